@@ -1,0 +1,23 @@
+# Helpers shared by the deliverables' CMakeLists.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# mivo_precompile_qt(<target> <header>...): precompiled Qt headers keep the build fast as the code grows.
+function(mivo_precompile_qt target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+endfunction()
+
+# mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
+# One GoogleTest program, registered with CTest test by test.
+function(mivo_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+endfunction()

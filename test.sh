@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything (benchmarks included) and runs the whole test suite.
+# MIVO_SANITIZE=1 ./test.sh builds and tests with AddressSanitizer and UBSan in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./tools/setup.sh
+
+build_dir=build
+sanitize=OFF
+if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
+  build_dir=build-sanitize
+  sanitize=ON
+fi
+
+cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE="$sanitize" -DBUILD_TESTING=ON -DMIVO_BENCHMARKS=ON >/dev/null
+cmake --build "$build_dir"
+
+# GL and GUI tests need a display; the others pick the offscreen platform themselves.
+log="$build_dir/ctest.log"
+set +e
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+# CTest's summary line closes the output, after the list of failures and timings.
+grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true
+exit "$status"
