@@ -1,0 +1,26 @@
+#include "ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+TEST(ParameterIds, BlocksAreDisjointAndInsideTheIdSpace)
+{
+    // Every owner kind's block, the tap action's two included.
+    const sParameterIdBlock blocks[] = {
+        ParameterIds::Scene, ParameterIds::Camera, ParameterIds::Animation, ParameterIds::Snapshot,
+        ParameterIds::Node, ParameterIds::MeshNode, ParameterIds::DecalNode, ParameterIds::ImageNode,
+        ParameterIds::TapAction, ParameterIds::TapActionLoadImage, ParameterIds::CalloutNode,
+        ParameterIds::CalloutStyle, ParameterIds::NoteNode, ParameterIds::Material, ParameterIds::MaterialLayer,
+        ParameterIds::Texture, ParameterIds::IndexOfRefraction, ParameterIds::FitToView, ParameterIds::UVMapping,
+        ParameterIds::EditNormals, ParameterIds::PivotParameters, ParameterIds::OrderTriangles,
+        ParameterIds::PolygonReduction, ParameterIds::Lightmap,
+    };
+    for (int id = ParameterIds::All.first - 1; id <= ParameterIds::All.last + 1; ++id) {
+        int owners = 0;
+        for (const sParameterIdBlock& block : blocks)
+            owners += block.Contains(id) ? 1 : 0;
+        SCOPED_TRACE(id);
+        EXPECT_LE(owners, ParameterIds::All.Contains(id) ? 1 : 0);
+    }
+    EXPECT_TRUE(ParameterIds::Node.Contains(ParameterIds::NodeMetadata));
+    EXPECT_TRUE(ParameterIds::ImageNode.Contains(ParameterIds::ImageNodeTexture));
+}
