@@ -1,0 +1,4 @@
+#include "ICoreInstance.h"
+
+ICoreInstance::ICoreInstance() = default;
+ICoreInstance::~ICoreInstance() = default;

@@ -1,0 +1,4 @@
+#include "IImageLoader.h"
+
+IImageLoader::IImageLoader() = default;
+IImageLoader::~IImageLoader() = default;

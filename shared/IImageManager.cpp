@@ -1,0 +1,4 @@
+#include "IImageManager.h"
+
+IImageManager::IImageManager() = default;
+IImageManager::~IImageManager() = default;

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "SharedGlobal.h"
+
+// The imageUpdated argument's meta-type must be declared wherever the signal is.
+#include "IImage.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class IImageSaver;
+
+// A registered decoder, fields in this order.
+struct sImageLoaderInfo
+{
+    QString mimeType;       // "image/bmp"
+    QString description;    // "BMP files"; texture file filters are built from it and the extensions
+    QStringList extensions; // without the dot, lower case: "bmp"
+};
+
+// A registered encoder, fields in this order.
+struct sImageSaverInfo
+{
+    QString mimeType;
+    QString description;
+    QString extension; // without the dot
+    // What the format stores: Byte for BMP, PNG, JPEG and TIFF, Float for HDR and EXR.
+    IImage::eDataType dataType = IImage::Byte;
+};
+
+// The application's single picture service, owned by the application and reached through
+// IApplicationContext::GetImageManager. Decoders and encoders are registered by class key ("images.loading.bmp",
+// "images.saving.bmp") and made through the application's object factory.
+// Pictures are made, loaded, converted and encoded on worker threads as well as on the GUI thread. GetImage holds the
+// manager's lock from the cache lookup to the end of the load, so two threads asking for one file get one picture.
+// Registration happens when the image plug-in is activated, before any picture is asked for.
+class SHARED_EXPORT IImageManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The kernel of ResizeImage; |x| is the distance in source pixels, the kernel is zero beyond its support.
+    enum eResizeFilter
+    {
+        Point = 0,       // 1 for -0.5 <= x < 0.5; support 0
+        Box = 1,         // as Point; support 0.5
+        Triangle = 2,    // 1 - |x|; support 1
+        Cubic = 3,       // 2|x|^3 - 3x^2 + 1; support 1
+        Hann = 4,        // 0.5 + 0.5 cos(pi x); support 1
+        Hamming = 5,     // 0.54 + 0.46 cos(pi x); support 1
+        Blackman = 6,    // 0.42 + 0.5 cos(pi x) + 0.08 cos(2 pi x); support 1
+        Gaussian = 7,    // sqrt(2/pi) e^(-2x^2); support 1.25
+        Quadratic = 8,   // support 1.5
+        BSpline = 9,     // support 2
+        CatmullRom = 10, // support 2
+        Mitchell = 11,   // support 2
+        Lanczos3 = 12,   // sinc(x) sinc(x/3); support 3
+        Sinc = 13        // sinc(x); support 4
+    };
+
+    // What a conversion does with alpha, per pixel.
+    enum eAlphaProcessing
+    {
+        None = 0,    // colour copied; a Float source written into a Byte picture is clamped to 0..1 first
+        Divide = 1,  // red, green and blue divided by alpha
+        Multiply = 2 // red, green and blue multiplied by alpha
+    };
+
+    IImageManager();
+
+    // Appends an encoder entry; nothing is checked or replaced (the image plug-in calls it on activation).
+    virtual void RegisterSaver(const QString& classKey, const sImageSaverInfo& info) = 0;
+    // Appends a decoder entry, likewise.
+    virtual void RegisterLoader(const QString& classKey, const sImageLoaderInfo& info) = 0;
+    // In registration order.
+    virtual QList<sImageSaverInfo> GetSaverInfos() = 0;
+    virtual QList<sImageLoaderInfo> GetLoaderInfos() = 0;
+    // A new encoder of the first entry with that MIME type. None: logs and throws ImageFormatException
+    // "Can't find saving plugin for MIME type '%1'".
+    virtual std::shared_ptr<IImageSaver> CreateImageSaver(const QString& mimeType) = 0;
+    // A new picture. A type other than Byte and Float logs and throws ImageFormatException
+    // "Image format %1 is not supported"; memory that cannot be had throws OutOfMemoryException.
+    virtual std::shared_ptr<IImage> CreateImage(int width, int height, IImage::eFormat format,
+                                                IImage::eDataType type) = 0;
+    // A new picture holding a copy of the pixels (laid out as IImage stores them); fails as CreateImage.
+    virtual std::shared_ptr<IImage> CreateImageFromData(int width, int height, const void* pixels,
+                                                        IImage::eFormat format, IImage::eDataType type) = 0;
+    // Whether the file's suffix is among the registered decoders' extensions, in any case.
+    virtual bool IsSupportedImageFile(const QString& path) = 0;
+    // Decoded by the first decoder, in registration order, that accepts the data and gives a picture. Never throws
+    // for bad data: the failure ("The format is unknown, can't find a parser for it." when no decoder took it) is
+    // logged as "Unable to load image from memory: %1" and the result is a 1x1 RGBA Byte picture with
+    // placeholderOnError, else null.
+    virtual std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError) = 0;
+    // The picture of a file or resource. A file already in memory (same canonical path) is not loaded again; a
+    // loaded file is watched on disk. Failures as for LoadImageFromMemory.
+    virtual std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) = 0;
+    // "data:image/png;base64," and the PNG of the file's picture, resized (RGBA, Byte, Triangle) so that its longer
+    // side is minSize when it was shorter, at most maxSize otherwise. Empty when the file does not exist.
+    virtual QString GetImageDataUrl(const QString& path, int maxSize, int minSize) = 0;
+    // Writes the source into the destination pixel by pixel, converting layout and data type, rows spread over the
+    // global thread pool; returns when all are done. Sizes that differ throw InvalidParameterException (method
+    // "ImageManager::ConvertImage()", parameter "src", "Invalid source image size: %dx%d (must be %dx%d)").
+    virtual void ConvertImage(IImage* destination, const IImage* source,
+                              IImageManager::eAlphaProcessing alpha) const = 0;
+    // The image itself when it already has that format and type, else a new converted picture (alpha None).
+    // Word throws InvalidParameterException ("type", "Type 'word' is not yet supported"), any other unknown type
+    // the same with "Unsupported type: %1".
+    virtual std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,
+                                                 IImage::eDataType type) = 0;
+    // Resampled with the filter in two separable passes (the kernel widened where the picture shrinks), then
+    // converted as by the second ConvertImage; a source of that size already is only converted.
+    virtual std::shared_ptr<IImage> ResizeImage(std::shared_ptr<IImage> source, int width, int height,
+                                                IImage::eFormat format, IImage::eDataType type,
+                                                IImageManager::eResizeFilter filter) = 0;
+    // A 32-bit ARGB QImage of the same size.
+    virtual QImage ConvertToQImage(std::shared_ptr<IImage> image) = 0;
+    // A null QImage throws InvalidParameterException ("ImageManager::CreateImageFromQImage()", "image",
+    // "Image is null").
+    virtual std::shared_ptr<IImage> CreateImageFromQImage(const QImage& image, IImage::eFormat format,
+                                                          IImage::eDataType type) = 0;
+    // Reloads every file whose picture is still in memory, once per file.
+    virtual void ReloadAllImages() = 0;
+
+signals:
+    // A picture in memory is about to take the content of its changed file.
+    void beforeImageUpdate(const QString& path);
+    // Its pixels were just replaced; the object stays the same, so every holder sees the new content.
+    void imageUpdated(const IImage* image);
+    // Follows imageUpdated.
+    void afterImageUpdate(const QString& path);
+
+protected:
+    // The application owns the manager.
+    ~IImageManager() override;
+};

@@ -1,0 +1,4 @@
+#include "IImageSaver.h"
+
+IImageSaver::IImageSaver() = default;
+IImageSaver::~IImageSaver() = default;

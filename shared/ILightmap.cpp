@@ -1,0 +1,4 @@
+#include "ILightmap.h"
+
+ILightmap::ILightmap() = default;
+ILightmap::~ILightmap() = default;

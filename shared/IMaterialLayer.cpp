@@ -1,0 +1,4 @@
+#include "IMaterialLayer.h"
+
+IMaterialLayer::IMaterialLayer() = default;
+IMaterialLayer::~IMaterialLayer() = default;

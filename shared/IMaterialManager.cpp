@@ -1,0 +1,4 @@
+#include "IMaterialManager.h"
+
+IMaterialManager::IMaterialManager() = default;
+IMaterialManager::~IMaterialManager() = default;

@@ -1,0 +1,4 @@
+#include "IModelLoader.h"
+
+IModelLoader::IModelLoader() = default;
+IModelLoader::~IModelLoader() = default;

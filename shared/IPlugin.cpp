@@ -1,0 +1,4 @@
+#include "IPlugin.h"
+
+IPlugin::IPlugin() = default;
+IPlugin::~IPlugin() = default;

@@ -1,0 +1,4 @@
+#include "IPolygonReduction.h"
+
+IPolygonReduction::IPolygonReduction() = default;
+IPolygonReduction::~IPolygonReduction() = default;

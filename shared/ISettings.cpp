@@ -1,0 +1,4 @@
+#include "ISettings.h"
+
+ISettings::ISettings() = default;
+ISettings::~ISettings() = default;

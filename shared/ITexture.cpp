@@ -1,0 +1,4 @@
+#include "ITexture.h"
+
+ITexture::ITexture() = default;
+ITexture::~ITexture() = default;
