@@ -80,14 +80,13 @@ BENCHMARK(ReadAllFileEntries)->Unit(benchmark::kMillisecond);
 void LibzipOpenedOnce(benchmark::State& state)
 {
     const Archive& archive = TheArchive();
-    const QByteArray path = QFile::encodeName(archive.Path());
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(archive.Path()).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!zip) {
+        state.SkipWithError("archive not opened");
+        return;
+    }
     for (auto _ : state) {
-        int error = 0;
-        zip_t* zip = zip_open(path.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-        if (!zip) {
-            state.SkipWithError("archive not opened");
-            break;
-        }
         for (const QByteArray& name : archive.EntryNames()) {
             const zip_int64_t index = zip_name_locate(zip, name.constData(), 0);
             zip_stat_t status;
@@ -103,8 +102,8 @@ void LibzipOpenedOnce(benchmark::State& state)
             zip_fclose(entry);
             benchmark::DoNotOptimize(data.constData());
         }
-        zip_discard(zip);
     }
+    zip_discard(zip);
     state.SetItemsProcessed(state.iterations() * EntryCount);
 }
 BENCHMARK(LibzipOpenedOnce)->Unit(benchmark::kMillisecond);

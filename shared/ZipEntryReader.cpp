@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -82,9 +83,77 @@ QString ReadEntry(zip_t* archive, const QString& entryName, QByteArray& data)
     return QString();
 }
 
+// Tells one version of an archive file from another: a rewrite changes the size or the times, a replacement
+// the inode. The change time cannot be set back by hand.
+struct sArchiveKey
+{
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t sizeBytes = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+bool operator==(const timespec& left, const timespec& right)
+{
+    return left.tv_sec == right.tv_sec && left.tv_nsec == right.tv_nsec;
+}
+
+bool operator==(const sArchiveKey& left, const sArchiveKey& right)
+{
+    return left.path == right.path && left.device == right.device && left.inode == right.inode
+           && left.sizeBytes == right.sizeBytes && left.modified == right.modified && left.changed == right.changed;
+}
+
+// The last archive read, kept open with its parsed central directory: a document reads many entries of one
+// archive in a row, and opening it with the consistency checks costs far more than reading a small entry.
+// A reader takes the archive out while it reads and gives it back afterwards, so no two threads ever share a
+// zip_t; a reader that finds it taken opens its own.
+class LastArchive
+{
+public:
+    // The kept archive when it is the version the key describes, else null.
+    ArchivePtr Take(const sArchiveKey& key)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_pArchive || !(m_key == key))
+            return nullptr;
+        return std::move(m_pArchive);
+    }
+
+    // Keeps the archive for the next reader, unless another reader has put back the same one meanwhile.
+    void Give(const sArchiveKey& key, ArchivePtr archive)
+    {
+        ArchivePtr dropped; // discarded once the lock is released
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pArchive && m_key == key) {
+            dropped = std::move(archive);
+            return;
+        }
+        dropped = std::move(m_pArchive);
+        m_key = key;
+        m_pArchive = std::move(archive);
+    }
+
+private:
+    std::mutex m_mutex;
+    sArchiveKey m_key;
+    ArchivePtr m_pArchive;
+};
+
+LastArchive& TheLastArchive()
+{
+    static LastArchive lastArchive;
+    return lastArchive;
+}
+
 void WarnUnreadable(const QString& archivePath, const QString& entryName, const QString& problem)
 {
-    LogWarning() << QStringLiteral("Can't read '%1' from the archive %2: %3").arg(entryName).arg(archivePath).arg(problem);
+    LogWarning() << QStringLiteral("Can't read '%1' from the archive %2: %3")
+                        .arg(entryName)
+                        .arg(archivePath)
+                        .arg(problem);
 }
 
 } // namespace
@@ -101,16 +170,24 @@ QByteArray ReadZipEntry(const QString& archivePath, const QString& entryName)
         return QByteArray();
     }
 
-    int errorCode = 0;
-    const ArchivePtr archive(zip_open(nativePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &errorCode));
+    const sArchiveKey key{nativePath, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    ArchivePtr archive = TheLastArchive().Take(key);
     if (!archive) {
-        WarnUnreadable(archivePath, entryName, ZipErrorText(errorCode));
-        return QByteArray();
+        int errorCode = 0;
+        archive.reset(zip_open(nativePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &errorCode));
+        if (!archive) {
+            WarnUnreadable(archivePath, entryName, ZipErrorText(errorCode));
+            return QByteArray();
+        }
     }
 
     QByteArray data;
     const QString problem = ReadEntry(archive.get(), entryName, data);
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
+        // Not kept: after a failed read the archive's state is not worth trusting.
         WarnUnreadable(archivePath, entryName, problem);
+        return QByteArray();
+    }
+    TheLastArchive().Give(key, std::move(archive));
     return data;
 }

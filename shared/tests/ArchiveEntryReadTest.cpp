@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 namespace {
@@ -231,4 +235,68 @@ TEST(ArchiveEntryRead, EveryTruncationReadsAsEmpty)
         EXPECT_EQ(ReadAllFile(path + "[b.bin]"), QByteArray());
         EXPECT_EQ(counter.Warnings(), 1);
     }
+}
+
+TEST(ArchiveEntryRead, ChangedArchiveIsReadAfresh)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pack = folder.filePath("pack.zip");
+    // Same length, so the archives differ in content only.
+    const QByteArray first = MakeZip({{"a.txt", "first", QZipWriter::NeverCompress}});
+    const QByteArray second = MakeZip({{"a.txt", "other", QZipWriter::NeverCompress}});
+    const QByteArray third = MakeZip({{"a.txt", "third", QZipWriter::NeverCompress}});
+    ASSERT_EQ(first.size(), second.size());
+    // Two writes in a row may fall within one tick of the file-system clock; real edits are further apart.
+    const auto setModified = [](const QString& path, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+
+    WriteFile(pack, first);
+    setModified(pack, 1000000);
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray("first"));
+
+    WriteFile(pack, second);
+    setModified(pack, 1000001);
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray("other"));
+
+    // A new file in its place is a new inode, whatever its times.
+    WriteFile(pack + ".new", third);
+    setModified(pack + ".new", 1000001);
+    ASSERT_EQ(::rename(QFile::encodeName(pack + ".new").constData(), QFile::encodeName(pack).constData()), 0);
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray("third"));
+
+    ASSERT_TRUE(QFile::remove(pack));
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray());
+}
+
+TEST(ArchiveEntryRead, ThreadsReadTheSameArchivesAtOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    constexpr int EntryCount = 50;
+    const QString packs[] = {folder.filePath("one.zip"), folder.filePath("two.zip")};
+    for (const QString& pack : packs) {
+        std::vector<Entry> entries;
+        for (int i = 0; i < EntryCount; ++i)
+            entries.push_back({QString("e%1").arg(i), (pack + QString::number(i)).toUtf8(), QZipWriter::AlwaysCompress});
+        WriteFile(pack, MakeZip(entries));
+    }
+
+    // Alternating archives keep replacing the one that is kept open.
+    std::atomic<int> wrongCount{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < EntryCount; ++i) {
+                const QString& pack = packs[(i + t) % 2];
+                if (ReadAllFile(pack + QString("[e%1]").arg(i)) != (pack + QString::number(i)).toUtf8())
+                    ++wrongCount;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongCount, 0);
 }
