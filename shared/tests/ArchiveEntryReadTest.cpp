@@ -93,8 +93,14 @@ struct Patcher
     QByteArray& zip;
     int End() const { return zip.size() - 22; }
     int Central() const { return int(qFromLittleEndian<quint32>(zip.constData() + End() + Zip::EndDirectoryOffset)); }
-    void Set32(int offset, quint32 value) { qToLittleEndian(value, zip.data() + offset); }
-    void Set16(int offset, quint16 value) { qToLittleEndian(value, zip.data() + offset); }
+    void Set32(int offset, quint32 value) { SetBytes(offset, value, 4); }
+    void Set16(int offset, quint16 value) { SetBytes(offset, value, 2); }
+    void SetBytes(int offset, quint32 value, int byteCount)
+    {
+        ASSERT_LE(offset + byteCount, zip.size());
+        for (int i = 0; i < byteCount; ++i)
+            zip[offset + i] = char(value >> (8 * i));
+    }
     quint32 Get32(int offset) const { return qFromLittleEndian<quint32>(zip.constData() + offset); }
     // Local header and central directory agree, so libzip's consistency check does not give the game away.
     void SetBoth32(int localOffset, int centralOffset, quint32 value)
@@ -279,8 +285,10 @@ TEST(ArchiveEntryRead, ThreadsReadTheSameArchivesAtOnce)
     const QString packs[] = {folder.filePath("one.zip"), folder.filePath("two.zip")};
     for (const QString& pack : packs) {
         std::vector<Entry> entries;
-        for (int i = 0; i < EntryCount; ++i)
-            entries.push_back({QString("e%1").arg(i), (pack + QString::number(i)).toUtf8(), QZipWriter::AlwaysCompress});
+        for (int i = 0; i < EntryCount; ++i) {
+            const QByteArray data = (pack + QString::number(i)).toUtf8();
+            entries.push_back({QString("e%1").arg(i), data, QZipWriter::AlwaysCompress});
+        }
         WriteFile(pack, MakeZip(entries));
     }
 
