@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -61,7 +63,12 @@ QString ReadEntry(zip_t* archive, const QString& entryName, QByteArray& data)
         return QString::fromUtf8(zip_strerror(archive));
 
     // The declared size bounds the buffer; the stream has to fill it exactly.
-    QByteArray bytes(int(status.size), Qt::Uninitialized);
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(int(status.size), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("not enough memory for %1 bytes").arg(status.size);
+    }
     zip_uint64_t readBytes = 0;
     while (readBytes < status.size) {
         const zip_int64_t chunkBytes = zip_fread(entry.get(), bytes.data() + readBytes, status.size - readBytes);
@@ -79,7 +86,7 @@ QString ReadEntry(zip_t* archive, const QString& entryName, QByteArray& data)
     if (extraBytes > 0)
         return QStringLiteral("the entry holds more than its declared size");
 
-    data = bytes;
+    data = std::move(bytes);
     return QString();
 }
 
@@ -162,8 +169,8 @@ QByteArray ReadZipEntry(const QString& archivePath, const QString& entryName)
 {
     const QByteArray nativePath = QFile::encodeName(archivePath);
     struct stat status;
-    if (archivePath.isEmpty() || ::stat(nativePath.constData(), &status) != 0)
-        return QByteArray();
+    if (::stat(nativePath.constData(), &status) != 0)
+        return QByteArray(); // a missing archive is missing data, not a fault
     // Never opened unless regular: a FIFO would block.
     if (!S_ISREG(status.st_mode)) {
         WarnUnreadable(archivePath, entryName, QStringLiteral("not a file"));
