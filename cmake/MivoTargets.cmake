@@ -21,3 +21,11 @@ function(mivo_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
 endfunction()
+
+# mivo_add_benchmark(<name> SOURCES <file>... LIBRARIES <lib>...)
+# One Google Benchmark program; built with everything else, run by hand, never registered with CTest.
+function(mivo_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,310 @@
+#include "FileUtils.h"
+
+#include "QtPrinters.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtGui/private/qzipwriter_p.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct Entry
+{
+    QString name;
+    QByteArray data;
+    QZipWriter::CompressionPolicy compression;
+};
+
+QByteArray MakeZip(const std::vector<Entry>& entries)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QZipWriter writer(&buffer);
+    for (const Entry& entry : entries) {
+        writer.setCompressionPolicy(entry.compression);
+        writer.addFile(entry.name, entry.data);
+    }
+    writer.close();
+    return buffer.data();
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray Texture()
+{
+    QByteArray data;
+    for (int i = 0; i < 3000; ++i)
+        data.append(char(i % 7));
+    return data;
+}
+
+// Counts the warnings logged while it lives.
+class WarningCounter
+{
+public:
+    WarningCounter()
+    {
+        s_count = 0;
+        m_previous = qInstallMessageHandler(Count);
+    }
+    ~WarningCounter() { qInstallMessageHandler(m_previous); }
+    int Warnings() const { return s_count; }
+
+private:
+    static void Count(QtMsgType type, const QMessageLogContext&, const QString&)
+    {
+        if (type == QtWarningMsg)
+            ++s_count;
+    }
+    static int s_count;
+    QtMessageHandler m_previous = nullptr;
+};
+int WarningCounter::s_count = 0;
+
+// Offsets of the fields patched below, for an archive of one entry as QZipWriter writes it: the local header
+// at 0, then the data, the central directory and its end record (22 bytes, no comment).
+namespace Zip {
+constexpr int LocalFlags = 6, LocalCrc = 14, LocalCompressedSize = 18, LocalSize = 22;
+constexpr int CentralFlags = 8, CentralCrc = 16, CentralCompressedSize = 20, CentralSize = 24, CentralNameLength = 28,
+              CentralLocalOffset = 42;
+constexpr int EndEntryCount = 10, EndDirectorySize = 12, EndDirectoryOffset = 16;
+} // namespace Zip
+
+struct Patcher
+{
+    QByteArray& zip;
+    int End() const { return zip.size() - 22; }
+    int Central() const { return int(qFromLittleEndian<quint32>(zip.constData() + End() + Zip::EndDirectoryOffset)); }
+    void Set32(int offset, quint32 value) { SetBytes(offset, value, 4); }
+    void Set16(int offset, quint16 value) { SetBytes(offset, value, 2); }
+    void SetBytes(int offset, quint32 value, int byteCount)
+    {
+        ASSERT_LE(offset + byteCount, zip.size());
+        for (int i = 0; i < byteCount; ++i)
+            zip[offset + i] = char(value >> (8 * i));
+    }
+    quint32 Get32(int offset) const { return qFromLittleEndian<quint32>(zip.constData() + offset); }
+    // Local header and central directory agree, so libzip's consistency check does not give the game away.
+    void SetBoth32(int localOffset, int centralOffset, quint32 value)
+    {
+        const int central = Central();
+        Set32(localOffset, value);
+        Set32(central + centralOffset, value);
+    }
+};
+
+} // namespace
+
+TEST(ArchiveEntryRead, EntriesAreFoundByExactName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pack = folder.filePath("pack.zip");
+    const QByteArray notes = "stored as is";
+    WriteFile(pack, MakeZip({{"maps/wood.png", Texture(), QZipWriter::AlwaysCompress},
+                             {"notes.txt", notes, QZipWriter::NeverCompress}}));
+    WriteFile(folder.filePath("damaged.zip"), "PK\x03\x04 but nothing else");
+    WriteFile(folder.filePath("photo"), "");
+    WriteFile(folder.filePath("photo[1]"), "a plain file");
+    WriteFile(folder.filePath("odd[1][2]"), "read as a plain file");
+
+    struct Row
+    {
+        const char* name;
+        QString path;
+        QByteArray expected;
+        int warnings;
+    };
+    const Row rows[] = {
+        {"deflatedEntryWithBackslashes", pack + "[maps\\wood.png]", Texture(), 0},
+        {"deflatedEntryWithSlashes", pack + "[maps/wood.png]", Texture(), 0},
+        {"storedEntry", pack + "[notes.txt]", notes, 0},
+        {"namesMatchCaseSensitively", pack + "[Maps/wood.png]", "", 0},
+        {"missingEntry", pack + "[missing.png]", "", 0},
+        {"emptyEntryName", pack + "[]", "", 0},
+        {"missingArchive", folder.filePath("none.zip") + "[maps/wood.png]", "", 0},
+        {"damagedArchive", folder.filePath("damaged.zip") + "[maps/wood.png]", "", 1},
+        {"folderAsArchive", folder.path() + "[maps/wood.png]", "", 1},
+        {"emptyFileAsArchive", folder.filePath("photo") + "[1]", "", 1},
+        {"twoOpeningBracketsMeanAPlainFile", folder.filePath("odd[1][2]"), "read as a plain file", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WarningCounter counter;
+        QByteArray data;
+        EXPECT_NO_THROW(data = ReadAllFile(row.path));
+        EXPECT_EQ(data, row.expected);
+        EXPECT_EQ(counter.Warnings(), row.warnings);
+    }
+}
+
+TEST(ArchiveEntryRead, PathStartingWithBracketIsAPlainFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WriteFile(folder.filePath("[plain]"), "plain");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    QByteArray data;
+    EXPECT_NO_THROW(data = ReadAllFile("[plain]"));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(data, "plain");
+}
+
+TEST(ArchiveEntryRead, HostileArchivesReadAsEmpty)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // 1 MiB of zeros deflates to about a kilobyte.
+    const QByteArray zeros(1 << 20, '\0');
+    const QByteArray original = MakeZip({{"bomb.bin", zeros, QZipWriter::AlwaysCompress}});
+    const QString fifo = folder.filePath("fifo.zip");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    struct Row
+    {
+        const char* name;
+        void (*patch)(Patcher&);
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"untouched", [](Patcher&) {}, zeros},
+        {"declaresMoreThanOneGiB", [](Patcher& p) { p.SetBoth32(Zip::LocalSize, Zip::CentralSize, 0x40000001); }, ""},
+        {"streamLongerThanDeclared", [](Patcher& p) { p.SetBoth32(Zip::LocalSize, Zip::CentralSize, 1000); }, ""},
+        {"streamShorterThanDeclared", [](Patcher& p) { p.SetBoth32(Zip::LocalSize, Zip::CentralSize, 2 << 20); }, ""},
+        {"checksumMismatch",
+         [](Patcher& p) { p.SetBoth32(Zip::LocalCrc, Zip::CentralCrc, p.Get32(Zip::LocalCrc) ^ 1); }, ""},
+        {"compressedSizePastTheEnd",
+         [](Patcher& p) { p.SetBoth32(Zip::LocalCompressedSize, Zip::CentralCompressedSize, 0x7fff0000); }, ""},
+        {"localHeaderPastTheEnd", [](Patcher& p) { p.Set32(p.Central() + Zip::CentralLocalOffset, 0x7fff0000); }, ""},
+        {"nameLengthPastTheEnd", [](Patcher& p) { p.Set16(p.Central() + Zip::CentralNameLength, 0xffff); }, ""},
+        {"directoryPastTheEnd", [](Patcher& p) { p.Set32(p.End() + Zip::EndDirectoryOffset, 0x7fff0000); }, ""},
+        {"directorySizePastTheEnd", [](Patcher& p) { p.Set32(p.End() + Zip::EndDirectorySize, 0x7fff0000); }, ""},
+        {"entryCountPastTheEnd", [](Patcher& p) { p.Set16(p.End() + Zip::EndEntryCount, 0xffff); }, ""},
+        {"encryptedEntry",
+         [](Patcher& p) {
+             p.Set16(Zip::LocalFlags, 0x0801);
+             p.Set16(p.Central() + Zip::CentralFlags, 0x0801);
+         },
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray zip = original;
+        Patcher patcher{zip};
+        row.patch(patcher);
+        const QString path = folder.filePath(QString("%1.zip").arg(row.name));
+        WriteFile(path, zip);
+
+        WarningCounter counter;
+        QByteArray data;
+        EXPECT_NO_THROW(data = ReadAllFile(path + "[bomb.bin]"));
+        EXPECT_EQ(data, row.expected);
+        EXPECT_EQ(counter.Warnings(), row.expected.isEmpty() ? 1 : 0);
+    }
+
+    SCOPED_TRACE("fifoAsArchive");
+    WarningCounter counter;
+    EXPECT_EQ(ReadAllFile(fifo + "[bomb.bin]"), QByteArray());
+    EXPECT_EQ(counter.Warnings(), 1);
+}
+
+TEST(ArchiveEntryRead, EveryTruncationReadsAsEmpty)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray zip = MakeZip({{"a.txt", "first entry", QZipWriter::NeverCompress},
+                                    {"b.bin", Texture(), QZipWriter::AlwaysCompress}});
+    for (int length = 0; length < zip.size(); ++length) {
+        SCOPED_TRACE(length);
+        const QString path = folder.filePath(QString("cut%1.zip").arg(length));
+        WriteFile(path, zip.left(length));
+        WarningCounter counter;
+        EXPECT_EQ(ReadAllFile(path + "[b.bin]"), QByteArray());
+        EXPECT_EQ(counter.Warnings(), 1);
+    }
+}
+
+TEST(ArchiveEntryRead, ChangedArchiveIsReadAfresh)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pack = folder.filePath("pack.zip");
+    // Same length, so the archives differ in content only.
+    const QByteArray first = MakeZip({{"a.txt", "first", QZipWriter::NeverCompress}});
+    const QByteArray second = MakeZip({{"a.txt", "other", QZipWriter::NeverCompress}});
+    const QByteArray third = MakeZip({{"a.txt", "third", QZipWriter::NeverCompress}});
+    ASSERT_EQ(first.size(), second.size());
+    // Two writes in a row may fall within one tick of the file-system clock; real edits are further apart.
+    const auto setModified = [](const QString& path, time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+
+    WriteFile(pack, first);
+    setModified(pack, 1000000);
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray("first"));
+
+    WriteFile(pack, second);
+    setModified(pack, 1000001);
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray("other"));
+
+    // A new file in its place is a new inode, whatever its times.
+    WriteFile(pack + ".new", third);
+    setModified(pack + ".new", 1000001);
+    ASSERT_EQ(::rename(QFile::encodeName(pack + ".new").constData(), QFile::encodeName(pack).constData()), 0);
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray("third"));
+
+    ASSERT_TRUE(QFile::remove(pack));
+    EXPECT_EQ(ReadAllFile(pack + "[a.txt]"), QByteArray());
+}
+
+TEST(ArchiveEntryRead, ThreadsReadTheSameArchivesAtOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    constexpr int EntryCount = 50;
+    const QString packs[] = {folder.filePath("one.zip"), folder.filePath("two.zip")};
+    for (const QString& pack : packs) {
+        std::vector<Entry> entries;
+        for (int i = 0; i < EntryCount; ++i) {
+            const QByteArray data = (pack + QString::number(i)).toUtf8();
+            entries.push_back({QString("e%1").arg(i), data, QZipWriter::AlwaysCompress});
+        }
+        WriteFile(pack, MakeZip(entries));
+    }
+
+    // Alternating archives keep replacing the one that is kept open.
+    std::atomic<int> wrongCount{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < EntryCount; ++i) {
+                const QString& pack = packs[(i + t) % 2];
+                if (ReadAllFile(pack + QString("[e%1]").arg(i)) != (pack + QString::number(i)).toUtf8())
+                    ++wrongCount;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongCount, 0);
+}
