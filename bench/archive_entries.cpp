@@ -2,6 +2,7 @@
 // opened once. A document with a packed material library reads its textures this way, one call per entry.
 
 #include "FileUtils.h"
+#include "RatioReporter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <zip.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -108,42 +107,9 @@ void LibzipOpenedOnce(benchmark::State& state)
 }
 BENCHMARK(LibzipOpenedOnce)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then how many times slower ReadAllFile is than the reference.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void PrintRatio() const
-    {
-        const auto ours = m_realTimes.find("ReadAllFileEntries");
-        const auto reference = m_realTimes.find("LibzipOpenedOnce");
-        if (ours == m_realTimes.end() || reference == m_realTimes.end() || reference->second <= 0.0)
-            return;
-        std::printf("ReadAllFile / libzip opened once: %.2fx (target: at most 3x)\n", ours->second / reference->second);
-    }
-
-private:
-    std::map<std::string, double> m_realTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, {{"ReadAllFileEntries", "LibzipOpenedOnce", 3.0}});
 }
