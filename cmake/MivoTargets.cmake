@@ -38,6 +38,8 @@ function(mivo_add_core_gtest name)
   if(NOT TARGET CoreTestMain)
     add_library(CoreTestMain STATIC ${PROJECT_SOURCE_DIR}/core/app/tests/support/CoreTestMain.cpp)
     target_link_libraries(CoreTestMain PUBLIC CoreObjects GTest::gtest)
+    # The shared test helpers (readable Qt values, small scene objects) serve every Core test too.
+    target_include_directories(CoreTestMain PUBLIC ${PROJECT_SOURCE_DIR}/shared/tests)
   endif()
   mivo_add_gtest(${name} SOURCES ${ARG_SOURCES} LIBRARIES CoreTestMain CoreObjects ${ARG_LIBRARIES} LABELS ${ARG_LABELS})
 endfunction()
