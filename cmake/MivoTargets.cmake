@@ -41,5 +41,5 @@ function(mivo_add_core_gtest name)
     # The shared test helpers (readable Qt values, small scene objects) serve every Core test too.
     target_include_directories(CoreTestMain PUBLIC ${PROJECT_SOURCE_DIR}/shared/tests)
   endif()
-  mivo_add_gtest(${name} SOURCES ${ARG_SOURCES} LIBRARIES CoreTestMain CoreObjects ${ARG_LIBRARIES} LABELS ${ARG_LABELS})
+  mivo_add_gtest(${name} SOURCES ${ARG_SOURCES} LIBRARIES CoreTestMain CoreObjects Qt5::Test ${ARG_LIBRARIES} LABELS ${ARG_LABELS})
 endfunction()
