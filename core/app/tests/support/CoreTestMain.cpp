@@ -1,35 +1,49 @@
-#include <QApplication>
+#include "ChildProcess.h"
+
+#include "app/Application.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+namespace {
 
-// Core tests never touch the real user's settings or folders: HOME, the XDG folders and TMPDIR point into
-// one temporary folder before the application object exists, and there is no display.
+// Core tests never touch the real user's settings or folders.
+void IsolateUserFolders(const QString& root)
+{
+    const QByteArray path = root.toUtf8();
+    for (const char* folder : {"config", "data", "cache", "runtime", "tmp"})
+        QDir(root).mkpath(folder);
+    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/config");
+    qputenv("XDG_DATA_HOME", path + "/data");
+    qputenv("XDG_CACHE_HOME", path + "/cache");
+    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
+    qputenv("TMPDIR", path + "/tmp");
+}
+
+} // namespace
+
+// HOME, the XDG folders and TMPDIR point into one temporary folder and there is no display before the one
+// application object of the test program is made. A child process (see ChildProcess.h) keeps the
+// environment its parent gave it and makes its own application object.
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const ChildFunction child = FindRequestedChild(argc, argv))
+        return child(argc, argv);
+
     QTemporaryDir home(QDir::tempPath() + "/mivo-core-test-XXXXXX");
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toUtf8();
-    for (const char* folder : {"config", "data", "cache", "runtime", "tmp"})
-        QDir(home.path()).mkpath(folder);
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("TMPDIR", root + "/tmp");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    IsolateUserFolders(home.path());
 
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
