@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include "IModelLoadersRegistry.h"
+#include "IImageManager.h"
 #include "IModelSaversRegistry.h"
 #include "ISettings.h"
 #include "UserTempFolder.h"
@@ -129,7 +130,7 @@ TEST(Application, MessagesReachTheLogByKindAndFatalAborts)
     };
     const QStringList kinds{"[INFO]: debug line", "[WARNING]: warning line", "[ERROR]: critical line"};
     const Row rows[] = {
-        {"everyKind", {}, false, kinds},
+        {"everyKind", {}, false, kinds + QStringList{"[INFO]: Application closed"}},
         {"fatal", {"fatal"}, true, kinds + QStringList{"[ERROR]: fatal line"}},
     };
     for (const Row& row : rows) {
@@ -152,7 +153,7 @@ TEST(Application, InitAgainReplacesEveryService)
     auto* application = qobject_cast<Application*>(QCoreApplication::instance());
     ASSERT_TRUE(application);
     application->Init(LoggingModeNowhere);
-    QSignalSpy imageManagerGone(dynamic_cast<QObject*>(application->GetImageManager()), &QObject::destroyed);
+    QSignalSpy imageManagerGone(application->GetImageManager(), &QObject::destroyed);
     QSignalSpy settingsGone(application->GetSettings(), &QObject::destroyed);
 
     application->Init(LoggingModeNowhere);
