@@ -71,7 +71,7 @@ TEST(GPUBlacklist, DecideGivesTheWorkaroundAndSaysWhy)
         SCOPED_TRACE(row.name);
         RecordingLog log;
         EXPECT_EQ(GPUBlacklist::Decide(row.driver, row.setting, row.isWindows7OrLater, log), row.expected);
-        EXPECT_EQ(log.lines, row.lines);
+        EXPECT_EQ(log.Lines(), row.lines);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(GPUBlacklist, ApplyWorkaroundSetsExactlyItsRow)
         DriverVariablesGuard guard;
         RecordingLog log;
         GPUBlacklist::ApplyWorkaround(row.workaround, log);
-        EXPECT_EQ(log.lines, QStringList{"INFO " + row.line});
+        EXPECT_EQ(log.Lines(), QStringList{"INFO " + row.line});
         EXPECT_EQ(DriverVariablesGuard::State("QT_OPENGL"), row.qtOpenGL);
         EXPECT_EQ(DriverVariablesGuard::State("QT_ANGLE_PLATFORM"), row.qtAnglePlatform);
     }
@@ -126,7 +126,7 @@ TEST(GPUBlacklist, VariablesSetByTheUserDisableTheCheck)
         qputenv("QT_ANGLE_PLATFORM", row.qtAnglePlatform);
         RecordingLog log;
         EXPECT_EQ(GPUBlacklist::IsOverriddenByEnvironment(log), !row.lines.isEmpty());
-        EXPECT_EQ(log.lines, row.lines);
+        EXPECT_EQ(log.Lines(), row.lines);
         EXPECT_EQ(qgetenv("QT_OPENGL"), row.qtOpenGL);
         EXPECT_EQ(qgetenv("QT_ANGLE_PLATFORM"), row.qtAnglePlatform);
     }
@@ -140,6 +140,6 @@ TEST(GPUBlacklist, RunWithoutADisplayDoesNothing)
     settings.values["OpenGLDriver"] = "software";
     RecordingLog log;
     GPUBlacklist::Run(&settings, &log);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.Lines().isEmpty());
     EXPECT_EQ(DriverVariablesGuard::State("QT_OPENGL"), "unset");
 }

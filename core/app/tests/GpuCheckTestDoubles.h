@@ -1,22 +1,11 @@
 #pragma once
 
-#include "ILog.h"
+#include "RecordingLog.h"
 #include "ISettings.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QVariantMap>
-
-// Records each entry as its kind and text, "INFO ...", "WARNING ..." or "ERROR ...".
-class RecordingLog : public ILog
-{
-public:
-    void WriteInformation(const QString& text) override { lines.append("INFO " + text); }
-    void WriteWarning(const QString& text) override { lines.append("WARNING " + text); }
-    void WriteError(const QString& text) override { lines.append("ERROR " + text); }
-
-    QStringList lines;
-};
 
 class MapSettings : public ISettings
 {

@@ -101,12 +101,12 @@ TEST_F(ImageCacheTest, OneFileGivesOnePictureWhileItIsHeld)
     std::shared_ptr<IImage> second = manager->GetImage(path, false);
     ASSERT_TRUE(first);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(m_log.Lines(), QStringList{"INFO: Loading image: " + path});
+    EXPECT_EQ(m_log.Lines(), QStringList{"INFO Loading image: " + path});
 
     first.reset();
     second.reset();
     EXPECT_TRUE(manager->GetImage(path, false));
-    EXPECT_EQ(m_log.Count("INFO: Loading image: " + path), 2);
+    EXPECT_EQ(m_log.Count("INFO Loading image: " + path), 2);
 }
 
 TEST_F(ImageCacheTest, BackslashesShareTheEntryOfSlashesButRelativeAndAbsolutePathsDoNot)
@@ -122,7 +122,7 @@ TEST_F(ImageCacheTest, BackslashesShareTheEntryOfSlashesButRelativeAndAbsolutePa
     EXPECT_EQ(backslashes, slashes);
     ASSERT_TRUE(full);
     EXPECT_NE(full, slashes);
-    EXPECT_EQ(m_log.Lines(), (QStringList{"INFO: Loading image: dir/a.png", "INFO: Loading image: " + absolute}));
+    EXPECT_EQ(m_log.Lines(), (QStringList{"INFO Loading image: dir/a.png", "INFO Loading image: " + absolute}));
 }
 
 TEST_F(ImageCacheTest, ContentPicksTheDecoderWhenTheSuffixDoesNot)
@@ -174,11 +174,11 @@ TEST_F(ImageCacheTest, FailuresAreWarnedAndGiveAPlaceholderOnlyWhenAskedFor)
         SCOPED_TRACE(row.name);
         const QString path = row.content.isNull() ? m_folder.filePath(row.fileName) : Write(row.fileName, row.content);
         const QString warning =
-            QString("WARNING: Error loading image '%1': %2").arg(path, QString(row.error).replace("<path>", path));
+            QString("WARNING Error loading image '%1': %2").arg(path, QString(row.error).replace("<path>", path));
         m_log.Clear();
 
         EXPECT_EQ(manager->GetImage(path, false), nullptr);
-        EXPECT_EQ(m_log.Lines(), (QStringList{"INFO: Loading image: " + path, warning}));
+        EXPECT_EQ(m_log.Lines(), (QStringList{"INFO Loading image: " + path, warning}));
 
         // The failed entry holds nothing, so the next request loads again.
         const std::shared_ptr<IImage> placeholder = manager->GetImage(path, true);
@@ -198,7 +198,7 @@ TEST_F(ImageCacheTest, LoadImageFromMemoryLogsAnErrorAndCachesNothing)
     EXPECT_EQ(manager->LoadImageFromMemory(QByteArray(), false), nullptr);
     EXPECT_EQ(
         m_log.Lines(),
-        QStringList{"ERROR: Unable to load image from memory: The format is unknown, can't find a parser for it."});
+        QStringList{"ERROR Unable to load image from memory: The format is unknown, can't find a parser for it."});
     const std::shared_ptr<IImage> placeholder = manager->LoadImageFromMemory("junk", true);
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->GetPixel(0, 0), glm::vec4(1.0f));
@@ -234,13 +234,13 @@ TEST_F(ImageCacheTest, MonitoringWatchesALoadedFileUntilItsPictureDies)
     std::shared_ptr<IImage> picture = manager->GetImage(path, false);
     // A failed load is watched too, so that fixing the file reloads it; the watcher itself refuses a missing file.
     EXPECT_EQ(manager->GetImage(missing, false), nullptr);
-    EXPECT_EQ(m_log.Count("INFO: Image loaded and added to the list: " + path), 1);
-    EXPECT_EQ(m_log.Count("INFO: Image loaded and added to the list: " + missing), 1);
+    EXPECT_EQ(m_log.Count("INFO Image loaded and added to the list: " + path), 1);
+    EXPECT_EQ(m_log.Count("INFO Image loaded and added to the list: " + missing), 1);
     EXPECT_EQ(Watched(*manager), QStringList{path});
 
     m_log.Clear();
     picture.reset();
-    EXPECT_EQ(m_log.Lines(), QStringList{"INFO: Image unloaded and removed from the list: " + path});
+    EXPECT_EQ(m_log.Lines(), QStringList{"INFO Image unloaded and removed from the list: " + path});
     EXPECT_TRUE(Watched(*manager).isEmpty());
 }
 
@@ -254,7 +254,7 @@ TEST_F(ImageCacheTest, ALoadOnAPoolThreadHandsTheWatchingToTheManagersThread)
     QCoreApplication::sendPostedEvents(manager.get());
 
     EXPECT_EQ(m_log.Lines(),
-              (QStringList{"INFO: Loading image: " + path, "INFO: Image loaded and added to the list: " + path}));
+              (QStringList{"INFO Loading image: " + path, "INFO Image loaded and added to the list: " + path}));
     EXPECT_EQ(Watched(*manager), QStringList{path});
     picture.reset();
     EXPECT_TRUE(Watched(*manager).isEmpty());
@@ -268,11 +268,11 @@ TEST_F(ImageCacheTest, WithMonitoringOffNothingIsWatchedAndADeadEntryWaitsForIts
     std::shared_ptr<IImage> picture = manager->GetImage(path, false);
     picture.reset();
     QCoreApplication::sendPostedEvents(manager.get());
-    EXPECT_EQ(m_log.Lines(), QStringList{"INFO: Loading image: " + path});
+    EXPECT_EQ(m_log.Lines(), QStringList{"INFO Loading image: " + path});
     EXPECT_TRUE(Watched(*manager).isEmpty());
 
     EXPECT_TRUE(manager->GetImage(path, false));
-    EXPECT_EQ(m_log.Lines(), (QStringList{"INFO: Loading image: " + path, "INFO: Loading image: " + path}));
+    EXPECT_EQ(m_log.Lines(), (QStringList{"INFO Loading image: " + path, "INFO Loading image: " + path}));
 }
 
 TEST_F(ImageCacheTest, TheFileChangedSignalWatchesTheFileAgainOnceEventsRun)
@@ -287,7 +287,7 @@ TEST_F(ImageCacheTest, TheFileChangedSignalWatchesTheFileAgainOnceEventsRun)
         emit manager->fileChanged(path);
         EXPECT_TRUE(m_log.Lines().isEmpty()) << "connected queued";
         QCoreApplication::sendPostedEvents(manager.get());
-        EXPECT_EQ(m_log.Count("INFO: Image loaded and added to the list: " + path), monitoring ? 1 : 0);
+        EXPECT_EQ(m_log.Count("INFO Image loaded and added to the list: " + path), monitoring ? 1 : 0);
         EXPECT_EQ(Watched(*manager).size(), monitoring ? 1 : 0);
     }
 }

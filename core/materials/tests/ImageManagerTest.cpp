@@ -34,7 +34,7 @@ protected:
         {
             EXPECT_EQ(error.GetErrorText(), text);
         }
-        EXPECT_EQ(m_log.Lines(), QStringList{"ERROR: " + text});
+        EXPECT_EQ(m_log.Lines(), QStringList{"ERROR " + text});
     }
 
     TestObjectsFactory m_factory;

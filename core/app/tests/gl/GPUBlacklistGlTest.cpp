@@ -42,13 +42,13 @@ TEST(GPUBlacklistGl, RunLogsTheDriverThenTheUsersChoice)
 
     GPUBlacklist::Run(&settings, &log);
 
-    ASSERT_EQ(log.lines.size(), 6) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(log.lines[0], "INFO Hardware OpenGL specs:");
-    EXPECT_FALSE(ValueOf(log.lines[1], "INFO  - Version: ").isEmpty()) << log.lines[1].toStdString();
-    EXPECT_FALSE(ValueOf(log.lines[2], "INFO  - Vendor: ").isEmpty()) << log.lines[2].toStdString();
-    EXPECT_FALSE(ValueOf(log.lines[3], "INFO  - Renderer: ").isEmpty()) << log.lines[3].toStdString();
-    EXPECT_EQ(log.lines[4], "INFO GPUBlacklist: Manually configured to use system OpenGL driver");
-    EXPECT_EQ(log.lines[5], "INFO GPUBlacklist: Applying GPU workaround: Desktop");
+    ASSERT_EQ(log.Lines().size(), 6) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Lines()[0], "INFO Hardware OpenGL specs:");
+    EXPECT_FALSE(ValueOf(log.Lines()[1], "INFO  - Version: ").isEmpty()) << log.Lines()[1].toStdString();
+    EXPECT_FALSE(ValueOf(log.Lines()[2], "INFO  - Vendor: ").isEmpty()) << log.Lines()[2].toStdString();
+    EXPECT_FALSE(ValueOf(log.Lines()[3], "INFO  - Renderer: ").isEmpty()) << log.Lines()[3].toStdString();
+    EXPECT_EQ(log.Lines()[4], "INFO GPUBlacklist: Manually configured to use system OpenGL driver");
+    EXPECT_EQ(log.Lines()[5], "INFO GPUBlacklist: Applying GPU workaround: Desktop");
     EXPECT_EQ(DriverVariablesGuard::State("QT_OPENGL"), "desktop");
     EXPECT_EQ(DriverVariablesGuard::State("QT_ANGLE_PLATFORM"), "unset");
 }
@@ -64,8 +64,8 @@ TEST(GPUBlacklistGl, RunOnACleanDriverSetsNothing)
 
     GPUBlacklist::Run(&settings, &log);
 
-    ASSERT_EQ(log.lines.size(), 5) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(log.lines[4], "INFO GPUBlacklist: No GPU workaround is required");
+    ASSERT_EQ(log.Lines().size(), 5) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Lines()[4], "INFO GPUBlacklist: No GPU workaround is required");
     EXPECT_EQ(DriverVariablesGuard::State("QT_OPENGL"), "unset");
     EXPECT_EQ(DriverVariablesGuard::State("QT_ANGLE_PLATFORM"), "unset");
 }
@@ -82,9 +82,9 @@ TEST(GPUBlacklistGl, QtOpenGLSetBeforeStartStopsTheCheckAfterTheProbe)
 
     GPUBlacklist::Run(&settings, &log);
 
-    ASSERT_EQ(log.lines.size(), 5) << log.lines.join('\n').toStdString();
-    EXPECT_EQ(log.lines[0], "INFO Hardware OpenGL specs:");
-    EXPECT_EQ(log.lines[4], "WARNING GPUBlacklist detected that QT_OPENGL variable is set to 'angle', GPU "
+    ASSERT_EQ(log.Lines().size(), 5) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Lines()[0], "INFO Hardware OpenGL specs:");
+    EXPECT_EQ(log.Lines()[4], "WARNING GPUBlacklist detected that QT_OPENGL variable is set to 'angle', GPU "
                             "blacklist will be disabled");
     EXPECT_EQ(DriverVariablesGuard::State("QT_OPENGL"), "angle");
     EXPECT_EQ(DriverVariablesGuard::State("QT_ANGLE_PLATFORM"), "unset");

@@ -4,6 +4,7 @@
 #include "ILog.h"
 #include "IPlugin.h"
 #include "QtPrinters.h"
+#include "RecordingLog.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -11,16 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingLog : public ILog
-{
-public:
-    void WriteInformation(const QString& text) override { lines.append("INFO " + text); }
-    void WriteWarning(const QString& text) override { lines.append("WARNING " + text); }
-    void WriteError(const QString& text) override { lines.append("ERROR " + text); }
-
-    QStringList lines;
-};
 
 // The plug-ins only ask the context for its log.
 class LogOnlyContext : public IApplicationContext
@@ -122,26 +113,26 @@ TEST(PluginManager, LoadsGoodPluginsSkipsTheRestAndActivatesInLoadOrder)
         if (parts[2] == "Ok.plugin" || parts[2] == "Extra.PLUGIN")
             loadedInOrder.append("INFO activated " + parts[2]);
     }
-    EXPECT_FALSE(log.lines.join('\n').contains("notes.plugin.txt"));
+    EXPECT_FALSE(log.Lines().join('\n').contains("notes.plugin.txt"));
 
-    EXPECT_EQ(log.lines.first(), "INFO Loading plugins");
-    EXPECT_EQ(LinesOf(log.lines, "Ok.plugin"), QStringList{"INFO Loading 'Ok.plugin'"});
-    EXPECT_EQ(LinesOf(log.lines, "Extra.PLUGIN"), QStringList{"INFO Loading 'Extra.PLUGIN'"});
-    EXPECT_EQ(LinesOf(log.lines, "Old.plugin"),
+    EXPECT_EQ(log.Lines().first(), "INFO Loading plugins");
+    EXPECT_EQ(LinesOf(log.Lines(), "Ok.plugin"), QStringList{"INFO Loading 'Ok.plugin'"});
+    EXPECT_EQ(LinesOf(log.Lines(), "Extra.PLUGIN"), QStringList{"INFO Loading 'Extra.PLUGIN'"});
+    EXPECT_EQ(LinesOf(log.Lines(), "Old.plugin"),
               (QStringList{"INFO Loading 'Old.plugin'", "WARNING Plugin has incompatible version 3.1.0, skipped"}));
-    EXPECT_EQ(LinesOf(log.lines, "Junk.plugin"),
+    EXPECT_EQ(LinesOf(log.Lines(), "Junk.plugin"),
               (QStringList{"INFO Loading 'Junk.plugin'", "WARNING Plugin has incompatible version 0.0.0, skipped"}));
-    EXPECT_EQ(LinesOf(log.lines, "NotPlugin.plugin"),
+    EXPECT_EQ(LinesOf(log.Lines(), "NotPlugin.plugin"),
               (QStringList{"INFO Loading 'NotPlugin.plugin'", "WARNING 'NotPlugin.plugin' is not a plugin, skipped"}));
-    const QStringList broken = LinesOf(log.lines, "Broken.plugin");
+    const QStringList broken = LinesOf(log.Lines(), "Broken.plugin");
     ASSERT_EQ(broken.size(), 2);
     EXPECT_TRUE(broken[1].startsWith("WARNING 'Broken.plugin' is not a plugin, skipped. ")) << broken[1].toStdString();
     EXPECT_TRUE(broken[1].contains("mivo_test_missing_data_symbol")) << broken[1].toStdString();
 
     // "Plugins loaded" closes the loading; the activations follow in load order.
-    const int loaded = log.lines.indexOf("INFO Plugins loaded");
+    const int loaded = log.Lines().indexOf("INFO Plugins loaded");
     ASSERT_GE(loaded, 0);
-    EXPECT_EQ(log.lines.mid(loaded + 1), loadedInOrder);
+    EXPECT_EQ(log.Lines().mid(loaded + 1), loadedInOrder);
 
     QLibrary notAPlugin(HostFile("NotPlugin.plugin"));
     const auto destroyedRoots = reinterpret_cast<int (*)()>(notAPlugin.resolve("TestPluginDestroyedRoots"));

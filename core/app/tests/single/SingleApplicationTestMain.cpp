@@ -1,9 +1,10 @@
 #include "SingleApplicationTestMain.h"
 
+#include "TestEnvironment.h"
+
 #include "app/SingleApplication.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,18 +36,7 @@ int main(int argc, char** argv)
     QTemporaryDir home(QDir::tempPath() + "/mivo-single-test-XXXXXX");
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toUtf8();
-    for (const char* folder : {"config", "data", "cache", "runtime", "tmp"})
-        QDir(home.path()).mkpath(folder);
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-    qputenv("TMPDIR", root + "/tmp");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    IsolateUserFolders(home.path());
 
     SingleApplication application(argc, argv, "mivo-test");
     ::testing::InitGoogleTest(&argc, argv);

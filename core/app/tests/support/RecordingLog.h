@@ -7,13 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-// Keeps every entry as "INFO: text", "WARNING: text" or "ERROR: text"; pool threads write too.
+// An ILog for tests: keeps every entry as "INFO text", "WARNING text" or "ERROR text"; any thread may write.
 class RecordingLog : public ILog
 {
 public:
-    void WriteInformation(const QString& text) override { Append(QStringLiteral("INFO: ") + text); }
-    void WriteWarning(const QString& text) override { Append(QStringLiteral("WARNING: ") + text); }
-    void WriteError(const QString& text) override { Append(QStringLiteral("ERROR: ") + text); }
+    void WriteInformation(const QString& text) override { Append(QStringLiteral("INFO ") + text); }
+    void WriteWarning(const QString& text) override { Append(QStringLiteral("WARNING ") + text); }
+    void WriteError(const QString& text) override { Append(QStringLiteral("ERROR ") + text); }
 
     QStringList Lines() const
     {
