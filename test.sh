@@ -11,6 +11,8 @@ sanitize=OFF
 if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   build_dir=build-sanitize
   sanitize=ON
+  # Test discovery runs the test programs at build time, so the suppressions apply to the build too.
+  export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:fast_unwind_on_malloc=0"
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE="$sanitize" -DBUILD_TESTING=ON -DMIVO_BENCHMARKS=ON >/dev/null

@@ -29,3 +29,20 @@ function(mivo_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark)
 endfunction()
+
+# mivo_add_core_gtest(<name> SOURCES <file>... [LIBRARIES <lib>...] [LABELS <label>...])
+# A test program of a Core subsystem: links Core's objects directly and the common test main, which
+# isolates HOME, XDG_* and TMPDIR and selects the offscreen platform.
+function(mivo_add_core_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  if(NOT TARGET CoreTestMain)
+    add_library(CoreTestMain STATIC
+      ${PROJECT_SOURCE_DIR}/core/app/tests/support/CoreTestMain.cpp
+      ${PROJECT_SOURCE_DIR}/core/app/tests/support/ChildProcess.cpp)
+    target_link_libraries(CoreTestMain PUBLIC CoreObjects GTest::gtest)
+    # The shared test helpers (readable Qt values, small scene objects) serve every Core test too.
+    target_include_directories(CoreTestMain PUBLIC
+      ${PROJECT_SOURCE_DIR}/shared/tests ${PROJECT_SOURCE_DIR}/core/app/tests/support)
+  endif()
+  mivo_add_gtest(${name} SOURCES ${ARG_SOURCES} LIBRARIES CoreTestMain CoreObjects Qt5::Test ${ARG_LIBRARIES} LABELS ${ARG_LABELS})
+endfunction()

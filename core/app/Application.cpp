@@ -1,0 +1,213 @@
+#include "app/Application.h"
+
+#include "app/AppLog.h"
+#include "app/GPUBlacklist.h"
+#include "app/HardwareCheck.h"
+#include "app/MainFactory.h"
+#include "app/ModelLoadersRegistry.h"
+#include "app/ModelSaversRegistry.h"
+#include "app/OsDescription.h"
+#include "app/Settings.h"
+#include "materials/ImageManager.h"
+#include "scene/SceneInternalModification.h"
+
+#include "IModelSaversRegistry.h"
+#include "StandardLocations.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+namespace {
+
+const char* const VersionText = "%1.%2.%3";
+constexpr int VersionMajor = 3;
+constexpr int VersionMinor = 0;
+constexpr int VersionBuild = 0;
+
+template <typename T>
+void DeleteAndClear(T*& service)
+{
+    // Cleared first, so a message sent while the service goes finds no half-destroyed log.
+    T* going = service;
+    service = nullptr;
+    delete going;
+}
+
+// Every Qt message, from any thread, goes to the running application's log; none before the log exists or
+// after it is gone.
+void WriteMessageToLog(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    IApplicationContext* context = application ? qobject_cast<IApplicationContext*>(application) : nullptr;
+    ILog* log = context ? context->GetLog() : nullptr;
+    if (!log)
+        return;
+    switch (type) {
+    case QtDebugMsg:
+        log->WriteInformation(text);
+        break;
+    case QtWarningMsg:
+        log->WriteWarning(text);
+        break;
+    case QtCriticalMsg:
+        log->WriteError(text);
+        break;
+    case QtFatalMsg:
+        log->WriteError(text);
+        std::abort();
+    case QtInfoMsg:
+        break;
+    }
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : SingleApplication(argc, argv), m_resourcePaths(QDir(applicationDirPath()).absolutePath())
+{
+    qInstallMessageHandler(WriteMessageToLog);
+    qRegisterMetaType<eSceneInternalModification>("eSceneInternalModification");
+    qRegisterMetaType<eLogType>("eLogType");
+}
+
+Application::~Application()
+{
+    if (m_pLog)
+        m_pLog->WriteInformation(QStringLiteral("Application closed"));
+    DeleteServices();
+}
+
+void Application::DeleteServices()
+{
+    DeleteAndClear(m_pSettings);
+    DeleteAndClear(m_pLog);
+    DeleteAndClear(m_pSaversRegistry);
+    DeleteAndClear(m_pLoadersRegistry);
+    DeleteAndClear(m_pFactory);
+    DeleteAndClear(m_pImageManager);
+}
+
+QString Application::CheckHardware()
+{
+    return CheckHardwareWithEmbree();
+}
+
+void Application::Init(eLoggingMode mode)
+{
+    DeleteServices();
+    m_pFactory = new MainFactory();
+    m_pLog = new AppLog(mode);
+    m_pSettings = new Settings();
+    const bool monitorImages =
+        m_pSettings->GetValue(QStringLiteral("monitorImagesOnDiskForChanges"), true).toBool();
+    m_pImageManager = new ImageManager(m_pFactory, m_pLog, monitorImages);
+    m_pLoadersRegistry = new ModelLoadersRegistry(m_pFactory);
+    m_pSaversRegistry = new ModelSaversRegistry(m_pFactory);
+    SetVersion();
+    GPUBlacklist::Run(m_pSettings, m_pLog);
+}
+
+void Application::SetVersion()
+{
+    const QString version = QString::fromLatin1(VersionText).arg(VersionMajor).arg(VersionMinor).arg(VersionBuild);
+    setApplicationName(QStringLiteral("Mivo"));
+    setApplicationVersion(version);
+    setOrganizationDomain(QStringLiteral("mivo3.com"));
+    m_pLog->WriteInformation(
+        QStringLiteral("Mivo %1, running on %2 %3").arg(version).arg(GetOsName()).arg(GetOsVersionDescription()));
+    m_pLog->WriteInformation(QStringLiteral("Data location: %1").arg(StandartDataLocation()));
+    m_pLog->WriteInformation(QStringLiteral("Desktop location: %1").arg(StandartDesktopLocation()));
+    m_pLog->WriteInformation(QStringLiteral("Temp location: %1").arg(StandartTempLocation()));
+}
+
+void Application::StartPlugins()
+{
+    m_pluginManager.LoadPlugins(*m_pLog);
+    m_pluginManager.ActivateInContext(this);
+
+    const QString description = QStringLiteral("Mivo Scene Files");
+    const QStringList extensions{QStringLiteral("mivoScene")};
+    m_pLoadersRegistry->RegisterLoader({QStringLiteral("models.loading.mivoScene"), description, extensions});
+    m_pSaversRegistry->RegisterSaver({QStringLiteral("models.saving.mivoScene"), description, extensions},
+                                     IModelSaversRegistry::SceneFormats);
+}
+
+IObjectsFactory* Application::GetMainFactory()
+{
+    return m_pFactory;
+}
+
+PluginManager& Application::GetPluginManager()
+{
+    return m_pluginManager;
+}
+
+IImageManager* Application::GetImageManager()
+{
+    return m_pImageManager;
+}
+
+IModelLoadersRegistry* Application::GetModelLoadersRegistry()
+{
+    return m_pLoadersRegistry;
+}
+
+IModelSaversRegistry* Application::GetModelSaversRegistry()
+{
+    return m_pSaversRegistry;
+}
+
+ILog* Application::GetLog()
+{
+    return m_pLog;
+}
+
+ISettings* Application::GetSettings()
+{
+    return m_pSettings;
+}
+
+QDir Application::GetResourcesFolder() const
+{
+    return QDir(QCoreApplication::applicationDirPath());
+}
+
+QString Application::GetShortResourcePath(const QString& path) const
+{
+    return m_resourcePaths.GetShortResourcePath(path);
+}
+
+QString Application::GetFullResourcePath(const QString& path) const
+{
+    return m_resourcePaths.GetFullResourcePath(path);
+}
+
+bool Application::IsInternalResource(const QString& path) const
+{
+    return m_resourcePaths.IsInternalResource(path);
+}
+
+QString Application::GetCorrectResourcePath(const QString& path, const QString& baseFolder) const
+{
+    return m_resourcePaths.GetCorrectResourcePath(path, baseFolder);
+}
+
+// TODO: returns null until the document core exists; the program opens no documents before that.
+ICoreInstance* Application::CreateCoreInstance()
+{
+    return nullptr;
+}
+
+// TODO: empty until the web exporter brings the player script.
+QByteArray Application::GetCoreJS() const
+{
+    return QByteArray();
+}
+
+// TODO: the empty record (the answer for data that is neither a material nor a picture) until material
+// files and picture conversion exist.
+IApplicationContext::sMaterialInformation Application::LoadMaterialInformation(const QByteArray&) const
+{
+    return sMaterialInformation();
+}

@@ -1,0 +1,174 @@
+#include "app/Application.h"
+
+#include "ChildProcess.h"
+#include "QtPrinters.h"
+
+#include "IModelLoadersRegistry.h"
+#include "IImageManager.h"
+#include "IModelSaversRegistry.h"
+#include "ISettings.h"
+#include "UserTempFolder.h"
+
+#include "app/OsDescription.h"
+#include "scene/SceneInternalModification.h"
+
+#include <QFile>
+#include <QMetaType>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+bool IsNativeSceneFormat(const sModelFormatInfo& info, const QString& id)
+{
+    return info.id == id && info.description == "Mivo Scene Files" && info.extensions == QStringList{"mivoScene"};
+}
+
+// The start-up sequence of the program with the console log, then the teardown.
+MIVO_CHILD_PROCESS(LifeCycle)
+{
+    int status = 0;
+    {
+        Application application(argc, argv);
+        qWarning("before init");
+        if (!Application::CheckHardware().isEmpty())
+            status |= 1;
+        application.Init(LoggingModeConsole);
+        application.StartPlugins();
+
+        // Plug-ins register first, so the native format closes both lists.
+        const auto& loaders = application.GetModelLoadersRegistry()->GetLoaders();
+        const auto& savers = application.GetModelSaversRegistry()->GetSavers(IModelSaversRegistry::SceneFormats);
+        if (loaders.isEmpty() || !IsNativeSceneFormat(loaders.last(), "models.loading.mivoScene"))
+            status |= 2;
+        if (savers.isEmpty() || !IsNativeSceneFormat(savers.last(), "models.saving.mivoScene"))
+            status |= 4;
+        qWarning("serving");
+        std::fflush(stdout);
+    }
+    qWarning("after the destructor");
+    return status;
+}
+
+// Every kind of Qt message once, into the log file.
+MIVO_CHILD_PROCESS(MessageKinds)
+{
+    Application application(argc, argv);
+    application.Init(LoggingModeFile);
+    qDebug("debug line");
+    qInfo("info line");
+    qWarning("warning line");
+    qCritical("critical line");
+    if (argc > 3 && QByteArray(argv[3]) == "fatal")
+        qFatal("fatal line");
+    return 0;
+}
+
+QStringList LogFileLines(const QString& tempFolder)
+{
+    QFile file(tempFolder + "/mivo-" + QString::number(getuid()) + "/mivo_log.txt");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Drops the "HH:mm:ss " time of each line.
+QStringList WithoutTime(const QStringList& lines)
+{
+    QStringList result;
+    static const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d ");
+    for (QString line : lines)
+        result.append(line.remove(time));
+    return result;
+}
+
+} // namespace
+
+TEST(Application, StartsServesAndStopsInOrder)
+{
+    const sChildResult result = RunChildProcess("LifeCycle");
+    ASSERT_FALSE(result.crashed) << result.standardError.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << "1 hardware, 2 loaders, 4 savers";
+
+    QStringList lines = result.standardOutput.split('\n', Qt::SkipEmptyParts);
+    // Plug-ins beside the program may announce themselves between these two lines.
+    const int loading = lines.indexOf("Loading plugins");
+    const int loaded = lines.indexOf("Plugins loaded");
+    ASSERT_TRUE(loading >= 0 && loaded > loading) << result.standardOutput.toStdString();
+    for (int index = loaded - 1; index > loading; --index) {
+        EXPECT_TRUE(lines[index].startsWith("Loading '")) << lines[index].toStdString();
+        lines.removeAt(index);
+    }
+
+    ASSERT_EQ(lines.size(), 8) << result.standardOutput.toStdString();
+    EXPECT_EQ(lines[0], "Mivo 3.0.0, running on Linux " + GetOsVersionDescription());
+    EXPECT_TRUE(lines[1].startsWith("Data location: "));
+    EXPECT_TRUE(lines[2].startsWith("Desktop location: "));
+    EXPECT_TRUE(lines[3].startsWith("Temp location: "));
+    EXPECT_EQ(lines.mid(4), (QStringList{"Loading plugins", "Plugins loaded", "serving", "Application closed"}));
+    EXPECT_FALSE(result.standardOutput.contains("before init"));
+    EXPECT_FALSE(result.standardOutput.contains("after the destructor"));
+    EXPECT_FALSE(result.standardError.contains("before init")) << "messages before Init are dropped";
+    EXPECT_FALSE(result.standardError.contains("after the destructor"));
+}
+
+TEST(Application, MessagesReachTheLogByKindAndFatalAborts)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList arguments;
+        bool crashes;
+        QStringList expected;
+    };
+    const QStringList kinds{"[INFO]: debug line", "[WARNING]: warning line", "[ERROR]: critical line"};
+    const Row rows[] = {
+        {"everyKind", {}, false, kinds + QStringList{"[INFO]: Application closed"}},
+        {"fatal", {"fatal"}, true, kinds + QStringList{"[ERROR]: fatal line"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir temp;
+        QProcessEnvironment environment;
+        environment.insert("TMPDIR", temp.path());
+        const sChildResult result = RunChildProcess("MessageKinds", environment, row.arguments);
+        EXPECT_EQ(result.crashed, row.crashes) << result.standardError.toStdString();
+
+        const QStringList lines = WithoutTime(LogFileLines(temp.path()));
+        // The version and folder lines of Init come first.
+        ASSERT_GE(lines.size(), row.expected.size());
+        EXPECT_EQ(lines.mid(lines.size() - row.expected.size()), row.expected);
+    }
+}
+
+TEST(Application, InitAgainReplacesEveryService)
+{
+    auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+    ASSERT_TRUE(application);
+    application->Init(LoggingModeNowhere);
+    QSignalSpy imageManagerGone(application->GetImageManager(), &QObject::destroyed);
+    QSignalSpy settingsGone(application->GetSettings(), &QObject::destroyed);
+
+    application->Init(LoggingModeNowhere);
+    EXPECT_EQ(imageManagerGone.count(), 1);
+    EXPECT_EQ(settingsGone.count(), 1);
+    EXPECT_TRUE(application->GetLog() && application->GetMainFactory() && application->GetModelLoadersRegistry() &&
+                application->GetModelSaversRegistry() && application->GetImageManager() && application->GetSettings());
+}
+
+TEST(Application, AnswersItsContextAndRegistersTheSignalTypes)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    EXPECT_EQ(application->qt_metacast("com.mivo3.IApplicationContext"),
+              static_cast<IApplicationContext*>(qobject_cast<Application*>(application)));
+    EXPECT_EQ(application->qt_metacast("IApplicationContext"), application->qt_metacast("com.mivo3.IApplicationContext"));
+    EXPECT_GT(QMetaType::type("eSceneInternalModification"), 0);
+    EXPECT_GT(QMetaType::type("eLogType"), 0);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "IImageManagerExtended.h"
+
+#include <QMap>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class IObjectsFactory;
+class ILog;
+class QFileSystemWatcher;
+class QTimer;
+
+// See IImageManager.h. The application object makes the one instance and owns it.
+//
+// Cache: keys are the paths as callers pass them with every "\" turned into "/", nothing else normalised, so a
+// relative and an absolute spelling of one file are two entries. An entry holds a weak reference: the cache never
+// keeps a picture alive. A failed load is cached too (null or placeholder). The cache lock is recursive, so a
+// decoder or a handler that reaches GetImage on the thread holding it does not deadlock; loads stay serialised.
+//
+// Monitoring (the constructor's flag): each load through the cache watches its file on the manager's thread (a load
+// on another thread hands the watching over, queued), and the death of a cached picture removes one dead entry and
+// its watch. With monitoring off, dead entries stay until their key is loaded again.
+class ImageManager : public IImageManagerExtended
+{
+    Q_OBJECT
+
+public:
+    // Neither pointer is owned; both must outlive the manager. The manager belongs to the calling thread.
+    ImageManager(IObjectsFactory* factory, ILog* log, bool monitorImagesOnDiskForChanges);
+    ~ImageManager() override;
+
+    void RegisterSaver(const QString& classKey, const sImageSaverInfo& info) override;
+    void RegisterLoader(const QString& classKey, const sImageLoaderInfo& info) override;
+    QList<sImageSaverInfo> GetSaverInfos() override;
+    QList<sImageLoaderInfo> GetLoaderInfos() override;
+    std::shared_ptr<IImageSaver> CreateImageSaver(const QString& mimeType) override;
+    std::shared_ptr<IImage> CreateImage(int width, int height, IImage::eFormat format, IImage::eDataType type) override;
+    std::shared_ptr<IImage> CreateImageFromData(int width, int height, const void* pixels, IImage::eFormat format,
+                                                IImage::eDataType type) override;
+    bool IsSupportedImageFile(const QString& path) override;
+    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError) override;
+    std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) override;
+    QString GetImageDataUrl(const QString& path, int maxSize, int minSize) override;
+    void ConvertImage(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha) const override;
+    std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,
+                                         IImage::eDataType type) override;
+    std::shared_ptr<IImage> ResizeImage(std::shared_ptr<IImage> source, int width, int height, IImage::eFormat format,
+                                        IImage::eDataType type, IImageManager::eResizeFilter filter) override;
+    QImage ConvertToQImage(std::shared_ptr<IImage> image) override;
+    std::shared_ptr<IImage> CreateImageFromQImage(const QImage& image, IImage::eFormat format,
+                                                  IImage::eDataType type) override;
+    void ReloadAllImages() override;
+
+    void PauseReloading(bool pause) override;
+
+    // Implementation only
+
+    // Reads and decodes one file, bypassing the cache. Logs "Loading image: %1" (not for Qt resources); a failure
+    // is logged as a warning and gives the 1x1 white placeholder with placeholderOnError, else null.
+    std::shared_ptr<IImage> LoadImageFile(const QString& path, bool placeholderOnError);
+    // The decoders whose extensions hold the suffix (ignoring case), in registration order, then every decoder in
+    // registration order; the first picture wins. Throws ImageFormatException when none gives one; a decoder's own
+    // exception ends the search. Takes no lock.
+    std::shared_ptr<IImage> LoadFromBytes(const QByteArray& data, const QString& suffix);
+
+signals:
+    // A watched file has been quiet for the quiet period after changing.
+    void fileChanged(const QString& path);
+
+public slots:
+    void onFileChanged(const QString& path);
+    // Starts watching a file loaded through the cache; any thread.
+    void onImageAdd(const QString& path);
+    // Removes the first dead cache entry in key order; the argument is ignored, since the signal may arrive queued
+    // after the picture is gone.
+    void onImageDelete(QObject* object = nullptr);
+    void reloadImage(const QString& strFullPath);
+    void onProcessWaitFiles();
+
+private:
+    struct sLoaderEntry
+    {
+        QString classKey;
+        sImageLoaderInfo info;
+    };
+
+    struct sSaverEntry
+    {
+        QString classKey;
+        sImageSaverInfo info;
+    };
+
+    // Null when the decoder does not recognise the data or the key does not make an IImageLoader.
+    std::shared_ptr<IImage> TryLoader(const sLoaderEntry& loader, const QByteArray& data);
+    std::shared_ptr<IImage> CreatePlaceholder();
+    // Manager's thread only.
+    void WatchFile(const QString& path);
+    [[noreturn]] void ThrowLogged(const QString& text) const;
+
+    QVector<sSaverEntry> m_aSavers;
+    // Also the order in which decoders are tried.
+    QVector<sLoaderEntry> m_aLoaders;
+    QMap<QString, std::weak_ptr<IImage>> m_cache;
+    IObjectsFactory* m_pFactory;
+    ILog* m_pLog;
+    QFileSystemWatcher* m_pWatcher;
+    // Held from the cache lookup to the end of the load.
+    QRecursiveMutex m_mutex;
+    QTimer* m_pTimer;
+    bool m_bMonitoring;
+};
