@@ -3,6 +3,7 @@
 
 #include "QtPrinters.h"
 #include "RecordingOwner.h"
+#include "TestDocument.h"
 
 #include <QSignalSpy>
 
@@ -71,4 +72,53 @@ TEST(ParamCommand, AnotherCommandEndsTheRun)
     EXPECT_EQ(owner.Stack().count(), 3);
     owner.Stack().undo();
     EXPECT_EQ(scalar.GetValue(), 20.0f);
+}
+
+TEST(ParamCommand, UndoAndRedoNotifyOnceInsideAParameterLock)
+{
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    QStringList events;
+
+    class EventOwner : public RecordingOwner
+    {
+    public:
+        EventOwner(ICoreInstance* instance, QStringList& events) : RecordingOwner(instance), m_events(events) {}
+        void OnParameterChanged(int id) override
+        {
+            RecordingOwner::OnParameterChanged(id);
+            m_events << QStringLiteral("owner %1").arg(id);
+        }
+
+    private:
+        QStringList& m_events;
+    } owner(&document, events);
+
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 121, &owner);
+    QObject::connect(&scene, &Scene::sceneLock, [&](eSceneInternalModification kind, int count) {
+        events << QStringLiteral("lock %1 %2").arg(int(kind)).arg(count);
+    });
+    QObject::connect(&scene, &Scene::sceneUnlock, [&](eSceneInternalModification kind, int count) {
+        events << QStringLiteral("unlock %1 %2").arg(int(kind)).arg(count);
+    });
+    QObject::connect(&scalar, &IParameter::changed, [&] { events << QStringLiteral("changed"); });
+
+    scalar.SetValue(20.0f);
+    owner.Stack().undo();
+    owner.Stack().redo();
+    const QStringList once{QStringLiteral("lock 0 1"), QStringLiteral("changed"), QStringLiteral("owner 121"),
+                           QStringLiteral("unlock 0 0")};
+    EXPECT_EQ(events, once + once + once);
+}
+
+TEST(ParamCommand, NameEditsOfTwoNodesAreTwoEntries)
+{
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    INode* first = scene.GetRoot().CreateChildNode(QStringLiteral("a"), SceneElementNode, true);
+    INode* second = scene.GetRoot().CreateChildNode(QStringLiteral("b"), SceneElementNode, true);
+    first->GetNameParameter()->SetValue(QStringLiteral("A"));
+    second->GetNameParameter()->SetValue(QStringLiteral("B"));
+    EXPECT_EQ(scene.GetUndoStack()->count(), 2);
+    EXPECT_EQ(scene.GetUndoStack()->text(1), QStringLiteral("Set parameter 85"));
 }
