@@ -796,6 +796,50 @@ RTCScene Scene::GetRayScene() const
     return m_rayScene;
 }
 
+glm::vec3 Scene::Unproject(float x, float y, float z)
+{
+    return UnprojectPoint(GetInverseViewProjection(), x, y, z);
+}
+
+void Scene::MakeViewportRay(sRayHit& ray, float x, float y)
+{
+    ::MakeViewportRay(ray, GetInverseViewProjection(), x, y);
+}
+
+bool Scene::IntersectRay(sRayHit& ray)
+{
+    if (!m_rayScene)
+        return false;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+    const RTCHit& hit = ray.rayHit.hit;
+    if (hit.geomID == RTC_INVALID_GEOMETRY_ID || hit.primID == RTC_INVALID_GEOMETRY_ID)
+        return false;
+    ray.hitMeshNode = HitInstanceNode(ray);
+    // TODO: the geometry, from the hit's geometry id in the mesh node's own ray scene, once mesh nodes exist.
+    return true;
+}
+
+float Scene::TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length)
+{
+    ray.rayHit.ray.tnear = length * 0.00001f;
+    const float transmission = 1.0f;
+    if (!m_rayScene)
+        return transmission;
+    ray.rayHit.ray.tfar = length;
+    ray.rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
+    ray.rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+    if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+        return transmission;
+    ray.hitMeshNode = HitInstanceNode(ray);
+    // TODO: once mesh nodes and layered materials exist, look the geometry up in the mesh node's own ray
+    // scene, weigh the transmission by its material's layers (0 when the material is opaque), and trace on
+    // from 1.0001 times the hit distance while that is below the length.
+    return transmission;
+}
+
 // TODO: restarts the shadow timer once the ground shadow exists.
 void Scene::onUpdateShadow() {}
 
@@ -806,6 +850,21 @@ void Scene::RefreshTree()
     m_root.UpdateBoundingBoxes();
     if (m_rayScene)
         rtcCommitScene(m_rayScene);
+}
+
+// TODO: the camera's inverse view-projection once the document has a camera.
+glm::mat4 Scene::GetInverseViewProjection() const
+{
+    return glm::mat4(1.0f);
+}
+
+MeshNode* Scene::HitInstanceNode(const sRayHit& ray) const
+{
+    const unsigned instance = ray.rayHit.hit.instID[0];
+    if (instance == RTC_INVALID_GEOMETRY_ID)
+        return nullptr;
+    RTCGeometry geometry = rtcGetGeometry(m_rayScene, instance);
+    return geometry ? static_cast<MeshNode*>(rtcGetGeometryUserData(geometry)) : nullptr;
 }
 
 // TODO: re-evaluates skinned geometry at the current frame once animations exist.

@@ -7,6 +7,7 @@
 #include "scene/EnumParameterImpl.h"
 #include "scene/MaterialManager.h"
 #include "scene/Node.h"
+#include "scene/RayHit.h"
 #include "scene/ScalarParameterImpl.h"
 #include "scene/SceneInternalModification.h"
 #include "scene/SceneMutex.h"
@@ -36,6 +37,7 @@ class ICoreInstance;
 class ICoreRenderer;
 class IImage;
 class ISkeleton;
+class MeshNode;
 class RenderContext;
 
 // Logs an Embree error of the scene's device as "Embree (<code name>) error: <message>" at error level.
@@ -209,9 +211,25 @@ public:
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
 
-    // Ray casting.
+    // Ray casting. Queries only read the committed ray scene, so workers may cast concurrently while the
+    // scene is locked on their behalf.
+    // Mesh nodes make their own scenes and instances on this device.
     RTCDevice GetRayDevice() const;
+    // One instance per visible mesh node, its user data the mesh node; committed at the end of every
+    // geometric modification.
     RTCScene GetRayScene() const;
+    // The world point of a normalised viewport point (see UnprojectPoint) through the camera's inverse
+    // view-projection, the identity until the document has a camera.
+    glm::vec3 Unproject(float x, float y, float z);
+    // The segment ray from the near to the far plane through the viewport point (x, y).
+    void MakeViewportRay(sRayHit& ray, float x, float y);
+    // Traces the ray through the ray scene with a default context. A hit (geometry and primitive ids valid)
+    // gets the hit instance's mesh node in the record and leaves the primitive id and u, v in it.
+    bool IntersectRay(sRayHit& ray);
+    // The fraction of light, 0 to 1, passing along the ray (origin and direction set by the caller) over the
+    // length; 1 through empty space. A hit on an instance without mesh node ends the trace with the
+    // transmission so far.
+    float TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length);
 
 signals:
     void updateShadow();
@@ -239,6 +257,9 @@ private:
     };
 
     void RefreshTree();
+    glm::mat4 GetInverseViewProjection() const;
+    // The mesh node of the hit's top-level instance: its user data; null without a valid instance.
+    MeshNode* HitInstanceNode(const sRayHit& ray) const;
     void UpdateSkinnedGeometry();
     void StartShadowTask();
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);
