@@ -106,6 +106,23 @@ float ClampScale(float scale)
 
 } // namespace
 
+// The tree walks of a refresh wait for nodes scattered on the heap; most nodes are leaves, so asking at once
+// for the parts of all children that a walk reads (from the object's start up to the given member) overlaps
+// those waits. Inlined by force: as a call that only prefetches, the compiler takes it for one without effect
+// and drops it.
+template <typename T>
+[[gnu::always_inline]] inline void Node::PrefetchChildrenUpTo(T Node::*end) const
+{
+    constexpr std::ptrdiff_t LineBytes = 64;
+    for (const Node* child : m_children) {
+        const char* first = reinterpret_cast<const char*>(child);
+        const char* last = reinterpret_cast<const char*>(&(child->*end)) - 1;
+        for (const char* line = first; line < last; line += LineBytes)
+            __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    }
+}
+
 Node::Node(const QString& name, Scene* scene)
     : m_pScene(scene), m_sId(scene->CreateUniqueId()), m_name(name, 85, this, nullptr), m_visibility(true, 87, this),
       m_position(glm::vec3(0.0f), 2, 88, this), m_rotation(glm::vec3(0.0f), 1, 89, this),
@@ -141,7 +158,7 @@ size_t Node::GetChildCount(eSceneElementType mask) const
 
 ISceneElement* Node::GetChild(size_t index, eSceneElementType mask) const
 {
-    return (mask & SceneElementNode) && index < m_children.size() ? m_children[index] : nullptr;
+    return (mask & SceneElementNode) && index < size_t(m_children.size()) ? m_children[int(index)] : nullptr;
 }
 
 INode* Node::GetParent(eSceneElementType) const
@@ -256,6 +273,7 @@ const sBoundingBox& Node::GetBoundingBox()
 
 void Node::UpdateBoundingBoxes()
 {
+    PrefetchChildrenUpTo(&Node::m_worldMatrix);
     for (Node* child : m_children)
         child->UpdateBoundingBoxes();
     UpdateBoundingBox();
@@ -436,12 +454,14 @@ void Node::UpdateWorldMatrices()
 {
     m_worldMatrix = m_pParent ? m_pParent->m_worldMatrix * m_localMatrix : m_localMatrix;
     m_inverseWorldMatrix = glm::inverse(m_worldMatrix);
+    PrefetchChildrenUpTo(&Node::m_pScene);
     for (Node* child : m_children)
         child->UpdateWorldMatrices();
 }
 
 void Node::UpdateInstanceTransforms()
 {
+    PrefetchChildrenUpTo(&Node::m_localMatrix);
     for (Node* child : m_children)
         child->UpdateInstanceTransforms();
 }
@@ -647,7 +667,7 @@ int Node::GetDepth() const
     return depth;
 }
 
-const std::vector<Node*>& Node::GetChildren() const
+const Node::ChildList& Node::GetChildren() const
 {
     return m_children;
 }

@@ -9,6 +9,7 @@
 #include "IScene.h"
 #include "SceneTypes.h"
 
+#include <QVarLengthArray>
 #include <QVariantMap>
 
 #include <set>
@@ -169,7 +170,9 @@ public:
     bool IsDescendantOf(INode* node) const;
     // Levels between this node and its root (0 for the root).
     int GetDepth() const;
-    const std::vector<Node*>& GetChildren() const;
+    // Up to eight children are kept inside the node: a refresh walks every node's list.
+    using ChildList = QVarLengthArray<Node*, 8>;
+    const ChildList& GetChildren() const;
     // The scene reader assigns the stored id on a full load; the scene will not issue it again.
     void SetId(const QString& id);
 
@@ -179,19 +182,24 @@ protected:
 
 private:
     void Notify(eNodeChanged what);
+    template <typename T>
+    void PrefetchChildrenUpTo(T Node::*end) const;
+
+    // What every refresh of the tree reads, together at the front: the refresh walks the whole tree three
+    // times and is bound by memory, not arithmetic.
+    Node* m_pParent = nullptr;
+    ChildList m_children;
+    glm::mat4 m_localMatrix{1.0f};
+    sBoundingBox m_boundingBox;
+    glm::mat4 m_worldMatrix{1.0f};
+    glm::mat4 m_inverseWorldMatrix{1.0f};
 
     Scene* m_pScene;
     QString m_sId;
     QVariantMap m_metadata;
-    Node* m_pParent = nullptr;
-    glm::mat4 m_localMatrix{1.0f};
-    glm::mat4 m_worldMatrix{1.0f};
-    glm::mat4 m_inverseWorldMatrix{1.0f};
-    sBoundingBox m_boundingBox;
     StringParameterImpl m_name;
     BooleanParameterImpl m_visibility;
     Vec3ParameterImpl m_position;
     Vec3ParameterImpl m_rotation;
     Vec3ParameterImpl m_scale;
-    std::vector<Node*> m_children;
 };
