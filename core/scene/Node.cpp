@@ -1,7 +1,9 @@
 #include "scene/Node.h"
 
+#include "geometry/DecomposeTransform.h"
+#include "geometry/EulerAngles.h"
 #include "scene/Finite.h"
-#include "scene/MaterialManager.h"
+#include "materials/MaterialManager.h"
 #include "scene/ParamCommand.h"
 #include "scene/Scene.h"
 #include "scene/SceneLockGuard.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr float DegreesToRadians = 0.017453292f;
 constexpr float MaxPosition = 1000000.0f;
 constexpr float MaxScale = 100000.0f;
 constexpr float MinScaleMagnitude = 0.00001f;
@@ -41,59 +42,6 @@ constexpr int ApplyVisibility = 8;
 bool IsEmpty(const sBoundingBox& box)
 {
     return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
-}
-
-// TODO: replace by EulerToMatrix from geometry when merged; the node composes the same rotation
-// Rz(z) Ry(-y) Rx(-x) from angles in degrees.
-glm::mat3 ComposeRotation(const glm::vec3& angles)
-{
-    const glm::vec3 radians = angles * DegreesToRadians;
-    const float cx = std::cos(radians.x), sx = std::sin(radians.x);
-    const float cy = std::cos(radians.y), sy = std::sin(radians.y);
-    const float cz = std::cos(radians.z), sz = std::sin(radians.z);
-    return glm::mat3(glm::vec3(cy * cz, cy * sz, sy), glm::vec3(sx * sy * cz - cx * sz, cx * cz + sx * sy * sz, -sx * cy),
-                     glm::vec3(-sx * sz - cx * sy * cz, sx * cz - cx * sy * sz, cx * cy));
-}
-
-// TODO: replace by DecomposeTransform from geometry when merged. Splits m into translation, angles in
-// degrees (entering as the previous angles, leaving within 180 degrees of them) and scale; a mirroring
-// matrix gets a negative z scale.
-void SplitTransform(const glm::mat4& m, glm::vec3& translation, glm::vec3& angles, glm::vec3& scale)
-{
-    translation = glm::vec3(m[3]);
-    glm::vec3 columns[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
-    const bool mirrored = glm::dot(glm::cross(columns[0], columns[1]), columns[2]) < 0.0f;
-    if (mirrored)
-        columns[2] = -columns[2];
-    scale = glm::vec3(glm::length(columns[0]), glm::length(columns[1]), glm::length(columns[2]));
-    if (mirrored)
-        scale.z = -scale.z;
-
-    constexpr float RadiansToDegrees = 57.29577951f;
-    glm::vec3 found(0.0f);
-    const float s = columns[0].z / glm::length(columns[0]);
-    if (s > 0.9999f || s < -0.9999f) {
-        found.y = s > 0.0f ? 90.0f : -90.0f;
-        found.z = -std::atan2(columns[1].x, columns[1].y) * RadiansToDegrees;
-    } else {
-        const glm::vec3 axisX = columns[0] / glm::length(columns[0]);
-        found.z = std::atan2(axisX.y, axisX.x) * RadiansToDegrees;
-        found.y = std::asin(s) * RadiansToDegrees;
-        found.x = std::atan2(-columns[1].z / glm::length(columns[1]), columns[2].z / glm::length(columns[2])) *
-                  RadiansToDegrees;
-        for (float* angle : {&found.x, &found.y})
-            *angle = std::abs(*angle) < 0.00001f ? 0.0f : *angle;
-    }
-    found.z = std::abs(found.z) < 0.00001f ? 0.0f : found.z;
-
-    for (int axis = 0; axis < 3; ++axis) {
-        float turn = std::fmod(found[axis] - angles[axis], 360.0f);
-        if (turn < -180.0f)
-            turn += 360.0f;
-        else if (turn > 180.0f)
-            turn -= 360.0f;
-        angles[axis] += turn;
-    }
 }
 
 float ClampScale(float scale)
@@ -244,7 +192,7 @@ void Node::SetLocalMatrix(const glm::mat4& matrix)
     glm::vec3 translation;
     glm::vec3 angles = m_rotation.GetValue();
     glm::vec3 scale;
-    SplitTransform(matrix, translation, angles, scale);
+    DecomposeTransform(matrix, translation, angles, scale);
     m_position.SetValueNoUndo(translation);
     m_rotation.SetValueNoUndo(angles);
     m_scale.SetValueNoUndo(scale);
@@ -616,7 +564,7 @@ void Node::UpdateLocalMatrix()
     const glm::vec3 position = glm::clamp(m_position.GetValue(), -MaxPosition, MaxPosition);
     const glm::vec3& requested = m_scale.GetValue();
     const glm::vec3 scale(ClampScale(requested.x), ClampScale(requested.y), ClampScale(requested.z));
-    const glm::mat3 rotation = ComposeRotation(m_rotation.GetValue());
+    const glm::mat3 rotation = EulerToMatrix(m_rotation.GetValue());
     glm::mat4 local(1.0f);
     for (int axis = 0; axis < 3; ++axis)
         local[axis] = glm::vec4(rotation[axis] * scale[axis], 0.0f);

@@ -5,7 +5,7 @@
 #include "scene/CalloutStyleManager.h"
 #include "scene/ColorParameterImpl.h"
 #include "scene/EnumParameterImpl.h"
-#include "scene/MaterialManager.h"
+#include "materials/MaterialManager.h"
 #include "scene/Node.h"
 #include "scene/RayHit.h"
 #include "scene/ScalarParameterImpl.h"

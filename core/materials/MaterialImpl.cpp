@@ -1,6 +1,6 @@
-#include "scene/MaterialImpl.h"
+#include "materials/MaterialImpl.h"
 
-#include "scene/MaterialManager.h"
+#include "materials/MaterialManager.h"
 
 #include <QByteArray>
 #include <QImage>

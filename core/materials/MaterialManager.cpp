@@ -1,6 +1,6 @@
-#include "scene/MaterialManager.h"
+#include "materials/MaterialManager.h"
 
-#include "scene/MaterialImpl.h"
+#include "materials/MaterialImpl.h"
 #include "scene/Scene.h"
 
 #include "Exceptions.h"
