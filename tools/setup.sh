@@ -17,6 +17,8 @@ packages=(
   libmeshoptimizer-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Boost.Random's Sobol engine is the reference of the Sobol sampler's benchmark
+  libboost-dev
   xvfb xauth libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core
 )
 

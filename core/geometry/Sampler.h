@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The largest float below 1, 1 - 2^-24; the quasi-random samplers clamp every value to it.
+constexpr float OneMinusEpsilon = 0x1.fffffep-1f;
+
 // A source of well-distributed numbers in [0, 1) for the core's integrators. The caller announces the size of
 // the image or grid it fills, starts each sample of each pixel, and then draws one-, two- or three-dimensional
 // values from consecutive dimensions of that sample: every component of a value uses up one dimension, so

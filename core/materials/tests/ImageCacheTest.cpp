@@ -15,6 +15,7 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,8 @@ TEST_F(ImageCacheTest, ALoadOnAPoolThreadHandsTheWatchingToTheManagersThread)
 
     std::shared_ptr<IImage> picture = QtConcurrent::run([&] { return manager->GetImage(path, false); }).result();
     ASSERT_TRUE(picture);
+    // The finished task may still hold its copy of the result for a moment; the picture must die here.
+    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(manager.get());
 
     EXPECT_EQ(m_log.Lines(),

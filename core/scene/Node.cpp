@@ -1,0 +1,637 @@
+#include "scene/Node.h"
+
+#include "geometry/DecomposeTransform.h"
+#include "geometry/EulerAngles.h"
+#include "scene/Finite.h"
+#include "materials/MaterialManager.h"
+#include "scene/ParamCommand.h"
+#include "scene/Scene.h"
+#include "scene/SceneLockGuard.h"
+#include "scene/ValueConversions.h"
+
+#include "Exceptions.h"
+#include "IApplicationContext.h"
+#include "IModelLoader.h"
+#include "IModelLoaderSteps.h"
+#include "IModelLoadersRegistry.h"
+#include "Loggers.h"
+#include "ParameterIds.h"
+
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr float MaxPosition = 1000000.0f;
+constexpr float MaxScale = 100000.0f;
+constexpr float MinScaleMagnitude = 0.00001f;
+
+const QString FlagsKey = QStringLiteral("f");
+const QString PositionKey = QStringLiteral("p");
+const QString RotationKey = QStringLiteral("r");
+const QString ScaleKey = QStringLiteral("s");
+
+constexpr int StateVisible = 1;
+constexpr int StateMirrored = 2;
+constexpr int ApplyTransforms = 4;
+constexpr int ApplyVisibility = 8;
+
+bool IsEmpty(const sBoundingBox& box)
+{
+    return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+}
+
+float ClampScale(float scale)
+{
+    scale = std::clamp(scale, -MaxScale, MaxScale);
+    if (std::abs(scale) < MinScaleMagnitude)
+        return scale < 0.0f ? -MinScaleMagnitude : MinScaleMagnitude;
+    return scale;
+}
+
+} // namespace
+
+// The tree walks of a refresh wait for nodes scattered on the heap; most nodes are leaves, so asking at once
+// for the parts of all children that a walk reads (from the object's start up to the given member) overlaps
+// those waits. Inlined by force: as a call that only prefetches, the compiler takes it for one without effect
+// and drops it.
+template <typename T>
+[[gnu::always_inline]] inline void Node::PrefetchChildrenUpTo(T Node::*end) const
+{
+    constexpr std::ptrdiff_t LineBytes = 64;
+    for (const Node* child : m_children) {
+        const char* first = reinterpret_cast<const char*>(child);
+        const char* last = reinterpret_cast<const char*>(&(child->*end)) - 1;
+        for (const char* line = first; line < last; line += LineBytes)
+            __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    }
+}
+
+Node::Node(const QString& name, Scene* scene)
+    : m_pScene(scene), m_sId(scene->CreateUniqueId()), m_name(name, 85, this, nullptr), m_visibility(true, 87, this),
+      m_position(glm::vec3(0.0f), 2, 88, this), m_rotation(glm::vec3(0.0f), 1, 89, this),
+      m_scale(glm::vec3(1.0f), 3, 90, this)
+{
+}
+
+Node::~Node()
+{
+    for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
+        delete *child;
+}
+
+eSceneElementType Node::GetType()
+{
+    return SceneElementNode;
+}
+
+QString Node::GetName()
+{
+    return m_name.GetValue();
+}
+
+const QString& Node::GetId()
+{
+    return m_sId;
+}
+
+size_t Node::GetChildCount(eSceneElementType mask) const
+{
+    return (mask & SceneElementNode) ? m_children.size() : 0;
+}
+
+ISceneElement* Node::GetChild(size_t index, eSceneElementType mask) const
+{
+    return (mask & SceneElementNode) && index < size_t(m_children.size()) ? m_children[int(index)] : nullptr;
+}
+
+INode* Node::GetParent(eSceneElementType) const
+{
+    return m_pParent;
+}
+
+QVariantMap Node::GetMetadata()
+{
+    return m_metadata;
+}
+
+void Node::SetMetadata(QVariantMap metadata)
+{
+    PushCommand(new ParamCommand<Node, QVariantMap>(this, SceneOfOwner(this), ParameterIds::NodeMetadata, &m_metadata,
+                                                    m_metadata, metadata));
+}
+
+IStringParameter* Node::GetNameParameter()
+{
+    return &m_name;
+}
+
+IBooleanParameter* Node::GetVisibilityParameter()
+{
+    return &m_visibility;
+}
+
+IVec3Parameter* Node::GetPositionParameter()
+{
+    return &m_position;
+}
+
+IVec3Parameter* Node::GetRotationParameter()
+{
+    return &m_rotation;
+}
+
+IVec3Parameter* Node::GetScaleParameter()
+{
+    return &m_scale;
+}
+
+IAnimationTrack* Node::InsertAnimationTrack(IAnimation*, eAnimationTrackType, bool, const std::vector<float>&,
+                                            const std::vector<float>&)
+{
+    return nullptr;
+}
+
+void Node::AddAnimationTrack(IAnimation*, eAnimationTrackType, bool, const std::vector<float>&,
+                             const std::vector<float>&)
+{
+}
+
+bool Node::DeleteAnimationTrack(IAnimation*, IAnimationTrack*)
+{
+    return false;
+}
+
+glm::mat4 Node::GetAnimatedLocalMatrix(IAnimation*, float)
+{
+    return m_localMatrix;
+}
+
+std::vector<IAnimationTrack*> Node::GetAnimationTracks(IAnimation*)
+{
+    return {};
+}
+
+const glm::mat4& Node::GetLocalMatrix()
+{
+    return m_localMatrix;
+}
+
+void Node::SetLocalMatrix(const glm::mat4& matrix)
+{
+    if (!IsFinite(matrix)) {
+        LogWarning() << QStringLiteral("Ignoring a local matrix with a non-finite element for node '%1'")
+                            .arg(m_name.GetValue());
+        return;
+    }
+    m_localMatrix = matrix;
+    glm::vec3 translation;
+    glm::vec3 angles = m_rotation.GetValue();
+    glm::vec3 scale;
+    DecomposeTransform(matrix, translation, angles, scale);
+    m_position.SetValueNoUndo(translation);
+    m_rotation.SetValueNoUndo(angles);
+    m_scale.SetValueNoUndo(scale);
+    Notify(NodeChangedTransform);
+}
+
+const glm::mat4& Node::GetWorldMatrix()
+{
+    return m_worldMatrix;
+}
+
+void Node::SetWorldMatrix(const glm::mat4& matrix)
+{
+    SetLocalMatrix(m_pParent ? glm::inverse(m_pParent->GetWorldMatrix()) * matrix : matrix);
+}
+
+const glm::mat4& Node::GetInverseWorldMatrix()
+{
+    return m_inverseWorldMatrix;
+}
+
+const sBoundingBox& Node::GetBoundingBox()
+{
+    return m_boundingBox;
+}
+
+void Node::UpdateBoundingBoxes()
+{
+    PrefetchChildrenUpTo(&Node::m_worldMatrix);
+    for (Node* child : m_children)
+        child->UpdateBoundingBoxes();
+    UpdateBoundingBox();
+}
+
+INode* Node::CreateChildNode(const QString& name, eSceneElementType type, bool visible)
+{
+    if (GetDepth() + 1 > MaxTreeDepth) {
+        LogWarning() << QStringLiteral("Refusing node '%1': the scene tree is limited to %2 levels")
+                            .arg(name)
+                            .arg(MaxTreeDepth);
+        return nullptr;
+    }
+    Node* node = m_pScene->CreateNode(name, type, visible);
+    AddChild(node, false);
+    return node;
+}
+
+ISceneElement* Node::RemoveChild(ISceneElement* child)
+{
+    return RemoveChild(qobject_cast<Node*>(child), false);
+}
+
+void Node::PasteNodes(const QByteArray& data)
+{
+    SceneLockGuard lock(m_pScene, SceneModificationStructure);
+    // TODO: record a SceneImportCommand here and push it after the read, once the scene's import command
+    // exists, so that the paste is one undo step.
+    IApplicationContext* context = m_pScene->GetApplicationContext();
+    IModelLoadersRegistry* registry = context ? context->GetModelLoadersRegistry() : nullptr;
+    if (!registry)
+        throw LogicException(QStringLiteral("Can't paste nodes: no model loader registry"));
+    const std::unique_ptr<IModelLoader> loader(registry->CreateLoader(QStringLiteral("data.mivoScene")));
+    auto* steps = loader ? qobject_cast<IModelLoaderSteps*>(loader.get()) : nullptr;
+    if (!steps)
+        throw CastException(QStringLiteral("Can't cast model loader object to IModelLoaderSteps interface"));
+    steps->LoadNodesFromData(this, m_pScene, data);
+
+    BuildRayTracingScene();
+    UpdateAncestorBoundingBoxes();
+    Notify(NodeChangedChildren);
+    m_pScene->GetMaterialManagerImpl().NotifyListChanged();
+    lock.Release();
+}
+
+ISkeleton* Node::CreateSkeleton(const char*, const std::vector<std::string>&, const std::vector<glm::mat4>&,
+                                const std::vector<glm::mat4>&)
+{
+    return nullptr;
+}
+
+ICoreInstance* Node::GetCoreInstance()
+{
+    return m_pScene->GetCoreInstance();
+}
+
+void Node::PushCommand(QUndoCommand* command)
+{
+    m_pScene->GetUndoStack()->push(command);
+}
+
+void Node::OnParameterChanged(int id)
+{
+    switch (id) {
+    case 85:
+        Notify(NodeChangedName);
+        break;
+    case 87: {
+        SceneLockGuard lock(m_pScene, SceneModificationGeometry);
+        PropagateVisibility(IsVisibleInTree());
+        Notify(NodeChangedVisibility);
+        break;
+    }
+    case 88:
+    case 89:
+    case 90: {
+        SceneLockGuard lock(m_pScene, SceneModificationTransform);
+        UpdateLocalMatrix();
+        break;
+    }
+    case 93:
+        Notify(NodeChangedShadowCasting);
+        break;
+    default:
+        break;
+    }
+}
+
+void Node::PropagateVisibility(bool ancestorsVisible)
+{
+    const bool visible = ancestorsVisible && m_visibility.GetValue();
+    for (Node* child : m_children)
+        child->PropagateVisibility(visible);
+}
+
+void Node::UpdateBoundingBox()
+{
+    sBoundingBox box;
+    for (Node* child : m_children) {
+        const sBoundingBox& childBox = child->m_boundingBox;
+        if (IsEmpty(childBox))
+            continue;
+        // Carried by centre and half extent: no need to visit the eight corners.
+        const glm::vec3 centre = (childBox.min + childBox.max) * 0.5f;
+        const glm::vec3 extent = centre - childBox.min;
+        const glm::mat4& m = child->m_localMatrix;
+        const glm::vec3 carriedCentre(m * glm::vec4(centre, 1.0f));
+        const glm::vec3 carriedExtent = glm::abs(glm::vec3(m[0]) * extent.x) + glm::abs(glm::vec3(m[1]) * extent.y) +
+                                        glm::abs(glm::vec3(m[2]) * extent.z);
+        box.min = glm::min(box.min, carriedCentre - carriedExtent);
+        box.max = glm::max(box.max, carriedCentre + carriedExtent);
+    }
+    m_boundingBox = box;
+}
+
+QVariantMap Node::GetState(bool)
+{
+    int flags = m_visibility.GetValue() ? StateVisible : 0;
+    if (glm::determinant(glm::mat3(m_worldMatrix)) < 0.0f)
+        flags |= StateMirrored;
+    QVariantMap state;
+    state.insert(FlagsKey, flags);
+    Vec3ToVariantMap(state, PositionKey, m_position.GetValue());
+    Vec3ToVariantMap(state, RotationKey, m_rotation.GetValue());
+    Vec3ToVariantMap(state, ScaleKey, m_scale.GetValue());
+    return state;
+}
+
+void Node::SetState(const QVariantMap& state, int flags)
+{
+    if (flags & ApplyVisibility) {
+        const auto stored = state.constFind(FlagsKey);
+        const bool visible =
+            stored == state.constEnd() ? m_visibility.GetValue() : (stored->toInt() & StateVisible) != 0;
+        if (visible != m_visibility.GetValue()) {
+            m_visibility.SetValueNoUndo(visible);
+            Notify(NodeChangedVisibility);
+        }
+    }
+    if (flags & ApplyTransforms) {
+        const glm::vec3 scale = Vec3FromVariantMap(state, ScaleKey, m_scale.GetValue());
+        const glm::vec3 rotation = Vec3FromVariantMap(state, RotationKey, m_rotation.GetValue());
+        const glm::vec3 position = Vec3FromVariantMap(state, PositionKey, m_position.GetValue());
+        SetTransform(position, rotation, scale);
+        Notify(NodeChangedTransform);
+    }
+}
+
+bool Node::IsMeshNode()
+{
+    return false;
+}
+
+void Node::CollectStates(QVariantMap& nodeStates, QVariantMap& geometryStates, bool flag)
+{
+    if (m_pParent)
+        nodeStates.insert(m_sId, GetState(flag));
+    for (Node* child : m_children)
+        child->CollectStates(nodeStates, geometryStates, flag);
+}
+
+void Node::ApplyStates(const QVariantMap& nodeStates, const QVariantMap& geometryStates, int flags,
+                       const std::set<ISceneElement*>* only)
+{
+    if (!only || only->count(this)) {
+        const auto state = nodeStates.constFind(m_sId);
+        if (state != nodeStates.constEnd())
+            SetState(state->toMap(), flags);
+    }
+    for (Node* child : m_children)
+        child->ApplyStates(nodeStates, geometryStates, flags, only);
+    // Once from the top, instead of once per node whose visibility changed.
+    if (!m_pParent && (flags & ApplyVisibility))
+        PropagateVisibility(true);
+}
+
+void Node::UpdateWorldMatrices()
+{
+    m_worldMatrix = m_pParent ? m_pParent->m_worldMatrix * m_localMatrix : m_localMatrix;
+    m_inverseWorldMatrix = glm::inverse(m_worldMatrix);
+    PrefetchChildrenUpTo(&Node::m_pScene);
+    for (Node* child : m_children)
+        child->UpdateWorldMatrices();
+}
+
+void Node::UpdateInstanceTransforms()
+{
+    PrefetchChildrenUpTo(&Node::m_localMatrix);
+    for (Node* child : m_children)
+        child->UpdateInstanceTransforms();
+}
+
+void Node::ExpandWorldBoundingBox(sBoundingBox& box, bool visibleOnly)
+{
+    if (visibleOnly && !m_visibility.GetValue())
+        return;
+    for (Node* child : m_children)
+        child->ExpandWorldBoundingBox(box, visibleOnly);
+}
+
+void Node::PickAtScreenPoint(const glm::vec2& point, ISceneElement*& chosen, int* priority, float* bestDistance,
+                             bool backLayer)
+{
+    if (!m_visibility.GetValue())
+        return;
+    for (Node* child : m_children)
+        child->PickAtScreenPoint(point, chosen, priority, bestDistance, backLayer);
+}
+
+void Node::CollectUsedFiles(QSet<QString>& files)
+{
+    for (Node* child : m_children)
+        child->CollectUsedFiles(files);
+}
+
+void Node::UpdateFileNames(const QMap<QString, QString>& oldToNew)
+{
+    for (Node* child : m_children)
+        child->UpdateFileNames(oldToNew);
+}
+
+void Node::CollectGeometries(std::set<IGeometry*>& geometries)
+{
+    for (Node* child : m_children)
+        child->CollectGeometries(geometries);
+}
+
+void Node::BuildRayTracingScene()
+{
+    if (!m_visibility.GetValue())
+        return;
+    for (Node* child : m_children)
+        child->BuildRayTracingScene();
+}
+
+void Node::ReleaseRayTracingScene()
+{
+    for (Node* child : m_children)
+        child->ReleaseRayTracingScene();
+}
+
+void Node::SetRenderContext(RenderContext* context, bool lightmapMode)
+{
+    for (Node* child : m_children)
+        child->SetRenderContext(context, lightmapMode);
+}
+
+bool Node::UsesMaterial(IMaterial* material)
+{
+    return std::any_of(m_children.begin(), m_children.end(),
+                       [material](Node* child) { return child->UsesMaterial(material); });
+}
+
+void Node::CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IMaterial* material)
+{
+    for (Node* child : m_children)
+        child->CollectGeometriesWithMaterial(geometries, material);
+}
+
+void Node::CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids)
+{
+    if (ids.contains(QVariant(m_sId)))
+        elements.insert(this);
+    for (Node* child : m_children)
+        child->CollectElementsById(elements, ids);
+}
+
+void Node::UpdateSkinnedGeometry(float time)
+{
+    for (Node* child : m_children) {
+        if (child->GetType() & SceneElementAllNodes)
+            child->UpdateSkinnedGeometry(time);
+    }
+}
+
+Scene* Node::GetScene() const
+{
+    return m_pScene;
+}
+
+void Node::AddChild(Node* node, bool notify)
+{
+    if (!node)
+        return;
+    m_children.push_back(node);
+    node->SetParent(this);
+    if (notify)
+        Notify(NodeChangedChildren);
+}
+
+void Node::InsertChild(Node* node, Node* before)
+{
+    if (!node)
+        return;
+    node->SetParent(this);
+    node->PropagateVisibility(IsVisibleInTree());
+    m_children.insert(std::find(m_children.begin(), m_children.end(), before), node);
+    UpdateAncestorBoundingBoxes();
+    Notify(NodeChangedChildren);
+}
+
+ISceneElement* Node::RemoveChild(Node* child, bool notify)
+{
+    const auto found = std::find(m_children.begin(), m_children.end(), child);
+    if (!child || found == m_children.end())
+        return nullptr;
+    child->PropagateVisibility(false);
+    const auto next = m_children.erase(found);
+    Node* following = next == m_children.end() ? nullptr : *next;
+    UpdateAncestorBoundingBoxes();
+    if (notify)
+        Notify(NodeChangedChildren);
+    return following;
+}
+
+void Node::SetParent(Node* parent)
+{
+    m_pParent = parent;
+    UpdateWorldMatrices();
+    UpdateInstanceTransforms();
+    UpdateAncestorBoundingBoxes();
+}
+
+void Node::UpdateAncestorBoundingBoxes()
+{
+    for (Node* node = this; node; node = node->m_pParent)
+        node->UpdateBoundingBox();
+}
+
+void Node::SetTransform(const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale)
+{
+    m_position.SetValueNoUndo(position);
+    m_rotation.SetValueNoUndo(rotation);
+    m_scale.SetValueNoUndo(scale);
+    UpdateLocalMatrix();
+}
+
+void Node::UpdateLocalMatrix()
+{
+    const glm::vec3 position = glm::clamp(m_position.GetValue(), -MaxPosition, MaxPosition);
+    const glm::vec3& requested = m_scale.GetValue();
+    const glm::vec3 scale(ClampScale(requested.x), ClampScale(requested.y), ClampScale(requested.z));
+    const glm::mat3 rotation = EulerToMatrix(m_rotation.GetValue());
+    glm::mat4 local(1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        local[axis] = glm::vec4(rotation[axis] * scale[axis], 0.0f);
+    local[3] = glm::vec4(position, 1.0f);
+    SetLocalMatrix(local);
+}
+
+void Node::SetVisible(bool visible)
+{
+    m_visibility.SetValueNoUndo(visible);
+    PropagateVisibility(IsVisibleInTree());
+    Notify(NodeChangedVisibility);
+}
+
+bool Node::IsVisibleInTree() const
+{
+    for (const Node* node = this; node; node = node->m_pParent) {
+        if (!node->m_visibility.GetValue())
+            return false;
+    }
+    return true;
+}
+
+bool Node::IsAncestorOf(ISceneElement* element) const
+{
+    for (INode* parent = element ? element->GetParent(SceneElementAll) : nullptr; parent;
+         parent = parent->GetParent(SceneElementAll)) {
+        if (parent == this)
+            return true;
+    }
+    return false;
+}
+
+bool Node::IsDescendantOf(INode* node) const
+{
+    for (const Node* parent = m_pParent; parent; parent = parent->m_pParent) {
+        if (parent == node)
+            return true;
+    }
+    return false;
+}
+
+int Node::GetDepth() const
+{
+    int depth = 0;
+    for (const Node* parent = m_pParent; parent; parent = parent->m_pParent)
+        ++depth;
+    return depth;
+}
+
+const Node::ChildList& Node::GetChildren() const
+{
+    return m_children;
+}
+
+void Node::SetId(const QString& id)
+{
+    m_sId = id;
+    m_pScene->RegisterElementId(id);
+}
+
+void Node::SetBoundingBox(const sBoundingBox& box)
+{
+    m_boundingBox = box;
+}
+
+void Node::Notify(eNodeChanged what)
+{
+    m_pScene->NotifyNodeChanged(this, what);
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "scene/BooleanParameterImpl.h"
+#include "scene/StringParameterImpl.h"
+#include "scene/Vec3ParameterImpl.h"
+
+#include "INode.h"
+#include "IParameterOwner.h"
+#include "IScene.h"
+#include "SceneTypes.h"
+
+#include <QVarLengthArray>
+#include <QVariantMap>
+
+#include <set>
+#include <vector>
+
+class IGeometry;
+class IMaterial;
+class RenderContext;
+class Scene;
+
+// A node of the scene tree: the root, the camera's own node and a plain group node (type 1), and the base of
+// every node kind. See INode.h. It owns its parameters (85 name, 87 visibility, 88 position, 89 rotation in
+// degrees, 90 scale) and its children, and reacts to their edits as their IParameterOwner.
+//
+// World matrices, ray-casting instance transforms and boxes are not kept up to date by the node: the scene
+// recomputes them for the whole tree at the end of every geometric modification (Scene::UnlockScene). Apart
+// from OnParameterChanged, SetMetadata and PasteNodes, which lock the scene themselves, the mutating
+// operations expect their caller to hold the scene lock.
+class Node : public INode, public IParameterOwner
+{
+    Q_OBJECT
+    Q_INTERFACES(INode)
+
+public:
+    // A detached node with a new id from the scene, visible, at the identity, with an empty box.
+    Node(const QString& name, Scene* scene);
+    // Deletes the children, last first, then its own parts. It neither leaves its parent's list nor tells the
+    // scene: callers detach a node with RemoveChild before deleting it.
+    ~Node() override;
+
+    eSceneElementType GetType() override;
+    QString GetName() override;
+    const QString& GetId() override;
+    // The child nodes when the mask has the bit 1, else none.
+    size_t GetChildCount(eSceneElementType mask) const override;
+    ISceneElement* GetChild(size_t index, eSceneElementType mask) const override;
+    INode* GetParent(eSceneElementType mask) const override;
+
+    QVariantMap GetMetadata() override;
+    // One undo command "Set parameter 86" that merges with the previous metadata edit of this node.
+    void SetMetadata(QVariantMap metadata) override;
+
+    IStringParameter* GetNameParameter() override;
+    IBooleanParameter* GetVisibilityParameter() override;
+    IVec3Parameter* GetPositionParameter() override;
+    IVec3Parameter* GetRotationParameter() override;
+    IVec3Parameter* GetScaleParameter() override;
+
+    // Animation tracks arrive with the animations; until then a node has none.
+    IAnimationTrack* InsertAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                                          const std::vector<float>& timeSamples,
+                                          const std::vector<float>& values) override;
+    void AddAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                           const std::vector<float>& timeSamples, const std::vector<float>& values) override;
+    bool DeleteAnimationTrack(IAnimation* animation, IAnimationTrack* track) override;
+    glm::mat4 GetAnimatedLocalMatrix(IAnimation* animation, float time) override;
+    std::vector<IAnimationTrack*> GetAnimationTracks(IAnimation* animation) override;
+
+    const glm::mat4& GetLocalMatrix() override;
+    // Stores the matrix and writes its decomposition into the position, rotation (kept within 180 degrees of
+    // the current angles) and scale parameters without undo, then notifies NodeChangedTransform. A matrix with
+    // a non-finite element is refused with a warning: it would poison every world matrix and box below.
+    void SetLocalMatrix(const glm::mat4& matrix) override;
+    const glm::mat4& GetWorldMatrix() override;
+    void SetWorldMatrix(const glm::mat4& matrix) override;
+    const glm::mat4& GetInverseWorldMatrix() override;
+
+    const sBoundingBox& GetBoundingBox() override;
+    void UpdateBoundingBoxes() override;
+
+    // Refused (null and a warning) when the new node would lie more than MaxTreeDepth levels below its root.
+    INode* CreateChildNode(const QString& name, eSceneElementType type, bool visible) override;
+    ISceneElement* RemoveChild(ISceneElement* child) override;
+    // Under a structure lock: the native reader made from "data.mivoScene" adds the nodes under this one,
+    // then their ray casting is built, the boxes refreshed, NodeChangedChildren and the material manager's
+    // materialsListChanged() announced. A reader's exception reaches the caller with the lock released.
+    void PasteNodes(const QByteArray& data) override;
+    // Skeletons arrive with the animations; until then null.
+    ISkeleton* CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
+                              const std::vector<glm::mat4>& bindMatrices,
+                              const std::vector<glm::mat4>& restLocalMatrices) override;
+
+    ICoreInstance* GetCoreInstance() override;
+    void PushCommand(QUndoCommand* command) override;
+    // 85 notifies NodeChangedName; 87 propagates the visibility inside a geometry lock and notifies
+    // NodeChangedVisibility; 88-90 rebuild the local matrix inside a transform lock; 93 (a mesh node's shadow
+    // casting) notifies NodeChangedShadowCasting; other ids do nothing.
+    void OnParameterChanged(int id) override;
+
+    // The node kinds override these; the base class hands each on to its children as documented.
+    // Passes (ancestorsVisible and this node's visibility) to every child.
+    virtual void PropagateVisibility(bool ancestorsVisible);
+    // This node's box from its children's non-empty boxes carried by their local matrices; no recursion.
+    virtual void UpdateBoundingBox();
+    // "f" (bit 1 visible, bit 2 mirrored world matrix) and "p", "r", "s" (the three parameters).
+    virtual QVariantMap GetState(bool flag);
+    // flags 8: the visibility from bit 1 of "f", without propagation; flags 4: "s", "r", "p" (a key missing or
+    // without three numbers keeps its value) through SetTransform, then NodeChangedTransform once more.
+    virtual void SetState(const QVariantMap& state, int flags);
+    virtual bool IsMeshNode();
+    // Every node with a parent stores its state under its id; the root stores nothing.
+    virtual void CollectStates(QVariantMap& nodeStates, QVariantMap& geometryStates, bool flag);
+    // SetState on every node of the subtree with an entry (only those in the set when one is given); a node
+    // without parent ends with one PropagateVisibility(true) when flags has the bit 8.
+    virtual void ApplyStates(const QVariantMap& nodeStates, const QVariantMap& geometryStates, int flags,
+                             const std::set<ISceneElement*>* only);
+    // World = parent's world x local (local alone without parent), and its inverse, for the subtree.
+    virtual void UpdateWorldMatrices();
+    virtual void UpdateInstanceTransforms();
+    virtual void ExpandWorldBoundingBox(sBoundingBox& box, bool visibleOnly);
+    // Stops at a hidden node. The overlay kinds test themselves against the point and replace chosen,
+    // priority and bestDistance when they lie in front.
+    virtual void PickAtScreenPoint(const glm::vec2& point, ISceneElement*& chosen, int* priority, float* bestDistance,
+                                   bool backLayer);
+    virtual void CollectUsedFiles(QSet<QString>& files);
+    virtual void UpdateFileNames(const QMap<QString, QString>& oldToNew);
+    virtual void CollectGeometries(std::set<IGeometry*>& geometries);
+    // Stops at a hidden node.
+    virtual void BuildRayTracingScene();
+    virtual void ReleaseRayTracingScene();
+    // A null context releases graphics resources.
+    virtual void SetRenderContext(RenderContext* context, bool lightmapMode);
+    virtual bool UsesMaterial(IMaterial* material);
+    virtual void CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IMaterial* material);
+    // Adds every node of the subtree whose id is listed.
+    virtual void CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids);
+    virtual void UpdateSkinnedGeometry(float time);
+
+    // Implementation only API.
+    // The deepest a node may lie below its root; deeper trees come only from broken or hostile files.
+    static constexpr int MaxTreeDepth = 256;
+
+    Scene* GetScene() const;
+    // Appends the node, sets its parent; no visibility propagation. Nothing for null.
+    void AddChild(Node* node, bool notify);
+    // Inserts the node before `before` (at the end when that is no child), sets its parent, hands it this
+    // node's effective visibility, refreshes the boxes up to the root and notifies NodeChangedChildren.
+    void InsertChild(Node* node, Node* before);
+    // Takes the child out of ray casting and out of the list, refreshes the boxes up to the root and, when
+    // asked, notifies NodeChangedChildren. The child keeps its parent link and is not deleted. Returns the
+    // following sibling, or null for the last child and for a node that is no child of this one.
+    ISceneElement* RemoveChild(Node* child, bool notify);
+    // Sets the parent and refreshes the subtree's world matrices and instance transforms and the boxes up to
+    // the root.
+    void SetParent(Node* parent);
+    void UpdateAncestorBoundingBoxes();
+    // Writes the three parameters without undo (non-finite vectors are ignored) and rebuilds the local matrix.
+    void SetTransform(const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale);
+    // T(position) R(rotation) S(scale) from the parameters, with position clamped to +-1,000,000 and scale to
+    // +-100,000 with a magnitude of at least 0.00001, handed to SetLocalMatrix.
+    void UpdateLocalMatrix();
+    // Writes the visibility without undo, propagates it and notifies NodeChangedVisibility.
+    void SetVisible(bool visible);
+    // This node and every ancestor have the visibility parameter on.
+    bool IsVisibleInTree() const;
+    // The element is a child of this node at any depth (a geometry through its mesh node).
+    bool IsAncestorOf(ISceneElement* element) const;
+    bool IsDescendantOf(INode* node) const;
+    // Levels between this node and its root (0 for the root).
+    int GetDepth() const;
+    // Up to eight children are kept inside the node: a refresh walks every node's list.
+    using ChildList = QVarLengthArray<Node*, 8>;
+    const ChildList& GetChildren() const;
+    // The scene reader assigns the stored id on a full load; the scene will not issue it again.
+    void SetId(const QString& id);
+
+protected:
+    // For kinds with content of their own, which add it to the box in their UpdateBoundingBox.
+    void SetBoundingBox(const sBoundingBox& box);
+
+private:
+    void Notify(eNodeChanged what);
+    template <typename T>
+    void PrefetchChildrenUpTo(T Node::*end) const;
+
+    // What every refresh of the tree reads, together at the front: the refresh walks the whole tree three
+    // times and is bound by memory, not arithmetic.
+    Node* m_pParent = nullptr;
+    ChildList m_children;
+    glm::mat4 m_localMatrix{1.0f};
+    sBoundingBox m_boundingBox;
+    glm::mat4 m_worldMatrix{1.0f};
+    glm::mat4 m_inverseWorldMatrix{1.0f};
+
+    Scene* m_pScene;
+    QString m_sId;
+    QVariantMap m_metadata;
+    StringParameterImpl m_name;
+    BooleanParameterImpl m_visibility;
+    Vec3ParameterImpl m_position;
+    Vec3ParameterImpl m_rotation;
+    Vec3ParameterImpl m_scale;
+};

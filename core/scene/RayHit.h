@@ -1,0 +1,33 @@
+#pragma once
+
+#include <embree3/rtcore.h>
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+
+class Geometry;
+class MeshNode;
+
+// The record every ray caster hands to rtcIntersect1 (picking, placement, ground shadow, lightmap baking):
+// Embree's ray and hit first, so the whole record goes to Embree and a geometry's intersection filter finds
+// the rest behind it.
+struct sRayHit
+{
+    RTCRayHit rayHit;
+    MeshNode* hitMeshNode = nullptr; // user data of the hit instance; null until a hit is resolved
+    Geometry* hitGeometry = nullptr; // written by the geometries' intersection filter
+    uint8_t occlusion = 0;           // set for shadow and occlusion rays: transmission counts, not the first hit
+    uint8_t backFace = 0;            // written by the filter
+};
+
+// The segment from `from` to `to`: origin from, unit direction, near distance 0, far distance its length,
+// every mask bit, time and flags 0, no hit (ids invalid, node and geometry null), occlusion cleared.
+void MakeSegmentRay(sRayHit& ray, const glm::vec3& from, const glm::vec3& to);
+
+// The world point of a normalised viewport point: x and y from -1 (left, bottom) to 1 (right, top), z -1 on
+// the near plane and 1 on the far plane; (x, y, z, 1) times the inverse view-projection, divided by w.
+glm::vec3 UnprojectPoint(const glm::mat4& inverseViewProjection, float x, float y, float z);
+
+// The segment ray from the near to the far plane through the viewport point (x, y).
+void MakeViewportRay(sRayHit& ray, const glm::mat4& inverseViewProjection, float x, float y);

@@ -1,0 +1,325 @@
+#pragma once
+
+#include "scene/AnimationManager.h"
+#include "scene/BooleanParameterImpl.h"
+#include "scene/CalloutStyleManager.h"
+#include "scene/ColorParameterImpl.h"
+#include "scene/EnumParameterImpl.h"
+#include "materials/MaterialManager.h"
+#include "scene/Node.h"
+#include "scene/RayHit.h"
+#include "scene/ScalarParameterImpl.h"
+#include "scene/SceneInternalModification.h"
+#include "scene/SceneMutex.h"
+#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/SnapshotManager.h"
+#include "scene/StringParameterImpl.h"
+
+#include "IParameterOwner.h"
+#include "IScene.h"
+#include "ISceneProperties.h"
+
+#include <QImage>
+#include <QSize>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <embree3/rtcore.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+class IApplicationContext;
+class ICoreInstance;
+class ICoreRenderer;
+class IImage;
+class ISkeleton;
+class MeshNode;
+class RenderContext;
+
+// Logs an Embree error of the scene's device as "Embree (<code name>) error: <message>" at error level.
+void EmbreeErrorCallback(void* userPointer, RTCError code, const char* message);
+
+// The document: its element tree under the root node, the document-wide parameters (ids 1-29 without 14),
+// the managers, the selection, the undo stack, element ids, the ray-casting scene and the modification lock.
+// See IScene.h and ISceneProperties.h. One per core instance, which owns it; built and edited on the thread
+// that owns the core instance (or a load's worker while it holds the structure lock).
+class Scene : public IScene, public IParameterOwner, public ISceneProperties
+{
+    Q_OBJECT
+
+public:
+    // Sets the calling thread's floating-point mode to flush denormals, makes the Embree device and an empty
+    // committed ray scene, and gives the parameters their document defaults. Both pointers may be null (no
+    // shadow pictures, no pasting, edits without a lock).
+    Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstance);
+    ~Scene() override;
+
+    // IScene
+    INode* GetRootNode() override;
+    QVariantMap GetMetadata() override;
+    void SetMetadata(QVariantMap metadata) override;
+    IStringParameter* GetNameParameter() override;
+    ISceneProperties* GetProperties() override;
+    IAnimationManager* GetAnimationManager() override;
+    ISnapshotManager* GetSnapshotManager() override;
+    ICalloutStyleManager* GetCalloutStyleManager() override;
+    // Null until the document has a camera.
+    ICamera* GetCamera() override;
+    const std::set<ISceneElement*>& GetSelection() override;
+    std::vector<INode*> GetSelectedNodes() override;
+    std::vector<IGeometry*> GetSelectedGeometries() override;
+    bool IsSelected(ISceneElement* element) override;
+    void SetSelection(const std::set<ISceneElement*>& elements, int operation) override;
+    // The document operations below arrive with the undo commands and tools that carry them; until then they
+    // push nothing and give empty results.
+    void DeleteElements(const std::set<ISceneElement*>& elements) override;
+    void SetNodesVisibility(const std::vector<INode*>& nodes, bool visible) override;
+    void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName) override;
+    INode* ExtractMeshes(const std::vector<IGeometry*>& geometries, bool removeEmptied, INode* target) override;
+    IGeometry* MergeMeshes(const std::vector<IGeometry*>& geometries) override;
+    IMaterialManager* GetMaterialManager() override;
+    void SetMaterial(const std::vector<IGeometry*>& geometries, IMaterial* material) override;
+    void ReplaceMaterial(IMaterial* oldMaterial, IMaterial* newMaterial) override;
+    ICalloutNode* CreateCallout(float x, float y, const glm::vec2& offset, int calloutType) override;
+    IImageNode* CreateWatermark(int x, int y, const QSize& viewSize, const QString& fileName) override;
+    IDecalNode* CreateDecal(int x, int y, const QSize& viewSize, const QString& fileName) override;
+    INoteNode* CreateNote(int x, int y, const QSize& viewSize) override;
+    QByteArray CopyNodes(const std::vector<INode*>& nodes) override;
+    void CollectUsedFiles(QSet<QString>& files) override;
+    void UpdateFileNames(const QMap<QString, QString>& oldToNew) override;
+    std::unique_ptr<IUVMapping> CreateUVMapping(const std::vector<IGeometry*>& geometries) override;
+    std::unique_ptr<IEditNormals> CreateEditNormals(const std::vector<IGeometry*>& geometries) override;
+    std::unique_ptr<IPivotParameters> CreatePivotParameters(const std::vector<INode*>& nodes) override;
+    std::unique_ptr<IOrderTriangles> CreateOrderTriangles(const std::vector<IGeometry*>& geometries) override;
+    std::unique_ptr<IPolygonReduction> CreatePolygonReduction(const std::vector<IGeometry*>& geometries) override;
+    std::unique_ptr<ILightmap> CreateLightmap() override;
+    void PutOnFloor(const std::vector<INode*>& nodes) override;
+    QUndoStack* GetUndoStack() override;
+    // Nothing without an active animation, which the document cannot have yet.
+    void ApplyAnimationFrame() override;
+    void SetAnimationKeyframe() override;
+    void DeleteAnimationKeyframe() override;
+    QVariantList GetAnimationKeyframes() override;
+    void CopyAnimationKeyframe() override;
+    void PasteAnimationKeyframe() override;
+    bool CanPasteAnimationKeyframe() override;
+
+    // IParameterOwner: edits of the document parameters go onto the undo stack.
+    ICoreInstance* GetCoreInstance() override;
+    void PushCommand(QUndoCommand* command) override;
+    // The rules between the document parameters; none yet.
+    void OnParameterChanged(int id) override;
+
+    // ISceneProperties
+    IEnumParameter* GetBackgroundModeParameter() override;
+    IColorParameter* GetBackgroundColorParameter() override;
+    IColorParameter* GetBackgroundColor2Parameter() override;
+    IScalarParameter* GetBackgroundBlurParameter() override;
+    IColorParameter* GetEnvironmentColorParameter() override;
+    IScalarParameter* GetEnvironmentIntensityParameter() override;
+    IScalarParameter* GetEnvironmentSizeParameter() override;
+    IScalarParameter* GetEnvironmentBlurParameter() override;
+    IScalarParameter* GetEnvironmentVerticalOffsetParameter() override;
+    IScalarParameter* GetEnvironmentHorizontalRotationParameter() override;
+    IScalarParameter* GetEnvironmentVerticalRotationParameter() override;
+    IEnumParameter* GetViewportModeParameter() override;
+    IBooleanParameter* GetFloorEnabledParameter() override;
+    IBooleanParameter* GetFloorObstacleParameter() override;
+    IBooleanParameter* GetBackgroundFloorEnabledParameter() override;
+    IScalarParameter* GetBackgroundFloorScaleParameter() override;
+    IScalarParameter* GetShadowLevelParameter() override;
+    IBooleanParameter* GetLightmapEnabledParameter() override;
+    IBooleanParameter* GetGlowEnabledParameter() override;
+    IScalarParameter* GetGlowLevelParameter() override;
+    IScalarParameter* GetGlowThresholdParameter() override;
+    IEnumParameter* GetStartSnapshotParameter() override;
+    IScalarParameter* GetSnapshotDelayParameter() override;
+    IBooleanParameter* GetAnimationEnabledParameter() override;
+    IBooleanParameter* GetAnimationLoopedParameter() override;
+    IBooleanParameter* GetCanSetAnimationKeyframeParameter() override;
+    IBooleanParameter* GetCanDeleteAnimationKeyframeParameter() override;
+    // Start-up animations arrive with the animations: an empty list, and setting one does nothing.
+    std::vector<sStartupAnimation> GetStartupAnimations() override;
+    void SetStartupAnimations(const std::vector<sStartupAnimation>& animations) override;
+
+    // Implementation only API.
+
+    // Modification lock. Every change of the content lies between LockScene and UnlockScene of one kind.
+    // LockScene raises the shadow-cancel flag, counts the nesting and emits sceneLock(kind, count). The
+    // thread that holds the scene nests without waiting; any other thread first waits until the holder's
+    // last unlock (or until a direct holder of the mutex lets go) and then takes the mutex itself.
+    void LockScene(eSceneInternalModification kind);
+    // Must match a LockScene of the same kind, from any thread. Kind 9 refreshes the dependent parameter
+    // states and emits completelyChanged; the geometric kinds (0, 1, 2, 3, 4, 9) recompute the tree's world
+    // matrices, instance transforms and boxes and commit the ray scene, nested unlocks included. The
+    // outermost unlock releases the mutex, then emits updateShadow for a geometric kind, or for another kind
+    // when a shadow computation was cancelled meanwhile. Every unlock ends with sceneUnlock(kind, count).
+    void UnlockScene(eSceneInternalModification kind);
+    int GetLockCount() const;
+    // Taken directly by Clear, the destructor and the shadow task; LockScene takes it on the outermost level.
+    SceneMutex& GetSceneMutex();
+    // The calling thread takes over the hold of the scene lock that another thread took (a load's worker takes
+    // over the structure lock its caller took), so that it can nest further locks; false when not locked.
+    bool AdoptSceneLock();
+    bool IsShadowValid() const;
+    void SetShadowValid(bool valid);
+
+    // Elements.
+    // A new node of a node kind, detached, with its visibility set without undo; null for any other kind.
+    // Kinds join as their classes exist: so far only the plain node (1).
+    Node* CreateNode(const QString& name, eSceneElementType type, bool visible);
+    // 8 lower-case hexadecimal digits, never one the scene issued or registered before.
+    QString CreateUniqueId();
+    // An id the scene reader read from a file; it is never issued afterwards.
+    void RegisterElementId(const QString& id);
+    // Where CreateUniqueId draws its candidates (the first group of a random UUID unless replaced).
+    void SetIdSource(std::function<QString()> source);
+    // Emits nodeChanged(node, what); for NodeChangedShadowCasting updateShadow first.
+    void NotifyNodeChanged(const INode* node, eNodeChanged what);
+    void RegisterSkeleton(ISkeleton* skeleton);
+    void UnregisterSkeleton(ISkeleton* skeleton);
+    Node& GetRoot();
+    MaterialManager& GetMaterialManagerImpl();
+    IApplicationContext* GetApplicationContext() const;
+
+    // Document life.
+    // Empties the document before a load: selection and undo history first (they point into the tree), then
+    // the tree (its nodes deleted), the lists, a new empty ray scene and the document defaults.
+    void Clear();
+    // After a load or import: with adjust, the environment size becomes max(100, 5 x the diagonal of the
+    // root's box); then the tree's ray casting is built.
+    void FinishLoading(bool adjust, bool keepCamera);
+    // Assigns the document defaults without undo.
+    void SetDefaults();
+    // Hands the renderer's graphics context down the tree (null: graphics resources are being released).
+    void SetRenderContext(RenderContext* context, bool lightmapMode);
+    // T(0, 0, -vertical offset) Rz(horizontal rotation) Ry(-vertical rotation), angles in degrees.
+    glm::mat4 GetEnvironmentMatrix();
+    // A preview of the view for snapshots, 150 high or 200 wide by the camera's aspect; a null QImage while
+    // no renderer gives a picture.
+    QImage RenderPreviewImage();
+    // The preview size for an aspect (width over height), at least 1 x 1 for any input.
+    static QSize PreviewImageSize(float aspect);
+    // Pushes the change to another scene state as one undo step; nothing until scene states exist.
+    void PushSceneState(const QVariantMap& state, unsigned flags, std::shared_ptr<IImage> lightmap);
+    // Enable rules of the floor parameters, with the scene's parameter rules; nothing yet.
+    void UpdateFloorParameterStates();
+    // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
+    void NotifySelectionChanged();
+
+    // Ray casting. Queries only read the committed ray scene, so workers may cast concurrently while the
+    // scene is locked on their behalf.
+    // Mesh nodes make their own scenes and instances on this device.
+    RTCDevice GetRayDevice() const;
+    // One instance per visible mesh node, its user data the mesh node; committed at the end of every
+    // geometric modification.
+    RTCScene GetRayScene() const;
+    // The world point of a normalised viewport point (see UnprojectPoint) through the camera's inverse
+    // view-projection, the identity until the document has a camera.
+    glm::vec3 Unproject(float x, float y, float z);
+    // The segment ray from the near to the far plane through the viewport point (x, y).
+    void MakeViewportRay(sRayHit& ray, float x, float y);
+    // Traces the ray through the ray scene with a default context. A hit (geometry and primitive ids valid)
+    // gets the hit instance's mesh node in the record and leaves the primitive id and u, v in it.
+    bool IntersectRay(sRayHit& ray);
+    // The fraction of light, 0 to 1, passing along the ray (origin and direction set by the caller) over the
+    // length; 1 through empty space. A hit on an instance without mesh node ends the trace with the
+    // transmission so far.
+    float TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length);
+
+signals:
+    void updateShadow();
+    void shadowChanged();
+    void lightmapChanged();
+    void cameraChanged();
+    void sceneLock(eSceneInternalModification sm, int lockCount);
+    void sceneUnlock(eSceneInternalModification sm, int lockCount);
+
+public slots:
+    void onUpdateShadow();
+
+private:
+    // The owner of the parameters whose edits take no undo (26-29): it runs each command at once.
+    class DummyParameterOwner : public IParameterOwner
+    {
+    public:
+        explicit DummyParameterOwner(Scene* scene) : m_pScene(scene) {}
+        ICoreInstance* GetCoreInstance() override;
+        void PushCommand(QUndoCommand* command) override;
+        void OnParameterChanged(int id) override;
+
+    private:
+        Scene* m_pScene;
+    };
+
+    void RefreshTree();
+    glm::mat4 GetInverseViewProjection() const;
+    // The mesh node of the hit's top-level instance: its user data; null without a valid instance.
+    MeshNode* HitInstanceNode(const sRayHit& ray) const;
+    void UpdateSkinnedGeometry();
+    void StartShadowTask();
+    QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);
+
+    IApplicationContext* m_pApplicationContext;
+    ICoreInstance* m_pCoreInstance;
+    QVariantMap m_metadata;
+    SceneMutex m_mutex;
+    std::atomic<int> m_iLockCount{0};
+    RTCDevice m_rayDevice = nullptr;
+    RTCScene m_rayScene = nullptr;
+    MaterialManager m_materialManager;
+    AnimationManager m_animationManager;
+    SnapshotManager m_snapshotManager;
+    CalloutStyleManager m_calloutStyleManager;
+    DummyParameterOwner m_dummyOwner;
+
+    StringParameterImpl m_name;                              // 1
+    EnumParameterImpl m_backgroundMode;                      // 2
+    ColorParameterImpl m_backgroundColor;                    // 3
+    ColorParameterImpl m_backgroundColor2;                   // 4
+    ScalarParameterImpl m_backgroundBlur;                    // 5
+    ColorParameterImpl m_environmentColor;                   // 6
+    ScalarParameterImpl m_environmentIntensity;              // 7
+    ScalarParameterImpl m_environmentSize;                   // 8
+    ScalarParameterImpl m_environmentBlur;                   // 9
+    ScalarParameterImpl m_environmentVerticalOffset;         // 10
+    ScalarParameterImpl m_environmentHorizontalRotation;     // 11
+    ScalarParameterImpl m_environmentVerticalRotation;       // 12
+    EnumParameterImpl m_viewportMode;                        // 13
+    BooleanParameterImpl m_floorEnabled;                     // 15
+    BooleanParameterImpl m_floorObstacle;                    // 16
+    ScalarParameterImpl m_shadowLevel;                       // 17
+    BooleanParameterImpl m_backgroundFloorEnabled;           // 18
+    ScalarParameterImpl m_backgroundFloorScale;              // 19
+    BooleanParameterImpl m_lightmapEnabled;                  // 20
+    BooleanParameterImpl m_glowEnabled;                      // 21
+    ScalarParameterImpl m_glowLevel;                         // 22
+    ScalarParameterImpl m_glowThreshold;                     // 23
+    SnapshotEnumParamImpl m_startSnapshot;                   // 24
+    ScalarParameterImpl m_snapshotDelay;                     // 25
+    BooleanParameterImpl m_animationEnabled;                 // 26
+    BooleanParameterImpl m_animationLooped;                  // 27
+    BooleanParameterImpl m_canSetAnimationKeyframe;          // 28
+    BooleanParameterImpl m_canDeleteAnimationKeyframe;       // 29
+
+    QTimer m_skinningTimer;
+    // Before the root: nodes are made with ids and unregister skeletons while the tree is destroyed.
+    std::mutex m_idMutex;
+    std::set<QString> m_issuedIds;
+    std::function<QString()> m_idSource;
+    std::set<ISkeleton*> m_skeletons;
+    Node m_root;
+    std::set<ISceneElement*> m_selection;
+    // The computed and the displayed ground shadow, 256 x 256 grey.
+    std::shared_ptr<IImage> m_pShadowImage;
+    std::shared_ptr<IImage> m_pShadowDisplayImage;
+    std::atomic<bool> m_bShadowValid{true};
+    std::atomic<bool> m_bShadowCancel{true};
+    QTimer m_shadowTimer;
+    // Last, so that it is destroyed first: its commands point into the tree and the parameters.
+    QUndoStack m_undoStack;
+};

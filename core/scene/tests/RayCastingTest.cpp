@@ -1,0 +1,155 @@
+#include "scene/RayHit.h"
+#include "scene/Scene.h"
+#include "scene/TexCoordWrap.h"
+
+#include "EmbreeTestScene.h"
+#include "GlmPrinters.h"
+#include "TestDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace {
+
+constexpr float Near = 0.1f;
+constexpr float Far = 100.0f;
+
+// A camera at (0.5, 0.5, -5) looking along +z at the middle of the unit cube, 45 degrees of field of view.
+const glm::vec3 Eye(0.5f, 0.5f, -5.0f);
+
+glm::mat4 InverseViewProjection()
+{
+    const glm::mat4 view = glm::lookAt(Eye, glm::vec3(0.5f, 0.5f, 0.5f), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 projection = glm::perspective(glm::radians(45.0f), 1.0f, Near, Far);
+    return glm::inverse(projection * view);
+}
+
+void ExpectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(actual[axis], expected[axis], tolerance) << "axis " << axis;
+}
+
+glm::vec3 Origin(const sRayHit& ray)
+{
+    return glm::vec3(ray.rayHit.ray.org_x, ray.rayHit.ray.org_y, ray.rayHit.ray.org_z);
+}
+
+glm::vec3 Direction(const sRayHit& ray)
+{
+    return glm::vec3(ray.rayHit.ray.dir_x, ray.rayHit.ray.dir_y, ray.rayHit.ray.dir_z);
+}
+
+class RayCasting : public ::testing::Test
+{
+protected:
+    RayCasting() : m_scene(m_document.GetSceneImpl()) {}
+    ~RayCasting() override
+    {
+        if (m_cube)
+            rtcReleaseScene(m_cube);
+    }
+
+    // A unit cube entered into the document's ray scene the way a mesh node enters its geometry, committed
+    // by the end of a geometric modification.
+    void AddCube(void* userData)
+    {
+        m_cube = EmbreeTestScene::MakeUnitCube(m_scene.GetRayDevice());
+        m_scene.LockScene(SceneModificationGeometry);
+        EmbreeTestScene::AttachInstance(m_scene.GetRayDevice(), m_scene.GetRayScene(), m_cube, glm::mat4(1.0f),
+                                        userData);
+        m_scene.UnlockScene(SceneModificationGeometry);
+    }
+
+    TestDocument m_document;
+    Scene& m_scene;
+    RTCScene m_cube = nullptr;
+};
+
+} // namespace
+
+TEST_F(RayCasting, ViewportRayStartsOnTheNearPlaneAndSpansTheView)
+{
+    sRayHit ray;
+    ray.occlusion = 1;
+    MakeViewportRay(ray, InverseViewProjection(), 0.0f, 0.0f);
+
+    ExpectNear(Origin(ray), Eye + glm::vec3(0.0f, 0.0f, Near), 1e-4f);
+    ExpectNear(Direction(ray), glm::vec3(0.0f, 0.0f, 1.0f), 1e-5f);
+    EXPECT_NEAR(ray.rayHit.ray.tfar, Far - Near, 1e-2f);
+    EXPECT_EQ(ray.rayHit.ray.tnear, 0.0f);
+    EXPECT_EQ(ray.rayHit.ray.mask, ~0u);
+    EXPECT_EQ(ray.rayHit.hit.geomID, RTC_INVALID_GEOMETRY_ID);
+    EXPECT_EQ(ray.rayHit.hit.primID, RTC_INVALID_GEOMETRY_ID);
+    EXPECT_EQ(ray.occlusion, 0);
+
+    // The document has no camera yet: its view is the identity.
+    EXPECT_EQ(m_scene.Unproject(0.5f, -0.25f, 1.0f), glm::vec3(0.5f, -0.25f, 1.0f));
+}
+
+TEST_F(RayCasting, AHitResolvesToTheInstancesMeshNode)
+{
+    int marker = 0;
+    AddCube(&marker);
+
+    sRayHit through;
+    MakeViewportRay(through, InverseViewProjection(), 0.0f, 0.0f);
+    ASSERT_TRUE(m_scene.IntersectRay(through));
+    EXPECT_EQ(static_cast<void*>(through.hitMeshNode), static_cast<void*>(&marker));
+    EXPECT_LT(through.rayHit.hit.primID, 2u) << "a triangle of the face at z = 0";
+    EXPECT_NEAR(through.rayHit.ray.tfar, 5.0f - Near, 1e-3f);
+    EXPECT_GE(through.rayHit.hit.u, 0.0f);
+    EXPECT_GE(through.rayHit.hit.v, 0.0f);
+    EXPECT_LE(through.rayHit.hit.u + through.rayHit.hit.v, 1.0f);
+    EXPECT_EQ(through.hitGeometry, nullptr);
+
+    sRayHit beside;
+    MakeViewportRay(beside, InverseViewProjection(), 0.9f, 0.9f);
+    EXPECT_FALSE(m_scene.IntersectRay(beside));
+    EXPECT_EQ(beside.hitMeshNode, nullptr);
+}
+
+TEST_F(RayCasting, TransmissionIsWholeThroughEmptySpaceAndStopsAtAnInstanceWithoutNode)
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    sRayHit ray;
+    MakeSegmentRay(ray, Eye, Eye + glm::vec3(0.0f, 0.0f, 1.0f));
+    ray.occlusion = 1;
+    EXPECT_EQ(m_scene.TraceTransmission(ray, context, 20.0f), 1.0f);
+
+    AddCube(nullptr);
+    MakeSegmentRay(ray, Eye, Eye + glm::vec3(0.0f, 0.0f, 1.0f));
+    ray.occlusion = 1;
+    EXPECT_EQ(m_scene.TraceTransmission(ray, context, 20.0f), 1.0f);
+    EXPECT_NE(ray.rayHit.hit.geomID, RTC_INVALID_GEOMETRY_ID) << "the cube was hit";
+    EXPECT_EQ(ray.hitMeshNode, nullptr);
+}
+
+TEST(TexCoordWrap, MirrorAndRepeatFoldCoordinatesIntoTheUnitRange)
+{
+    struct Row
+    {
+        const char* name;
+        float input;
+        float mirrored;
+        float repeated;
+    };
+    const Row rows[] = {
+        {"AboveOne", 1.25f, 0.75f, 0.25f},
+        {"BelowZero", -0.25f, 0.25f, 0.75f},
+        {"Zero", 0.0f, 0.0f, 0.0f},
+        {"Inside", 0.4f, 0.4f, 0.4f},
+        {"One", 1.0f, 1.0f, 1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        float mirrored = row.input;
+        float repeated = row.input;
+        WrapTexCoordMirror(mirrored);
+        WrapTexCoordRepeat(repeated);
+        EXPECT_FLOAT_EQ(mirrored, row.mirrored);
+        EXPECT_FLOAT_EQ(repeated, row.repeated);
+    }
+}
