@@ -2,12 +2,15 @@
 
 #include "scene/SkeletalAnimation.h"
 
+#include <QtGlobal>
+
 Skeleton::Skeleton(const std::vector<std::string>& jointNames, const std::vector<glm::mat4>& bindMatrices,
                    const std::vector<glm::mat4>& restLocalMatrices, INode* node, const QString& name)
     : m_sName(name), m_pNode(node), m_jointNames(jointNames), m_bindMatrices(bindMatrices),
       m_restLocalMatrices(restLocalMatrices), m_worldMatrices(bindMatrices), m_localMatrices(restLocalMatrices),
       m_skinningMatrices(restLocalMatrices.size(), glm::mat4(1.0f))
 {
+    Q_ASSERT(bindMatrices.size() == jointNames.size() && restLocalMatrices.size() == jointNames.size());
     for (size_t joint = 0; joint < m_jointNames.size(); ++joint)
         m_jointIndices[m_jointNames[joint]] = int(joint);
 
