@@ -7,6 +7,7 @@
 #include "scene/ParamCommand.h"
 #include "scene/Scene.h"
 #include "scene/SceneLockGuard.h"
+#include "scene/Skeleton.h"
 #include "scene/ValueConversions.h"
 
 #include "Exceptions.h"
@@ -82,6 +83,8 @@ Node::~Node()
 {
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         delete *child;
+    if (m_pSkeleton)
+        m_pScene->UnregisterSkeleton(m_pSkeleton.get());
 }
 
 eSceneElementType Node::GetType()
@@ -267,10 +270,27 @@ void Node::PasteNodes(const QByteArray& data)
     lock.Release();
 }
 
-ISkeleton* Node::CreateSkeleton(const char*, const std::vector<std::string>&, const std::vector<glm::mat4>&,
-                                const std::vector<glm::mat4>&)
+ISkeleton* Node::CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
+                                const std::vector<glm::mat4>& bindMatrices,
+                                const std::vector<glm::mat4>& restLocalMatrices)
 {
-    return nullptr;
+    // Every per-joint list is indexed by joint: lists of other lengths come only from broken files.
+    if (bindMatrices.size() != jointNames.size() || restLocalMatrices.size() != jointNames.size()) {
+        LogWarning() << QStringLiteral("Refusing a skeleton for node '%1': %2 joints, %3 bind and %4 rest matrices")
+                            .arg(GetName())
+                            .arg(jointNames.size())
+                            .arg(bindMatrices.size())
+                            .arg(restLocalMatrices.size());
+        return nullptr;
+    }
+    if (m_pSkeleton) {
+        m_pScene->UnregisterSkeleton(m_pSkeleton.get());
+        m_pSkeleton.reset();
+    }
+    const QString skeletonName = name ? QString::fromUtf8(name) : m_pScene->CreateUniqueId();
+    m_pSkeleton = std::make_unique<Skeleton>(jointNames, bindMatrices, restLocalMatrices, this, skeletonName);
+    m_pScene->RegisterSkeleton(m_pSkeleton.get());
+    return m_pSkeleton.get();
 }
 
 ICoreInstance* Node::GetCoreInstance()

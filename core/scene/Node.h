@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 #include <QVariantMap>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,7 @@ class IGeometry;
 class IMaterial;
 class RenderContext;
 class Scene;
+class Skeleton;
 
 // A node of the scene tree: the root, the camera's own node and a plain group node (type 1), and the base of
 // every node kind. See INode.h. It owns its parameters (85 name, 87 visibility, 88 position, 89 rotation in
@@ -87,7 +89,7 @@ public:
     // then their ray casting is built, the boxes refreshed, NodeChangedChildren and the material manager's
     // materialsListChanged() announced. A reader's exception reaches the caller with the lock released.
     void PasteNodes(const QByteArray& data) override;
-    // Skeletons arrive with the animations; until then null.
+    // Null, with a warning and the previous skeleton kept, when the three lists differ in length.
     ISkeleton* CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
                               const std::vector<glm::mat4>& bindMatrices,
                               const std::vector<glm::mat4>& restLocalMatrices) override;
@@ -202,4 +204,5 @@ private:
     Vec3ParameterImpl m_position;
     Vec3ParameterImpl m_rotation;
     Vec3ParameterImpl m_scale;
+    std::unique_ptr<Skeleton> m_pSkeleton;
 };

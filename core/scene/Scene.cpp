@@ -647,6 +647,11 @@ void Scene::UnregisterSkeleton(ISkeleton* skeleton)
     m_skeletons.erase(skeleton);
 }
 
+const std::set<ISkeleton*>& Scene::GetSkeletons() const
+{
+    return m_skeletons;
+}
+
 Node& Scene::GetRoot()
 {
     return m_root;

@@ -180,8 +180,10 @@ public:
     void SetIdSource(std::function<QString()> source);
     // Emits nodeChanged(node, what); for NodeChangedShadowCasting updateShadow first.
     void NotifyNodeChanged(const INode* node, eNodeChanged what);
+    // The skeletons that animation frames pose; adding one twice keeps one entry.
     void RegisterSkeleton(ISkeleton* skeleton);
     void UnregisterSkeleton(ISkeleton* skeleton);
+    const std::set<ISkeleton*>& GetSkeletons() const;
     Node& GetRoot();
     MaterialManager& GetMaterialManagerImpl();
     IApplicationContext* GetApplicationContext() const;
