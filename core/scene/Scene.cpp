@@ -779,9 +779,24 @@ void Scene::PushSceneState(const QVariantMap&, unsigned, std::shared_ptr<IImage>
 // TODO: the enable rules of the floor parameters come with the scene's parameter rules.
 void Scene::UpdateFloorParameterStates() {}
 
+AnimationManager& Scene::GetAnimationManagerImpl()
+{
+    return m_animationManager;
+}
+
+// TODO: keyframe flags, posing at the active frame and stopping playback come with the scene's rules and
+// playback.
+void Scene::OnAnimationFrameChanged(IAnimation*) {}
+
+// TODO: keyframe flags, selectionChanged and keyframesChanged come with the scene's rules.
+void Scene::OnAnimationCameraControlChanged(IAnimation*) {}
+
+// TODO: the keyframe flags of the selection come with the scene's rules.
+void Scene::UpdateAnimationKeyframeFlags() {}
+
 void Scene::NotifySelectionChanged()
 {
-    // TODO: refresh the keyframe flags (28, 29) once animations exist.
+    UpdateAnimationKeyframeFlags();
     emit selectionChanged();
     emit keyframesChanged();
 }

@@ -210,6 +210,14 @@ public:
     void UpdateFloorParameterStates();
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
+    AnimationManager& GetAnimationManagerImpl();
+    // An animation's frame, start or end frame changed: refreshes the keyframe flags, poses the scene at the
+    // active frame and stops playback unless playback made the change. Nothing yet (scene rules, playback).
+    void OnAnimationFrameChanged(IAnimation* animation);
+    // An animation's controls-camera flag changed. Nothing yet (scene rules).
+    void OnAnimationCameraControlChanged(IAnimation* animation);
+    // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29). Nothing yet (scene rules).
+    void UpdateAnimationKeyframeFlags();
 
     // Ray casting. Queries only read the committed ray scene, so workers may cast concurrently while the
     // scene is locked on their behalf.
