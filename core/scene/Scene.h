@@ -13,6 +13,7 @@
 #include "scene/SceneMutex.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/SnapshotManager.h"
+#include "scene/StartupAnimationsImpl.h"
 #include "scene/StringParameterImpl.h"
 
 #include "IParameterOwner.h"
@@ -142,7 +143,7 @@ public:
     IBooleanParameter* GetAnimationLoopedParameter() override;
     IBooleanParameter* GetCanSetAnimationKeyframeParameter() override;
     IBooleanParameter* GetCanDeleteAnimationKeyframeParameter() override;
-    // Start-up animations arrive with the animations: an empty list, and setting one does nothing.
+    // Setting pushes one undo command with an empty text.
     std::vector<sStartupAnimation> GetStartupAnimations() override;
     void SetStartupAnimations(const std::vector<sStartupAnimation>& animations) override;
 
@@ -281,6 +282,7 @@ private:
     RTCScene m_rayScene = nullptr;
     MaterialManager m_materialManager;
     AnimationManager m_animationManager;
+    StartupAnimationsImpl m_startupAnimations;
     SnapshotManager m_snapshotManager;
     CalloutStyleManager m_calloutStyleManager;
     DummyParameterOwner m_dummyOwner;
