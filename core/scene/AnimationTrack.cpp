@@ -171,6 +171,36 @@ glm::mat4 AnimationTrack::Evaluate(float time)
     return glm::mat4(1.0f);
 }
 
+void AnimationTrack::MultiplyOnRight(glm::mat4& product, float time)
+{
+    if (m_timeSamples.empty())
+        return;
+    switch (m_type) {
+    case AnimationTrackTranslate: {
+        const glm::vec3 v = EvaluateVec3(time);
+        product[3] = product[0] * v.x + product[1] * v.y + product[2] * v.z + product[3];
+        return;
+    }
+    case AnimationTrackScale: {
+        const glm::vec3 v = EvaluateVec3(time);
+        product[0] *= v.x;
+        product[1] *= v.y;
+        product[2] *= v.z;
+        return;
+    }
+    case AnimationTrackOrient: {
+        const glm::mat3 rotation = glm::mat3_cast(EvaluateQuaternion(time));
+        const glm::vec4 c0 = product[0], c1 = product[1], c2 = product[2];
+        for (int column = 0; column < 3; ++column)
+            product[column] = c0 * rotation[column].x + c1 * rotation[column].y + c2 * rotation[column].z;
+        return;
+    }
+    default:
+        product = product * Evaluate(time);
+        return;
+    }
+}
+
 int AnimationTrack::GetKeyCount() const
 {
     return static_cast<int>(m_timeSamples.size());

@@ -41,6 +41,9 @@ public:
     float EvaluateScalar(float time) const;
     glm::vec3 EvaluateVec3(float time) const;
     glm::quat EvaluateQuaternion(float time) const;
+    // product x Evaluate(time), without building the track's matrix for the common kinds: posing a tree
+    // multiplies three tracks per node every frame.
+    void MultiplyOnRight(glm::mat4& product, float time);
     int GetKeyCount() const;
     // Nothing for an index outside the keys or a number count other than the component count.
     void SetKey(int index, float time, const std::vector<float>& numbers);

@@ -267,7 +267,8 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
 void Node::ApplyAnimation(const QString& animationId, float time)
 {
     if (!m_animationTracks.empty()) {
-        if (const AnimationTrackList* list = FindAnimationTracks(animationId); list && HasAnimatedTracks(animationId))
+        const AnimationTrackList* list = FindAnimationTracks(animationId);
+        if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
             SetLocalMatrix(MultiplyTrackMatrices(*list, time));
     }
     for (Node* child : m_children) {
@@ -358,7 +359,7 @@ glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float ti
 {
     glm::mat4 product(1.0f);
     for (const auto& track : tracks)
-        product = product * track->Evaluate(time);
+        track->MultiplyOnRight(product, time);
     return product;
 }
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <glm/gtc/epsilon.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,29 @@ TEST_F(NodeAnimationTracks, RemovedAnimationKeepsItsTracksUntilCleanup)
     EXPECT_NE(child->FindAnimationTracks(m_animation->GetId()), nullptr);
     EXPECT_TRUE(log.Captured().contains(
         QString("INFO Cleanup animation tracks for node \"a\" animation \"%1\"").arg(removedId)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NodeAnimationTracks, AnimatedMatrixIsTheProductOfTheTrackMatricesInListOrder)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    const float s = std::sin(0.3f), c = std::cos(0.3f);
+    node->InsertAnimationTrack(m_animation, AnimationTrackTranslate, false, {0, 10}, {1, 2, 3, 5, 6, 7});
+    node->InsertAnimationTrack(m_animation, AnimationTrackOrient, false, {0, 10}, {0, 0, 0, 1, s, 0, 0, c});
+    node->InsertAnimationTrack(m_animation, AnimationTrackScale, true, {0}, {2, 4, 8});
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateXYZ, false, {0}, {10, 20, 30});
+    node->InsertAnimationTrack(m_animation, AnimationTrackScale, false, {0, 10}, {1, 1, 1, 3, 2, 1});
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {}, {});
+
+    glm::mat4 expected(1.0f);
+    for (IAnimationTrack* track : node->GetAnimationTracks(m_animation))
+        expected = expected * track->Evaluate(4);
+    const glm::mat4 actual = node->GetAnimatedLocalMatrix(m_animation, 4);
+    for (int column = 0; column < 4; ++column)
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(actual[column], expected[column], 1e-5f))) << column;
 }
 
 } // namespace
