@@ -5,6 +5,15 @@
 class IEnumParameter;
 class IStringParameter;
 
+// The values of the action type parameter (106).
+enum eTapActionType
+{
+    TapActionNone = 0,
+    TapActionSnapshot = 1,  // activate the chosen snapshot
+    TapActionLink = 2,      // open the URL in the link target
+    TapActionLoadImage = 3, // load a picture into the chosen material's texture slot
+};
+
 // What a callout, note or picture does when the viewer of the published scene taps it. Answered by
 // tap-action nodes and so by callout, image and note nodes. Shares the node's lifetime; no destructor.
 // Parameter getters never return null.

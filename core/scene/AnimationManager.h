@@ -1,12 +1,16 @@
 #pragma once
 
+#include "scene/AnimationImpl.h"
+
 #include "IAnimationManager.h"
+
+#include <memory>
+#include <vector>
 
 class Scene;
 
-// Stand-in for the animation list until animations replace this class whole: always empty with no active
-// animation (index -1); the creating operations give null and the others do nothing.
-// See IAnimationManager.h.
+// The document's ordered list of animations and the active index. See IAnimationManager.h. The active index
+// is a plain number that list edits never adjust: listeners of listChanged choose the active animation again.
 class AnimationManager : public IAnimationManager
 {
     Q_OBJECT
@@ -26,6 +30,23 @@ public:
     void MoveAnimation(IAnimation* animation, size_t index) override;
 
     // Implementation only API.
-    // Empties the list (a cleared scene).
+    // "Animation <count + 1>", not yet listed: names repeat after removals.
+    std::unique_ptr<AnimationImpl> NewAnimation();
+    // At the index when it is below the count, else at the end; emits listChanged(animation).
+    void InsertAnimation(std::unique_ptr<AnimationImpl> animation, size_t index);
+    // The index must be below the count; emits listChanged(null).
+    std::unique_ptr<AnimationImpl> TakeAnimation(size_t index);
+    // The position in the list, or -1 when the animation is not listed.
+    int FindAnimation(const IAnimation* animation) const;
+    // The index of the first animation with the id, -1 when none.
+    int FindAnimationIndexById(const QString& id) const;
+    // Deletes every animation without a signal; the active index stays.
     void Clear();
+    // Emits stateChanged for an animation's parameter edit.
+    void NotifyStateChanged(IAnimation* animation, int paramId);
+
+private:
+    Scene* m_pScene;
+    std::vector<std::unique_ptr<AnimationImpl>> m_animations;
+    int m_iActiveIndex = -1;
 };

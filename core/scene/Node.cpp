@@ -3,10 +3,15 @@
 #include "geometry/DecomposeTransform.h"
 #include "geometry/EulerAngles.h"
 #include "scene/Finite.h"
+#include "scene/CommandAddAnimationTrack.h"
+#include "scene/CommandDeleteAnimationKey.h"
+#include "scene/CommandDeleteAnimationTrack.h"
+#include "scene/CommandSetAnimationKey.h"
 #include "materials/MaterialManager.h"
 #include "scene/ParamCommand.h"
 #include "scene/Scene.h"
 #include "scene/SceneLockGuard.h"
+#include "scene/Skeleton.h"
 #include "scene/ValueConversions.h"
 
 #include "Exceptions.h"
@@ -16,7 +21,11 @@
 #include "IModelLoadersRegistry.h"
 #include "Loggers.h"
 #include "ParameterIds.h"
+#include "IAnimation.h"
+#include "IAnimationManager.h"
+#include "IBooleanParameter.h"
 
+#include <QDebug>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -82,6 +91,8 @@ Node::~Node()
 {
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         delete *child;
+    if (m_pSkeleton)
+        m_pScene->UnregisterSkeleton(m_pSkeleton.get());
 }
 
 eSceneElementType Node::GetType()
@@ -150,30 +161,225 @@ IVec3Parameter* Node::GetScaleParameter()
     return &m_scale;
 }
 
-IAnimationTrack* Node::InsertAnimationTrack(IAnimation*, eAnimationTrackType, bool, const std::vector<float>&,
-                                            const std::vector<float>&)
+IAnimationTrack* Node::InsertAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                                            const std::vector<float>& timeSamples, const std::vector<float>& values)
 {
-    return nullptr;
+    std::unique_ptr<AnimationTrack> track = MakeCheckedTrack(animation, type, inverted, timeSamples, values);
+    if (!track)
+        return nullptr;
+    AnimationTrack* inserted = track.get();
+    InsertAnimationTrackAt(animation->GetId(), std::move(track), -1);
+    return inserted;
 }
 
-void Node::AddAnimationTrack(IAnimation*, eAnimationTrackType, bool, const std::vector<float>&,
-                             const std::vector<float>&)
+void Node::AddAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                             const std::vector<float>& timeSamples, const std::vector<float>& values)
 {
+    std::unique_ptr<AnimationTrack> track = MakeCheckedTrack(animation, type, inverted, timeSamples, values);
+    if (track)
+        PushCommand(new CommandAddAnimationTrack(this, animation->GetId(), std::move(track)));
 }
 
-bool Node::DeleteAnimationTrack(IAnimation*, IAnimationTrack*)
+bool Node::DeleteAnimationTrack(IAnimation* animation, IAnimationTrack* track)
 {
-    return false;
+    auto* own = dynamic_cast<AnimationTrack*>(track);
+    AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    if (!own || !list)
+        return false;
+    if (std::none_of(list->begin(), list->end(), [own](const auto& listed) { return listed.get() == own; }))
+        return false;
+    PushCommand(new CommandDeleteAnimationTrack(this, animation->GetId(), own));
+    return true;
 }
 
-glm::mat4 Node::GetAnimatedLocalMatrix(IAnimation*, float)
+glm::mat4 Node::GetAnimatedLocalMatrix(IAnimation* animation, float time)
 {
-    return m_localMatrix;
+    AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    return list ? MultiplyTrackMatrices(*list, time) : m_localMatrix;
 }
 
-std::vector<IAnimationTrack*> Node::GetAnimationTracks(IAnimation*)
+std::vector<IAnimationTrack*> Node::GetAnimationTracks(IAnimation* animation)
 {
-    return {};
+    std::vector<IAnimationTrack*> tracks;
+    if (AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr) {
+        for (const auto& track : *list)
+            tracks.push_back(track.get());
+    }
+    return tracks;
+}
+
+Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId)
+{
+    const auto found = m_animationTracks.find(animationId);
+    return found == m_animationTracks.end() ? nullptr : &found->second;
+}
+
+void Node::InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<AnimationTrack> track, int index)
+{
+    AnimationTrackList& list = m_animationTracks[animationId];
+    if (index >= 0 && static_cast<size_t>(index) < list.size())
+        list.insert(list.begin() + index, std::move(track));
+    else
+        list.push_back(std::move(track));
+}
+
+int Node::TakeAnimationTrack(const QString& animationId, AnimationTrack* track,
+                             std::unique_ptr<AnimationTrack>& receiver)
+{
+    const auto entry = m_animationTracks.find(animationId);
+    if (entry == m_animationTracks.end())
+        return -1;
+    AnimationTrackList& list = entry->second;
+    const auto found =
+        std::find_if(list.begin(), list.end(), [track](const auto& listed) { return listed.get() == track; });
+    if (found == list.end())
+        return -1;
+    const int index = static_cast<int>(found - list.begin());
+    receiver = std::move(*found);
+    list.erase(found);
+    if (list.empty())
+        m_animationTracks.erase(entry);
+    return index;
+}
+
+bool Node::HasAnimatedTracks(IAnimation* animation)
+{
+    return animation && HasAnimatedTracks(animation->GetId());
+}
+
+bool Node::HasAnimatedTracks(const QString& animationId)
+{
+    const AnimationTrackList* list = FindAnimationTracks(animationId);
+    return list && std::any_of(list->begin(), list->end(),
+                               [](const auto& track) { return track->GetKeyCount() > 0; });
+}
+
+bool Node::HasAnimationKeyframe(IAnimation* animation, float time)
+{
+    const AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    return list && std::any_of(list->begin(), list->end(),
+                               [time](const auto& track) { return track->FindKey(time) >= 0; });
+}
+
+void Node::ApplyAnimation(IAnimation* animation, float time)
+{
+    if (animation)
+        ApplyAnimation(animation->GetId(), time);
+}
+
+void Node::ApplyAnimation(const QString& animationId, float time)
+{
+    if (!m_animationTracks.empty()) {
+        const AnimationTrackList* list = FindAnimationTracks(animationId);
+        if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
+            SetLocalMatrix(MultiplyTrackMatrices(*list, time));
+    }
+    for (Node* child : m_children) {
+        if (child->GetType() & 63)
+            child->ApplyAnimation(animationId, time);
+    }
+}
+
+void Node::SetAnimationKeyframe(IAnimation* animation, float time)
+{
+    if (!animation)
+        return;
+    AnimationTrackList& list = m_animationTracks[animation->GetId()];
+    const size_t count = list.size();
+    const bool hasTriple = count >= 3 && list[count - 3]->GetType() == AnimationTrackTranslate &&
+                           list[count - 2]->GetType() == AnimationTrackOrient &&
+                           list[count - 1]->GetType() == AnimationTrackScale;
+    if (!hasTriple) {
+        for (eAnimationTrackType type : {AnimationTrackTranslate, AnimationTrackOrient, AnimationTrackScale})
+            list.push_back(std::make_unique<AnimationTrack>(type, false, std::vector<float>(), std::vector<float>()));
+    }
+    const glm::vec3 position = m_position.GetValue();
+    const glm::vec3 scale = m_scale.GetValue();
+    const glm::vec3 rotation = m_rotation.GetValue();
+    const glm::quat orientation =
+        AnimationTrack::EulerToQuaternion(glm::vec3(-rotation.x, -rotation.y, rotation.z) * 0.017453292f, 5);
+    AnimationTrack* translateTrack = list[list.size() - 3].get();
+    AnimationTrack* orientTrack = list[list.size() - 2].get();
+    AnimationTrack* scaleTrack = list[list.size() - 1].get();
+    PushCommand(new CommandSetAnimationKey(this, translateTrack, time, {position.x, position.y, position.z}));
+    PushCommand(new CommandSetAnimationKey(this, orientTrack, time,
+                                           {orientation.x, orientation.y, orientation.z, orientation.w}));
+    PushCommand(new CommandSetAnimationKey(this, scaleTrack, time, {scale.x, scale.y, scale.z}));
+}
+
+void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
+{
+    AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    if (!list)
+        return;
+    // Copied first: a command may not change the list, but the loop must not depend on it.
+    std::vector<AnimationTrack*> tracks;
+    for (const auto& track : *list)
+        tracks.push_back(track.get());
+    for (AnimationTrack* track : tracks) {
+        const int key = track->FindKey(time);
+        if (key >= 0)
+            PushCommand(new CommandDeleteAnimationKey(this, track, key, track->GetComponentCount()));
+    }
+}
+
+void Node::CleanupAnimationTracks(const std::set<QString>& animationIdsToKeep)
+{
+    for (auto entry = m_animationTracks.begin(); entry != m_animationTracks.end();) {
+        if (animationIdsToKeep.count(entry->first) && HasAnimatedTracks(entry->first)) {
+            ++entry;
+            continue;
+        }
+        qDebug() << "Cleanup animation tracks for node" << GetName() << "animation" << entry->first;
+        entry = m_animationTracks.erase(entry);
+    }
+    for (Node* child : m_children)
+        child->CleanupAnimationTracks(animationIdsToKeep);
+}
+
+QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly)
+{
+    QVariantMap map;
+    const size_t count = animations->GetAnimationCount();
+    for (size_t i = 0; i < count; ++i) {
+        IAnimation* animation = animations->GetAnimation(i);
+        if (cameraAnimationsOnly && !animation->GetControlsCameraParameter()->GetValue())
+            continue;
+        const AnimationTrackList* list = FindAnimationTracks(animation->GetId());
+        if (!list || !HasAnimatedTracks(animation->GetId()))
+            continue;
+        QVariantList tracks;
+        for (const auto& track : *list) {
+            if (track->GetKeyCount() > 0)
+                tracks.append(track->ToVariantMap());
+        }
+        map.insert(QString::number(i), tracks);
+    }
+    return map;
+}
+
+glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float time)
+{
+    glm::mat4 product(1.0f);
+    for (const auto& track : tracks)
+        track->MultiplyOnRight(product, time);
+    return product;
+}
+
+std::unique_ptr<AnimationTrack> Node::MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type,
+                                                       bool inverted, const std::vector<float>& timeSamples,
+                                                       const std::vector<float>& values)
+{
+    const char* reason = nullptr;
+    if (!animation)
+        reason = "no animation";
+    else
+        AnimationTrack::IsValidTrack(type, timeSamples, values, &reason);
+    if (reason) {
+        qWarning() << "Animation track of node" << GetName() << "refused:" << reason;
+        return nullptr;
+    }
+    return std::make_unique<AnimationTrack>(type, inverted, timeSamples, values);
 }
 
 const glm::mat4& Node::GetLocalMatrix()
@@ -267,10 +473,27 @@ void Node::PasteNodes(const QByteArray& data)
     lock.Release();
 }
 
-ISkeleton* Node::CreateSkeleton(const char*, const std::vector<std::string>&, const std::vector<glm::mat4>&,
-                                const std::vector<glm::mat4>&)
+ISkeleton* Node::CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
+                                const std::vector<glm::mat4>& bindMatrices,
+                                const std::vector<glm::mat4>& restLocalMatrices)
 {
-    return nullptr;
+    // Every per-joint list is indexed by joint: lists of other lengths come only from broken files.
+    if (bindMatrices.size() != jointNames.size() || restLocalMatrices.size() != jointNames.size()) {
+        LogWarning() << QStringLiteral("Refusing a skeleton for node '%1': %2 joints, %3 bind and %4 rest matrices")
+                            .arg(GetName())
+                            .arg(jointNames.size())
+                            .arg(bindMatrices.size())
+                            .arg(restLocalMatrices.size());
+        return nullptr;
+    }
+    if (m_pSkeleton) {
+        m_pScene->UnregisterSkeleton(m_pSkeleton.get());
+        m_pSkeleton.reset();
+    }
+    const QString skeletonName = name ? QString::fromUtf8(name) : m_pScene->CreateUniqueId();
+    m_pSkeleton = std::make_unique<Skeleton>(jointNames, bindMatrices, restLocalMatrices, this, skeletonName);
+    m_pScene->RegisterSkeleton(m_pSkeleton.get());
+    return m_pSkeleton.get();
 }
 
 ICoreInstance* Node::GetCoreInstance()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/AnimationTrack.h"
 #include "scene/BooleanParameterImpl.h"
 #include "scene/StringParameterImpl.h"
 #include "scene/Vec3ParameterImpl.h"
@@ -12,13 +13,17 @@
 #include <QVarLengthArray>
 #include <QVariantMap>
 
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
+class IAnimationManager;
 class IGeometry;
 class IMaterial;
 class RenderContext;
 class Scene;
+class Skeleton;
 
 // A node of the scene tree: the root, the camera's own node and a plain group node (type 1), and the base of
 // every node kind. See INode.h. It owns its parameters (85 name, 87 visibility, 88 position, 89 rotation in
@@ -58,7 +63,9 @@ public:
     IVec3Parameter* GetRotationParameter() override;
     IVec3Parameter* GetScaleParameter() override;
 
-    // Animation tracks arrive with the animations; until then a node has none.
+    // Tracks are kept per animation id, so a node never touches an animation that is gone. A track list that
+    // is not AnimationTrack::IsValidTrack, or a null animation, is refused with a warning: null from
+    // InsertAnimationTrack, nothing pushed by AddAnimationTrack.
     IAnimationTrack* InsertAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
                                           const std::vector<float>& timeSamples,
                                           const std::vector<float>& values) override;
@@ -87,7 +94,7 @@ public:
     // then their ray casting is built, the boxes refreshed, NodeChangedChildren and the material manager's
     // materialsListChanged() announced. A reader's exception reaches the caller with the lock released.
     void PasteNodes(const QByteArray& data) override;
-    // Skeletons arrive with the animations; until then null.
+    // Null, with a warning and the previous skeleton kept, when the three lists differ in length.
     ISkeleton* CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
                               const std::vector<glm::mat4>& bindMatrices,
                               const std::vector<glm::mat4>& restLocalMatrices) override;
@@ -139,6 +146,35 @@ public:
     virtual void UpdateSkinnedGeometry(float time);
 
     // Implementation only API.
+    // Animation tracks, per animation id, multiplied in list order. An entry exists only while it holds a track.
+    using AnimationTrackList = std::vector<std::unique_ptr<AnimationTrack>>;
+    // Null when the node has no track for the animation.
+    AnimationTrackList* FindAnimationTracks(const QString& animationId);
+    // At the index when it lies in the list, else appended; creates the entry.
+    void InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<AnimationTrack> track, int index);
+    // Moves the track out into receiver and returns its former index, erasing an emptied entry; -1 when the
+    // node's list for the animation does not hold it.
+    int TakeAnimationTrack(const QString& animationId, AnimationTrack* track, std::unique_ptr<AnimationTrack>& receiver);
+    // A track for the animation has a key.
+    bool HasAnimatedTracks(IAnimation* animation);
+    bool HasAnimatedTracks(const QString& animationId);
+    // A track for the animation has a key exactly at the time.
+    bool HasAnimationKeyframe(IAnimation* animation, float time);
+    // Poses this node (when it has keyed tracks) and its subtree at the time through SetLocalMatrix; nodes
+    // without keys keep their matrices.
+    void ApplyAnimation(IAnimation* animation, float time);
+    // Keys position, orientation and scale parameters at the time into the last translate, orient and scale
+    // tracks, appending that triple (without undo) when the list does not end with it. Three undo commands.
+    void SetAnimationKeyframe(IAnimation* animation, float time);
+    // One undo command per track with a key exactly at the time.
+    void DeleteAnimationKeyframe(IAnimation* animation, float time);
+    // Drops, in the subtree, the tracks of animations not in the set and lists without keys.
+    void CleanupAnimationTracks(const std::set<QString>& animationIdsToKeep);
+    // Under the manager's index in decimal, the map forms of the keyed tracks of each animation with keys;
+    // with cameraAnimationsOnly only animations that drive the camera.
+    QVariantMap AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly);
+    static glm::mat4 MultiplyTrackMatrices(const AnimationTrackList& tracks, float time);
+
     // The deepest a node may lie below its root; deeper trees come only from broken or hostile files.
     static constexpr int MaxTreeDepth = 256;
 
@@ -182,6 +218,10 @@ protected:
 
 private:
     void Notify(eNodeChanged what);
+    void ApplyAnimation(const QString& animationId, float time);
+    std::unique_ptr<AnimationTrack> MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                                                     const std::vector<float>& timeSamples,
+                                                     const std::vector<float>& values);
     template <typename T>
     void PrefetchChildrenUpTo(T Node::*end) const;
 
@@ -202,4 +242,7 @@ private:
     Vec3ParameterImpl m_position;
     Vec3ParameterImpl m_rotation;
     Vec3ParameterImpl m_scale;
+    std::unique_ptr<Skeleton> m_pSkeleton;
+    // Declared after the skeleton so the tracks go first, as the node's teardown expects.
+    std::map<QString, AnimationTrackList> m_animationTracks;
 };

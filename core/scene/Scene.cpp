@@ -79,7 +79,8 @@ void EmbreeErrorCallback(void*, RTCError code, const char* message)
 
 Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstance)
     : m_pApplicationContext(applicationContext), m_pCoreInstance(coreInstance), m_materialManager(this),
-      m_animationManager(this), m_snapshotManager(this), m_calloutStyleManager(this), m_dummyOwner(this),
+      m_animationManager(this), m_startupAnimations(&m_animationManager, this), m_snapshotManager(this),
+      m_calloutStyleManager(this), m_dummyOwner(this),
       m_name(QString(), 1, this, nullptr), m_backgroundMode(4, BackgroundModes, 2, this),
       m_backgroundColor(glm::vec3(1.0f), 3, this), m_backgroundColor2(glm::vec3(0.5f), 4, this),
       m_backgroundBlur(0.0f, 0.0f, 100.0f, 1, 5, this, Percent),
@@ -525,10 +526,13 @@ IBooleanParameter* Scene::GetCanDeleteAnimationKeyframeParameter()
 
 std::vector<sStartupAnimation> Scene::GetStartupAnimations()
 {
-    return {};
+    return m_startupAnimations.GetAnimations();
 }
 
-void Scene::SetStartupAnimations(const std::vector<sStartupAnimation>&) {}
+void Scene::SetStartupAnimations(const std::vector<sStartupAnimation>& animations)
+{
+    m_startupAnimations.SetAnimationsWithUndo(animations);
+}
 
 void Scene::LockScene(eSceneInternalModification kind)
 {
@@ -647,6 +651,11 @@ void Scene::UnregisterSkeleton(ISkeleton* skeleton)
     m_skeletons.erase(skeleton);
 }
 
+const std::set<ISkeleton*>& Scene::GetSkeletons() const
+{
+    return m_skeletons;
+}
+
 Node& Scene::GetRoot()
 {
     return m_root;
@@ -679,6 +688,7 @@ void Scene::Clear()
     // TODO: reset the camera once the document has one.
     m_materialManager.Clear();
     m_animationManager.Clear();
+    m_startupAnimations.SetAnimations({});
     m_snapshotManager.Clear();
     m_bShadowCancel.store(true);
 
@@ -779,9 +789,24 @@ void Scene::PushSceneState(const QVariantMap&, unsigned, std::shared_ptr<IImage>
 // TODO: the enable rules of the floor parameters come with the scene's parameter rules.
 void Scene::UpdateFloorParameterStates() {}
 
+AnimationManager& Scene::GetAnimationManagerImpl()
+{
+    return m_animationManager;
+}
+
+// TODO: keyframe flags, posing at the active frame and stopping playback come with the scene's rules and
+// playback.
+void Scene::OnAnimationFrameChanged(IAnimation*) {}
+
+// TODO: keyframe flags, selectionChanged and keyframesChanged come with the scene's rules.
+void Scene::OnAnimationCameraControlChanged(IAnimation*) {}
+
+// TODO: the keyframe flags of the selection come with the scene's rules.
+void Scene::UpdateAnimationKeyframeFlags() {}
+
 void Scene::NotifySelectionChanged()
 {
-    // TODO: refresh the keyframe flags (28, 29) once animations exist.
+    UpdateAnimationKeyframeFlags();
     emit selectionChanged();
     emit keyframesChanged();
 }

@@ -13,6 +13,7 @@
 #include "scene/SceneMutex.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/SnapshotManager.h"
+#include "scene/StartupAnimationsImpl.h"
 #include "scene/StringParameterImpl.h"
 
 #include "IParameterOwner.h"
@@ -142,7 +143,7 @@ public:
     IBooleanParameter* GetAnimationLoopedParameter() override;
     IBooleanParameter* GetCanSetAnimationKeyframeParameter() override;
     IBooleanParameter* GetCanDeleteAnimationKeyframeParameter() override;
-    // Start-up animations arrive with the animations: an empty list, and setting one does nothing.
+    // Setting pushes one undo command with an empty text.
     std::vector<sStartupAnimation> GetStartupAnimations() override;
     void SetStartupAnimations(const std::vector<sStartupAnimation>& animations) override;
 
@@ -180,8 +181,10 @@ public:
     void SetIdSource(std::function<QString()> source);
     // Emits nodeChanged(node, what); for NodeChangedShadowCasting updateShadow first.
     void NotifyNodeChanged(const INode* node, eNodeChanged what);
+    // The skeletons that animation frames pose; adding one twice keeps one entry.
     void RegisterSkeleton(ISkeleton* skeleton);
     void UnregisterSkeleton(ISkeleton* skeleton);
+    const std::set<ISkeleton*>& GetSkeletons() const;
     Node& GetRoot();
     MaterialManager& GetMaterialManagerImpl();
     IApplicationContext* GetApplicationContext() const;
@@ -210,6 +213,14 @@ public:
     void UpdateFloorParameterStates();
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
+    AnimationManager& GetAnimationManagerImpl();
+    // An animation's frame, start or end frame changed: refreshes the keyframe flags, poses the scene at the
+    // active frame and stops playback unless playback made the change. Nothing yet (scene rules, playback).
+    void OnAnimationFrameChanged(IAnimation* animation);
+    // An animation's controls-camera flag changed. Nothing yet (scene rules).
+    void OnAnimationCameraControlChanged(IAnimation* animation);
+    // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29). Nothing yet (scene rules).
+    void UpdateAnimationKeyframeFlags();
 
     // Ray casting. Queries only read the committed ray scene, so workers may cast concurrently while the
     // scene is locked on their behalf.
@@ -273,6 +284,7 @@ private:
     RTCScene m_rayScene = nullptr;
     MaterialManager m_materialManager;
     AnimationManager m_animationManager;
+    StartupAnimationsImpl m_startupAnimations;
     SnapshotManager m_snapshotManager;
     CalloutStyleManager m_calloutStyleManager;
     DummyParameterOwner m_dummyOwner;

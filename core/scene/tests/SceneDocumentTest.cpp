@@ -385,6 +385,5 @@ TEST_F(SceneDocument, StandInManagersHoldTheFloorMaterialAndNothingElse)
     EXPECT_EQ(m_scene.GetSnapshotManager()->GetSnapshotCount(), 0u);
     EXPECT_EQ(m_scene.GetCalloutStyleManager()->GetStyle(0), nullptr);
     EXPECT_EQ(m_scene.GetAnimationManager()->GetActiveAnimationIndex(), -1);
-    EXPECT_EQ(m_scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f), nullptr);
     EXPECT_TRUE(m_scene.GetStartupAnimations().empty());
 }

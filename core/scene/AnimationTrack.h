@@ -1,0 +1,71 @@
+#pragma once
+
+#include "IAnimationTrack.h"
+
+#include <QVariantMap>
+
+#include <glm/gtc/quaternion.hpp>
+
+// One keyed transform channel of a node. See IAnimationTrack.h. Keys change only through SetKey, InsertKey
+// and RemoveKey, which the node's undo commands call.
+class AnimationTrack : public IAnimationTrack
+{
+public:
+    // Copies both lists; the caller has checked them (IsValidTrack).
+    AnimationTrack(eAnimationTrackType type, bool inverted, const std::vector<float>& timeSamples,
+                   const std::vector<float>& values);
+    ~AnimationTrack() override;
+
+    eAnimationTrackType GetType() override;
+    int GetComponentCount() override;
+    bool IsInverted() override;
+    const std::vector<float>& GetTimeSamples() override;
+    const std::vector<float>& GetValues() override;
+    glm::mat4 Evaluate(float time) override;
+
+    // Implementation only API.
+    struct sInterval
+    {
+        int key = 0;
+        float fraction = 0.0f;
+    };
+    // Type 1 to 13, values = keys x components, finite numbers and no descending times: what a track read
+    // from a file, the clipboard or a remote caller must satisfy. The reason goes to `reason` when refused.
+    static bool IsValidTrack(int type, const std::vector<float>& timeSamples, const std::vector<float>& values,
+                             const char** reason);
+    // The first key whose time equals the time exactly, -1 when none.
+    int FindKey(float time) const;
+    // The key before the time and the fraction towards the next; held constant outside the keys. A time equal
+    // to key i > 0 gives key i - 1 with fraction 1. The track must have keys.
+    sInterval FindInterval(float time) const;
+    float EvaluateScalar(float time) const;
+    glm::vec3 EvaluateVec3(float time) const;
+    glm::quat EvaluateQuaternion(float time) const;
+    // product x Evaluate(time), without building the track's matrix for the common kinds: posing a tree
+    // multiplies three tracks per node every frame.
+    void MultiplyOnRight(glm::mat4& product, float time);
+    int GetKeyCount() const;
+    // Nothing for an index outside the keys or a number count other than the component count.
+    void SetKey(int index, float time, const std::vector<float>& numbers);
+    // Nothing for an index outside [0, key count] or a number count other than the component count.
+    void InsertKey(int index, float time, const std::vector<float>& numbers);
+    void RemoveKey(int index);
+    // The numbers of one key; empty outside the keys.
+    std::vector<float> GetKeyValues(int index) const;
+    // "type" by name, "inverted" only when true, "timeSamples" and "values" as lists of floats.
+    QVariantMap ToVariantMap() const;
+
+    // The rotation of Euler angles in radians for an order code 0-5: 0 Rx Ry Rz, 1 Rx Rz Ry, 2 Ry Rx Rz,
+    // 3 Ry Rz Rx, 4 Rz Rx Ry, 5 Rz Ry Rx (matrices for column vectors).
+    static glm::quat EulerToQuaternion(const glm::vec3& anglesRad, int order);
+    // The order code of an Euler track type (6-11); inverted types turn in the reverse order.
+    static int GetEulerOrder(eAnimationTrackType type, bool inverted);
+    static const char* TypeName(eAnimationTrackType type);
+
+private:
+    eAnimationTrackType m_type;
+    bool m_bInverted;
+    int m_iComponentCount;
+    std::vector<float> m_timeSamples;
+    std::vector<float> m_values;
+};

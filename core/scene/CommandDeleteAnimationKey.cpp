@@ -1,0 +1,24 @@
+#include "scene/CommandDeleteAnimationKey.h"
+
+#include "scene/AnimationTrack.h"
+
+CommandDeleteAnimationKey::CommandDeleteAnimationKey(Node* node, AnimationTrack* track, int keyIndex,
+                                                     int componentCount)
+    : m_pNode(node), m_pTrack(track), m_iKeyIndex(keyIndex)
+{
+    Q_UNUSED(componentCount);
+    if (keyIndex >= 0 && keyIndex < track->GetKeyCount()) {
+        m_fTime = track->GetTimeSamples()[static_cast<size_t>(keyIndex)];
+        m_numbers = track->GetKeyValues(keyIndex);
+    }
+}
+
+void CommandDeleteAnimationKey::undo()
+{
+    m_pTrack->InsertKey(m_iKeyIndex, m_fTime, m_numbers);
+}
+
+void CommandDeleteAnimationKey::redo()
+{
+    m_pTrack->RemoveKey(m_iKeyIndex);
+}

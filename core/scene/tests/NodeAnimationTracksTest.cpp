@@ -1,0 +1,265 @@
+#include "scene/AnimationManager.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+#include "GlmPrinters.h"
+#include "LogCapture.h"
+#include "TestDocument.h"
+
+#include "IBooleanParameter.h"
+#include "IVec3Parameter.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+class NodeAnimationTracks : public ::testing::Test
+{
+protected:
+    NodeAnimationTracks()
+        : m_scene(m_document.GetSceneImpl()), m_manager(m_scene.GetAnimationManagerImpl()),
+          m_animation(m_manager.CreateAnimation(0, 100))
+    {
+    }
+
+    Node* Child(Node& parent, const QString& name)
+    {
+        return static_cast<Node*>(parent.CreateChildNode(name, SceneElementNode, true));
+    }
+    QUndoStack& Undo() { return *m_scene.GetUndoStack(); }
+
+    TestDocument m_document;
+    Scene& m_scene;
+    AnimationManager& m_manager;
+    IAnimation* m_animation;
+};
+
+TEST_F(NodeAnimationTracks, KeyingTwiceAtOneFrameKeepsOneKeyPerTrackAndUndoLeavesTheTracksEmpty)
+{
+    Node* node = Child(m_scene.GetRoot(), "box");
+    node->SetTransform(glm::vec3(1, 2, 3), glm::vec3(0, 0, 90), glm::vec3(1));
+    node->SetAnimationKeyframe(m_animation, 12);
+    node->SetTransform(glm::vec3(4, 5, 6), glm::vec3(0, 0, 90), glm::vec3(2));
+    node->SetAnimationKeyframe(m_animation, 12);
+
+    const std::vector<IAnimationTrack*> tracks = node->GetAnimationTracks(m_animation);
+    ASSERT_EQ(tracks.size(), 3u);
+    const eAnimationTrackType types[] = {AnimationTrackTranslate, AnimationTrackOrient, AnimationTrackScale};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks[i]->GetType(), types[i]);
+        EXPECT_EQ(tracks[i]->GetTimeSamples(), std::vector<float>({12}));
+    }
+    EXPECT_EQ(tracks[0]->GetValues(), std::vector<float>({4, 5, 6}));
+    EXPECT_EQ(tracks[2]->GetValues(), std::vector<float>({2, 2, 2}));
+    EXPECT_TRUE(node->HasAnimationKeyframe(m_animation, 12));
+    EXPECT_FALSE(node->HasAnimationKeyframe(m_animation, 11));
+
+    // The keyed pose matches the node's own matrix (the orient key is its rotation).
+    EXPECT_TRUE(glm::all(glm::equal(node->GetAnimatedLocalMatrix(m_animation, 12)[0],
+                                    node->GetLocalMatrix()[0], 1e-5f)));
+
+    for (int i = 0; i < 6; ++i)
+        Undo().undo();
+    ASSERT_EQ(node->GetAnimationTracks(m_animation).size(), 3u);
+    for (IAnimationTrack* track : node->GetAnimationTracks(m_animation))
+        EXPECT_TRUE(track->GetTimeSamples().empty());
+    EXPECT_FALSE(node->HasAnimatedTracks(m_animation));
+    EXPECT_TRUE(glm::all(glm::equal(node->GetAnimatedLocalMatrix(m_animation, 12)[3], glm::vec4(0, 0, 0, 1))));
+
+    const glm::mat4 before = node->GetLocalMatrix();
+    QSignalSpy changes(&m_scene, &IScene::nodeChanged);
+    m_scene.GetRoot().ApplyAnimation(m_animation, 12);
+    EXPECT_EQ(node->GetLocalMatrix(), before);
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(NodeAnimationTracks, KeyingWritesTheDebugLine)
+{
+    Node* node = Child(m_scene.GetRoot(), "box");
+    node->SetTransform(glm::vec3(1, 2, 3), glm::vec3(0), glm::vec3(1));
+    node->SetAnimationKeyframe(m_animation, 4);
+    LogCapture log;
+    node->SetTransform(glm::vec3(7, 2, 3), glm::vec3(0), glm::vec3(1));
+    node->SetAnimationKeyframe(m_animation, 4);
+    ASSERT_FALSE(log.Captured().isEmpty());
+    EXPECT_EQ(log.Captured().first(), "INFO set 1 4 0 std::vector(1, 2, 3) std::vector(7, 2, 3)");
+}
+
+TEST_F(NodeAnimationTracks, ApplyAnimationPosesOnlyKeyedNodes)
+{
+    Node* parent = Child(m_scene.GetRoot(), "parent");
+    Node* keyed = Child(*parent, "keyed");
+    Node* still = Child(*parent, "still");
+    still->SetTransform(glm::vec3(9, 0, 0), glm::vec3(0), glm::vec3(1));
+    keyed->InsertAnimationTrack(m_animation, AnimationTrackTranslate, false, {0, 10}, {0, 0, 0, 10, 20, 30});
+    const glm::mat4 stillBefore = still->GetLocalMatrix();
+
+    QSignalSpy changes(&m_scene, &IScene::nodeChanged);
+    m_scene.GetRoot().ApplyAnimation(m_animation, 5);
+
+    EXPECT_EQ(keyed->GetLocalMatrix()[3], glm::vec4(5, 10, 15, 1));
+    EXPECT_EQ(keyed->GetPositionParameter()->GetValue(), glm::vec3(5, 10, 15));
+    EXPECT_EQ(still->GetLocalMatrix(), stillBefore);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<const INode*>(), keyed);
+    EXPECT_EQ(changes.at(0).at(1).value<eNodeChanged>(), NodeChangedTransform);
+
+    EXPECT_EQ(still->GetAnimatedLocalMatrix(m_animation, 5), stillBefore);
+}
+
+TEST_F(NodeAnimationTracks, DeletingTheOnlyTrackErasesTheEntryAndUndoRestoresIt)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    Node* other = Child(m_scene.GetRoot(), "b");
+    node->AddAnimationTrack(m_animation, AnimationTrackRotateX, false, {0}, {10});
+    IAnimationTrack* first = node->GetAnimationTracks(m_animation).at(0);
+    node->AddAnimationTrack(m_animation, AnimationTrackRotateY, false, {0}, {10});
+    IAnimationTrack* second = node->GetAnimationTracks(m_animation).at(1);
+
+    const int undoCount = Undo().count();
+    EXPECT_FALSE(other->DeleteAnimationTrack(m_animation, first));
+    EXPECT_EQ(Undo().count(), undoCount);
+
+    EXPECT_TRUE(node->DeleteAnimationTrack(m_animation, first));
+    EXPECT_TRUE(node->DeleteAnimationTrack(m_animation, second));
+    EXPECT_EQ(node->FindAnimationTracks(m_animation->GetId()), nullptr);
+    EXPECT_EQ(Undo().command(undoCount)->text(), QString());
+
+    Undo().undo();
+    Undo().undo();
+    EXPECT_EQ(node->GetAnimationTracks(m_animation), std::vector<IAnimationTrack*>({first, second}));
+
+    Undo().undo(); // the second track's addition
+    EXPECT_EQ(node->GetAnimationTracks(m_animation), std::vector<IAnimationTrack*>({first}));
+}
+
+TEST_F(NodeAnimationTracks, DeleteKeyframeRemovesTheKeyFromEveryTrack)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {0, 5}, {1, 2});
+    node->InsertAnimationTrack(m_animation, AnimationTrackTranslate, false, {5}, {1, 2, 3});
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateY, false, {0}, {7});
+
+    node->DeleteAnimationKeyframe(m_animation, 5);
+    const std::vector<IAnimationTrack*> tracks = node->GetAnimationTracks(m_animation);
+    EXPECT_EQ(tracks[0]->GetTimeSamples(), std::vector<float>({0}));
+    EXPECT_TRUE(tracks[1]->GetValues().empty());
+    EXPECT_EQ(tracks[2]->GetValues(), std::vector<float>({7}));
+
+    Undo().undo();
+    Undo().undo();
+    EXPECT_EQ(tracks[0]->GetValues(), std::vector<float>({1, 2}));
+    EXPECT_EQ(tracks[1]->GetValues(), std::vector<float>({1, 2, 3}));
+}
+
+TEST_F(NodeAnimationTracks, UntrustedTrackListsAreRefusedWithAWarning)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        int type;
+        std::vector<float> times;
+        std::vector<float> values;
+    } rows[] = {
+        {"TypeZero", 0, {}, {}},
+        {"TypeFourteen", 14, {0}, {1}},
+        {"WrongCount", 1, {0}, {1, 2}},
+        {"NaNTime", 3, {nan}, {1}},
+        {"Descending", 3, {3, 1}, {1, 2}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        const int undoCount = Undo().count();
+        const auto type = static_cast<eAnimationTrackType>(row.type);
+        EXPECT_EQ(node->InsertAnimationTrack(m_animation, type, false, row.times, row.values), nullptr);
+        node->AddAnimationTrack(m_animation, type, false, row.times, row.values);
+        EXPECT_EQ(Undo().count(), undoCount);
+        EXPECT_TRUE(node->GetAnimationTracks(m_animation).empty());
+        EXPECT_EQ(log.Captured().size(), 2);
+        EXPECT_TRUE(log.Captured().value(0).startsWith("WARNING"));
+    }
+}
+
+TEST_F(NodeAnimationTracks, MapFormListsKeyedAnimationsByIndex)
+{
+    IAnimation* second = m_manager.CreateAnimation(0, 50);
+    Node* node = Child(m_scene.GetRoot(), "a");
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {}, {});
+    node->InsertAnimationTrack(second, AnimationTrackRotateX, true, {}, {});
+    node->InsertAnimationTrack(second, AnimationTrackTranslate, false, {1}, {1, 2, 3});
+
+    const QVariantMap map = node->AnimationTracksToVariantMap(&m_manager, false);
+    EXPECT_EQ(map.keys(), QStringList({"1"}));
+    const QVariantList tracks = map["1"].toList();
+    ASSERT_EQ(tracks.size(), 1);
+    EXPECT_EQ(tracks[0].toMap()["type"], QVariant("translate"));
+
+    EXPECT_TRUE(node->AnimationTracksToVariantMap(&m_manager, true).isEmpty());
+    second->GetControlsCameraParameter()->SetValueNoUndo(true);
+    EXPECT_EQ(node->AnimationTracksToVariantMap(&m_manager, true).keys(), QStringList({"1"}));
+}
+
+TEST_F(NodeAnimationTracks, RemovedAnimationKeepsItsTracksUntilCleanup)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    Node* child = Child(*node, "b");
+    IAnimation* removed = m_manager.AddAnimation();
+    const QString removedId = removed->GetId();
+    node->InsertAnimationTrack(removed, AnimationTrackRotateX, false, {0}, {1});
+    child->InsertAnimationTrack(removed, AnimationTrackRotateX, false, {0}, {1});
+    child->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {0}, {1});
+
+    m_manager.RemoveAnimation(removed);
+    Undo().undo();
+    EXPECT_EQ(node->GetAnimationTracks(removed).size(), 1u);
+    Undo().redo();
+    Undo().clear(); // deletes the removed animation for good
+
+    m_scene.GetRoot().ApplyAnimation(m_animation, 0);
+    std::set<QString> listed;
+    for (size_t i = 0; i < m_manager.GetAnimationCount(); ++i)
+        listed.insert(m_manager.GetAnimation(i)->GetId());
+    LogCapture log;
+    m_scene.GetRoot().CleanupAnimationTracks(listed);
+    EXPECT_EQ(node->FindAnimationTracks(removedId), nullptr);
+    EXPECT_EQ(child->FindAnimationTracks(removedId), nullptr);
+    EXPECT_NE(child->FindAnimationTracks(m_animation->GetId()), nullptr);
+    EXPECT_TRUE(log.Captured().contains(
+        QString("INFO Cleanup animation tracks for node \"a\" animation \"%1\"").arg(removedId)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NodeAnimationTracks, AnimatedMatrixIsTheProductOfTheTrackMatricesInListOrder)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    const float s = std::sin(0.3f), c = std::cos(0.3f);
+    node->InsertAnimationTrack(m_animation, AnimationTrackTranslate, false, {0, 10}, {1, 2, 3, 5, 6, 7});
+    node->InsertAnimationTrack(m_animation, AnimationTrackOrient, false, {0, 10}, {0, 0, 0, 1, s, 0, 0, c});
+    node->InsertAnimationTrack(m_animation, AnimationTrackScale, true, {0}, {2, 4, 8});
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateXYZ, false, {0}, {10, 20, 30});
+    node->InsertAnimationTrack(m_animation, AnimationTrackScale, false, {0, 10}, {1, 1, 1, 3, 2, 1});
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {}, {});
+
+    glm::mat4 expected(1.0f);
+    for (IAnimationTrack* track : node->GetAnimationTracks(m_animation))
+        expected = expected * track->Evaluate(4);
+    const glm::mat4 actual = node->GetAnimatedLocalMatrix(m_animation, 4);
+    for (int column = 0; column < 4; ++column)
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(actual[column], expected[column], 1e-5f))) << column;
+}
+
+} // namespace
