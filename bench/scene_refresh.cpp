@@ -4,6 +4,7 @@
 // one position edit of a node, which refreshes the tree twice (its undo lock and its transform lock).
 
 #include "RatioReporter.h"
+#include "TestDocument.h"
 
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -44,28 +45,6 @@ public:
 
 private:
     sBoundingBox m_content;
-};
-
-// What the scene needs of its core instance for an edit to take the undo lock.
-class BenchDocument : public ICoreInstance
-{
-public:
-    BenchDocument() : m_scene(nullptr, this) {}
-
-    Scene& GetSceneImpl() { return m_scene; }
-    ICoreRenderer* GetRenderer(float, bool) override { return nullptr; }
-    IScene* GetScene() override { return &m_scene; }
-    bool LoadScene(const QString&, const sLoadingOptions&) override { return false; }
-    void SaveScene(const QString&, const sSavingOptions&) override {}
-    void CancelProgress() override {}
-    QString GetFileName() override { return QString(); }
-    QVariantMap ExportWeb(const QByteArray&, const sExportOptions&) override { return QVariantMap(); }
-    sExportDataGLB ExportGLB(const sExportOptions&) override { return sExportDataGLB(); }
-    bool IsLoading() override { return false; }
-    void RenderToImage(std::shared_ptr<IImage>) override {}
-
-private:
-    Scene m_scene;
 };
 
 struct sTransform
@@ -121,7 +100,7 @@ const sTreeShape& Shape()
 // The document with the tree under its root; the first node of the shape is the root's only child.
 struct sDocumentTree
 {
-    BenchDocument document;
+    TestDocument document{nullptr};
     std::vector<Node*> nodes;
 
     sDocumentTree()

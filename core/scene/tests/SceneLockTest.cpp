@@ -6,24 +6,14 @@
 
 #include <QSignalSpy>
 
+#include "SceneMutexTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 namespace {
-
-bool TryLockOnAnotherThread(SceneMutex& mutex)
-{
-    bool locked = false;
-    std::thread other([&] {
-        locked = mutex.try_lock();
-        if (locked)
-            mutex.unlock();
-    });
-    other.join();
-    return locked;
-}
 
 QList<int> Counts(const QSignalSpy& spy)
 {

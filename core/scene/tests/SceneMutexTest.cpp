@@ -1,25 +1,11 @@
 #include "scene/SceneMutex.h"
 
+#include "SceneMutexTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-namespace {
-
-bool TryLockOnAnotherThread(SceneMutex& mutex)
-{
-    bool locked = false;
-    std::thread other([&] {
-        locked = mutex.try_lock();
-        if (locked)
-            mutex.unlock();
-    });
-    other.join();
-    return locked;
-}
-
-} // namespace
 
 TEST(SceneMutex, HolderNestsWhileOtherThreadsAreKeptOut)
 {

@@ -11,11 +11,12 @@ class IApplicationContext;
 IApplicationContext* TestApplicationContext();
 
 // A document as the core instance will hold it: the instance's GetScene returns the scene under test, so
-// parameter edits find the scene and take its lock. Nothing else of the instance works.
+// parameter edits find the scene and take its lock. Nothing else of the instance works. Benchmarks pass a
+// null context: they need no services.
 class TestDocument : public ICoreInstance
 {
 public:
-    TestDocument() : m_scene(TestApplicationContext(), this) {}
+    explicit TestDocument(IApplicationContext* context = TestApplicationContext()) : m_scene(context, this) {}
 
     Scene& GetSceneImpl() { return m_scene; }
 
