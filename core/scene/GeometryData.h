@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SceneTypes.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class Geometry;
+class ISkeleton;
+
+// A detached copy of one geometry's buffers: what the mesh tools, the welder, the decal builder and the draw
+// chunks work on. A non-empty UV set or skin list belongs to the data only when it holds one entry per vertex;
+// consumers treat a list of another length as absent.
+struct sGeometryData
+{
+    std::vector<uint32_t> indices; // three per triangle
+    std::vector<sVertex> vertices;
+    std::array<std::vector<glm::vec2>, 4> uvSets; // set 3 holds the lightmap coordinates
+    std::vector<sVertexSkinning> skin;
+    glm::mat4 bindMatrix{1.0f};
+    ISkeleton* skeleton = nullptr; // not owned
+
+    // Fills data from the geometry: vertices, indices, UV sets 0-2 (and 3 when withUvSet3; otherwise data's set
+    // 3 stays as it was), skin, bind matrix and skeleton. The geometry does not change.
+    static void CopyFrom(sGeometryData& data, const Geometry* geometry, bool withUvSet3);
+    // Writes data into the geometry through its setters (indices, vertices, UV sets 0-3, skin), which repair
+    // what they are given, then rebuilds the ray-casting instance of the geometry's mesh node. The caller holds
+    // the scene locked for a geometry change.
+    static void ApplyTo(const sGeometryData& data, Geometry* geometry);
+};
