@@ -23,6 +23,12 @@ struct sGeometryData
     glm::mat4 bindMatrix{1.0f};
     ISkeleton* skeleton = nullptr; // not owned
 
+    // Every index lies below the vertex count.
+    bool IndicesInRange() const;
+    // Empties the UV sets and the skin list whose length differs from the vertex count, and the index list
+    // when it reaches past the vertices: what the welder and the chunks may trust afterwards.
+    void DropMismatchedLists();
+
     // Fills data from the geometry: vertices, indices, UV sets 0-2 (and 3 when withUvSet3; otherwise data's set
     // 3 stays as it was), skin, bind matrix and skeleton. The geometry does not change.
     static void CopyFrom(sGeometryData& data, const Geometry* geometry, bool withUvSet3);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <qopengl.h>
+
+#include <mutex>
+#include <vector>
+
+class QOpenGLContext;
+class QOpenGLExtraFunctions;
+
+// The renderer's GL toolbox, handed to everything that draws or owns GL objects. Owners that may die where the
+// GL context is not current queue their names here; the renderer deletes them on the GL thread.
+class RenderContext
+{
+public:
+    // The context must be current.
+    explicit RenderContext(QOpenGLContext* context);
+    // Deletes what is pending; needs the context current.
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    QOpenGLExtraFunctions* GetFunctions() const;
+
+    void SetViewportSize(int width, int height);
+    float GetViewportWidth() const;
+    float GetViewportHeight() const;
+    // 1 / width and 1 / height: turn half-pixel units into clip space.
+    float GetInverseViewportWidth() const;
+    float GetInverseViewportHeight() const;
+
+    // Queue a name for deletion and set the caller's variable to 0; nothing for 0. Any thread.
+    void DeleteBufferLater(GLuint& id);
+    void DeleteTextureLater(GLuint& id);
+    void DeleteProgramLater(GLuint& id);
+    // GL thread only: programs, then textures, then buffers, each list last first, deleting only names that
+    // still name such an object. Every list ends empty.
+    void DeletePending();
+
+private:
+    QOpenGLExtraFunctions* m_pFunctions;
+    float m_viewportSize[2] = {0.0f, 0.0f};
+    float m_inverseViewportSize[2] = {0.0f, 0.0f};
+    std::mutex m_pendingMutex;
+    std::vector<GLuint> m_pendingTextures;
+    std::vector<GLuint> m_pendingBuffers;
+    std::vector<GLuint> m_pendingPrograms;
+};
