@@ -1,0 +1,317 @@
+#include "geometry/OptimizeMesh.h"
+
+#include "Loggers.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+constexpr uint32_t Unset = 0xFFFFFFFFu;
+// Position and normal, four UV sets, four joints and four weights.
+constexpr int MaxKeyWords = 6 + 4 * 2 + 4 + 4;
+constexpr int MaxStreams = 1 + 4 + 2;
+
+// A run of 32-bit attribute words at the same place in every vertex of one list.
+struct sKeyStream
+{
+    const unsigned char* first; // vertex 0's first word
+    size_t strideBytes;
+    int wordCount;
+    bool isFloat; // otherwise a signed integer
+};
+
+// The compared attribute words of one mesh, in the order that sorts its vertices.
+struct sKeyLayout
+{
+    std::array<sKeyStream, MaxStreams> streams;
+    int streamCount = 0;
+    int wordCount = 0;
+
+    template <typename T>
+    void Add(const std::vector<T>& list, size_t offsetBytes, int wordCount, bool isFloat)
+    {
+        streams[size_t(streamCount++)] = {reinterpret_cast<const unsigned char*>(list.data()) + offsetBytes,
+                                          sizeof(T), wordCount, isFloat};
+        this->wordCount += wordCount;
+    }
+};
+
+// Maps a float's bits to a word whose unsigned order is the float order with -0.0 == +0.0 and every NaN
+// equal and above +inf, so that equal words mean equal attributes and the words hash and sort alike.
+inline uint32_t FloatKey(uint32_t bits)
+{
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    uint32_t key = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    key = magnitude == 0 ? 0x80000000u : key;
+    return magnitude > 0x7F800000u ? 0xFFC00000u : key;
+}
+
+inline uint32_t IntegerKey(uint32_t bits)
+{
+    return bits ^ 0x80000000u;
+}
+
+inline void GatherKey(const sKeyLayout& layout, uint32_t vertex, uint32_t* key)
+{
+    for (int s = 0; s < layout.streamCount; ++s) {
+        const sKeyStream& stream = layout.streams[size_t(s)];
+        const unsigned char* words = stream.first + size_t(vertex) * stream.strideBytes;
+        for (int w = 0; w < stream.wordCount; ++w) {
+            uint32_t bits;
+            std::memcpy(&bits, words + 4 * w, 4);
+            *key++ = stream.isFloat ? FloatKey(bits) : IntegerKey(bits);
+        }
+    }
+}
+
+inline bool KeyEquals(const sKeyLayout& layout, uint32_t vertex, const uint32_t* key)
+{
+    for (int s = 0; s < layout.streamCount; ++s) {
+        const sKeyStream& stream = layout.streams[size_t(s)];
+        const unsigned char* words = stream.first + size_t(vertex) * stream.strideBytes;
+        for (int w = 0; w < stream.wordCount; ++w) {
+            uint32_t bits;
+            std::memcpy(&bits, words + 4 * w, 4);
+            if ((stream.isFloat ? FloatKey(bits) : IntegerKey(bits)) != *key++)
+                return false;
+        }
+    }
+    return true;
+}
+
+// MurmurHash2's mixing over the key words.
+inline uint32_t HashKey(const uint32_t* key, int wordCount)
+{
+    constexpr uint32_t m = 0x5BD1E995u;
+    uint32_t hash = 0;
+    for (int w = 0; w < wordCount; ++w) {
+        uint32_t k = key[w] * m;
+        k ^= k >> 24;
+        hash = (hash * m) ^ (k * m);
+    }
+    hash ^= hash >> 13;
+    hash *= m;
+    return hash ^ (hash >> 15);
+}
+
+size_t BucketCountFor(size_t keyCount)
+{
+    // At most four fifths full, so that linear probing stays short.
+    size_t buckets = 16;
+    while (buckets < keyCount + keyCount / 4)
+        buckets *= 2;
+    return buckets;
+}
+
+template <typename T>
+std::vector<T> Gathered(const std::vector<T>& source, const std::vector<uint32_t>& sourceOf)
+{
+    std::vector<T> gathered;
+    gathered.reserve(sourceOf.size());
+    for (uint32_t vertex : sourceOf)
+        gathered.push_back(source[vertex]);
+    return gathered;
+}
+
+QString BrokenPrecondition(const sGeometryData& data)
+{
+    const size_t vertexCount = data.vertices.size();
+    for (size_t set = 0; set < data.uvSets.size(); ++set) {
+        const size_t count = data.uvSets[set].size();
+        if (count != 0 && count != vertexCount)
+            return QStringLiteral("UV set %1 holds %2 coordinates for %3 vertices")
+                .arg(set)
+                .arg(count)
+                .arg(vertexCount);
+    }
+    if (!data.skin.empty() && data.skin.size() != vertexCount)
+        return QStringLiteral("the skin holds %1 entries for %2 vertices").arg(data.skin.size()).arg(vertexCount);
+    const auto outside = std::find_if(data.indices.begin(), data.indices.end(),
+                                      [vertexCount](uint32_t index) { return index >= vertexCount; });
+    if (outside != data.indices.end())
+        return QStringLiteral("index %1 at position %2 is not below the vertex count %3")
+            .arg(*outside)
+            .arg(outside - data.indices.begin())
+            .arg(vertexCount);
+    return QString();
+}
+
+inline void Prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// Numbers the vertices by first reference, one number per group of equal vertices, rewrites the indices to
+// the numbers and returns each number's first referenced vertex.
+std::vector<uint32_t> Weld(const sKeyLayout& layout, size_t vertexCount, std::vector<uint32_t>& indices)
+{
+    const size_t keyCount = std::min(vertexCount, indices.size());
+    std::vector<uint32_t> sourceOf;
+    sourceOf.reserve(keyCount);
+    std::vector<uint32_t> numberOf(vertexCount, Unset);
+
+    // Buckets hold the vertex that stands for each key.
+    const size_t bucketCount = BucketCountFor(keyCount);
+    const size_t bucketMask = bucketCount - 1;
+    std::unique_ptr<uint32_t[]> buckets(new uint32_t[bucketCount]);
+    std::fill_n(buckets.get(), bucketCount, Unset);
+
+    // The keys of vertices a few indices ahead are hashed early and their buckets prefetched: a bucket is
+    // nearly always a cache miss, and the walk would otherwise wait for each in turn.
+    constexpr size_t Lookahead = 16;
+    uint32_t aheadKeys[Lookahead][MaxKeyWords];
+    uint32_t aheadHashes[Lookahead];
+    auto hashAhead = [&](size_t position) {
+        const uint32_t vertex = indices[position];
+        if (numberOf[vertex] != Unset)
+            return;
+        uint32_t* key = aheadKeys[position % Lookahead];
+        GatherKey(layout, vertex, key);
+        const uint32_t hash = HashKey(key, layout.wordCount);
+        aheadHashes[position % Lookahead] = hash;
+        Prefetch(&buckets[hash & bucketMask]);
+    };
+
+    const size_t indexCount = indices.size();
+    for (size_t position = 0; position < std::min(Lookahead, indexCount); ++position)
+        hashAhead(position);
+    for (size_t position = 0; position < indexCount; ++position) {
+        const uint32_t vertex = indices[position];
+        uint32_t number = numberOf[vertex];
+        if (number == Unset) {
+            // Unnumbered now means unnumbered when looked ahead at, so the key is there.
+            const uint32_t* key = aheadKeys[position % Lookahead];
+            const uint32_t hash = aheadHashes[position % Lookahead];
+            for (size_t bucket = hash & bucketMask;; bucket = (bucket + 1) & bucketMask) {
+                const uint32_t stored = buckets[bucket];
+                if (stored == Unset) {
+                    buckets[bucket] = vertex;
+                    number = uint32_t(sourceOf.size());
+                    sourceOf.push_back(vertex);
+                    break;
+                }
+                if (KeyEquals(layout, stored, key)) {
+                    number = numberOf[stored];
+                    break;
+                }
+            }
+            numberOf[vertex] = number;
+        }
+        indices[position] = number;
+        if (position + Lookahead < indexCount)
+            hashAhead(position + Lookahead);
+    }
+    return sourceOf;
+}
+
+// Renumbers the welded vertices in ascending attribute order, rewrites the indices to match and sorts the
+// whole triangles; sourceOf comes back in the new order.
+void Reorder(const sKeyLayout& layout, std::vector<uint32_t>& sourceOf, std::vector<uint32_t>& indices)
+{
+    const size_t vertexCount = sourceOf.size();
+    // Positions decide most comparisons, so they sit beside the number; the rest of a key is gathered
+    // only for vertices at the same position.
+    struct sSortEntry
+    {
+        uint32_t position[3];
+        uint32_t number;
+    };
+    std::vector<sSortEntry> sorted;
+    sorted.reserve(vertexCount);
+    uint32_t key[MaxKeyWords];
+    for (size_t number = 0; number < vertexCount; ++number) {
+        GatherKey(layout, sourceOf[number], key);
+        sorted.push_back({{key[0], key[1], key[2]}, uint32_t(number)});
+    }
+    // Equal keys cannot occur after welding, so any sort gives the one order.
+    std::sort(sorted.begin(), sorted.end(), [&layout, &sourceOf](const sSortEntry& a, const sSortEntry& b) {
+        for (int w = 0; w < 3; ++w) {
+            if (a.position[w] != b.position[w])
+                return a.position[w] < b.position[w];
+        }
+        uint32_t keyA[MaxKeyWords];
+        uint32_t keyB[MaxKeyWords];
+        GatherKey(layout, sourceOf[a.number], keyA);
+        GatherKey(layout, sourceOf[b.number], keyB);
+        return std::lexicographical_compare(keyA + 3, keyA + layout.wordCount, keyB + 3, keyB + layout.wordCount);
+    });
+
+    std::vector<uint32_t> rankOf(vertexCount);
+    std::vector<uint32_t> sortedSources(vertexCount);
+    for (size_t rank = 0; rank < vertexCount; ++rank) {
+        rankOf[sorted[rank].number] = uint32_t(rank);
+        sortedSources[rank] = sourceOf[sorted[rank].number];
+    }
+    sourceOf = std::move(sortedSources);
+    for (uint32_t& index : indices)
+        index = rankOf[index];
+
+    using Triangle = std::array<uint32_t, 3>;
+    const size_t triangleCount = indices.size() / 3;
+    if (triangleCount < 2)
+        return;
+    // Sorted in a copy: the index list cannot be handed to std::sort as triples.
+    std::vector<Triangle> triangles(triangleCount);
+    std::memcpy(triangles.data(), indices.data(), triangleCount * sizeof(Triangle));
+    std::sort(triangles.begin(), triangles.end(), [](const Triangle& a, const Triangle& b) {
+        if (a[0] != b[0])
+            return a[0] < b[0];
+        return a[1] != b[1] ? a[1] < b[1] : a[2] < b[2];
+    });
+    std::memcpy(indices.data(), triangles.data(), triangleCount * sizeof(Triangle));
+}
+
+} // namespace
+
+void OptimizeMesh(sGeometryData& data, bool reorder)
+{
+    const auto start = std::chrono::steady_clock::now();
+
+    const QString broken = BrokenPrecondition(data);
+    if (!broken.isEmpty()) {
+        LogWarning() << QStringLiteral("Leaving a mesh unwelded:") << broken;
+        return;
+    }
+
+    const size_t vertexCount = data.vertices.size();
+    sKeyLayout layout;
+    layout.Add(data.vertices, 0, 6, true);
+    for (const std::vector<glm::vec2>& uvSet : data.uvSets) {
+        if (!uvSet.empty())
+            layout.Add(uvSet, 0, 2, true);
+    }
+    if (!data.skin.empty()) {
+        layout.Add(data.skin, offsetof(sVertexSkinning, joints), 4, false);
+        layout.Add(data.skin, offsetof(sVertexSkinning, weights), 4, true);
+    }
+
+    std::vector<uint32_t> sourceOf = Weld(layout, vertexCount, data.indices);
+    if (reorder)
+        Reorder(layout, sourceOf, data.indices);
+
+    data.vertices = Gathered(data.vertices, sourceOf);
+    for (std::vector<glm::vec2>& uvSet : data.uvSets) {
+        if (!uvSet.empty())
+            uvSet = Gathered(uvSet, sourceOf);
+    }
+    if (!data.skin.empty())
+        data.skin = Gathered(data.skin, sourceOf);
+
+    const double elapsedMs =
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count())
+        / 1e9 * 1000.0;
+    LogInformation() << QString::asprintf("Mesh optimization %d -> %d: %.1f ms ", int(vertexCount),
+                                          int(sourceOf.size()), elapsedMs);
+}
