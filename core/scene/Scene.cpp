@@ -1,5 +1,7 @@
 #include "scene/Scene.h"
 
+#include "scene/MeshNode.h"
+
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
 #include "IEditNormals.h"
@@ -604,8 +606,11 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
     case SceneElementNode:
         node = new Node(name, this);
         break;
+    case SceneElementMeshNode:
+        node = new MeshNode(name, this);
+        break;
     default:
-        // TODO: mesh, decal, callout, image and note nodes join as their classes exist.
+        // TODO: decal, callout, image and note nodes join as their classes exist.
         return nullptr;
     }
     node->GetVisibilityParameter()->SetValueNoUndo(visible);
