@@ -84,6 +84,8 @@ Geometry::Geometry(MeshNode* owner, const QString& id) : m_sId(id), m_pOwner(own
 
 Geometry::~Geometry()
 {
+    // Embree reads the lists in place: a geometry deleted while attached must leave its owner's scene first.
+    DetachRayTracingGeometry();
     ReleaseDrawChunkBuffers();
 }
 
@@ -215,6 +217,8 @@ void Geometry::SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4
         m_skin = skin;
     m_bindMatrix = bindMatrix;
     m_pSkeleton = skeleton;
+    // Emptied with the box, so that the next box query skins again instead of reporting nothing.
+    m_skinnedPositions.clear();
     m_skinnedBounds = sBoundingBox();
 }
 

@@ -230,6 +230,9 @@ TEST_F(GeometryTest, SkinnedBoxFollowsThePose)
     const sBoundingBox& box = geometry->GetSkinnedBoundingBox();
     EXPECT_EQ(box.min, glm::vec3(1.0f, 3.0f, 0.0f));
     EXPECT_EQ(box.max, glm::vec3(2.0f, 4.0f, 0.0f));
+
+    geometry->SetSkin({whole, whole}, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 2.0f)), skeleton);
+    EXPECT_EQ(geometry->GetSkinnedBoundingBox().min, glm::vec3(1.0f, 3.0f, 2.0f));
 }
 
 TEST_F(GeometryTest, VertexNormalIsInWorldSpaceAndZeroForAZeroNormal)
