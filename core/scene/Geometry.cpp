@@ -1,9 +1,17 @@
 #include "scene/Geometry.h"
 
+#include "geometry/OptimizeMesh.h"
+#include "geometry/SafeNormalize.h"
+#include "materials/MaterialRenderState.h"
 #include "scene/Finite.h"
 #include "scene/MeshNode.h"
+#include "scene/RayHit.h"
 #include "scene/Scene.h"
 
+#include "IBooleanParameter.h"
+#include "IMaterial.h"
+#include "INode.h"
+#include "ISkeleton.h"
 #include "Loggers.h"
 
 #include <QDebug>
@@ -14,6 +22,8 @@
 namespace {
 
 const std::vector<glm::vec2> EmptyUvSet;
+const glm::mat4 Identity(1.0f);
+const QString MaterialKey = QStringLiteral("m");
 
 // Non-finite normals become +z; others outside a small tolerance of unit length are normalised; zero stays.
 glm::vec3 RepairNormal(const glm::vec3& normal)
@@ -49,12 +59,33 @@ void ZeroNonFinite(std::vector<glm::vec2>& uvs)
     }
 }
 
+// The weighted sum of the vertex's joint matrices. Joints are read in order up to the first weight that is not
+// positive; a joint index outside the matrices adds nothing. False when the first weight is not positive: the
+// vertex keeps its unskinned position and normal.
+bool BlendSkinningMatrices(const sVertexSkinning& skin, const std::vector<glm::mat4>& matrices, glm::mat4& blended)
+{
+    if (!(skin.weights[0] > 0.0f))
+        return false;
+    blended = glm::mat4(0.0f);
+    for (int slot = 0; slot < 4; ++slot) {
+        const float weight = skin.weights[slot];
+        if (!(weight > 0.0f))
+            break;
+        const int32_t joint = skin.joints[slot];
+        if (joint >= 0 && size_t(joint) < matrices.size())
+            blended += matrices[size_t(joint)] * weight;
+    }
+    return true;
+}
+
 } // namespace
 
 Geometry::Geometry(MeshNode* owner, const QString& id) : m_sId(id), m_pOwner(owner) {}
 
 Geometry::~Geometry()
 {
+    // Embree reads the lists in place: a geometry deleted while attached must leave its owner's scene first.
+    DetachRayTracingGeometry();
     ReleaseDrawChunkBuffers();
 }
 
@@ -186,6 +217,8 @@ void Geometry::SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4
         m_skin = skin;
     m_bindMatrix = bindMatrix;
     m_pSkeleton = skeleton;
+    // Emptied with the box, so that the next box query skins again instead of reporting nothing.
+    m_skinnedPositions.clear();
     m_skinnedBounds = sBoundingBox();
 }
 
@@ -250,16 +283,42 @@ void Geometry::MarkBuffersChanged()
     m_indexCheck = IndicesUnchecked;
 }
 
-// TODO: the queries, skinning, ray casting, state and welding below are being written.
 const glm::mat4& Geometry::GetWorldMatrix() const
 {
-    static const glm::mat4 identity(1.0f);
-    return identity;
+    if (IsSkinned()) {
+        if (INode* skeletonNode = m_pSkeleton->GetNode())
+            return skeletonNode->GetWorldMatrix();
+    }
+    return m_pOwner ? m_pOwner->GetWorldMatrix() : Identity;
 }
 
-void Geometry::ExtendBounds(sBoundingBox&) const {}
+void Geometry::ExtendBounds(sBoundingBox& box) const
+{
+    const glm::mat4& world = m_pOwner ? m_pOwner->GetWorldMatrix() : Identity;
+    for (const sVertex& vertex : m_vertices)
+        Grow(box, glm::vec3(world * glm::vec4(vertex.position, 1.0f)));
+}
 
-void Geometry::ComputeSkinnedPositions() {}
+void Geometry::ComputeSkinnedPositions()
+{
+    if (!IsSkinned())
+        return;
+    const size_t count = m_vertices.size();
+    // resize alone may grow to exactly count: reserve first keeps the spare float Embree's loads need.
+    m_skinnedPositions.reserve(count + 1);
+    m_skinnedPositions.resize(count);
+    m_skinnedBounds = sBoundingBox();
+    const std::vector<glm::mat4>& matrices = m_pSkeleton->GetSkinningMatrices();
+    glm::mat4 blended;
+    for (size_t index = 0; index < count; ++index) {
+        const glm::vec3& position = m_vertices[index].position;
+        glm::vec3 skinned = position;
+        if (BlendSkinningMatrices(m_skin[index], matrices, blended))
+            skinned = glm::vec3(blended * (m_bindMatrix * glm::vec4(position, 1.0f)));
+        m_skinnedPositions[index] = skinned;
+        Grow(m_skinnedBounds, skinned);
+    }
+}
 
 const std::vector<glm::vec3>& Geometry::GetSkinnedPositions() const
 {
@@ -268,31 +327,106 @@ const std::vector<glm::vec3>& Geometry::GetSkinnedPositions() const
 
 const sBoundingBox& Geometry::GetSkinnedBoundingBox()
 {
+    if (m_skinnedPositions.empty())
+        ComputeSkinnedPositions();
     return m_skinnedBounds;
 }
 
-glm::vec3 Geometry::GetVertexNormal(int)
+glm::vec3 Geometry::GetVertexNormal(int vertex)
 {
-    return glm::vec3(0.0f);
+    if (vertex < 0 || size_t(vertex) >= m_vertices.size())
+        return glm::vec3(0.0f);
+    const glm::vec3& normal = m_vertices[size_t(vertex)].normal;
+    if (!IsSkinned()) {
+        const glm::mat4& inverseWorld = m_pOwner ? m_pOwner->GetInverseWorldMatrix() : Identity;
+        return SafeNormalize(glm::transpose(glm::mat3(inverseWorld)) * normal);
+    }
+    glm::vec3 skinned = normal;
+    glm::mat4 blended;
+    if (BlendSkinningMatrices(m_skin[size_t(vertex)], m_pSkeleton->GetSkinningMatrices(), blended))
+        skinned = glm::mat3(blended) * (glm::mat3(m_bindMatrix) * normal);
+    INode* skeletonNode = m_pSkeleton->GetNode();
+    const glm::mat4& inverseWorld = skeletonNode ? skeletonNode->GetInverseWorldMatrix() : Identity;
+    return SafeNormalize(glm::transpose(glm::mat3(inverseWorld)) * skinned);
 }
 
-glm::vec3 Geometry::GetInterpolatedNormal(int, float, float)
+glm::vec3 Geometry::GetInterpolatedNormal(int triangle, float u, float v)
 {
-    return glm::vec3(0.0f);
+    if (triangle < 0 || 3 * size_t(triangle) + 2 >= m_indices.size())
+        return glm::vec3(0.0f);
+    const uint32_t* corners = &m_indices[3 * size_t(triangle)];
+    const glm::vec3 a = GetVertexNormal(int(corners[0]));
+    const glm::vec3 b = GetVertexNormal(int(corners[1]));
+    const glm::vec3 c = GetVertexNormal(int(corners[2]));
+    return SafeNormalize(a + (b - a) * u + (c - a) * v);
 }
 
-glm::vec2 Geometry::GetInterpolatedUv(int, int, float u, float v) const
+glm::vec2 Geometry::GetInterpolatedUv(int set, int triangle, float u, float v) const
 {
-    return glm::vec2(u, v);
+    const std::vector<glm::vec2>& uvs = UvSet(set);
+    if (uvs.empty() || uvs.size() != m_vertices.size() || triangle < 0 ||
+        3 * size_t(triangle) + 2 >= m_indices.size())
+        return glm::vec2(u, v);
+    const uint32_t* corners = &m_indices[3 * size_t(triangle)];
+    if (corners[0] >= uvs.size() || corners[1] >= uvs.size() || corners[2] >= uvs.size())
+        return glm::vec2(u, v);
+    const glm::vec2& a = uvs[corners[0]];
+    return a + (uvs[corners[1]] - a) * u + (uvs[corners[2]] - a) * v;
 }
 
-void Geometry::AttachRayTracingGeometry() {}
+void Geometry::AttachRayTracingGeometry()
+{
+    if (m_rayGeometryId != RTC_INVALID_GEOMETRY_ID || !m_pOwner || !m_pOwner->GetRayTracingScene())
+        return;
+    if (m_indices.size() < 3 || !HasValidIndices())
+        return;
+    RTCGeometry geometry = rtcNewGeometry(m_pOwner->GetRayTracingDevice(), RTC_GEOMETRY_TYPE_TRIANGLE);
+    rtcSetGeometryUserData(geometry, this);
+    rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_HIGH);
+    rtcSetGeometryIntersectFilterFunction(geometry, &Geometry::IntersectFilter);
+    if (IsSkinned()) {
+        ComputeSkinnedPositions();
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(),
+                                   0, sizeof(glm::vec3), m_skinnedPositions.size());
+    } else {
+        // The normal after each position pads the last vertex for Embree's 16-byte loads.
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_vertices.data(), 0,
+                                   sizeof(sVertex), m_vertices.size());
+    }
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, m_indices.data(), 0,
+                               3 * sizeof(uint32_t), m_indices.size() / 3);
+    rtcCommitGeometry(geometry);
+    m_rayGeometryId = rtcAttachGeometry(m_pOwner->GetRayTracingScene(), geometry);
+    rtcReleaseGeometry(geometry);
+}
 
-void Geometry::DetachRayTracingGeometry() {}
+void Geometry::DetachRayTracingGeometry()
+{
+    if (m_rayGeometryId != RTC_INVALID_GEOMETRY_ID) {
+        if (RTCScene scene = m_pOwner ? m_pOwner->GetRayTracingScene() : nullptr)
+            rtcDetachGeometry(scene, m_rayGeometryId);
+        m_rayGeometryId = RTC_INVALID_GEOMETRY_ID;
+    }
+    // clear() keeps the capacity, and with it the spare float for the next attach.
+    m_skinnedPositions.clear();
+}
 
 bool Geometry::UpdateSkinnedRayTracingGeometry()
 {
-    return false;
+    if (!IsSkinned())
+        return false;
+    ComputeSkinnedPositions();
+    RTCScene scene = m_pOwner ? m_pOwner->GetRayTracingScene() : nullptr;
+    if (m_rayGeometryId == RTC_INVALID_GEOMETRY_ID || !scene)
+        return false;
+    RTCGeometry geometry = rtcGetGeometry(scene, m_rayGeometryId);
+    if (!geometry)
+        return false;
+    // Shared again: the positions may have moved when the vertex count grew.
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(), 0,
+                               sizeof(glm::vec3), m_skinnedPositions.size());
+    rtcCommitGeometry(geometry);
+    return true;
 }
 
 unsigned Geometry::GetRayGeometryId() const
@@ -300,13 +434,71 @@ unsigned Geometry::GetRayGeometryId() const
     return m_rayGeometryId;
 }
 
-void Geometry::IntersectFilter(const RTCFilterFunctionNArguments*) {}
+// Shadow and occlusion rays see only geometry that renders and whose node casts shadows; a back face counts
+// only with a double-sided material. Embree's geometric normal points out of the back of our faces: an
+// accepted hit carries it turned round, and the caller's record gets the geometry and the side met.
+void Geometry::IntersectFilter(const RTCFilterFunctionNArguments* arguments)
+{
+    // Only single rays carry a record; nothing traces packets through the scene.
+    if (arguments->N != 1 || arguments->valid[0] == 0)
+        return;
+    auto* geometry = static_cast<Geometry*>(arguments->geometryUserPtr);
+    // Every caller hands rtcIntersect1 the RTCRayHit that begins its sRayHit, and for single rays Embree
+    // passes that same memory down through the instances (turning origin and direction into the instanced
+    // scene's space in place), so the record's other fields lie right behind the ray.
+    auto* record = reinterpret_cast<sRayHit*>(arguments->ray);
+    IMaterial* material = geometry->m_pMaterial;
+    if (record->occlusion &&
+        !(HasRenderingLayer(material) && geometry->m_pOwner->GetCastsShadowsParameter()->GetValue())) {
+        arguments->valid[0] = 0;
+        return;
+    }
+    RTCRayN* ray = arguments->ray;
+    RTCHitN* hit = arguments->hit;
+    const unsigned count = arguments->N;
+    float& normalX = RTCHitN_Ng_x(hit, count, 0);
+    float& normalY = RTCHitN_Ng_y(hit, count, 0);
+    float& normalZ = RTCHitN_Ng_z(hit, count, 0);
+    const float facing = normalX * RTCRayN_dir_x(ray, count, 0) + normalY * RTCRayN_dir_y(ray, count, 0) +
+                         normalZ * RTCRayN_dir_z(ray, count, 0);
+    const bool backFace = facing < 0.0f;
+    if (backFace && !IsMaterialDoubleSided(material)) {
+        arguments->valid[0] = 0;
+        return;
+    }
+    normalX = -normalX;
+    normalY = -normalY;
+    normalZ = -normalZ;
+    record->backFace = backFace ? 1 : 0;
+    record->hitGeometry = geometry;
+}
 
 QVariantMap Geometry::GetState()
 {
-    return QVariantMap();
+    QVariantMap state;
+    state.insert(MaterialKey, m_pMaterial ? m_pMaterial->GetName() : QString());
+    return state;
 }
 
-void Geometry::SetState(const QVariantMap&) {}
+void Geometry::SetState(const QVariantMap& state)
+{
+    Scene* scene = GetScene();
+    if (!scene)
+        return;
+    IMaterial* material = scene->GetMaterialManagerImpl().FindMaterial(state.value(MaterialKey).toString());
+    if (!material)
+        return;
+    m_pMaterial = material;
+    emit scene->geometryChanged(this, GeometryChangedMaterial);
+}
 
-void Geometry::Optimize() {}
+void Geometry::Optimize()
+{
+    if (!HasValidIndices())
+        return;
+    sGeometryData data;
+    sGeometryData::CopyFrom(data, this, true);
+    data.DropMismatchedLists();
+    OptimizeMesh(data, true);
+    sGeometryData::ApplyTo(data, this);
+}

@@ -36,7 +36,7 @@ class Geometry : public IGeometry
 
 public:
     Geometry(MeshNode* owner, const QString& id);
-    // Hands the chunks' GL names to the render context when one is known.
+    // Leaves its owner's ray casting; hands the chunks' GL names to the render context when one is known.
     ~Geometry() override;
 
     eSceneElementType GetType() override;

@@ -3,8 +3,43 @@
 #include "scene/Geometry.h"
 #include "scene/Scene.h"
 
+#include "IBooleanParameter.h"
+
 #include <algorithm>
 #include <climits>
+
+namespace {
+
+constexpr int ApplyGeometryStates = 16;
+
+bool IsEmpty(const sBoundingBox& box)
+{
+    return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+}
+
+void Include(sBoundingBox& box, const sBoundingBox& other)
+{
+    if (IsEmpty(other))
+        return;
+    box.min = glm::min(box.min, other.min);
+    box.max = glm::max(box.max, other.max);
+}
+
+// The box around the carried box, by centre and half extent (extent i = sum over j of |M_ij| e_j).
+sBoundingBox Carry(const sBoundingBox& box, const glm::mat4& matrix)
+{
+    if (IsEmpty(box))
+        return box;
+    const glm::vec3 centre = (box.min + box.max) * 0.5f;
+    const glm::vec3 extent = box.max - centre;
+    const glm::vec3 carriedCentre(matrix * glm::vec4(centre, 1.0f));
+    const glm::vec3 carriedExtent = glm::abs(glm::vec3(matrix[0])) * extent.x +
+                                    glm::abs(glm::vec3(matrix[1])) * extent.y +
+                                    glm::abs(glm::vec3(matrix[2])) * extent.z;
+    return {carriedCentre - carriedExtent, carriedCentre + carriedExtent};
+}
+
+} // namespace
 
 MeshNode::MeshNode(const QString& name, Scene* scene)
     : Node(name, scene), m_renderingPriority(0, INT_MIN, INT_MAX, 91, this), m_usesLightmap(true, 92, this),
@@ -127,51 +162,97 @@ unsigned MeshNode::GetInstanceId() const
     return m_instanceId;
 }
 
-// TODO: geometry list changes, ray casting, boxes, states and the remaining overrides are being written.
 void MeshNode::PropagateVisibility(bool ancestorsVisible)
 {
     Node::PropagateVisibility(ancestorsVisible);
+    RTCScene topLevel = GetScene()->GetRayScene();
+    if (ancestorsVisible && GetVisibilityParameter()->GetValue()) {
+        // A hidden node keeps its instance: showing it again costs no rebuild.
+        if (m_instance && m_instanceId == RTC_INVALID_GEOMETRY_ID && topLevel)
+            m_instanceId = rtcAttachGeometry(topLevel, m_instance);
+        else
+            AttachRayTracingInstance();
+    } else if (m_instanceId != RTC_INVALID_GEOMETRY_ID) {
+        if (topLevel)
+            rtcDetachGeometry(topLevel, m_instanceId);
+        m_instanceId = RTC_INVALID_GEOMETRY_ID;
+    }
 }
 
 void MeshNode::UpdateBoundingBox()
 {
     Node::UpdateBoundingBox();
+    m_geometryBox = sBoundingBox();
+    for (Geometry* geometry : m_geometries) {
+        if (geometry->IsSkinned()) {
+            // Skinned positions lie in the skeleton node's coordinates.
+            const glm::mat4 toNode = GetInverseWorldMatrix() * geometry->GetWorldMatrix();
+            Include(m_geometryBox, Carry(geometry->GetSkinnedBoundingBox(), toNode));
+        } else {
+            Include(m_geometryBox, geometry->GetBoundingBox());
+        }
+    }
+    sBoundingBox box = GetBoundingBox();
+    Include(box, m_geometryBox);
+    SetBoundingBox(box);
 }
 
 void MeshNode::CollectStates(QVariantMap& nodeStates, QVariantMap& geometryStates, bool flag)
 {
     Node::CollectStates(nodeStates, geometryStates, flag);
+    for (Geometry* geometry : m_geometries)
+        geometryStates.insert(geometry->GetId(), QVariant(geometry->GetState()));
 }
 
 void MeshNode::ApplyStates(const QVariantMap& nodeStates, const QVariantMap& geometryStates, int flags,
                            const std::set<ISceneElement*>* only)
 {
     Node::ApplyStates(nodeStates, geometryStates, flags, only);
+    if (!(flags & ApplyGeometryStates))
+        return;
+    for (Geometry* geometry : m_geometries) {
+        if (only && !only->count(geometry))
+            continue;
+        const auto state = geometryStates.constFind(geometry->GetId());
+        if (state != geometryStates.constEnd())
+            geometry->SetState(state->toMap());
+    }
 }
 
 void MeshNode::UpdateInstanceTransforms()
 {
     Node::UpdateInstanceTransforms();
+    if (m_instance)
+        SetInstanceTransform();
 }
 
 void MeshNode::ExpandWorldBoundingBox(sBoundingBox& box, bool visibleOnly)
 {
+    if (visibleOnly && !GetVisibilityParameter()->GetValue())
+        return;
     Node::ExpandWorldBoundingBox(box, visibleOnly);
+    for (Geometry* geometry : m_geometries)
+        geometry->ExtendBounds(box);
 }
 
 void MeshNode::CollectGeometries(std::set<IGeometry*>& geometries)
 {
+    geometries.insert(m_geometries.begin(), m_geometries.end());
     Node::CollectGeometries(geometries);
 }
 
 void MeshNode::BuildRayTracingScene()
 {
+    if (!GetVisibilityParameter()->GetValue())
+        return;
     Node::BuildRayTracingScene();
+    AttachRayTracingInstance();
 }
 
 void MeshNode::ReleaseRayTracingScene()
 {
     Node::ReleaseRayTracingScene();
+    DetachRayTracingInstance();
 }
 
 void MeshNode::SetRenderContext(RenderContext* context, bool lightmapMode)
@@ -184,35 +265,143 @@ void MeshNode::SetRenderContext(RenderContext* context, bool lightmapMode)
 
 bool MeshNode::UsesMaterial(IMaterial* material)
 {
-    return Node::UsesMaterial(material);
+    const bool own = std::any_of(m_geometries.begin(), m_geometries.end(),
+                                 [material](Geometry* geometry) { return geometry->GetMaterial() == material; });
+    return own || Node::UsesMaterial(material);
 }
 
 void MeshNode::CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IMaterial* material)
 {
     Node::CollectGeometriesWithMaterial(geometries, material);
+    for (Geometry* geometry : m_geometries) {
+        if (geometry->GetMaterial() == material)
+            geometries.push_back(geometry);
+    }
 }
 
 void MeshNode::CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids)
 {
     Node::CollectElementsById(elements, ids);
+    for (Geometry* geometry : m_geometries) {
+        if (ids.contains(QVariant(geometry->GetId())))
+            elements.insert(geometry);
+    }
 }
 
 void MeshNode::UpdateSkinnedGeometry(float time)
 {
+    bool moved = false;
+    for (Geometry* geometry : m_geometries)
+        moved = geometry->UpdateSkinnedRayTracingGeometry() || moved;
+    if (moved && m_rayScene) {
+        rtcCommitScene(m_rayScene);
+        rtcCommitGeometry(m_instance);
+    }
     Node::UpdateSkinnedGeometry(time);
 }
 
-void MeshNode::InsertGeometry(Geometry*, Geometry*) {}
-
-Geometry* MeshNode::RemoveGeometry(Geometry*, bool)
+void MeshNode::InsertGeometry(Geometry* geometry, Geometry* before)
 {
-    return nullptr;
+    if (!geometry || (geometry->GetOwner() && geometry->GetOwner() != this) || GetGeometryIndex(geometry) >= 0)
+        return;
+    geometry->SetOwner(this);
+    m_geometries.insert(std::find(m_geometries.begin(), m_geometries.end(), before), geometry);
+    if (m_rayScene) {
+        if (geometry->GetIndexCount() >= 3) {
+            geometry->AttachRayTracingGeometry();
+            rtcCommitScene(m_rayScene);
+            rtcCommitGeometry(m_instance);
+        }
+    } else if (IsVisibleInTree()) {
+        // A node without triangles had no ray casting yet; the scene's unlock commits the new instance.
+        AttachRayTracingInstance();
+    }
+    UpdateAncestorBoundingBoxes();
+    GetScene()->NotifyNodeChanged(this, NodeChangedChildren);
 }
 
-void MeshNode::AttachRayTracingInstance() {}
+Geometry* MeshNode::RemoveGeometry(Geometry* geometry, bool destroy)
+{
+    const auto found = std::find(m_geometries.begin(), m_geometries.end(), geometry);
+    if (!geometry || found == m_geometries.end())
+        return nullptr;
+    const size_t index = size_t(found - m_geometries.begin());
+    m_geometries.erase(found);
+    UpdateAncestorBoundingBoxes();
+    if (m_rayScene) {
+        geometry->DetachRayTracingGeometry();
+        rtcCommitScene(m_rayScene);
+        rtcCommitGeometry(m_instance);
+    }
+    if (destroy)
+        delete geometry;
+    else
+        geometry->SetOwner(nullptr);
+    GetScene()->NotifyNodeChanged(this, NodeChangedChildren);
+    return index < m_geometries.size() ? m_geometries[index] : nullptr;
+}
 
-void MeshNode::DetachRayTracingInstance() {}
+void MeshNode::AttachRayTracingInstance()
+{
+    if (m_rayScene || !BuildRayTracingInstance())
+        return;
+    m_instanceId = rtcAttachGeometry(GetScene()->GetRayScene(), m_instance);
+}
 
-void MeshNode::RebuildRayTracingInstance() {}
+void MeshNode::DetachRayTracingInstance()
+{
+    if (m_instanceId != RTC_INVALID_GEOMETRY_ID) {
+        if (RTCScene topLevel = GetScene()->GetRayScene())
+            rtcDetachGeometry(topLevel, m_instanceId);
+        m_instanceId = RTC_INVALID_GEOMETRY_ID;
+    }
+    if (m_instance) {
+        rtcReleaseGeometry(m_instance);
+        m_instance = nullptr;
+    }
+    if (m_rayScene) {
+        for (Geometry* geometry : m_geometries)
+            geometry->DetachRayTracingGeometry();
+        rtcReleaseScene(m_rayScene);
+        m_rayScene = nullptr;
+    }
+}
 
-void MeshNode::SetInstanceTransform() {}
+void MeshNode::RebuildRayTracingInstance()
+{
+    DetachRayTracingInstance();
+    // A hidden node stays out of picking; showing it attaches the instance built here.
+    if (BuildRayTracingInstance() && IsVisibleInTree())
+        m_instanceId = rtcAttachGeometry(GetScene()->GetRayScene(), m_instance);
+}
+
+void MeshNode::SetInstanceTransform()
+{
+    if (!m_instance)
+        return;
+    // A skinned first geometry lies in its skeleton node's coordinates, and the node's other geometries
+    // follow it there.
+    const glm::mat4& matrix = m_geometries.empty() ? GetWorldMatrix() : m_geometries.front()->GetWorldMatrix();
+    rtcSetGeometryTransform(m_instance, 0, RTC_FORMAT_FLOAT4X4_COLUMN_MAJOR, &matrix[0][0]);
+    rtcCommitGeometry(m_instance);
+}
+
+bool MeshNode::BuildRayTracingInstance()
+{
+    RTCDevice device = GetRayTracingDevice();
+    if (!device || !GetScene()->GetRayScene() || GetTriangleCount() == 0)
+        return false;
+    m_rayScene = rtcNewScene(device);
+    rtcSetSceneBuildQuality(m_rayScene, RTC_BUILD_QUALITY_HIGH);
+    // Through the virtual count: a decal node attaches only the geometries it reports.
+    for (size_t index = 0, count = GetGeometryCount(); index < count; ++index)
+        m_geometries[index]->AttachRayTracingGeometry();
+    rtcCommitScene(m_rayScene);
+    m_instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
+    // The scene reads the user data back as a MeshNode*; `this` is one here, also for derived kinds.
+    rtcSetGeometryUserData(m_instance, static_cast<MeshNode*>(this));
+    rtcSetGeometryInstancedScene(m_instance, m_rayScene);
+    rtcSetGeometryTimeStepCount(m_instance, 1);
+    SetInstanceTransform();
+    return true;
+}

@@ -81,6 +81,10 @@ public:
     unsigned GetInstanceId() const;
 
 private:
+    // Makes the node's scene with its geometries and the instance over it, placed but not yet in the scene's
+    // ray casting; false, with nothing made, without triangles or without the scene's device.
+    bool BuildRayTracingInstance();
+
     IntegerParameterImpl m_renderingPriority;
     BooleanParameterImpl m_usesLightmap;
     BooleanParameterImpl m_castsShadows;

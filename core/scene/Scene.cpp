@@ -1,5 +1,9 @@
 #include "scene/Scene.h"
 
+#include "materials/MaterialRenderState.h"
+#include "scene/Geometry.h"
+#include "scene/MeshNode.h"
+
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
 #include "IEditNormals.h"
@@ -604,8 +608,11 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
     case SceneElementNode:
         node = new Node(name, this);
         break;
+    case SceneElementMeshNode:
+        node = new MeshNode(name, this);
+        break;
     default:
-        // TODO: mesh, decal, callout, image and note nodes join as their classes exist.
+        // TODO: decal, callout, image and note nodes join as their classes exist.
         return nullptr;
     }
     node->GetVisibilityParameter()->SetValueNoUndo(visible);
@@ -835,6 +842,9 @@ bool Scene::IntersectRay(sRayHit& ray)
 {
     if (!m_rayScene)
         return false;
+    ray.hitMeshNode = nullptr;
+    ray.hitGeometry = nullptr;
+    ray.backFace = 0;
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     rtcIntersect1(m_rayScene, &context, &ray.rayHit);
@@ -842,7 +852,7 @@ bool Scene::IntersectRay(sRayHit& ray)
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID || hit.primID == RTC_INVALID_GEOMETRY_ID)
         return false;
     ray.hitMeshNode = HitInstanceNode(ray);
-    // TODO: the geometry, from the hit's geometry id in the mesh node's own ray scene, once mesh nodes exist.
+    ray.hitGeometry = HitGeometry(ray);
     return true;
 }
 
@@ -852,16 +862,28 @@ float Scene::TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float
     const float transmission = 1.0f;
     if (!m_rayScene)
         return transmission;
-    ray.rayHit.ray.tfar = length;
-    ray.rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
-    ray.rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rtcIntersect1(m_rayScene, &context, &ray.rayHit);
-    if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
-        return transmission;
-    ray.hitMeshNode = HitInstanceNode(ray);
-    // TODO: once mesh nodes and layered materials exist, look the geometry up in the mesh node's own ray
-    // scene, weigh the transmission by its material's layers (0 when the material is opaque), and trace on
-    // from 1.0001 times the hit distance while that is below the length.
+    do {
+        ray.rayHit.ray.tfar = length;
+        ray.rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
+        ray.rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        ray.rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+        ray.hitGeometry = nullptr;
+        rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+        if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+            return transmission;
+        MeshNode* node = HitInstanceNode(ray);
+        if (!node)
+            return transmission;
+        ray.hitMeshNode = node;
+        if (Geometry* geometry = HitGeometry(ray)) {
+            if (!AreAllLayersTransparent(geometry->GetMaterial()))
+                return 0.0f;
+            // TODO: weigh the transmission by each layer's specular and diffuse transmission once layered
+            // materials exist; the stand-in material has no transmission parameters, and without a rendering
+            // layer it lets all light through.
+        }
+        ray.rayHit.ray.tnear = ray.rayHit.ray.tfar * 1.0001f;
+    } while (ray.rayHit.ray.tnear < length);
     return transmission;
 }
 
@@ -890,6 +912,18 @@ MeshNode* Scene::HitInstanceNode(const sRayHit& ray) const
         return nullptr;
     RTCGeometry geometry = rtcGetGeometry(m_rayScene, instance);
     return geometry ? static_cast<MeshNode*>(rtcGetGeometryUserData(geometry)) : nullptr;
+}
+
+Geometry* Scene::HitGeometry(const sRayHit& ray) const
+{
+    // The filter of every mesh node's geometry writes itself into the record. Only when that geometry
+    // belongs to the hit node is the node surely a mesh node (tests enter other content), and the node's own
+    // scene then names the geometry of the final hit.
+    MeshNode* node = ray.hitMeshNode;
+    if (!node || !ray.hitGeometry || ray.hitGeometry->GetOwner() != node || !node->GetRayTracingScene())
+        return nullptr;
+    RTCGeometry geometry = rtcGetGeometry(node->GetRayTracingScene(), ray.rayHit.hit.geomID);
+    return geometry ? static_cast<Geometry*>(rtcGetGeometryUserData(geometry)) : nullptr;
 }
 
 // TODO: re-evaluates skinned geometry at the current frame once animations exist.

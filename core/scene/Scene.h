@@ -33,6 +33,7 @@
 #include <mutex>
 #include <set>
 
+class Geometry;
 class IApplicationContext;
 class ICoreInstance;
 class ICoreRenderer;
@@ -171,7 +172,7 @@ public:
 
     // Elements.
     // A new node of a node kind, detached, with its visibility set without undo; null for any other kind.
-    // Kinds join as their classes exist: so far only the plain node (1).
+    // Kinds join as their classes exist: so far the plain node (1) and the mesh node (2).
     Node* CreateNode(const QString& name, eSceneElementType type, bool visible);
     // 8 lower-case hexadecimal digits, never one the scene issued or registered before.
     QString CreateUniqueId();
@@ -235,11 +236,13 @@ public:
     // The segment ray from the near to the far plane through the viewport point (x, y).
     void MakeViewportRay(sRayHit& ray, float x, float y);
     // Traces the ray through the ray scene with a default context. A hit (geometry and primitive ids valid)
-    // gets the hit instance's mesh node in the record and leaves the primitive id and u, v in it.
+    // gets the hit instance's mesh node and geometry in the record and leaves the primitive id, u, v, the
+    // face's front normal (in the geometry's coordinates) and whether the ray met the back in it.
     bool IntersectRay(sRayHit& ray);
     // The fraction of light, 0 to 1, passing along the ray (origin and direction set by the caller) over the
-    // length; 1 through empty space. A hit on an instance without mesh node ends the trace with the
-    // transmission so far.
+    // length; 1 through empty space, 0 at the first geometry with an opaque material. Traces on past
+    // transparent geometry; a hit on an instance without mesh node ends the trace with the transmission so
+    // far. The caller sets the record's occlusion flag, so that geometry casting no shadow is passed.
     float TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length);
 
 signals:
@@ -271,6 +274,9 @@ private:
     glm::mat4 GetInverseViewProjection() const;
     // The mesh node of the hit's top-level instance: its user data; null without a valid instance.
     MeshNode* HitInstanceNode(const sRayHit& ray) const;
+    // The hit geometry, looked up in the hit mesh node's own ray scene; null when the hit lies on content
+    // that is no mesh node's.
+    Geometry* HitGeometry(const sRayHit& ray) const;
     void UpdateSkinnedGeometry();
     void StartShadowTask();
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);

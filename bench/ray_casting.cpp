@@ -1,0 +1,346 @@
+// Ray casting through the scene's two levels (one instance per mesh node over the node's own Embree scene,
+// every geometry filtering its hits) against bare Embree holding the same triangles in world space in one
+// geometry, without instance and without filter.
+//
+// The scene: 16 mesh nodes, each a displaced height-field patch of 65,536 triangles placed by its node's
+// transform, with a double-sided material that renders, so that both sides accept the same first hits. One
+// million incoherent rays (origin inside the scene's box, direction uniform on the sphere) traced one at a
+// time on one thread with rtcIntersect1, denormals flushed on both sides: picking rays through
+// Scene::IntersectRay and shadow rays through Scene::TraceTransmission, both against bare rtcIntersect1.
+// Also the rebuild of one node of 1,048,576 triangles against bare Embree committing the same triangles
+// at high build quality, both sharing their buffers.
+
+#include "RatioReporter.h"
+#include "TestDocument.h"
+#include "TestMaterial.h"
+
+#include "scene/Geometry.h"
+#include "scene/MeshNode.h"
+#include "scene/RayHit.h"
+#include "scene/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <embree3/rtcore.h>
+
+#include <glm/glm.hpp>
+
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int NodeCount = 16;
+constexpr int PatchColumns = 256; // quads along x
+constexpr int PatchRows = 128;    // quads along y: 2 x 256 x 128 = 65,536 triangles
+constexpr size_t RayCount = 1000000;
+
+void FlushDenormals()
+{
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+}
+
+// A 2 x 1 patch at z = 0, displaced by a few waves that differ per patch.
+void MakePatch(int seed, std::vector<sVertex>& vertices, std::vector<uint32_t>& indices)
+{
+    const float phase = float(seed) * 0.7f;
+    vertices.clear();
+    for (int row = 0; row <= PatchRows; ++row) {
+        for (int column = 0; column <= PatchColumns; ++column) {
+            const float x = 2.0f * float(column) / PatchColumns;
+            const float y = float(row) / PatchRows;
+            const float z = 0.08f * std::sin(9.0f * x + phase) * std::cos(7.0f * y - phase) +
+                            0.03f * std::sin(31.0f * x * y + 2.0f * phase);
+            vertices.push_back({glm::vec3(x, y, z), glm::vec3(0.0f, 0.0f, 1.0f)});
+        }
+    }
+    indices.clear();
+    const uint32_t stride = PatchColumns + 1;
+    for (uint32_t row = 0; row < PatchRows; ++row) {
+        for (uint32_t column = 0; column < PatchColumns; ++column) {
+            const uint32_t corner = row * stride + column;
+            indices.insert(indices.end(), {corner, corner + 1, corner + stride + 1});
+            indices.insert(indices.end(), {corner, corner + stride + 1, corner + stride});
+        }
+    }
+}
+
+// Overlapping patches on a 4 x 4 grid, tilted and turned differently, so that rays cross several instances;
+// about a quarter of the rays hit.
+void PlacePatch(int index, glm::vec3& position, glm::vec3& rotationDeg)
+{
+    position = glm::vec3(float(index % 4) * 0.8f, float(index / 4) * 0.8f, float(index % 3) * 0.3f);
+    rotationDeg = glm::vec3(float(index * 23 % 90) - 45.0f, float(index * 37 % 60) - 30.0f, float(index * 53 % 360));
+}
+
+struct sRay
+{
+    glm::vec3 origin;
+    glm::vec3 direction;
+    float length;
+};
+
+void Prepare(RTCRayHit& rayHit, const sRay& ray)
+{
+    rayHit.ray.org_x = ray.origin.x;
+    rayHit.ray.org_y = ray.origin.y;
+    rayHit.ray.org_z = ray.origin.z;
+    rayHit.ray.tnear = 0.0f;
+    rayHit.ray.dir_x = ray.direction.x;
+    rayHit.ray.dir_y = ray.direction.y;
+    rayHit.ray.dir_z = ray.direction.z;
+    rayHit.ray.time = 0.0f;
+    rayHit.ray.tfar = ray.length;
+    rayHit.ray.mask = ~0u;
+    rayHit.ray.id = 0;
+    rayHit.ray.flags = 0;
+    rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
+    rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+}
+
+// The scene with its 16 nodes, the bare scene with the same triangles in world space, and the rays.
+struct sPickingScenes
+{
+    TestDocument document{nullptr};
+    TestMaterial material{true, true};
+    std::vector<glm::vec3> worldPositions;
+    std::vector<uint32_t> worldIndices;
+    RTCScene bare = nullptr;
+    std::vector<sRay> rays;
+
+    sPickingScenes()
+    {
+        FlushDenormals();
+        Scene& scene = document.GetSceneImpl();
+        scene.LockScene(SceneModificationStructure);
+        std::vector<MeshNode*> nodes;
+        std::vector<sVertex> vertices;
+        std::vector<uint32_t> indices;
+        for (int index = 0; index < NodeCount; ++index) {
+            auto* node = static_cast<MeshNode*>(
+                scene.GetRoot().CreateChildNode(QStringLiteral("patch"), SceneElementMeshNode, true));
+            glm::vec3 position;
+            glm::vec3 rotation;
+            PlacePatch(index, position, rotation);
+            node->SetTransform(position, rotation, glm::vec3(1.0f));
+            MakePatch(index, vertices, indices);
+            auto* geometry = static_cast<Geometry*>(node->AddGeometry(&material));
+            geometry->SetVertices(vertices);
+            geometry->SetIndices(indices);
+            nodes.push_back(node);
+        }
+        scene.GetRoot().BuildRayTracingScene();
+        scene.UnlockScene(SceneModificationStructure);
+
+        for (MeshNode* node : nodes) {
+            const Geometry* geometry = node->GetGeometryImpl(0);
+            const uint32_t base = uint32_t(worldPositions.size());
+            for (const sVertex& vertex : geometry->Vertices())
+                worldPositions.push_back(glm::vec3(node->GetWorldMatrix() * glm::vec4(vertex.position, 1.0f)));
+            for (uint32_t corner : geometry->Indices())
+                worldIndices.push_back(base + corner);
+        }
+        bare = MakeBareScene(scene.GetRayDevice(), worldPositions, worldIndices);
+
+        const sBoundingBox& box = scene.GetRoot().GetBoundingBox();
+        const float length = glm::length(box.max - box.min);
+        std::mt19937 engine(17);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::normal_distribution<float> normal;
+        rays.reserve(RayCount);
+        while (rays.size() < RayCount) {
+            const glm::vec3 direction(normal(engine), normal(engine), normal(engine));
+            const float directionLength = glm::length(direction);
+            if (directionLength < 1e-6f)
+                continue;
+            const glm::vec3 inside(unit(engine), unit(engine), unit(engine));
+            const glm::vec3 origin = box.min + (box.max - box.min) * inside;
+            rays.push_back({origin, direction / directionLength, length});
+        }
+    }
+
+    ~sPickingScenes() { rtcReleaseScene(bare); }
+
+    // One geometry over the shared lists; positions keeps a spare float for Embree's 16-byte loads.
+    static RTCScene MakeBareScene(RTCDevice device, std::vector<glm::vec3>& positions,
+                                  const std::vector<uint32_t>& indices)
+    {
+        positions.reserve(positions.size() + 1);
+        RTCScene scene = rtcNewScene(device);
+        rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
+        RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_HIGH);
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, positions.data(), 0,
+                                   sizeof(glm::vec3), positions.size());
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, indices.data(), 0,
+                                   3 * sizeof(uint32_t), indices.size() / 3);
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene, geometry);
+        rtcReleaseGeometry(geometry);
+        rtcCommitScene(scene);
+        return scene;
+    }
+};
+
+sPickingScenes& PickingScenes()
+{
+    static sPickingScenes scenes;
+    return scenes;
+}
+
+void OursPick(benchmark::State& state)
+{
+    sPickingScenes& scenes = PickingScenes();
+    Scene& scene = scenes.document.GetSceneImpl();
+    FlushDenormals();
+    size_t hits = 0;
+    for (auto _ : state) {
+        for (const sRay& ray : scenes.rays) {
+            sRayHit record;
+            Prepare(record.rayHit, ray);
+            hits += scene.IntersectRay(record) ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
+}
+BENCHMARK(OursPick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void OursOcclusion(benchmark::State& state)
+{
+    sPickingScenes& scenes = PickingScenes();
+    Scene& scene = scenes.document.GetSceneImpl();
+    FlushDenormals();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    float passed = 0.0f;
+    for (auto _ : state) {
+        for (const sRay& ray : scenes.rays) {
+            sRayHit record;
+            Prepare(record.rayHit, ray);
+            record.occlusion = 1;
+            passed += scene.TraceTransmission(record, context, ray.length);
+        }
+    }
+    benchmark::DoNotOptimize(passed);
+    state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
+}
+BENCHMARK(OursOcclusion)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BarePick(benchmark::State& state)
+{
+    sPickingScenes& scenes = PickingScenes();
+    FlushDenormals();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    size_t hits = 0;
+    for (auto _ : state) {
+        for (const sRay& ray : scenes.rays) {
+            RTCRayHit rayHit;
+            Prepare(rayHit, ray);
+            rtcIntersect1(scenes.bare, &context, &rayHit);
+            hits += rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
+}
+BENCHMARK(BarePick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// One node holding the picking scene's triangles in world space, in a document of its own.
+struct sRebuildScene
+{
+    TestDocument document{nullptr};
+    MeshNode* node = nullptr;
+
+    sRebuildScene()
+    {
+        FlushDenormals();
+        sPickingScenes& picking = PickingScenes();
+        std::vector<sVertex> vertices;
+        vertices.reserve(picking.worldPositions.size());
+        for (const glm::vec3& position : picking.worldPositions)
+            vertices.push_back({position, glm::vec3(0.0f, 0.0f, 1.0f)});
+        Scene& scene = document.GetSceneImpl();
+        scene.LockScene(SceneModificationStructure);
+        node = static_cast<MeshNode*>(
+            scene.GetRoot().CreateChildNode(QStringLiteral("merged"), SceneElementMeshNode, true));
+        auto* geometry = static_cast<Geometry*>(node->AddGeometry(nullptr));
+        geometry->SetVertices(vertices);
+        geometry->SetIndices(picking.worldIndices);
+        scene.GetRoot().BuildRayTracingScene();
+        scene.UnlockScene(SceneModificationStructure);
+    }
+};
+
+sRebuildScene& RebuildScene()
+{
+    static sRebuildScene scene;
+    return scene;
+}
+
+void OursRebuild(benchmark::State& state)
+{
+    MeshNode* node = RebuildScene().node;
+    FlushDenormals();
+    for (auto _ : state)
+        node->RebuildRayTracingInstance();
+    state.SetItemsProcessed(int64_t(state.iterations() * node->GetTriangleCount()));
+}
+BENCHMARK(OursRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BareCommit(benchmark::State& state)
+{
+    sPickingScenes& picking = PickingScenes();
+    RTCDevice device = RebuildScene().document.GetSceneImpl().GetRayDevice();
+    FlushDenormals();
+    for (auto _ : state)
+        rtcReleaseScene(sPickingScenes::MakeBareScene(device, picking.worldPositions, picking.worldIndices));
+    state.SetItemsProcessed(int64_t(state.iterations() * picking.worldIndices.size() / 3));
+}
+BENCHMARK(BareCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Both sides must find the same first hits, or the comparison measures different work.
+void CheckAgreement()
+{
+    sPickingScenes& scenes = PickingScenes();
+    Scene& scene = scenes.document.GetSceneImpl();
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    size_t agreeing = 0;
+    size_t hits = 0;
+    constexpr size_t Checked = 20000;
+    for (size_t index = 0; index < Checked; ++index) {
+        sRayHit ours;
+        Prepare(ours.rayHit, scenes.rays[index]);
+        const bool oursHit = scene.IntersectRay(ours);
+        RTCRayHit bare;
+        Prepare(bare, scenes.rays[index]);
+        rtcIntersect1(scenes.bare, &context, &bare);
+        const bool bareHit = bare.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+        hits += bareHit ? 1 : 0;
+        if (oursHit == bareHit && (!oursHit || std::abs(ours.rayHit.ray.tfar - bare.ray.tfar) < 1e-3f))
+            ++agreeing;
+    }
+    std::printf("Agreement of the first %zu rays: %zu (%zu hits)\n", Checked, agreeing, hits);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FlushDenormals();
+    CheckAgreement();
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"OursPick", "BarePick", 2.0},
+                                    {"OursOcclusion", "BarePick", 2.0},
+                                    {"OursRebuild", "BareCommit", 1.2}});
+}
