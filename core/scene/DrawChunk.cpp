@@ -14,7 +14,6 @@ constexpr uint64_t PositionNormalStride = 24;
 constexpr uint64_t TangentStride = 12;
 constexpr uint64_t UvStride = 8;
 constexpr uint64_t SkinStride = 32;
-constexpr uint32_t NotInChunk = std::numeric_limits<uint32_t>::max();
 
 static_assert(sizeof(sVertex) == PositionNormalStride, "positions and normals are uploaded as they lie");
 static_assert(sizeof(glm::vec2) == UvStride && sizeof(glm::vec3) == TangentStride, "glm vectors are packed");
@@ -39,56 +38,111 @@ sDrawChunk EmptyChunkOf(const sGeometryData& data)
 }
 
 // Fills the chunks one after the other from the welded data, numbering each chunk's vertices by first use.
+//
+// Once a chunk is full, the later triangles whose corners all lie in it belong to it, in their order. Rather
+// than searching for them when the chunk closes, each triangle asks when the walk reaches it whether a closed
+// chunk holds all its corners, and joins the first such chunk. Chunks close in walk order and never change
+// afterwards, so each chunk receives exactly those triangles, in ascending order, while the cost stays one
+// short membership list per corner instead of a vertex-to-triangle index over the whole mesh.
 class ChunkSplitter
 {
 public:
     ChunkSplitter(const sGeometryData& welded, size_t maxVertices)
         : m_welded(welded), m_maxVertices(maxVertices), m_triangleCount(welded.indices.size() / 3),
-          m_localIndex(welded.vertices.size(), NotInChunk), m_taken(m_triangleCount, 0),
-          m_testedBy(m_triangleCount, 0), m_chunk(EmptyChunkOf(welded))
+          m_latest(welded.vertices.size(), sMembership{None, None, None})
     {
-        BuildVertexTriangles();
+        StartChunk();
     }
 
     std::vector<sDrawChunk> Run()
     {
         for (size_t triangle = 0; triangle < m_triangleCount; ++triangle) {
-            if (m_taken[triangle])
+            if (!m_chunks.empty() && JoinClosedChunk(triangle))
                 continue;
-            if (m_chunkVertices.size() + NewCornerCount(triangle) > m_maxVertices) {
-                TakeEnclosedLaterTriangles(triangle);
-                StartNewChunk();
+            if (m_openVertexCount + NewCornerCount(triangle) > m_maxVertices) {
+                FinishChunk();
+                StartChunk();
             }
             AddTriangle(triangle);
         }
-        if (!m_chunkVertices.empty())
-            m_chunks.push_back(std::move(m_chunk));
+        if (m_openVertexCount) {
+            // Only the last chunk may be far from full.
+            m_chunk.vertices.shrink_to_fit();
+            for (std::vector<glm::vec2>& uvs : m_chunk.uvSets)
+                uvs.shrink_to_fit();
+            m_chunk.skin.shrink_to_fit();
+            FinishChunk();
+        }
         return std::move(m_chunks);
     }
 
 private:
-    const uint32_t* Corners(size_t triangle) const { return m_welded.indices.data() + 3 * triangle; }
+    static constexpr uint32_t None = std::numeric_limits<uint32_t>::max();
 
-    // Every vertex's triangles in ascending order, as one list with a start per vertex.
-    void BuildVertexTriangles()
+    // One vertex in one chunk. A vertex's latest membership is kept per vertex; when it joins another chunk
+    // the latest moves to a shared list of earlier ones, which only vertices on chunk borders reach.
+    struct sMembership
     {
-        const size_t vertexCount = m_welded.vertices.size();
-        const std::vector<uint32_t>& indices = m_welded.indices;
-        m_firstTriangle.assign(vertexCount + 1, 0);
-        for (size_t corner = 0; corner < 3 * m_triangleCount; ++corner)
-            ++m_firstTriangle[indices[corner] + 1];
-        for (size_t vertex = 0; vertex < vertexCount; ++vertex)
-            m_firstTriangle[vertex + 1] += m_firstTriangle[vertex];
-        m_vertexTriangles.resize(3 * m_triangleCount);
-        // Filling advances each start to the next vertex's start; shifting back restores them.
-        for (size_t corner = 0; corner < 3 * m_triangleCount; ++corner)
-            m_vertexTriangles[m_firstTriangle[indices[corner]]++] = static_cast<uint32_t>(corner / 3);
-        for (size_t vertex = vertexCount; vertex > 0; --vertex)
-            m_firstTriangle[vertex] = m_firstTriangle[vertex - 1];
-        m_firstTriangle[0] = 0;
+        uint32_t chunk;
+        uint32_t localIndex;
+        uint32_t earlier; // index in m_earlier, or None
+    };
+
+    const uint32_t* Corners(size_t triangle) const { return m_welded.indices.data() + 3 * triangle; }
+    uint32_t OpenChunk() const { return static_cast<uint32_t>(m_chunks.size()); }
+
+    uint32_t LocalIndexInOpenChunk(uint32_t vertex) const
+    {
+        const sMembership& latest = m_latest[vertex];
+        return latest.chunk == OpenChunk() ? latest.localIndex : None;
     }
 
-    bool InChunk(uint32_t vertex) const { return m_localIndex[vertex] != NotInChunk; }
+    const sMembership* Earlier(const sMembership* membership) const
+    {
+        return membership->earlier == None ? nullptr : &m_earlier[membership->earlier];
+    }
+
+    // Takes the triangle into the first closed chunk holding its three corners, if any. Each corner's
+    // memberships run from its latest chunk back, so the lists are intersected like sorted lists: the walk
+    // stops when the shortest one ends, and a vertex shared by many chunks costs only as far as its partners.
+    bool JoinClosedChunk(size_t triangle)
+    {
+        const uint32_t* corners = Corners(triangle);
+        const uint32_t open = OpenChunk();
+        const sMembership* lists[3];
+        for (int corner = 0; corner < 3; ++corner) {
+            const sMembership* latest = &m_latest[corners[corner]];
+            if (latest->chunk == open)
+                latest = Earlier(latest);
+            if (!latest || latest->chunk == None)
+                return false;
+            lists[corner] = latest;
+        }
+        const sMembership* found[3] = {};
+        for (;;) {
+            const uint32_t lowest = std::min({lists[0]->chunk, lists[1]->chunk, lists[2]->chunk});
+            const bool common = lists[0]->chunk == lowest && lists[1]->chunk == lowest && lists[2]->chunk == lowest;
+            if (common)
+                std::copy(lists, lists + 3, found);
+            for (const sMembership*& list : lists) {
+                if (common || list->chunk > lowest)
+                    list = Earlier(list);
+                if (!list)
+                    return Join(found);
+            }
+        }
+    }
+
+    // The last common chunk met is the first chunk.
+    bool Join(const sMembership* const (&found)[3])
+    {
+        if (!found[0])
+            return false;
+        std::vector<uint32_t>& indices = m_chunks[found[0]->chunk].indices;
+        for (const sMembership* membership : found)
+            indices.push_back(membership->localIndex);
+        return true;
+    }
 
     // Distinct corners, so that a degenerate triangle does not count a vertex twice.
     size_t NewCornerCount(size_t triangle) const
@@ -98,62 +152,51 @@ private:
         for (int corner = 0; corner < 3; ++corner) {
             const bool repeated = (corner > 0 && corners[corner] == corners[0]) ||
                                   (corner > 1 && corners[corner] == corners[1]);
-            if (!repeated && !InChunk(corners[corner]))
+            if (!repeated && LocalIndexInOpenChunk(corners[corner]) == None)
                 ++count;
         }
         return count;
     }
 
-    // Only triangles touching the chunk's vertices can lie inside it; each is tested once, and the ones taken
-    // join in their original order, as a walk over all later triangles would add them.
-    void TakeEnclosedLaterTriangles(size_t current)
+    // Room for a full chunk's vertices up front: growing them copies, and fresh memory is costly to touch.
+    void StartChunk()
     {
-        const uint32_t stamp = static_cast<uint32_t>(m_chunks.size() + 1);
-        m_enclosed.clear();
-        for (uint32_t vertex : m_chunkVertices) {
-            for (uint32_t slot = m_firstTriangle[vertex]; slot < m_firstTriangle[vertex + 1]; ++slot) {
-                const uint32_t triangle = m_vertexTriangles[slot];
-                if (triangle <= current || m_taken[triangle] || m_testedBy[triangle] == stamp)
-                    continue;
-                m_testedBy[triangle] = stamp;
-                const uint32_t* corners = Corners(triangle);
-                if (InChunk(corners[0]) && InChunk(corners[1]) && InChunk(corners[2]))
-                    m_enclosed.push_back(triangle);
-            }
+        m_chunk = EmptyChunkOf(m_welded);
+        m_openVertexCount = 0;
+        const size_t capacity = std::min(m_maxVertices, m_welded.vertices.size());
+        m_chunk.vertices.reserve(capacity);
+        for (size_t set = 0; set < m_welded.uvSets.size(); ++set) {
+            if (!m_welded.uvSets[set].empty())
+                m_chunk.uvSets[set].reserve(capacity);
         }
-        std::sort(m_enclosed.begin(), m_enclosed.end());
-        for (uint32_t triangle : m_enclosed) {
-            const uint32_t* corners = Corners(triangle);
-            for (int corner = 0; corner < 3; ++corner)
-                m_chunk.indices.push_back(m_localIndex[corners[corner]]);
-            m_taken[triangle] = 1;
-        }
+        if (!m_welded.skin.empty())
+            m_chunk.skin.reserve(capacity);
     }
 
-    void StartNewChunk()
-    {
-        m_chunks.push_back(std::move(m_chunk));
-        m_chunk = EmptyChunkOf(m_welded);
-        for (uint32_t vertex : m_chunkVertices)
-            m_localIndex[vertex] = NotInChunk;
-        m_chunkVertices.clear();
-    }
+    void FinishChunk() { m_chunks.push_back(std::move(m_chunk)); }
 
     void AddTriangle(size_t triangle)
     {
         const uint32_t* corners = Corners(triangle);
         for (int corner = 0; corner < 3; ++corner) {
             const uint32_t vertex = corners[corner];
-            if (!InChunk(vertex))
-                AddVertex(vertex);
-            m_chunk.indices.push_back(m_localIndex[vertex]);
+            uint32_t local = LocalIndexInOpenChunk(vertex);
+            if (local == None)
+                local = AddVertex(vertex);
+            m_chunk.indices.push_back(local);
         }
     }
 
-    void AddVertex(uint32_t vertex)
+    uint32_t AddVertex(uint32_t vertex)
     {
-        m_localIndex[vertex] = static_cast<uint32_t>(m_chunkVertices.size());
-        m_chunkVertices.push_back(vertex);
+        const uint32_t local = m_openVertexCount++;
+        sMembership& latest = m_latest[vertex];
+        uint32_t earlier = None;
+        if (latest.chunk != None) {
+            earlier = static_cast<uint32_t>(m_earlier.size());
+            m_earlier.push_back(latest);
+        }
+        latest = {OpenChunk(), local, earlier};
         m_chunk.vertices.push_back(m_welded.vertices[vertex]);
         for (size_t set = 0; set < m_welded.uvSets.size(); ++set) {
             if (!m_welded.uvSets[set].empty())
@@ -161,20 +204,17 @@ private:
         }
         if (!m_welded.skin.empty())
             m_chunk.skin.push_back(m_welded.skin[vertex]);
+        return local;
     }
 
     const sGeometryData& m_welded;
     const size_t m_maxVertices;
     const size_t m_triangleCount;
-    std::vector<uint32_t> m_firstTriangle;
-    std::vector<uint32_t> m_vertexTriangles;
-    std::vector<uint32_t> m_localIndex; // per welded vertex: its number in the current chunk
-    std::vector<uint8_t> m_taken;       // per triangle taken ahead of its turn
-    std::vector<uint32_t> m_testedBy;   // per triangle: 1 + the number of the chunk that last tested it
-    std::vector<uint32_t> m_chunkVertices;
-    std::vector<uint32_t> m_enclosed;
-    std::vector<sDrawChunk> m_chunks;
-    sDrawChunk m_chunk;
+    std::vector<sMembership> m_latest; // per welded vertex
+    std::vector<sMembership> m_earlier;
+    std::vector<sDrawChunk> m_chunks; // the closed chunks
+    sDrawChunk m_chunk;               // the open one
+    uint32_t m_openVertexCount = 0;
 };
 
 } // namespace
