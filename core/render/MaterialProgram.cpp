@@ -40,8 +40,8 @@ GLuint MaterialProgram::GetProgram() const
 
 bool MaterialProgram::Begin(const sRenderState&, const IMaterialLayer*)
 {
-    QOpenGLExtraFunctions* gl = m_pContext->GetFunctions();
-    if (!gl->glIsProgram(m_program))
+    QOpenGLExtraFunctions* gl = m_pContext ? m_pContext->GetFunctions() : nullptr;
+    if (!gl || !gl->glIsProgram(m_program))
         return false;
     gl->glUseProgram(m_program);
     return true;

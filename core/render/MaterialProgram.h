@@ -20,7 +20,8 @@ public:
     MaterialProgram& operator=(const MaterialProgram&) = delete;
 
     GLuint GetProgram() const;
-    // False, doing nothing else, when the name is no longer a program; else makes it current.
+    // False, doing nothing else, without a context or when the name is no longer a program; else makes it
+    // current.
     bool Begin(const sRenderState& state, const IMaterialLayer* layer);
     // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout). The arrays
     // of UV and skin attributes whose stream the chunk lacks stay disabled.
