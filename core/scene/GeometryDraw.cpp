@@ -132,6 +132,7 @@ void Geometry::RebuildDrawChunks(bool lightmapMode)
 
     sGeometryData copy;
     sGeometryData::CopyFrom(copy, this, lightmapMode);
+    // Only for its one warning: the copy drops indices past the vertices by itself.
     HasValidIndices();
     copy.DropMismatchedLists();
     OptimizeMesh(copy, false);
