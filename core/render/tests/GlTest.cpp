@@ -3,6 +3,15 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions_1_5>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace {
 
 // Runs before the common test main, which picks the offscreen platform only when none is chosen: with a
@@ -10,8 +19,34 @@ namespace {
 const bool PlatformChosen = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+#ifdef __SANITIZE_ADDRESS__
+    // With slow unwinding on malloc (as the sanitizer run asks), Mesa's LLVM-compiled shaders deadlock in
+    // libgcc's unwinder while registering their frames; the plain software rasterizer compiles nothing.
+    if (qEnvironmentVariableIsEmpty("GALLIUM_DRIVER"))
+        qputenv("GALLIUM_DRIVER", "softpipe");
+    if (qEnvironmentVariableIsEmpty("DRAW_USE_LLVM"))
+        qputenv("DRAW_USE_LLVM", "0");
+#endif
     return true;
 }();
+
+// The leak check runs after the GL driver library is unloaded at exit; its caches, then reachable from
+// nowhere, would count as leaks. Opening the loaded driver once more keeps it mapped to the end.
+void KeepGlDriverLoaded()
+{
+#ifdef __SANITIZE_ADDRESS__
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 std::string InfoLog(QOpenGLExtraFunctions* gl, GLuint object, bool program)
 {
@@ -46,6 +81,7 @@ void GlTest::SetUp()
     m_desktop = m_context.versionFunctions<QOpenGLFunctions_1_5>();
     if (!m_desktop || !m_desktop->initializeOpenGLFunctions())
         GTEST_SKIP() << "no desktop OpenGL 1.5 functions to read buffers back";
+    KeepGlDriverLoaded();
     m_renderContext = std::make_unique<RenderContext>(&m_context);
     while (Gl()->glGetError() != GL_NO_ERROR) {
     }
