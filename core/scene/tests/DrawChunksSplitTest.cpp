@@ -12,7 +12,7 @@
 
 namespace {
 
-// The split as first described: after a chunk fills, walk every later triangle of the remaining list, append
+// The split walked plainly: after a chunk fills, walk every later triangle of the remaining list, append
 // the ones lying inside the chunk and move the others down. Quadratic, but plainly right.
 std::vector<sDrawChunk> ReferenceSplit(const sGeometryData& data, size_t maxVertices)
 {
