@@ -20,9 +20,11 @@ public:
     MaterialProgram& operator=(const MaterialProgram&) = delete;
 
     GLuint GetProgram() const;
-    // False, doing nothing else, when the name is no longer a program; else makes it current.
+    // False, doing nothing else, without a context or when the name is no longer a program; else makes it
+    // current.
     bool Begin(const sRenderState& state, const IMaterialLayer* layer);
-    // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout).
+    // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout). The arrays
+    // of UV and skin attributes whose stream the chunk lacks stay disabled.
     void SetGeometryAttributes(const sDrawChunk& chunk);
     // Disables the attributes, then releases the program.
     void End();

@@ -122,7 +122,8 @@ public:
     void Optimize();
 
     // Drawing. lightmapMode is the renderer's request and the owner's "Uses lightmap" together. A null
-    // context (the exporters) rebuilds the chunks without uploading anything.
+    // context (the exporters) rebuilds the chunks without uploading anything; the next call with a context
+    // uploads them, even when nothing changed in between.
     void SetRenderContext(RenderContext* context, bool lightmapMode);
     void RebuildDrawChunks(bool lightmapMode);
     const std::vector<sDrawChunk>& GetDrawChunks() const;
