@@ -6,6 +6,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <atomic>
+#include <cstdint>
+
 // One keyed transform channel of a node. See IAnimationTrack.h. Keys change only through SetKey, InsertKey
 // and RemoveKey, which the node's undo commands call.
 class AnimationTrack : public IAnimationTrack
@@ -66,6 +69,10 @@ private:
     eAnimationTrackType m_type;
     bool m_bInverted;
     int m_iComponentCount;
+    // Where the last interval search ended: a played animation asks for the same or the next interval frame
+    // after frame, which two reads confirm. Only a hint, checked before use (so 32 bits are plenty, and fit
+    // the padding); atomic because evaluating tracks is a read that several threads may do at once.
+    mutable std::atomic<std::uint32_t> m_lastBound{0};
     std::vector<float> m_timeSamples;
     std::vector<float> m_values;
 };
