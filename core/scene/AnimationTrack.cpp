@@ -214,11 +214,6 @@ void AnimationTrack::MultiplyOnRight(glm::mat4& product, float time)
     }
 }
 
-int AnimationTrack::GetKeyCount() const
-{
-    return static_cast<int>(m_timeSamples.size());
-}
-
 void AnimationTrack::SetKey(int index, float time, const std::vector<float>& numbers)
 {
     if (index < 0 || index >= GetKeyCount() || numbers.size() != static_cast<size_t>(m_iComponentCount))

@@ -11,7 +11,7 @@
 
 // One keyed transform channel of a node. See IAnimationTrack.h. Keys change only through SetKey, InsertKey
 // and RemoveKey, which the node's undo commands call.
-class AnimationTrack : public IAnimationTrack
+class AnimationTrack final : public IAnimationTrack
 {
 public:
     // Copies both lists; the caller has checked them (IsValidTrack).
@@ -47,7 +47,7 @@ public:
     // product x Evaluate(time), without building the track's matrix for the common kinds: posing a tree
     // multiplies three tracks per node every frame.
     void MultiplyOnRight(glm::mat4& product, float time);
-    int GetKeyCount() const;
+    int GetKeyCount() const { return static_cast<int>(m_timeSamples.size()); }
     // Nothing for an index outside the keys or a number count other than the component count.
     void SetKey(int index, float time, const std::vector<float>& numbers);
     // Nothing for an index outside [0, key count] or a number count other than the component count.

@@ -358,8 +358,36 @@ QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, boo
     return map;
 }
 
+// The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
+// without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
+// the result is the same to the bit.
+static glm::mat4 ComposeTranslateOrientScale(const AnimationTrack& translate, const AnimationTrack& orient,
+                                             const AnimationTrack& scale, float time)
+{
+    const glm::vec3 t = translate.EvaluateVec3(time);
+    const glm::mat3 rotation = glm::mat3_cast(orient.EvaluateQuaternion(time));
+    const glm::vec3 s = scale.EvaluateVec3(time);
+    glm::mat4 product;
+    for (int column = 0; column < 3; ++column) {
+        const glm::vec3& r = rotation[column];
+        const float zeroX = 0.0f * r.x, zeroY = 0.0f * r.y, zeroZ = 0.0f * r.z;
+        product[column] =
+            glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
+            s[column];
+    }
+    const float zeroX = 0.0f * t.x, zeroY = 0.0f * t.y, zeroZ = 0.0f * t.z;
+    product[3] = glm::vec4(((t.x + zeroY) + zeroZ) + 0.0f, ((zeroX + t.y) + zeroZ) + 0.0f,
+                           ((zeroX + zeroY) + t.z) + 0.0f, ((zeroX + zeroY) + zeroZ) + 1.0f);
+    return product;
+}
+
 glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float time)
 {
+    // What keying a node makes, and so what most poses are made of.
+    if (tracks.size() == 3 && tracks[0]->GetType() == AnimationTrackTranslate &&
+        tracks[1]->GetType() == AnimationTrackOrient && tracks[2]->GetType() == AnimationTrackScale &&
+        tracks[0]->GetKeyCount() > 0 && tracks[1]->GetKeyCount() > 0 && tracks[2]->GetKeyCount() > 0)
+        return ComposeTranslateOrientScale(*tracks[0], *tracks[1], *tracks[2], time);
     glm::mat4 product(1.0f);
     for (const auto& track : tracks)
         track->MultiplyOnRight(product, time);

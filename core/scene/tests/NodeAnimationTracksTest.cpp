@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -113,6 +115,33 @@ TEST_F(NodeAnimationTracks, ApplyAnimationPosesOnlyKeyedNodes)
     EXPECT_EQ(changes.at(0).at(1).value<eNodeChanged>(), NodeChangedTransform);
 
     EXPECT_EQ(still->GetAnimatedLocalMatrix(m_animation, 5), stillBefore);
+}
+
+TEST(NodeTrackMatrices, TranslateOrientScaleComposeToTheBitAsTheGeneralProduct)
+{
+    // A half turn about z and negative keys put zeros of both signs into the product; angles read back
+    // from it depend on those signs.
+    const auto tracks = [](bool withEmptyTrack) {
+        Node::AnimationTrackList list;
+        list.push_back(std::make_unique<AnimationTrack>(AnimationTrackTranslate, false, std::vector<float>{0, 10},
+                                                        std::vector<float>{-1, 0, 2, -3, 0, 4}));
+        list.push_back(std::make_unique<AnimationTrack>(AnimationTrackOrient, false, std::vector<float>{0, 10},
+                                                        std::vector<float>{0, 0, 1, 0, 0, -0.6f, 0, 0.8f}));
+        list.push_back(std::make_unique<AnimationTrack>(AnimationTrackScale, false, std::vector<float>{0},
+                                                        std::vector<float>{-2, 3, -1}));
+        // A track without keys changes nothing but makes the list a general one.
+        if (withEmptyTrack)
+            list.push_back(std::make_unique<AnimationTrack>(AnimationTrackRotateX, false, std::vector<float>(),
+                                                            std::vector<float>()));
+        return list;
+    };
+    for (float time : {0.0f, 2.5f, 10.0f}) {
+        SCOPED_TRACE(time);
+        const glm::mat4 triple = Node::MultiplyTrackMatrices(tracks(false), time);
+        const glm::mat4 general = Node::MultiplyTrackMatrices(tracks(true), time);
+        EXPECT_EQ(std::memcmp(&triple, &general, sizeof(glm::mat4)), 0)
+            << ::testing::PrintToString(triple) << " vs " << ::testing::PrintToString(general);
+    }
 }
 
 TEST_F(NodeAnimationTracks, DeletingTheOnlyTrackErasesTheEntryAndUndoRestoresIt)
