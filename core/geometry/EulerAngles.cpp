@@ -29,10 +29,16 @@ glm::mat3 EulerToMatrix(const glm::vec3& angles)
 
 glm::vec3 MatrixToEuler(const glm::mat4& matrix)
 {
+    return MatrixToEuler(matrix, glm::vec3(glm::length(glm::vec3(matrix[0])), glm::length(glm::vec3(matrix[1])),
+                                           glm::length(glm::vec3(matrix[2]))));
+}
+
+glm::vec3 MatrixToEuler(const glm::mat4& matrix, const glm::vec3& columnLengths)
+{
     const glm::vec3 column0(matrix[0]);
     const glm::vec3 column1(matrix[1]);
     const glm::vec3 column2(matrix[2]);
-    const float length0 = glm::length(column0);
+    const float length0 = columnLengths.x;
     const float sineY = column0.z / length0;
 
     glm::vec3 angles;
@@ -45,7 +51,7 @@ glm::vec3 MatrixToEuler(const glm::mat4& matrix)
         angles.z = glm::degrees(std::atan2(column0.y / length0, column0.x / length0));
         angles.y = SnapToZero(glm::degrees(std::asin(sineY)));
         angles.x = SnapToZero(
-            glm::degrees(std::atan2(-column1.z / glm::length(column1), column2.z / glm::length(column2))));
+            glm::degrees(std::atan2(-column1.z / columnLengths.y, column2.z / columnLengths.z)));
     }
     angles.z = SnapToZero(angles.z);
     return angles;

@@ -17,3 +17,6 @@ glm::mat3 EulerToMatrix(const glm::vec3& angles);
 // +90 or -90, x becomes 0 and z takes the whole turn about the vertical. Any angle of magnitude below
 // 0.00001 degrees comes out as exactly 0.
 glm::vec3 MatrixToEuler(const glm::mat4& matrix);
+// The same for a caller that holds the lengths of columns 0 to 2 already (ColumnLengths of
+// DecomposeTransform.h); the result is identical.
+glm::vec3 MatrixToEuler(const glm::mat4& matrix, const glm::vec3& columnLengths);

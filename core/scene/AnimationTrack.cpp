@@ -68,14 +68,27 @@ int AnimationTrack::FindKey(float time) const
 
 AnimationTrack::sInterval AnimationTrack::FindInterval(float time) const
 {
-    const auto bound = std::lower_bound(m_timeSamples.begin(), m_timeSamples.end(), time);
-    if (bound == m_timeSamples.end())
-        return {static_cast<int>(m_timeSamples.size()) - 1, 0.0f};
-    const int i = static_cast<int>(bound - m_timeSamples.begin());
-    if (i == 0)
+    const float* times = m_timeSamples.data();
+    const size_t count = m_timeSamples.size();
+    // std::lower_bound's answer is the one index whose predecessor lies below the time and which does not,
+    // so checking the last answer and the one after it is enough before searching the whole list.
+    const auto isBound = [times, count, time](size_t index) {
+        return (index == 0 || times[index - 1] < time) && (index == count || !(times[index] < time));
+    };
+    size_t bound = std::min<size_t>(m_lastBound.load(std::memory_order_relaxed), count);
+    if (!isBound(bound)) {
+        if (bound < count && isBound(bound + 1))
+            ++bound;
+        else
+            bound = static_cast<size_t>(std::lower_bound(times, times + count, time) - times);
+        m_lastBound.store(static_cast<std::uint32_t>(bound), std::memory_order_relaxed);
+    }
+    if (bound == count)
+        return {static_cast<int>(count) - 1, 0.0f};
+    if (bound == 0)
         return {0, 0.0f};
-    const float before = m_timeSamples[static_cast<size_t>(i - 1)];
-    return {i - 1, (time - before) / (m_timeSamples[static_cast<size_t>(i)] - before)};
+    const float before = times[bound - 1];
+    return {static_cast<int>(bound) - 1, (time - before) / (times[bound] - before)};
 }
 
 float AnimationTrack::EvaluateScalar(float time) const
@@ -199,11 +212,6 @@ void AnimationTrack::MultiplyOnRight(glm::mat4& product, float time)
         product = product * Evaluate(time);
         return;
     }
-}
-
-int AnimationTrack::GetKeyCount() const
-{
-    return static_cast<int>(m_timeSamples.size());
 }
 
 void AnimationTrack::SetKey(int index, float time, const std::vector<float>& numbers)

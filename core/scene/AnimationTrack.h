@@ -1,14 +1,20 @@
 #pragma once
 
+#include "scene/Prefetch.h"
+
 #include "IAnimationTrack.h"
 
 #include <QVariantMap>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
 // One keyed transform channel of a node. See IAnimationTrack.h. Keys change only through SetKey, InsertKey
 // and RemoveKey, which the node's undo commands call.
-class AnimationTrack : public IAnimationTrack
+class AnimationTrack final : public IAnimationTrack
 {
 public:
     // Copies both lists; the caller has checked them (IsValidTrack).
@@ -44,7 +50,9 @@ public:
     // product x Evaluate(time), without building the track's matrix for the common kinds: posing a tree
     // multiplies three tracks per node every frame.
     void MultiplyOnRight(glm::mat4& product, float time);
-    int GetKeyCount() const;
+    // Asks the cache for the keys around the last interval found, which the next evaluation most likely reads.
+    void PrefetchKeys() const;
+    int GetKeyCount() const { return static_cast<int>(m_timeSamples.size()); }
     // Nothing for an index outside the keys or a number count other than the component count.
     void SetKey(int index, float time, const std::vector<float>& numbers);
     // Nothing for an index outside [0, key count] or a number count other than the component count.
@@ -66,6 +74,26 @@ private:
     eAnimationTrackType m_type;
     bool m_bInverted;
     int m_iComponentCount;
+    // Where the last interval search ended: a played animation asks for the same or the next interval frame
+    // after frame, which two reads confirm. Only a hint, checked before use (so 32 bits are plenty, and fit
+    // the padding); atomic because evaluating tracks is a read that several threads may do at once.
+    mutable std::atomic<std::uint32_t> m_lastBound{0};
     std::vector<float> m_timeSamples;
     std::vector<float> m_values;
 };
+
+// Inline: posing calls it for every track of thousands of nodes in a row.
+inline void AnimationTrack::PrefetchKeys() const
+{
+    const size_t count = m_timeSamples.size();
+    if (count == 0)
+        return;
+    // The keys of the last interval and of the next, where a played animation goes on.
+    const size_t bound = std::min<size_t>(m_lastBound.load(std::memory_order_relaxed), count - 1);
+    const size_t first = bound == 0 ? 0 : bound - 1;
+    const size_t keyCount = std::min<size_t>(count - first, 3);
+    const size_t componentCount = static_cast<size_t>(m_iComponentCount);
+    PrefetchBytes(m_timeSamples.data() + first, keyCount * sizeof(float));
+    if (componentCount > 0)
+        PrefetchBytes(m_values.data() + first * componentCount, keyCount * componentCount * sizeof(float));
+}

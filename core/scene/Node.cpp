@@ -3,6 +3,7 @@
 #include "geometry/DecomposeTransform.h"
 #include "geometry/EulerAngles.h"
 #include "scene/Finite.h"
+#include "scene/Prefetch.h"
 #include "scene/CommandAddAnimationTrack.h"
 #include "scene/CommandDeleteAnimationKey.h"
 #include "scene/CommandDeleteAnimationTrack.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -210,6 +212,14 @@ std::vector<IAnimationTrack*> Node::GetAnimationTracks(IAnimation* animation)
 
 Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId)
 {
+    return const_cast<AnimationTrackList*>(std::as_const(*this).FindAnimationTracks(animationId));
+}
+
+const Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId) const
+{
+    // Keys are copies of the animations' ids and mostly share their text: a match without comparing it.
+    if (!m_animationTracks.empty() && m_animationTracks.begin()->first.isSharedWith(animationId))
+        return &m_animationTracks.begin()->second;
     const auto found = m_animationTracks.find(animationId);
     return found == m_animationTracks.end() ? nullptr : &found->second;
 }
@@ -274,9 +284,60 @@ void Node::ApplyAnimation(const QString& animationId, float time)
         if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
             SetLocalMatrix(MultiplyTrackMatrices(*list, time));
     }
-    for (Node* child : m_children) {
-        if (child->GetType() & 63)
+    for (int index = 0; index < m_children.size(); ++index) {
+        PrefetchSiblingAnimation<0>(index, animationId);
+        PrefetchSiblingAnimation<1>(index, animationId);
+        PrefetchSiblingAnimation<2>(index, animationId);
+        PrefetchSiblingAnimation<3>(index, animationId);
+        PrefetchSiblingAnimation<4>(index, animationId);
+        Node* child = m_children[index];
+        if (child->GetType() & SceneElementAllNodes)
             child->ApplyAnimation(animationId, time);
+    }
+}
+
+template <int Stage>
+[[gnu::always_inline]] inline void Node::PrefetchSiblingAnimation(int index, const QString& animationId) const
+{
+    static_assert(Stage >= 0 && Stage < AnimationPrefetchStages);
+    // The earlier the stage, the further ahead, so that each finds in the cache what the one before asked for.
+    const int ahead = index + (AnimationPrefetchStages - Stage) * AnimationPrefetchSpacing;
+    if (ahead < m_children.size())
+        m_children[ahead]->PrefetchAnimation<Stage>(animationId);
+}
+
+template <int Stage>
+[[gnu::always_inline]] inline void Node::PrefetchAnimation(const QString& animationId) const
+{
+    if constexpr (Stage == 0) {
+        // The type and child count, the matrix, the scene, the three parameters and the track map.
+        PrefetchBytes(this, 64);
+        PrefetchBytes(&m_localMatrix, sizeof(m_localMatrix));
+        PrefetchBytes(&m_pScene, sizeof(m_pScene));
+        PrefetchBytes(&m_position, reinterpret_cast<const char*>(&m_animationTracks + 1) -
+                                       reinterpret_cast<const char*>(&m_position));
+    } else if constexpr (Stage == 1) {
+        if (m_animationTracks.empty())
+            return;
+        // Mostly a node has tracks for one animation only.
+        PrefetchBytes(&*m_animationTracks.begin(), sizeof(*m_animationTracks.begin()));
+        m_position.PrefetchSignalState();
+        m_rotation.PrefetchSignalState();
+        m_scale.PrefetchSignalState();
+    } else {
+        const AnimationTrackList* list = FindAnimationTracks(animationId);
+        if (!list || list->empty())
+            return;
+        if constexpr (Stage == 2) {
+            PrefetchBytes(list->data(), list->size() * sizeof(AnimationTrackList::value_type));
+        } else {
+            for (const auto& track : *list) {
+                if constexpr (Stage == 3)
+                    PrefetchBytes(track.get(), sizeof(AnimationTrack));
+                else
+                    track->PrefetchKeys();
+            }
+        }
     }
 }
 
@@ -358,8 +419,36 @@ QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, boo
     return map;
 }
 
+// The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
+// without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
+// the result is the same to the bit.
+static glm::mat4 ComposeTranslateOrientScale(const AnimationTrack& translate, const AnimationTrack& orient,
+                                             const AnimationTrack& scale, float time)
+{
+    const glm::vec3 t = translate.EvaluateVec3(time);
+    const glm::mat3 rotation = glm::mat3_cast(orient.EvaluateQuaternion(time));
+    const glm::vec3 s = scale.EvaluateVec3(time);
+    glm::mat4 product;
+    for (int column = 0; column < 3; ++column) {
+        const glm::vec3& r = rotation[column];
+        const float zeroX = 0.0f * r.x, zeroY = 0.0f * r.y, zeroZ = 0.0f * r.z;
+        product[column] =
+            glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
+            s[column];
+    }
+    const float zeroX = 0.0f * t.x, zeroY = 0.0f * t.y, zeroZ = 0.0f * t.z;
+    product[3] = glm::vec4(((t.x + zeroY) + zeroZ) + 0.0f, ((zeroX + t.y) + zeroZ) + 0.0f,
+                           ((zeroX + zeroY) + t.z) + 0.0f, ((zeroX + zeroY) + zeroZ) + 1.0f);
+    return product;
+}
+
 glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float time)
 {
+    // What keying a node makes, and so what most poses are made of.
+    if (tracks.size() == 3 && tracks[0]->GetType() == AnimationTrackTranslate &&
+        tracks[1]->GetType() == AnimationTrackOrient && tracks[2]->GetType() == AnimationTrackScale &&
+        tracks[0]->GetKeyCount() > 0 && tracks[1]->GetKeyCount() > 0 && tracks[2]->GetKeyCount() > 0)
+        return ComposeTranslateOrientScale(*tracks[0], *tracks[1], *tracks[2], time);
     glm::mat4 product(1.0f);
     for (const auto& track : tracks)
         track->MultiplyOnRight(product, time);

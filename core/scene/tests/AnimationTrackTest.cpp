@@ -55,6 +55,35 @@ TEST(AnimationTrack, TranslateInterpolatesAndHoldsOutsideTheKeys)
         EXPECT_TRUE(MatricesNear(single.Evaluate(time), Rotation(90, Z)));
 }
 
+TEST(AnimationTrack, IntervalsDoNotDependOnTheTimesAskedBefore)
+{
+    // Equal times at 2, a gap before 5: the key before the time is that of the first time not below it.
+    AnimationTrack track(AnimationTrackRotateX, false, {0, 1, 2, 2, 5, 9}, {0, 1, 2, 3, 4, 5});
+    const struct
+    {
+        float time;
+        int key;
+        float fraction;
+    } rows[] = {
+        // Forward as a played animation goes, back onto a key just passed, wrapped round and repeated.
+        {0.5f, 0, 0.5f}, {1.5f, 1, 0.5f}, {3, 3, 1.0f / 3}, {2, 1, 1},        {8, 4, 0.75f}, {5, 3, 1},
+        {9, 4, 1},       {12, 5, 0},      {-1, 0, 0},       {0, 0, 0},        {1, 0, 1},     {4.5f, 3, 2.5f / 3},
+        {0.5f, 0, 0.5f}, {2.5f, 3, 0.5f / 3},               {9, 4, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.time);
+        const AnimationTrack::sInterval at = track.FindInterval(row.time);
+        EXPECT_EQ(at.key, row.key);
+        EXPECT_FLOAT_EQ(at.fraction, row.fraction);
+    }
+
+    // Removing keys leaves the last answer beyond the list.
+    track.RemoveKey(5);
+    track.RemoveKey(4);
+    EXPECT_EQ(track.FindInterval(12).key, 3);
+    EXPECT_EQ(track.FindInterval(1.5f).key, 1);
+}
+
 TEST(AnimationTrack, InvertedTracksGiveTheInverse)
 {
     AnimationTrack scale(AnimationTrackScale, true, {0}, {2, 4, 0.5f});

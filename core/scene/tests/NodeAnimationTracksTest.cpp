@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -113,6 +116,105 @@ TEST_F(NodeAnimationTracks, ApplyAnimationPosesOnlyKeyedNodes)
     EXPECT_EQ(changes.at(0).at(1).value<eNodeChanged>(), NodeChangedTransform);
 
     EXPECT_EQ(still->GetAnimatedLocalMatrix(m_animation, 5), stillBefore);
+}
+
+TEST_F(NodeAnimationTracks, ApplyAnimationPosesEveryKeyedChildOfALongList)
+{
+    IAnimation* other = m_manager.CreateAnimation(0, 50);
+    const float s = std::sin(0.4f), c = std::cos(0.4f);
+    std::vector<Node*> children;
+    std::vector<const INode*> keyed;
+    std::vector<const INode*> keyedForOther;
+    for (int i = 0; i < 30; ++i) {
+        Node* child = Child(m_scene.GetRoot(), QString::number(i));
+        children.push_back(child);
+        if (i % 3 == 2) {
+            child->SetTransform(glm::vec3(float(i), 0, 0), glm::vec3(0), glm::vec3(1));
+            continue;
+        }
+        // Some nodes hold tracks of two animations.
+        if (i % 5 == 0) {
+            child->InsertAnimationTrack(other, AnimationTrackTranslate, false, {0}, {9, 9, 9});
+            keyedForOther.push_back(child);
+        }
+        const float x = float(i);
+        child->InsertAnimationTrack(m_animation, AnimationTrackTranslate, false, {0, 10}, {x, 0, 0, 0, x, 0});
+        child->InsertAnimationTrack(m_animation, AnimationTrackOrient, false, {0, 10}, {0, 0, 0, 1, s, 0, 0, c});
+        child->InsertAnimationTrack(m_animation, AnimationTrackScale, false, {0, 10}, {1, 1, 1, 2, 2, -2});
+        keyed.push_back(child);
+    }
+    std::vector<glm::mat4> before;
+    for (Node* child : children)
+        before.push_back(child->GetLocalMatrix());
+    QSignalSpy changes(&m_scene, &IScene::nodeChanged);
+    QSignalSpy rotation(children[1]->GetRotationParameter(), &IParameter::changed);
+
+    m_scene.GetRoot().ApplyAnimation(m_animation, 5);
+
+    ASSERT_EQ(changes.count(), int(keyed.size()));
+    for (int i = 0; i < changes.count(); ++i) {
+        EXPECT_EQ(changes.at(i).at(0).value<const INode*>(), keyed[size_t(i)]);
+        EXPECT_EQ(changes.at(i).at(1).value<eNodeChanged>(), NodeChangedTransform);
+    }
+    EXPECT_EQ(rotation.count(), 1);
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        Node* child = children[i];
+        const glm::mat4& local = child->GetLocalMatrix();
+        if (std::find(keyed.begin(), keyed.end(), child) == keyed.end()) {
+            EXPECT_EQ(local, before[i]);
+            continue;
+        }
+        EXPECT_EQ(local, child->GetAnimatedLocalMatrix(m_animation, 5));
+        EXPECT_EQ(child->GetPositionParameter()->GetValue(), glm::vec3(local[3]));
+        EXPECT_TRUE(glm::all(glm::epsilonEqual(child->GetScaleParameter()->GetValue(), glm::vec3(1.5f, 1.5f, -0.5f),
+                                               1e-5f)));
+    }
+
+    changes.clear();
+    m_scene.GetRoot().ApplyAnimation(other, 0);
+    ASSERT_EQ(changes.count(), int(keyedForOther.size()));
+    for (int i = 0; i < changes.count(); ++i)
+        EXPECT_EQ(changes.at(i).at(0).value<const INode*>(), keyedForOther[size_t(i)]);
+    EXPECT_EQ(children[0]->GetPositionParameter()->GetValue(), glm::vec3(9));
+}
+
+TEST_F(NodeAnimationTracks, TracksAreFoundByAnEqualIdThatSharesNoText)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    node->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {0}, {1});
+    const QString& id = m_animation->GetId();
+    const QString copy = QString::fromUtf16(id.utf16(), id.size());
+    ASSERT_FALSE(copy.isSharedWith(id));
+    EXPECT_NE(node->FindAnimationTracks(copy), nullptr);
+    EXPECT_EQ(node->FindAnimationTracks(copy), node->FindAnimationTracks(id));
+}
+
+TEST(NodeTrackMatrices, TranslateOrientScaleComposeToTheBitAsTheGeneralProduct)
+{
+    // A half turn about z and negative keys put zeros of both signs into the product; angles read back
+    // from it depend on those signs.
+    const auto tracks = [](bool withEmptyTrack) {
+        Node::AnimationTrackList list;
+        list.push_back(std::make_unique<AnimationTrack>(AnimationTrackTranslate, false, std::vector<float>{0, 10},
+                                                        std::vector<float>{-1, 0, 2, -3, 0, 4}));
+        list.push_back(std::make_unique<AnimationTrack>(AnimationTrackOrient, false, std::vector<float>{0, 10},
+                                                        std::vector<float>{0, 0, 1, 0, 0, -0.6f, 0, 0.8f}));
+        list.push_back(std::make_unique<AnimationTrack>(AnimationTrackScale, false, std::vector<float>{0},
+                                                        std::vector<float>{-2, 3, -1}));
+        // A track without keys changes nothing but makes the list a general one.
+        if (withEmptyTrack)
+            list.push_back(std::make_unique<AnimationTrack>(AnimationTrackRotateX, false, std::vector<float>(),
+                                                            std::vector<float>()));
+        return list;
+    };
+    for (float time : {0.0f, 2.5f, 10.0f}) {
+        SCOPED_TRACE(time);
+        const glm::mat4 triple = Node::MultiplyTrackMatrices(tracks(false), time);
+        const glm::mat4 general = Node::MultiplyTrackMatrices(tracks(true), time);
+        EXPECT_EQ(std::memcmp(&triple, &general, sizeof(glm::mat4)), 0)
+            << ::testing::PrintToString(triple) << " vs " << ::testing::PrintToString(general);
+    }
 }
 
 TEST_F(NodeAnimationTracks, DeletingTheOnlyTrackErasesTheEntryAndUndoRestoresIt)
