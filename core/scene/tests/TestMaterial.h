@@ -10,6 +10,7 @@
 #include <QUndoCommand>
 
 #include <memory>
+#include <vector>
 
 // Runs every parameter edit at once, without undo.
 class ImmediateParameterOwner : public IParameterOwner
@@ -64,23 +65,27 @@ private:
     BooleanParameterImpl m_enabled;
 };
 
-// A material outside the scene's list whose double-sided flag (173) and single layer the test controls: the
-// two things mesh code reads of a material.
+// A material outside the scene's list whose double-sided flag (173) and layers' enabled flags the test controls:
+// the two things mesh code reads of a material.
 class TestMaterial : public IMaterial
 {
 public:
-    TestMaterial(bool doubleSided, bool renderingLayer)
-        : m_doubleSided(doubleSided, 173, &m_owner), m_forceExport(false, 174, &m_owner), m_layer(renderingLayer)
+    TestMaterial(bool doubleSided, bool renderingLayer) : TestMaterial(doubleSided, std::vector<bool>{renderingLayer}) {}
+    TestMaterial(bool doubleSided, const std::vector<bool>& enabledLayers)
+        : m_doubleSided(doubleSided, 173, &m_owner), m_forceExport(false, 174, &m_owner)
     {
+        for (bool enabled : enabledLayers)
+            m_layers.push_back(std::make_unique<TestMaterialLayer>(enabled));
     }
     ~TestMaterial() override = default;
 
     void SetDoubleSided(bool doubleSided) { m_doubleSided.SetValueNoUndo(doubleSided); }
-    void SetRenderingLayer(bool enabled) { m_layer.GetEnabledParameter()->SetValueNoUndo(enabled); }
+    // The first layer's flag.
+    void SetRenderingLayer(bool enabled) { m_layers.front()->GetEnabledParameter()->SetValueNoUndo(enabled); }
 
     IBooleanParameter* GetDoubleSidedParameter() override { return &m_doubleSided; }
-    size_t GetLayerCount() override { return 1; }
-    IMaterialLayer* GetLayer(size_t index) override { return index == 0 ? &m_layer : nullptr; }
+    size_t GetLayerCount() override { return m_layers.size(); }
+    IMaterialLayer* GetLayer(size_t index) override { return index < m_layers.size() ? m_layers[index].get() : nullptr; }
     const QString& GetName() override { return m_name; }
 
     QByteArray SaveToXml(const sModelSavingContext&) override { return QByteArray(); }
@@ -100,6 +105,6 @@ private:
     ImmediateParameterOwner m_owner;
     BooleanParameterImpl m_doubleSided;
     BooleanParameterImpl m_forceExport;
-    TestMaterialLayer m_layer;
+    std::vector<std::unique_ptr<TestMaterialLayer>> m_layers;
     QString m_name = QStringLiteral("test material");
 };
