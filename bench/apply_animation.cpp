@@ -4,7 +4,7 @@
 
 #include "RatioReporter.h"
 
-#include "scene/AnimationManager.h"
+#include "scene/animation/AnimationManager.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -6,6 +6,7 @@
 
 #include "geometry/OptimizeMesh.h"
 #include "scene/Geometry.h"
+#include "scene/GeometryDataTransfer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ void RebuildDrawChunks(benchmark::State& state)
 {
     qInstallMessageHandler(Quiet);
     Geometry geometry(nullptr, QStringLiteral("grid"));
-    sGeometryData::ApplyTo(GridData(), &geometry);
+    ApplyGeometryData(GridData(), &geometry);
     for (auto _ : state) {
         geometry.RebuildDrawChunks(false);
         benchmark::DoNotOptimize(geometry.GetDrawChunks().data());

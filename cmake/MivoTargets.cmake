@@ -36,13 +36,17 @@ endfunction()
 function(mivo_add_core_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   if(NOT TARGET CoreTestMain)
-    add_library(CoreTestMain STATIC
-      ${PROJECT_SOURCE_DIR}/core/app/tests/support/CoreTestMain.cpp
-      ${PROJECT_SOURCE_DIR}/core/app/tests/support/ChildProcess.cpp)
-    target_link_libraries(CoreTestMain PUBLIC CoreObjects GTest::gtest)
+    # The test main, child processes and the scene's test doubles (document, material, nodes, log capture),
+    # which tests of every Core folder use.
+    file(GLOB CORE_TEST_SUPPORT CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/core/app/tests/support/*.cpp ${PROJECT_SOURCE_DIR}/core/app/tests/support/*.h
+      ${PROJECT_SOURCE_DIR}/core/scene/tests/support/*.cpp ${PROJECT_SOURCE_DIR}/core/scene/tests/support/*.h)
+    add_library(CoreTestMain STATIC ${CORE_TEST_SUPPORT})
+    target_link_libraries(CoreTestMain PUBLIC CoreObjects GTest::gtest Qt5::Test)
     # The shared test helpers (readable Qt values, small scene objects) serve every Core test too.
     target_include_directories(CoreTestMain PUBLIC
-      ${PROJECT_SOURCE_DIR}/shared/tests ${PROJECT_SOURCE_DIR}/core/app/tests/support)
+      ${PROJECT_SOURCE_DIR}/shared/tests ${PROJECT_SOURCE_DIR}/core/app/tests/support
+      ${PROJECT_SOURCE_DIR}/core/scene/tests/support)
   endif()
   mivo_add_gtest(${name} SOURCES ${ARG_SOURCES} LIBRARIES CoreTestMain CoreObjects Qt5::Test ${ARG_LIBRARIES} LABELS ${ARG_LABELS})
 endfunction()

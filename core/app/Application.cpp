@@ -9,7 +9,7 @@
 #include "app/OsDescription.h"
 #include "app/Settings.h"
 #include "materials/ImageManager.h"
-#include "scene/SceneInternalModification.h"
+#include "scene/parameters/SceneInternalModification.h"
 
 #include "IModelSaversRegistry.h"
 #include "StandardLocations.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/GeometryData.h"
+#include "geometry/GeometryData.h"
 
 // Welds vertices whose every attribute is equal (position, normal, each non-empty UV set, and joints and
 // weights when there is skin; floats compared exactly with -0.0 == +0.0 and all NaNs equal), rewrites the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/BooleanParameterImpl.h"
-#include "scene/StringParameterImpl.h"
+#include "scene/parameters/BooleanParameterImpl.h"
+#include "scene/parameters/StringParameterImpl.h"
 
 #include "IMaterial.h"
 #include "IParameterOwner.h"

@@ -1,7 +1,7 @@
 #include "render/MaterialProgram.h"
 
 #include "render/RenderContext.h"
-#include "scene/DrawChunk.h"
+#include "render/DrawChunk.h"
 
 #include <QOpenGLExtraFunctions>
 

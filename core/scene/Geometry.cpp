@@ -1,9 +1,10 @@
 #include "scene/Geometry.h"
+#include "scene/GeometryDataTransfer.h"
 
 #include "geometry/OptimizeMesh.h"
 #include "geometry/SafeNormalize.h"
 #include "materials/MaterialRenderState.h"
-#include "scene/Finite.h"
+#include "scene/parameters/Finite.h"
 #include "scene/MeshNode.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
@@ -497,8 +498,8 @@ void Geometry::Optimize()
     if (!HasValidIndices())
         return;
     sGeometryData data;
-    sGeometryData::CopyFrom(data, this, true);
+    CopyGeometryData(data, this, true);
     data.DropMismatchedLists();
     OptimizeMesh(data, true);
-    sGeometryData::ApplyTo(data, this);
+    ApplyGeometryData(data, this);
 }

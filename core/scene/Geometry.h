@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/DrawChunk.h"
-#include "scene/GeometryData.h"
+#include "render/DrawChunk.h"
+#include "geometry/GeometryData.h"
 
 #include "IGeometry.h"
 

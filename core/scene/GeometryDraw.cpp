@@ -1,4 +1,5 @@
 #include "scene/Geometry.h"
+#include "scene/GeometryDataTransfer.h"
 
 #include "geometry/OptimizeMesh.h"
 #include "materials/MaterialRenderState.h"
@@ -131,7 +132,7 @@ void Geometry::RebuildDrawChunks(bool lightmapMode)
     m_tangentUvSet = -1;
 
     sGeometryData copy;
-    sGeometryData::CopyFrom(copy, this, lightmapMode);
+    CopyGeometryData(copy, this, lightmapMode);
     // Only for its one warning: the copy drops indices past the vertices by itself.
     HasValidIndices();
     copy.DropMismatchedLists();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/BooleanParameterImpl.h"
-#include "scene/IntegerParameterImpl.h"
+#include "scene/parameters/BooleanParameterImpl.h"
+#include "scene/parameters/IntegerParameterImpl.h"
 #include "scene/Node.h"
 
 #include "IMeshNode.h"

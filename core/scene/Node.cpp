@@ -2,18 +2,18 @@
 
 #include "geometry/DecomposeTransform.h"
 #include "geometry/EulerAngles.h"
-#include "scene/Finite.h"
+#include "scene/parameters/Finite.h"
 #include "scene/Prefetch.h"
-#include "scene/CommandAddAnimationTrack.h"
-#include "scene/CommandDeleteAnimationKey.h"
-#include "scene/CommandDeleteAnimationTrack.h"
-#include "scene/CommandSetAnimationKey.h"
+#include "scene/animation/AddAnimationTrackCommand.h"
+#include "scene/animation/DeleteAnimationKeyCommand.h"
+#include "scene/animation/DeleteAnimationTrackCommand.h"
+#include "scene/animation/SetAnimationKeyCommand.h"
 #include "materials/MaterialManager.h"
-#include "scene/ParamCommand.h"
+#include "scene/parameters/SetParameterCommand.h"
 #include "scene/Scene.h"
-#include "scene/SceneLockGuard.h"
-#include "scene/Skeleton.h"
-#include "scene/ValueConversions.h"
+#include "scene/parameters/SceneLockGuard.h"
+#include "scene/animation/Skeleton.h"
+#include "scene/parameters/ValueConversions.h"
 
 #include "Exceptions.h"
 #include "IApplicationContext.h"
@@ -134,7 +134,7 @@ QVariantMap Node::GetMetadata()
 
 void Node::SetMetadata(QVariantMap metadata)
 {
-    PushCommand(new ParamCommand<Node, QVariantMap>(this, SceneOfOwner(this), ParameterIds::NodeMetadata, &m_metadata,
+    PushCommand(new SetParameterCommand<Node, QVariantMap>(this, SceneOfOwner(this), ParameterIds::NodeMetadata, &m_metadata,
                                                     m_metadata, metadata));
 }
 
@@ -179,7 +179,7 @@ void Node::AddAnimationTrack(IAnimation* animation, eAnimationTrackType type, bo
 {
     std::unique_ptr<AnimationTrack> track = MakeCheckedTrack(animation, type, inverted, timeSamples, values);
     if (track)
-        PushCommand(new CommandAddAnimationTrack(this, animation->GetId(), std::move(track)));
+        PushCommand(new AddAnimationTrackCommand(this, animation->GetId(), std::move(track)));
 }
 
 bool Node::DeleteAnimationTrack(IAnimation* animation, IAnimationTrack* track)
@@ -190,7 +190,7 @@ bool Node::DeleteAnimationTrack(IAnimation* animation, IAnimationTrack* track)
         return false;
     if (std::none_of(list->begin(), list->end(), [own](const auto& listed) { return listed.get() == own; }))
         return false;
-    PushCommand(new CommandDeleteAnimationTrack(this, animation->GetId(), own));
+    PushCommand(new DeleteAnimationTrackCommand(this, animation->GetId(), own));
     return true;
 }
 
@@ -362,10 +362,10 @@ void Node::SetAnimationKeyframe(IAnimation* animation, float time)
     AnimationTrack* translateTrack = list[list.size() - 3].get();
     AnimationTrack* orientTrack = list[list.size() - 2].get();
     AnimationTrack* scaleTrack = list[list.size() - 1].get();
-    PushCommand(new CommandSetAnimationKey(this, translateTrack, time, {position.x, position.y, position.z}));
-    PushCommand(new CommandSetAnimationKey(this, orientTrack, time,
+    PushCommand(new SetAnimationKeyCommand(this, translateTrack, time, {position.x, position.y, position.z}));
+    PushCommand(new SetAnimationKeyCommand(this, orientTrack, time,
                                            {orientation.x, orientation.y, orientation.z, orientation.w}));
-    PushCommand(new CommandSetAnimationKey(this, scaleTrack, time, {scale.x, scale.y, scale.z}));
+    PushCommand(new SetAnimationKeyCommand(this, scaleTrack, time, {scale.x, scale.y, scale.z}));
 }
 
 void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
@@ -380,7 +380,7 @@ void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
     for (AnimationTrack* track : tracks) {
         const int key = track->FindKey(time);
         if (key >= 0)
-            PushCommand(new CommandDeleteAnimationKey(this, track, key, track->GetComponentCount()));
+            PushCommand(new DeleteAnimationKeyCommand(this, track, key, track->GetComponentCount()));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scene/AnimationTrack.h"
-#include "scene/BooleanParameterImpl.h"
-#include "scene/StringParameterImpl.h"
-#include "scene/Vec3ParameterImpl.h"
+#include "scene/animation/AnimationTrack.h"
+#include "scene/parameters/BooleanParameterImpl.h"
+#include "scene/parameters/StringParameterImpl.h"
+#include "scene/parameters/Vec3ParameterImpl.h"
 
 #include "INode.h"
 #include "IParameterOwner.h"

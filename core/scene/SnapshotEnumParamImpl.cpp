@@ -1,6 +1,6 @@
 #include "scene/SnapshotEnumParamImpl.h"
 
-#include "scene/ParamCommand.h"
+#include "scene/parameters/SetParameterCommand.h"
 
 SnapshotEnumParamImpl::SnapshotEnumParamImpl(ISnapshotManager* manager, int id, IParameterOwner* owner)
     : ParameterImplBase(id, owner), m_pManager(manager)
@@ -27,7 +27,7 @@ void SnapshotEnumParamImpl::SetValue(int index)
     const QString identifier = IdentifierAt(index);
     if (identifier == m_sIdentifier)
         return;
-    PushCommand(new ParamCommand<SnapshotEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
+    PushCommand(new SetParameterCommand<SnapshotEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
                                                                  &m_sIdentifier, m_sIdentifier, identifier));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/ParameterImplBase.h"
+#include "scene/parameters/ParameterImplBase.h"
 
 #include "IEnumParameter.h"
 

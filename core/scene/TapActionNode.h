@@ -1,10 +1,10 @@
 #pragma once
 
-#include "materials/MaterialEnumParamImpl.h"
-#include "scene/EnumParameterImpl.h"
+#include "scene/parameters/MaterialEnumParamImpl.h"
+#include "scene/parameters/EnumParameterImpl.h"
 #include "scene/Node.h"
 #include "scene/SnapshotEnumParamImpl.h"
-#include "scene/StringParameterImpl.h"
+#include "scene/parameters/StringParameterImpl.h"
 
 #include "ITapAction.h"
 

@@ -10,7 +10,7 @@
 #include "UserTempFolder.h"
 
 #include "app/OsDescription.h"
-#include "scene/SceneInternalModification.h"
+#include "scene/parameters/SceneInternalModification.h"
 
 #include <QFile>
 #include <QMetaType>

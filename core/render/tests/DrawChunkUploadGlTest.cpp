@@ -1,6 +1,6 @@
 #include "GlTest.h"
 
-#include "scene/DrawChunk.h"
+#include "render/DrawChunk.h"
 
 #include <QOpenGLExtraFunctions>
 

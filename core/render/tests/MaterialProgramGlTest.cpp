@@ -2,7 +2,7 @@
 
 #include "render/MaterialProgram.h"
 #include "render/RenderState.h"
-#include "scene/DrawChunk.h"
+#include "render/DrawChunk.h"
 
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>

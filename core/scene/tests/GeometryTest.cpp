@@ -1,7 +1,7 @@
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
-#include "scene/Skeleton.h"
+#include "scene/animation/Skeleton.h"
 
 #include "GlmPrinters.h"
 #include "LogCapture.h"

@@ -1,5 +1,5 @@
 #include "scene/Geometry.h"
-#include "scene/GeometryData.h"
+#include "scene/GeometryDataTransfer.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
 
@@ -182,12 +182,12 @@ TEST_F(MeshNodeTest, ApplyingDataRebuildsTheInstanceAndCanEmptyTheLightmapSet)
     BuildRayCasting(m_scene);
 
     sGeometryData data;
-    sGeometryData::CopyFrom(data, quad, false);
+    CopyGeometryData(data, quad, false);
     EXPECT_TRUE(data.uvSets[3].empty());
     for (sVertex& vertex : data.vertices)
         vertex.position.y += 5.0f;
     m_scene.LockScene(SceneModificationGeometry);
-    sGeometryData::ApplyTo(data, quad);
+    ApplyGeometryData(data, quad);
     m_scene.UnlockScene(SceneModificationGeometry);
 
     EXPECT_TRUE(quad->GetUVSet(3).empty());

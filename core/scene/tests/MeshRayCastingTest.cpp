@@ -1,8 +1,8 @@
 #include "scene/Geometry.h"
-#include "scene/GeometryData.h"
+#include "scene/GeometryDataTransfer.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
-#include "scene/Skeleton.h"
+#include "scene/animation/Skeleton.h"
 
 #include "GlmPrinters.h"
 #include "LogCapture.h"
@@ -309,11 +309,11 @@ TEST_F(MeshRayCasting, RebuildingAHiddenNodeKeepsItUnpickable)
 
     // A tool writes the geometry, which rebuilds the instance.
     sGeometryData data;
-    sGeometryData::CopyFrom(data, node->GetGeometryImpl(0), true);
+    CopyGeometryData(data, node->GetGeometryImpl(0), true);
     for (sVertex& vertex : data.vertices)
         vertex.position.x += 5.0f;
     m_scene.LockScene(SceneModificationGeometry);
-    sGeometryData::ApplyTo(data, node->GetGeometryImpl(0));
+    ApplyGeometryData(data, node->GetGeometryImpl(0));
     m_scene.UnlockScene(SceneModificationGeometry);
 
     EXPECT_FALSE(IsHit(Pick(m_scene, glm::vec2(5.0f, 0.0f))));

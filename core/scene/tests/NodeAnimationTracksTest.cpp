@@ -1,4 +1,4 @@
-#include "scene/AnimationManager.h"
+#include "scene/animation/AnimationManager.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QUndoCommand>
+
+#include <memory>
+
+class AnimationTrack;
+class Node;
+
+// Takes a track out of a node's list for an animation; undo puts it back at its former index. Owns the track
+// while it is out of the node. No lock, no notification.
+class DeleteAnimationTrackCommand : public QUndoCommand
+{
+public:
+    DeleteAnimationTrackCommand(Node* node, const QString& animationId, AnimationTrack* track);
+    ~DeleteAnimationTrackCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+private:
+    Node* m_pNode;
+    QString m_sAnimationId;
+    AnimationTrack* m_pTrack;
+    std::unique_ptr<AnimationTrack> m_pHeld;
+    int m_iIndex = -1;
+};

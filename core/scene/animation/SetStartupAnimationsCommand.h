@@ -1,0 +1,27 @@
+#pragma once
+
+#include "StartupAnimation.h"
+
+#include <QUndoCommand>
+
+#include <vector>
+
+class StartupAnimationsImpl;
+
+// Replaces a start-up list; undo sets the list it held before. Empty text, never merges, no lock and no
+// notification.
+class SetStartupAnimationsCommand : public QUndoCommand
+{
+public:
+    SetStartupAnimationsCommand(StartupAnimationsImpl* target, const std::vector<sStartupAnimation>& newList,
+                                const std::vector<sStartupAnimation>& oldList);
+    ~SetStartupAnimationsCommand() override;
+
+    void undo() override;
+    void redo() override;
+
+private:
+    StartupAnimationsImpl* m_pTarget;
+    std::vector<sStartupAnimation> m_newList;
+    std::vector<sStartupAnimation> m_oldList;
+};

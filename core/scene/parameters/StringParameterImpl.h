@@ -1,0 +1,31 @@
+#pragma once
+
+#include "scene/parameters/ParameterImplBase.h"
+
+#include "IStringParameter.h"
+
+class IStringParameterValidator;
+class QDomDocument;
+class QDomNode;
+
+// See IStringParameter.h. The validator is optional and not owned; it must outlive the parameter.
+class StringParameterImpl : public ParameterImplBase<IStringParameter>
+{
+    Q_OBJECT
+
+public:
+    StringParameterImpl(const QString& text, int id, IParameterOwner* owner, IStringParameterValidator* validator);
+
+    const QString& GetValue() const override;
+    void SetValue(const QString& text) override;
+    void SetValueNoUndo(const QString& text) override;
+
+    // Implementation only API.
+    // The element's text, assigned without changed(); true when the element exists.
+    bool ReadXml(const QDomNode& parent, const char* name);
+    void WriteXml(QDomDocument& document, QDomNode& parent, const char* name) const;
+
+private:
+    QString m_sText;
+    IStringParameterValidator* m_pValidator;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "scene/parameters/ParameterImplBase.h"
+
+#include "IVec2Parameter.h"
+
+class QDomDocument;
+class QDomNode;
+
+// See IVec2Parameter.h.
+class Vec2ParameterImpl : public ParameterImplBase<IVec2Parameter>
+{
+    Q_OBJECT
+
+public:
+    Vec2ParameterImpl(const glm::vec2& value, int precision, int id, IParameterOwner* owner);
+
+    int GetPrecision() const override;
+    const glm::vec2& GetValue() const override;
+    void SetValue(const glm::vec2& value) override;
+    void SetValueNoUndo(const glm::vec2& value) override;
+
+    // Implementation only API.
+    // The element's vector text with the current value as default; a text with a non-finite number keeps the
+    // value. Assigns without changed(); always true.
+    bool ReadXml(const QDomNode& parent, const char* name);
+    void WriteXml(QDomDocument& document, QDomNode& parent, const char* name) const;
+
+private:
+    int m_iPrecision;
+    glm::vec2 m_value;
+};

@@ -1,0 +1,124 @@
+#include "scene/parameters/ScalarParameterImpl.h"
+#include "scene/parameters/StringParameterImpl.h"
+
+#include "QtPrinters.h"
+#include "RecordingOwner.h"
+#include "TestDocument.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+TEST(SetParameterCommand, ARunOfEditsOfOneParameterIsOneUndoStep)
+{
+    RecordingOwner owner;
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 121, &owner);
+    for (float value : {20.0f, 30.0f, 40.0f})
+        scalar.SetValue(value);
+
+    ASSERT_EQ(owner.Stack().count(), 1);
+    EXPECT_EQ(owner.Stack().text(0), QStringLiteral("Set parameter 121"));
+    EXPECT_EQ(owner.Stack().command(0)->id(), 121);
+
+    QSignalSpy changed(&scalar, &IParameter::changed);
+    owner.Stack().undo();
+    EXPECT_EQ(scalar.GetValue(), 10.0f);
+    EXPECT_EQ(changed.count(), 1);
+    owner.Stack().redo();
+    EXPECT_EQ(scalar.GetValue(), 40.0f);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(owner.ChangedIds(), std::vector<int>(5, 121)) << "three edits, one undo, one redo";
+}
+
+TEST(SetParameterCommand, ARunBackToTheOldValueStaysAndStillNotifies)
+{
+    RecordingOwner owner;
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 7, &owner);
+    scalar.SetValue(20.0f);
+    scalar.SetValue(10.0f);
+    ASSERT_EQ(owner.Stack().count(), 1);
+
+    QSignalSpy changed(&scalar, &IParameter::changed);
+    owner.Stack().undo();
+    owner.Stack().redo();
+    EXPECT_EQ(scalar.GetValue(), 10.0f);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(owner.ChangedIds().size(), 4u);
+}
+
+TEST(SetParameterCommand, EditsOfTwoObjectsWithOneIdStaySeparate)
+{
+    RecordingOwner owner;
+    StringParameterImpl first(QStringLiteral("a"), 85, &owner, nullptr);
+    StringParameterImpl second(QStringLiteral("b"), 85, &owner, nullptr);
+    first.SetValue(QStringLiteral("A"));
+    second.SetValue(QStringLiteral("B"));
+    first.SetValue(QStringLiteral("AA"));
+    EXPECT_EQ(owner.Stack().count(), 3);
+
+    owner.Stack().undo();
+    EXPECT_EQ(first.GetValue(), QStringLiteral("A"));
+    EXPECT_EQ(second.GetValue(), QStringLiteral("B"));
+}
+
+TEST(SetParameterCommand, AnotherCommandEndsTheRun)
+{
+    RecordingOwner owner;
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 7, &owner);
+    StringParameterImpl name(QStringLiteral("a"), 1, &owner, nullptr);
+    scalar.SetValue(20.0f);
+    name.SetValue(QStringLiteral("b"));
+    scalar.SetValue(30.0f);
+    EXPECT_EQ(owner.Stack().count(), 3);
+    owner.Stack().undo();
+    EXPECT_EQ(scalar.GetValue(), 20.0f);
+}
+
+TEST(SetParameterCommand, UndoAndRedoNotifyOnceInsideAParameterLock)
+{
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    QStringList events;
+
+    class EventOwner : public RecordingOwner
+    {
+    public:
+        EventOwner(ICoreInstance* instance, QStringList& events) : RecordingOwner(instance), m_events(events) {}
+        void OnParameterChanged(int id) override
+        {
+            RecordingOwner::OnParameterChanged(id);
+            m_events << QStringLiteral("owner %1").arg(id);
+        }
+
+    private:
+        QStringList& m_events;
+    } owner(&document, events);
+
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 121, &owner);
+    QObject::connect(&scene, &Scene::sceneLock, [&](eSceneInternalModification kind, int count) {
+        events << QStringLiteral("lock %1 %2").arg(int(kind)).arg(count);
+    });
+    QObject::connect(&scene, &Scene::sceneUnlock, [&](eSceneInternalModification kind, int count) {
+        events << QStringLiteral("unlock %1 %2").arg(int(kind)).arg(count);
+    });
+    QObject::connect(&scalar, &IParameter::changed, [&] { events << QStringLiteral("changed"); });
+
+    scalar.SetValue(20.0f);
+    owner.Stack().undo();
+    owner.Stack().redo();
+    const QStringList once{QStringLiteral("lock 0 1"), QStringLiteral("changed"), QStringLiteral("owner 121"),
+                           QStringLiteral("unlock 0 0")};
+    EXPECT_EQ(events, once + once + once);
+}
+
+TEST(SetParameterCommand, NameEditsOfTwoNodesAreTwoEntries)
+{
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    INode* first = scene.GetRoot().CreateChildNode(QStringLiteral("a"), SceneElementNode, true);
+    INode* second = scene.GetRoot().CreateChildNode(QStringLiteral("b"), SceneElementNode, true);
+    first->GetNameParameter()->SetValue(QStringLiteral("A"));
+    second->GetNameParameter()->SetValue(QStringLiteral("B"));
+    EXPECT_EQ(scene.GetUndoStack()->count(), 2);
+    EXPECT_EQ(scene.GetUndoStack()->text(1), QStringLiteral("Set parameter 85"));
+}
