@@ -1,0 +1,330 @@
+#include "scene/Node.h"
+
+#include "geometry/EulerAngles.h"
+#include "scene/Prefetch.h"
+#include "scene/Scene.h"
+#include "scene/animation/AddAnimationTrackCommand.h"
+#include "scene/animation/DeleteAnimationKeyCommand.h"
+#include "scene/animation/DeleteAnimationTrackCommand.h"
+#include "scene/animation/SetAnimationKeyCommand.h"
+#include "scene/parameters/ValueConversions.h"
+
+#include "IAnimation.h"
+#include "IAnimationManager.h"
+#include "IBooleanParameter.h"
+#include "ParameterIds.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+IAnimationTrack* Node::InsertAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                                            const std::vector<float>& timeSamples, const std::vector<float>& values)
+{
+    std::unique_ptr<AnimationTrack> track = MakeCheckedTrack(animation, type, inverted, timeSamples, values);
+    if (!track)
+        return nullptr;
+    AnimationTrack* inserted = track.get();
+    InsertAnimationTrackAt(animation->GetId(), std::move(track), -1);
+    return inserted;
+}
+
+void Node::AddAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                             const std::vector<float>& timeSamples, const std::vector<float>& values)
+{
+    std::unique_ptr<AnimationTrack> track = MakeCheckedTrack(animation, type, inverted, timeSamples, values);
+    if (track)
+        PushCommand(new AddAnimationTrackCommand(this, animation->GetId(), std::move(track)));
+}
+
+bool Node::DeleteAnimationTrack(IAnimation* animation, IAnimationTrack* track)
+{
+    auto* own = dynamic_cast<AnimationTrack*>(track);
+    AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    if (!own || !list)
+        return false;
+    if (std::none_of(list->begin(), list->end(), [own](const auto& listed) { return listed.get() == own; }))
+        return false;
+    PushCommand(new DeleteAnimationTrackCommand(this, animation->GetId(), own));
+    return true;
+}
+
+glm::mat4 Node::GetAnimatedLocalMatrix(IAnimation* animation, float time)
+{
+    AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    return list ? MultiplyTrackMatrices(*list, time) : m_localMatrix;
+}
+
+std::vector<IAnimationTrack*> Node::GetAnimationTracks(IAnimation* animation)
+{
+    std::vector<IAnimationTrack*> tracks;
+    if (AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr) {
+        for (const auto& track : *list)
+            tracks.push_back(track.get());
+    }
+    return tracks;
+}
+
+Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId)
+{
+    return const_cast<AnimationTrackList*>(std::as_const(*this).FindAnimationTracks(animationId));
+}
+
+const Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId) const
+{
+    // Keys are copies of the animations' ids and mostly share their text: a match without comparing it.
+    if (!m_animationTracks.empty() && m_animationTracks.begin()->first.isSharedWith(animationId))
+        return &m_animationTracks.begin()->second;
+    const auto found = m_animationTracks.find(animationId);
+    return found == m_animationTracks.end() ? nullptr : &found->second;
+}
+
+void Node::InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<AnimationTrack> track, int index)
+{
+    AnimationTrackList& list = m_animationTracks[animationId];
+    if (index >= 0 && static_cast<size_t>(index) < list.size())
+        list.insert(list.begin() + index, std::move(track));
+    else
+        list.push_back(std::move(track));
+}
+
+int Node::TakeAnimationTrack(const QString& animationId, AnimationTrack* track,
+                             std::unique_ptr<AnimationTrack>& receiver)
+{
+    const auto entry = m_animationTracks.find(animationId);
+    if (entry == m_animationTracks.end())
+        return -1;
+    AnimationTrackList& list = entry->second;
+    const auto found =
+        std::find_if(list.begin(), list.end(), [track](const auto& listed) { return listed.get() == track; });
+    if (found == list.end())
+        return -1;
+    const int index = static_cast<int>(found - list.begin());
+    receiver = std::move(*found);
+    list.erase(found);
+    if (list.empty())
+        m_animationTracks.erase(entry);
+    return index;
+}
+
+bool Node::HasAnimatedTracks(IAnimation* animation)
+{
+    return animation && HasAnimatedTracks(animation->GetId());
+}
+
+bool Node::HasAnimatedTracks(const QString& animationId)
+{
+    const AnimationTrackList* list = FindAnimationTracks(animationId);
+    return list && std::any_of(list->begin(), list->end(),
+                               [](const auto& track) { return track->GetKeyCount() > 0; });
+}
+
+bool Node::HasAnimationKeyframe(IAnimation* animation, float time)
+{
+    const AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    return list && std::any_of(list->begin(), list->end(),
+                               [time](const auto& track) { return track->FindKey(time) >= 0; });
+}
+
+void Node::ApplyAnimation(IAnimation* animation, float time)
+{
+    if (animation)
+        ApplyAnimation(animation->GetId(), time);
+}
+
+void Node::ApplyAnimation(const QString& animationId, float time)
+{
+    if (!m_animationTracks.empty()) {
+        const AnimationTrackList* list = FindAnimationTracks(animationId);
+        if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
+            SetLocalMatrix(MultiplyTrackMatrices(*list, time));
+    }
+    for (int index = 0; index < m_children.size(); ++index) {
+        PrefetchSiblingAnimation<0>(index, animationId);
+        PrefetchSiblingAnimation<1>(index, animationId);
+        PrefetchSiblingAnimation<2>(index, animationId);
+        PrefetchSiblingAnimation<3>(index, animationId);
+        PrefetchSiblingAnimation<4>(index, animationId);
+        Node* child = m_children[index];
+        if (child->GetType() & SceneElementAllNodes)
+            child->ApplyAnimation(animationId, time);
+    }
+}
+
+template <int Stage>
+[[gnu::always_inline]] inline void Node::PrefetchSiblingAnimation(int index, const QString& animationId) const
+{
+    static_assert(Stage >= 0 && Stage < AnimationPrefetchStages);
+    // The earlier the stage, the further ahead, so that each finds in the cache what the one before asked for.
+    const int ahead = index + (AnimationPrefetchStages - Stage) * AnimationPrefetchSpacing;
+    if (ahead < m_children.size())
+        m_children[ahead]->PrefetchAnimation<Stage>(animationId);
+}
+
+template <int Stage>
+[[gnu::always_inline]] inline void Node::PrefetchAnimation(const QString& animationId) const
+{
+    if constexpr (Stage == 0) {
+        // The type and child count, the matrix, the scene, the three parameters and the track map.
+        PrefetchBytes(this, 64);
+        PrefetchBytes(&m_localMatrix, sizeof(m_localMatrix));
+        PrefetchBytes(&m_pScene, sizeof(m_pScene));
+        PrefetchBytes(&m_position, reinterpret_cast<const char*>(&m_animationTracks + 1) -
+                                       reinterpret_cast<const char*>(&m_position));
+    } else if constexpr (Stage == 1) {
+        if (m_animationTracks.empty())
+            return;
+        // Mostly a node has tracks for one animation only.
+        PrefetchBytes(&*m_animationTracks.begin(), sizeof(*m_animationTracks.begin()));
+        m_position.PrefetchSignalState();
+        m_rotation.PrefetchSignalState();
+        m_scale.PrefetchSignalState();
+    } else {
+        const AnimationTrackList* list = FindAnimationTracks(animationId);
+        if (!list || list->empty())
+            return;
+        if constexpr (Stage == 2) {
+            PrefetchBytes(list->data(), list->size() * sizeof(AnimationTrackList::value_type));
+        } else {
+            for (const auto& track : *list) {
+                if constexpr (Stage == 3)
+                    PrefetchBytes(track.get(), sizeof(AnimationTrack));
+                else
+                    track->PrefetchKeys();
+            }
+        }
+    }
+}
+
+void Node::SetAnimationKeyframe(IAnimation* animation, float time)
+{
+    if (!animation)
+        return;
+    AnimationTrackList& list = m_animationTracks[animation->GetId()];
+    const size_t count = list.size();
+    const bool hasTriple = count >= 3 && list[count - 3]->GetType() == AnimationTrackTranslate &&
+                           list[count - 2]->GetType() == AnimationTrackOrient &&
+                           list[count - 1]->GetType() == AnimationTrackScale;
+    if (!hasTriple) {
+        for (eAnimationTrackType type : {AnimationTrackTranslate, AnimationTrackOrient, AnimationTrackScale})
+            list.push_back(std::make_unique<AnimationTrack>(type, false, std::vector<float>(), std::vector<float>()));
+    }
+    const glm::vec3 position = m_position.GetValue();
+    const glm::vec3 scale = m_scale.GetValue();
+    const glm::vec3 rotation = m_rotation.GetValue();
+    const glm::quat orientation =
+        AnimationTrack::EulerToQuaternion(glm::vec3(-rotation.x, -rotation.y, rotation.z) * 0.017453292f, 5);
+    AnimationTrack* translateTrack = list[list.size() - 3].get();
+    AnimationTrack* orientTrack = list[list.size() - 2].get();
+    AnimationTrack* scaleTrack = list[list.size() - 1].get();
+    PushCommand(new SetAnimationKeyCommand(this, translateTrack, time, {position.x, position.y, position.z}));
+    PushCommand(new SetAnimationKeyCommand(this, orientTrack, time,
+                                           {orientation.x, orientation.y, orientation.z, orientation.w}));
+    PushCommand(new SetAnimationKeyCommand(this, scaleTrack, time, {scale.x, scale.y, scale.z}));
+}
+
+void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
+{
+    AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
+    if (!list)
+        return;
+    // Copied first: a command may not change the list, but the loop must not depend on it.
+    std::vector<AnimationTrack*> tracks;
+    for (const auto& track : *list)
+        tracks.push_back(track.get());
+    for (AnimationTrack* track : tracks) {
+        const int key = track->FindKey(time);
+        if (key >= 0)
+            PushCommand(new DeleteAnimationKeyCommand(this, track, key, track->GetComponentCount()));
+    }
+}
+
+void Node::CleanupAnimationTracks(const std::set<QString>& animationIdsToKeep)
+{
+    for (auto entry = m_animationTracks.begin(); entry != m_animationTracks.end();) {
+        if (animationIdsToKeep.count(entry->first) && HasAnimatedTracks(entry->first)) {
+            ++entry;
+            continue;
+        }
+        qDebug() << "Cleanup animation tracks for node" << GetName() << "animation" << entry->first;
+        entry = m_animationTracks.erase(entry);
+    }
+    for (Node* child : m_children)
+        child->CleanupAnimationTracks(animationIdsToKeep);
+}
+
+QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly)
+{
+    QVariantMap map;
+    const size_t count = animations->GetAnimationCount();
+    for (size_t i = 0; i < count; ++i) {
+        IAnimation* animation = animations->GetAnimation(i);
+        if (cameraAnimationsOnly && !animation->GetControlsCameraParameter()->GetValue())
+            continue;
+        const AnimationTrackList* list = FindAnimationTracks(animation->GetId());
+        if (!list || !HasAnimatedTracks(animation->GetId()))
+            continue;
+        QVariantList tracks;
+        for (const auto& track : *list) {
+            if (track->GetKeyCount() > 0)
+                tracks.append(track->ToVariantMap());
+        }
+        map.insert(QString::number(i), tracks);
+    }
+    return map;
+}
+
+// The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
+// without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
+// the result is the same to the bit.
+static glm::mat4 ComposeTranslateOrientScale(const AnimationTrack& translate, const AnimationTrack& orient,
+                                             const AnimationTrack& scale, float time)
+{
+    const glm::vec3 t = translate.EvaluateVec3(time);
+    const glm::mat3 rotation = glm::mat3_cast(orient.EvaluateQuaternion(time));
+    const glm::vec3 s = scale.EvaluateVec3(time);
+    glm::mat4 product;
+    for (int column = 0; column < 3; ++column) {
+        const glm::vec3& r = rotation[column];
+        const float zeroX = 0.0f * r.x, zeroY = 0.0f * r.y, zeroZ = 0.0f * r.z;
+        product[column] =
+            glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
+            s[column];
+    }
+    const float zeroX = 0.0f * t.x, zeroY = 0.0f * t.y, zeroZ = 0.0f * t.z;
+    product[3] = glm::vec4(((t.x + zeroY) + zeroZ) + 0.0f, ((zeroX + t.y) + zeroZ) + 0.0f,
+                           ((zeroX + zeroY) + t.z) + 0.0f, ((zeroX + zeroY) + zeroZ) + 1.0f);
+    return product;
+}
+
+glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float time)
+{
+    // What keying a node makes, and so what most poses are made of.
+    if (tracks.size() == 3 && tracks[0]->GetType() == AnimationTrackTranslate &&
+        tracks[1]->GetType() == AnimationTrackOrient && tracks[2]->GetType() == AnimationTrackScale &&
+        tracks[0]->GetKeyCount() > 0 && tracks[1]->GetKeyCount() > 0 && tracks[2]->GetKeyCount() > 0)
+        return ComposeTranslateOrientScale(*tracks[0], *tracks[1], *tracks[2], time);
+    glm::mat4 product(1.0f);
+    for (const auto& track : tracks)
+        track->MultiplyOnRight(product, time);
+    return product;
+}
+
+std::unique_ptr<AnimationTrack> Node::MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type,
+                                                       bool inverted, const std::vector<float>& timeSamples,
+                                                       const std::vector<float>& values)
+{
+    const char* reason = nullptr;
+    if (!animation)
+        reason = "no animation";
+    else
+        AnimationTrack::IsValidTrack(type, timeSamples, values, &reason);
+    if (reason) {
+        qWarning() << "Animation track of node" << GetName() << "refused:" << reason;
+        return nullptr;
+    }
+    return std::make_unique<AnimationTrack>(type, inverted, timeSamples, values);
+}

@@ -1,0 +1,177 @@
+#include "scene/Node.h"
+
+#include "geometry/DecomposeTransform.h"
+#include "geometry/EulerAngles.h"
+#include "scene/Scene.h"
+#include "scene/parameters/Finite.h"
+
+#include "IBooleanParameter.h"
+#include "Loggers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float MaxPosition = 1000000.0f;
+constexpr float MaxScale = 100000.0f;
+constexpr float MinScaleMagnitude = 0.00001f;
+
+bool IsEmpty(const sBoundingBox& box)
+{
+    return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+}
+
+float ClampScale(float scale)
+{
+    scale = std::clamp(scale, -MaxScale, MaxScale);
+    if (std::abs(scale) < MinScaleMagnitude)
+        return scale < 0.0f ? -MinScaleMagnitude : MinScaleMagnitude;
+    return scale;
+}
+
+} // namespace
+
+// The tree walks of a refresh wait for nodes scattered on the heap; most nodes are leaves, so asking at once
+// for the parts of all children that a walk reads (from the object's start up to the given member) overlaps
+// those waits. Inlined by force: as a call that only prefetches, the compiler takes it for one without effect
+// and drops it.
+template <typename T>
+[[gnu::always_inline]] inline void Node::PrefetchChildrenUpTo(T Node::*end) const
+{
+    constexpr std::ptrdiff_t LineBytes = 64;
+    for (const Node* child : m_children) {
+        const char* first = reinterpret_cast<const char*>(child);
+        const char* last = reinterpret_cast<const char*>(&(child->*end)) - 1;
+        for (const char* line = first; line < last; line += LineBytes)
+            __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    }
+}
+
+const glm::mat4& Node::GetLocalMatrix()
+{
+    return m_localMatrix;
+}
+
+void Node::SetLocalMatrix(const glm::mat4& matrix)
+{
+    if (!IsFinite(matrix)) {
+        LogWarning() << QStringLiteral("Ignoring a local matrix with a non-finite element for node '%1'")
+                            .arg(m_name.GetValue());
+        return;
+    }
+    m_localMatrix = matrix;
+    glm::vec3 translation;
+    glm::vec3 angles = m_rotation.GetValue();
+    glm::vec3 scale;
+    DecomposeTransform(matrix, translation, angles, scale);
+    m_position.SetValueNoUndo(translation);
+    m_rotation.SetValueNoUndo(angles);
+    m_scale.SetValueNoUndo(scale);
+    Notify(NodeChangedTransform);
+}
+
+const glm::mat4& Node::GetWorldMatrix()
+{
+    return m_worldMatrix;
+}
+
+void Node::SetWorldMatrix(const glm::mat4& matrix)
+{
+    SetLocalMatrix(m_pParent ? glm::inverse(m_pParent->GetWorldMatrix()) * matrix : matrix);
+}
+
+const glm::mat4& Node::GetInverseWorldMatrix()
+{
+    return m_inverseWorldMatrix;
+}
+
+const sBoundingBox& Node::GetBoundingBox()
+{
+    return m_boundingBox;
+}
+
+void Node::UpdateBoundingBoxes()
+{
+    PrefetchChildrenUpTo(&Node::m_worldMatrix);
+    for (Node* child : m_children)
+        child->UpdateBoundingBoxes();
+    UpdateBoundingBox();
+}
+
+void Node::UpdateBoundingBox()
+{
+    sBoundingBox box;
+    for (Node* child : m_children) {
+        const sBoundingBox& childBox = child->m_boundingBox;
+        if (IsEmpty(childBox))
+            continue;
+        // Carried by centre and half extent: no need to visit the eight corners.
+        const glm::vec3 centre = (childBox.min + childBox.max) * 0.5f;
+        const glm::vec3 extent = centre - childBox.min;
+        const glm::mat4& m = child->m_localMatrix;
+        const glm::vec3 carriedCentre(m * glm::vec4(centre, 1.0f));
+        const glm::vec3 carriedExtent = glm::abs(glm::vec3(m[0]) * extent.x) + glm::abs(glm::vec3(m[1]) * extent.y) +
+                                        glm::abs(glm::vec3(m[2]) * extent.z);
+        box.min = glm::min(box.min, carriedCentre - carriedExtent);
+        box.max = glm::max(box.max, carriedCentre + carriedExtent);
+    }
+    m_boundingBox = box;
+}
+
+void Node::UpdateWorldMatrices()
+{
+    m_worldMatrix = m_pParent ? m_pParent->m_worldMatrix * m_localMatrix : m_localMatrix;
+    m_inverseWorldMatrix = glm::inverse(m_worldMatrix);
+    PrefetchChildrenUpTo(&Node::m_pScene);
+    for (Node* child : m_children)
+        child->UpdateWorldMatrices();
+}
+
+void Node::UpdateInstanceTransforms()
+{
+    PrefetchChildrenUpTo(&Node::m_localMatrix);
+    for (Node* child : m_children)
+        child->UpdateInstanceTransforms();
+}
+
+void Node::ExpandWorldBoundingBox(sBoundingBox& box, bool visibleOnly)
+{
+    if (visibleOnly && !m_visibility.GetValue())
+        return;
+    for (Node* child : m_children)
+        child->ExpandWorldBoundingBox(box, visibleOnly);
+}
+
+void Node::UpdateAncestorBoundingBoxes()
+{
+    for (Node* node = this; node; node = node->m_pParent)
+        node->UpdateBoundingBox();
+}
+
+void Node::SetTransform(const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale)
+{
+    m_position.SetValueNoUndo(position);
+    m_rotation.SetValueNoUndo(rotation);
+    m_scale.SetValueNoUndo(scale);
+    UpdateLocalMatrix();
+}
+
+void Node::UpdateLocalMatrix()
+{
+    const glm::vec3 position = glm::clamp(m_position.GetValue(), -MaxPosition, MaxPosition);
+    const glm::vec3& requested = m_scale.GetValue();
+    const glm::vec3 scale(ClampScale(requested.x), ClampScale(requested.y), ClampScale(requested.z));
+    const glm::mat3 rotation = EulerToMatrix(m_rotation.GetValue());
+    glm::mat4 local(1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        local[axis] = glm::vec4(rotation[axis] * scale[axis], 0.0f);
+    local[3] = glm::vec4(position, 1.0f);
+    SetLocalMatrix(local);
+}
+
+void Node::SetBoundingBox(const sBoundingBox& box)
+{
+    m_boundingBox = box;
+}

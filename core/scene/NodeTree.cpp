@@ -1,0 +1,230 @@
+#include "scene/Node.h"
+
+#include "materials/MaterialManager.h"
+#include "scene/Scene.h"
+#include "scene/parameters/SceneLockGuard.h"
+
+#include "Exceptions.h"
+#include "IApplicationContext.h"
+#include "IBooleanParameter.h"
+#include "IModelLoader.h"
+#include "IModelLoaderSteps.h"
+#include "IModelLoadersRegistry.h"
+#include "Loggers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+INode* Node::CreateChildNode(const QString& name, eSceneElementType type, bool visible)
+{
+    if (GetDepth() + 1 > MaxTreeDepth) {
+        LogWarning() << QStringLiteral("Refusing node '%1': the scene tree is limited to %2 levels")
+                            .arg(name)
+                            .arg(MaxTreeDepth);
+        return nullptr;
+    }
+    Node* node = m_pScene->CreateNode(name, type, visible);
+    AddChild(node, false);
+    return node;
+}
+
+ISceneElement* Node::RemoveChild(ISceneElement* child)
+{
+    return RemoveChild(qobject_cast<Node*>(child), false);
+}
+
+void Node::PasteNodes(const QByteArray& data)
+{
+    SceneLockGuard lock(m_pScene, SceneModificationStructure);
+    // TODO: record a SceneImportCommand here and push it after the read, once the scene's import command
+    // exists, so that the paste is one undo step.
+    IApplicationContext* context = m_pScene->GetApplicationContext();
+    IModelLoadersRegistry* registry = context ? context->GetModelLoadersRegistry() : nullptr;
+    if (!registry)
+        throw LogicException(QStringLiteral("Can't paste nodes: no model loader registry"));
+    const std::unique_ptr<IModelLoader> loader(registry->CreateLoader(QStringLiteral("data.mivoScene")));
+    auto* steps = loader ? qobject_cast<IModelLoaderSteps*>(loader.get()) : nullptr;
+    if (!steps)
+        throw CastException(QStringLiteral("Can't cast model loader object to IModelLoaderSteps interface"));
+    steps->LoadNodesFromData(this, m_pScene, data);
+
+    BuildRayTracingScene();
+    UpdateAncestorBoundingBoxes();
+    Notify(NodeChangedChildren);
+    m_pScene->GetMaterialManagerImpl().NotifyListChanged();
+    lock.Release();
+}
+
+void Node::PropagateVisibility(bool ancestorsVisible)
+{
+    const bool visible = ancestorsVisible && m_visibility.GetValue();
+    for (Node* child : m_children)
+        child->PropagateVisibility(visible);
+}
+
+void Node::PickAtScreenPoint(const glm::vec2& point, ISceneElement*& chosen, int* priority, float* bestDistance,
+                             bool backLayer)
+{
+    if (!m_visibility.GetValue())
+        return;
+    for (Node* child : m_children)
+        child->PickAtScreenPoint(point, chosen, priority, bestDistance, backLayer);
+}
+
+void Node::CollectUsedFiles(QSet<QString>& files)
+{
+    for (Node* child : m_children)
+        child->CollectUsedFiles(files);
+}
+
+void Node::UpdateFileNames(const QMap<QString, QString>& oldToNew)
+{
+    for (Node* child : m_children)
+        child->UpdateFileNames(oldToNew);
+}
+
+void Node::CollectGeometries(std::set<IGeometry*>& geometries)
+{
+    for (Node* child : m_children)
+        child->CollectGeometries(geometries);
+}
+
+void Node::BuildRayTracingScene()
+{
+    if (!m_visibility.GetValue())
+        return;
+    for (Node* child : m_children)
+        child->BuildRayTracingScene();
+}
+
+void Node::ReleaseRayTracingScene()
+{
+    for (Node* child : m_children)
+        child->ReleaseRayTracingScene();
+}
+
+void Node::SetRenderContext(RenderContext* context, bool lightmapMode)
+{
+    for (Node* child : m_children)
+        child->SetRenderContext(context, lightmapMode);
+}
+
+bool Node::UsesMaterial(IMaterial* material)
+{
+    return std::any_of(m_children.begin(), m_children.end(),
+                       [material](Node* child) { return child->UsesMaterial(material); });
+}
+
+void Node::CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IMaterial* material)
+{
+    for (Node* child : m_children)
+        child->CollectGeometriesWithMaterial(geometries, material);
+}
+
+void Node::CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids)
+{
+    if (ids.contains(QVariant(m_sId)))
+        elements.insert(this);
+    for (Node* child : m_children)
+        child->CollectElementsById(elements, ids);
+}
+
+void Node::UpdateSkinnedGeometry(float time)
+{
+    for (Node* child : m_children) {
+        if (child->GetType() & SceneElementAllNodes)
+            child->UpdateSkinnedGeometry(time);
+    }
+}
+
+void Node::AddChild(Node* node, bool notify)
+{
+    if (!node)
+        return;
+    m_children.push_back(node);
+    node->SetParent(this);
+    if (notify)
+        Notify(NodeChangedChildren);
+}
+
+void Node::InsertChild(Node* node, Node* before)
+{
+    if (!node)
+        return;
+    node->SetParent(this);
+    node->PropagateVisibility(IsVisibleInTree());
+    m_children.insert(std::find(m_children.begin(), m_children.end(), before), node);
+    UpdateAncestorBoundingBoxes();
+    Notify(NodeChangedChildren);
+}
+
+ISceneElement* Node::RemoveChild(Node* child, bool notify)
+{
+    const auto found = std::find(m_children.begin(), m_children.end(), child);
+    if (!child || found == m_children.end())
+        return nullptr;
+    child->PropagateVisibility(false);
+    const auto next = m_children.erase(found);
+    Node* following = next == m_children.end() ? nullptr : *next;
+    UpdateAncestorBoundingBoxes();
+    if (notify)
+        Notify(NodeChangedChildren);
+    return following;
+}
+
+void Node::SetParent(Node* parent)
+{
+    m_pParent = parent;
+    UpdateWorldMatrices();
+    UpdateInstanceTransforms();
+    UpdateAncestorBoundingBoxes();
+}
+
+void Node::SetVisible(bool visible)
+{
+    m_visibility.SetValueNoUndo(visible);
+    PropagateVisibility(IsVisibleInTree());
+    Notify(NodeChangedVisibility);
+}
+
+bool Node::IsVisibleInTree() const
+{
+    for (const Node* node = this; node; node = node->m_pParent) {
+        if (!node->m_visibility.GetValue())
+            return false;
+    }
+    return true;
+}
+
+bool Node::IsAncestorOf(ISceneElement* element) const
+{
+    for (INode* parent = element ? element->GetParent(SceneElementAll) : nullptr; parent;
+         parent = parent->GetParent(SceneElementAll)) {
+        if (parent == this)
+            return true;
+    }
+    return false;
+}
+
+bool Node::IsDescendantOf(INode* node) const
+{
+    for (const Node* parent = m_pParent; parent; parent = parent->m_pParent) {
+        if (parent == node)
+            return true;
+    }
+    return false;
+}
+
+int Node::GetDepth() const
+{
+    int depth = 0;
+    for (const Node* parent = m_pParent; parent; parent = parent->m_pParent)
+        ++depth;
+    return depth;
+}
+
+const Node::ChildList& Node::GetChildren() const
+{
+    return m_children;
+}

@@ -1,0 +1,144 @@
+#include "scene/Scene.h"
+
+#include "materials/MaterialRenderState.h"
+
+#include "IApplicationContext.h"
+#include "ICoreRenderer.h"
+#include "IImage.h"
+#include "IImageManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float DegreesToRadians = 0.017453292f;
+constexpr int PreviewHeight = 150;
+constexpr int PreviewMaxWidth = 200;
+constexpr int PreviewOversampling = 4;
+
+// A pixel count from a float that may be anything: at least 1.
+int PixelCount(float value)
+{
+    return std::isfinite(value) && value >= 1.0f ? int(std::min(value, float(PreviewMaxWidth * 1000))) : 1;
+}
+
+} // namespace
+
+void Scene::Clear()
+{
+    // The selection and the undo history point into the tree: empty them before it goes.
+    m_selection.clear();
+    NotifySelectionChanged();
+    m_undoStack.clear();
+
+    m_root.ReleaseRayTracingScene();
+    while (!m_root.GetChildren().empty()) {
+        Node* child = m_root.GetChildren().back();
+        m_root.RemoveChild(child, false);
+        delete child;
+    }
+    m_root.UpdateBoundingBoxes();
+    // TODO: reset the camera once the document has one.
+    m_materialManager.Clear();
+    m_animationManager.Clear();
+    m_startupAnimations.SetAnimations({});
+    m_snapshotManager.Clear();
+    m_bShadowCancel.store(true);
+
+    std::lock_guard<SceneMutex> hold(m_mutex);
+    if (m_rayDevice) {
+        rtcReleaseScene(m_rayScene);
+        m_rayScene = rtcNewScene(m_rayDevice);
+        // Committed while empty, so that a query before the next modification finds a valid scene.
+        rtcCommitScene(m_rayScene);
+    }
+    SetDefaults();
+}
+
+void Scene::FinishLoading(bool adjust, bool)
+{
+    if (adjust) {
+        // TODO: reset the camera unless keepCamera, once the document has one.
+        const sBoundingBox& box = m_root.GetBoundingBox();
+        const bool empty = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
+        const float diagonal = empty ? 0.0f : glm::length(box.max - box.min);
+        m_environmentSize.SetValueNoUndo(std::max(100.0f, 5.0f * diagonal));
+    }
+    m_root.BuildRayTracingScene();
+}
+
+void Scene::SetDefaults()
+{
+    // TODO: the background and environment textures and the enable rules come with textures and the
+    // scene's parameter rules.
+    m_backgroundMode.SetValueNoUndo(4);
+    m_backgroundColor.SetValueNoUndo(glm::vec4(1.0f));
+    m_backgroundColor2.SetValueNoUndo(glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    m_backgroundBlur.SetValueNoUndo(0.0f);
+    m_environmentColor.SetValueNoUndo(glm::vec4(1.0f));
+    m_environmentVerticalOffset.SetValueNoUndo(0.0f);
+    m_environmentHorizontalRotation.SetValueNoUndo(0.0f);
+    m_environmentVerticalRotation.SetValueNoUndo(0.0f);
+    m_environmentBlur.SetValueNoUndo(0.0f);
+    m_glowEnabled.SetValueNoUndo(true);
+    m_glowLevel.SetValueNoUndo(100.0f);
+    m_glowLevel.SetEnabled(true);
+    m_glowThreshold.SetValueNoUndo(100.0f);
+    m_glowThreshold.SetEnabled(true);
+    m_floorEnabled.SetValueNoUndo(true);
+    m_shadowLevel.SetValueNoUndo(100.0f);
+    m_backgroundFloorEnabled.SetValueNoUndo(false);
+    m_backgroundFloorScale.SetValueNoUndo(10.0f);
+    m_shadowLevel.SetEnabled(true);
+}
+
+void Scene::SetRenderContext(RenderContext* context, bool lightmapMode)
+{
+    // TODO: materials and the environment and background textures take the context first, once they exist.
+    m_root.SetRenderContext(context, lightmapMode);
+}
+
+glm::mat4 Scene::GetEnvironmentMatrix()
+{
+    const float h = m_environmentHorizontalRotation.GetValue() * DegreesToRadians;
+    const float v = m_environmentVerticalRotation.GetValue() * DegreesToRadians;
+    const float offset = m_environmentVerticalOffset.GetInternalValue();
+    const float ch = std::cos(h), sh = std::sin(h), cv = std::cos(v), sv = std::sin(v);
+    return glm::mat4(glm::vec4(cv * ch, cv * sh, sv, 0.0f), glm::vec4(-sh, ch, 0.0f, 0.0f),
+                     glm::vec4(-sv * ch, -sv * sh, cv, 0.0f), glm::vec4(0.0f, 0.0f, -offset, 1.0f));
+}
+
+QImage Scene::RenderPreviewImage()
+{
+    // TODO: the camera's aspect, and the core instance's renderer once it exists (asking the interface for
+    // one would create it).
+    return RenderPreviewImage(nullptr, PreviewImageSize(1.0f));
+}
+
+QSize Scene::PreviewImageSize(float aspect)
+{
+    if (PreviewHeight * aspect < PreviewMaxWidth)
+        return QSize(PixelCount(PreviewHeight * aspect), PreviewHeight);
+    return QSize(PreviewMaxWidth, PixelCount(PreviewMaxWidth / aspect));
+}
+
+QImage Scene::RenderPreviewImage(ICoreRenderer* renderer, const QSize& size)
+{
+    IImageManager* images = m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr;
+    if (!renderer || !images)
+        return QImage();
+    const std::shared_ptr<IImage> picture =
+        renderer->RenderImage(PreviewOversampling * size.width(), PreviewOversampling * size.height());
+    if (!picture)
+        return QImage();
+    const std::shared_ptr<IImage> preview = images->ResizeImage(
+        picture, size.width(), size.height(), picture->GetFormat(), picture->GetDataType(), IImageManager::Triangle);
+    return images->ConvertToQImage(preview);
+}
+
+// TODO: pushes a SceneStateCommand once scene states and their command exist.
+void Scene::PushSceneState(const QVariantMap&, unsigned, std::shared_ptr<IImage>) {}
+
+// TODO: the enable rules of the floor parameters come with the scene's parameter rules.
+void Scene::UpdateFloorParameterStates() {}

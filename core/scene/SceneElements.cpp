@@ -1,0 +1,62 @@
+#include "scene/Scene.h"
+
+#include "scene/MeshNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visible)
+{
+    Node* node = nullptr;
+    switch (type) {
+    case SceneElementNode:
+        node = new Node(name, this);
+        break;
+    case SceneElementMeshNode:
+        node = new MeshNode(name, this);
+        break;
+    default:
+        // TODO: decal, callout, image and note nodes join as their classes exist.
+        return nullptr;
+    }
+    node->GetVisibilityParameter()->SetValueNoUndo(visible);
+    return node;
+}
+
+QString Scene::CreateUniqueId()
+{
+    std::lock_guard<std::mutex> guard(m_idMutex);
+    QString id;
+    do
+        id = m_idSource();
+    while (!m_issuedIds.insert(id).second);
+    return id;
+}
+
+void Scene::RegisterElementId(const QString& id)
+{
+    std::lock_guard<std::mutex> guard(m_idMutex);
+    m_issuedIds.insert(id);
+}
+
+void Scene::SetIdSource(std::function<QString()> source)
+{
+    std::lock_guard<std::mutex> guard(m_idMutex);
+    m_idSource = std::move(source);
+}
+
+void Scene::RegisterSkeleton(ISkeleton* skeleton)
+{
+    m_skeletons.insert(skeleton);
+}
+
+void Scene::UnregisterSkeleton(ISkeleton* skeleton)
+{
+    m_skeletons.erase(skeleton);
+}
+
+const std::set<ISkeleton*>& Scene::GetSkeletons() const
+{
+    return m_skeletons;
+}

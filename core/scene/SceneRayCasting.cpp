@@ -1,0 +1,123 @@
+#include "scene/Scene.h"
+
+#include "materials/MaterialRenderState.h"
+#include "scene/Geometry.h"
+#include "scene/MeshNode.h"
+
+#include "Loggers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+void EmbreeErrorCallback(void*, RTCError code, const char* message)
+{
+    static const char* const Names[] = {"none",          "unknown",         "invalid argument", "invalid operation",
+                                        "out of memory", "unsupported CPU", "cancelled"};
+    const int index = int(code);
+    const char* name = index >= 0 && index < int(std::size(Names)) ? Names[index] : "unknown";
+    LogError() << QStringLiteral("Embree (%1) error: %2")
+                      .arg(QString::fromLatin1(name), message ? QString::fromUtf8(message) : QString());
+}
+
+RTCDevice Scene::GetRayDevice() const
+{
+    return m_rayDevice;
+}
+
+RTCScene Scene::GetRayScene() const
+{
+    return m_rayScene;
+}
+
+glm::vec3 Scene::Unproject(float x, float y, float z)
+{
+    return UnprojectPoint(GetInverseViewProjection(), x, y, z);
+}
+
+void Scene::MakeViewportRay(sRayHit& ray, float x, float y)
+{
+    ::MakeViewportRay(ray, GetInverseViewProjection(), x, y);
+}
+
+bool Scene::IntersectRay(sRayHit& ray)
+{
+    if (!m_rayScene)
+        return false;
+    ray.hitMeshNode = nullptr;
+    ray.hitGeometry = nullptr;
+    ray.backFace = 0;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+    const RTCHit& hit = ray.rayHit.hit;
+    if (hit.geomID == RTC_INVALID_GEOMETRY_ID || hit.primID == RTC_INVALID_GEOMETRY_ID)
+        return false;
+    ray.hitMeshNode = HitInstanceNode(ray);
+    ray.hitGeometry = HitGeometry(ray);
+    return true;
+}
+
+float Scene::TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length)
+{
+    ray.rayHit.ray.tnear = length * 0.00001f;
+    const float transmission = 1.0f;
+    if (!m_rayScene)
+        return transmission;
+    do {
+        ray.rayHit.ray.tfar = length;
+        ray.rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
+        ray.rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        ray.rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+        ray.hitGeometry = nullptr;
+        rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+        if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+            return transmission;
+        MeshNode* node = HitInstanceNode(ray);
+        if (!node)
+            return transmission;
+        ray.hitMeshNode = node;
+        if (Geometry* geometry = HitGeometry(ray)) {
+            if (!AreAllLayersTransparent(geometry->GetMaterial()))
+                return 0.0f;
+            // TODO: weigh the transmission by each layer's specular and diffuse transmission once layered
+            // materials exist; the stand-in material has no transmission parameters, and without a rendering
+            // layer it lets all light through.
+        }
+        ray.rayHit.ray.tnear = ray.rayHit.ray.tfar * 1.0001f;
+    } while (ray.rayHit.ray.tnear < length);
+    return transmission;
+}
+
+// TODO: restarts the shadow timer once the ground shadow exists.
+void Scene::onUpdateShadow() {}
+
+// TODO: the camera's inverse view-projection once the document has a camera.
+glm::mat4 Scene::GetInverseViewProjection() const
+{
+    return glm::mat4(1.0f);
+}
+
+MeshNode* Scene::HitInstanceNode(const sRayHit& ray) const
+{
+    const unsigned instance = ray.rayHit.hit.instID[0];
+    if (instance == RTC_INVALID_GEOMETRY_ID)
+        return nullptr;
+    RTCGeometry geometry = rtcGetGeometry(m_rayScene, instance);
+    return geometry ? static_cast<MeshNode*>(rtcGetGeometryUserData(geometry)) : nullptr;
+}
+
+Geometry* Scene::HitGeometry(const sRayHit& ray) const
+{
+    // The filter of every mesh node's geometry writes itself into the record. Only when that geometry
+    // belongs to the hit node is the node surely a mesh node (tests enter other content), and the node's own
+    // scene then names the geometry of the final hit.
+    MeshNode* node = ray.hitMeshNode;
+    if (!node || !ray.hitGeometry || ray.hitGeometry->GetOwner() != node || !node->GetRayTracingScene())
+        return nullptr;
+    RTCGeometry geometry = rtcGetGeometry(node->GetRayTracingScene(), ray.rayHit.hit.geomID);
+    return geometry ? static_cast<Geometry*>(rtcGetGeometryUserData(geometry)) : nullptr;
+}
+
+// TODO: starts the ground-shadow computation once it exists.
+void Scene::StartShadowTask() {}
