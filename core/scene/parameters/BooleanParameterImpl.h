@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IBooleanParameter.h"
 
@@ -8,16 +8,12 @@ class QDomDocument;
 class QDomNode;
 
 // See IBooleanParameter.h.
-class BooleanParameterImpl : public ParameterImplBase<IBooleanParameter>
+class BooleanParameterImpl : public ValueParameterImpl<IBooleanParameter, bool>
 {
     Q_OBJECT
 
 public:
     BooleanParameterImpl(bool value, int id, IParameterOwner* owner);
-
-    bool GetValue() const override;
-    void SetValue(bool value) override;
-    void SetValueNoUndo(bool value) override;
 
     // Implementation only API.
     // The element's text as an integer, non-zero for true; the value stays when it is no integer. Assigns
@@ -25,7 +21,4 @@ public:
     bool ReadXml(const QDomNode& parent, const char* name);
     // "1" or "0".
     void WriteXml(QDomDocument& document, QDomNode& parent, const char* name) const;
-
-private:
-    bool m_bValue;
 };

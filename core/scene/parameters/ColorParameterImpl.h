@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IColorParameter.h"
 
@@ -9,16 +9,13 @@ class QDomNode;
 
 // See IColorParameter.h. Red, green and blue given at construction are also the default; alpha starts at 1.
 // Values with a NaN or infinite component are refused, like a vector's.
-class ColorParameterImpl : public ParameterImplBase<IColorParameter>
+class ColorParameterImpl : public ValueParameterImpl<IColorParameter, glm::vec4>
 {
     Q_OBJECT
 
 public:
     ColorParameterImpl(const glm::vec3& rgb, int id, IParameterOwner* owner);
 
-    const glm::vec4& GetValue() const override;
-    void SetValue(const glm::vec4& value) override;
-    void SetValueNoUndo(const glm::vec4& value) override;
     // A plain colour has no texture.
     const ITexture* GetTexture() const override;
     ITexture* GetTexture() override;
@@ -33,6 +30,5 @@ public:
     void WriteXml(QDomDocument& document, QDomNode& parent, const char* name) const;
 
 private:
-    glm::vec4 m_value;
     glm::vec3 m_default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IEnumParameter.h"
 
@@ -9,7 +9,7 @@ class QDomNode;
 
 // See IEnumParameter.h. The options are a static, null-terminated table of Latin-1 texts; the index given at
 // construction is stored as it is.
-class EnumParameterImpl : public ParameterImplBase<IEnumParameter>
+class EnumParameterImpl : public ValueParameterImpl<IEnumParameter, int>
 {
     Q_OBJECT
 
@@ -19,7 +19,6 @@ public:
     int GetCount() const override;
     // An empty text for an index outside the options.
     QString GetItemText(int index) const override;
-    int GetValue() const override;
     void SetValue(int index) override;
     void SetValueNoUndo(int index) override;
 
@@ -34,5 +33,4 @@ private:
 
     const char* const* m_pOptions;
     int m_iCount;
-    int m_iIndex;
 };

@@ -1,12 +1,11 @@
 #include "scene/parameters/IntegerParameterImpl.h"
 
-#include "scene/parameters/SetParameterCommand.h"
 #include "scene/parameters/ValueConversions.h"
 
 #include <algorithm>
 
 IntegerParameterImpl::IntegerParameterImpl(int value, int min, int max, int id, IParameterOwner* owner)
-    : ParameterImplBase(id, owner), m_iMin(min), m_iMax(max), m_iValue(value)
+    : ValueParameterImpl(value, id, owner), m_iMin(min), m_iMax(max)
 {
 }
 
@@ -20,38 +19,29 @@ int IntegerParameterImpl::GetMax() const
     return m_iMax;
 }
 
-int IntegerParameterImpl::GetValue() const
-{
-    return m_iValue;
-}
-
 void IntegerParameterImpl::SetValue(int value)
 {
-    value = Clamp(value);
-    if (value == m_iValue)
-        return;
-    PushCommand(new SetParameterCommand<IntegerParameterImpl, int>(this, SceneOfOwner(GetOwner()), GetId(), &m_iValue,
-                                                            m_iValue, value));
+    ValueParameterImpl::SetValue(Clamp(value));
 }
 
 void IntegerParameterImpl::SetValueNoUndo(int value)
 {
-    if (value == m_iValue)
+    if (value == m_value)
         return;
-    m_iValue = Clamp(value);
+    m_value = Clamp(value);
     emit changed();
 }
 
 bool IntegerParameterImpl::ReadXml(const QDomNode& parent, const char* name)
 {
-    const bool read = ReadXmlInt(m_iValue, parent, name);
-    m_iValue = Clamp(m_iValue);
+    const bool read = ReadXmlInt(m_value, parent, name);
+    m_value = Clamp(m_value);
     return read;
 }
 
 void IntegerParameterImpl::WriteXml(QDomDocument& document, QDomNode& parent, const char* name) const
 {
-    WriteXmlInt(document, parent, name, m_iValue);
+    WriteXmlInt(document, parent, name, m_value);
 }
 
 int IntegerParameterImpl::Clamp(int value) const

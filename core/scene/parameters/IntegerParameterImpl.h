@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IIntegerParameter.h"
 
@@ -8,7 +8,7 @@ class QDomDocument;
 class QDomNode;
 
 // See IIntegerParameter.h. The value given at construction is stored as it is.
-class IntegerParameterImpl : public ParameterImplBase<IIntegerParameter>
+class IntegerParameterImpl : public ValueParameterImpl<IIntegerParameter, int>
 {
     Q_OBJECT
 
@@ -17,7 +17,6 @@ public:
 
     int GetMin() const override;
     int GetMax() const override;
-    int GetValue() const override;
     void SetValue(int value) override;
     // Compares the input before clamping, so an input that clamps to the current value still emits changed().
     void SetValueNoUndo(int value) override;
@@ -33,5 +32,4 @@ private:
 
     int m_iMin;
     int m_iMax;
-    int m_iValue;
 };

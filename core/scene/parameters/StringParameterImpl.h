@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IStringParameter.h"
 
@@ -9,14 +9,13 @@ class QDomDocument;
 class QDomNode;
 
 // See IStringParameter.h. The validator is optional and not owned; it must outlive the parameter.
-class StringParameterImpl : public ParameterImplBase<IStringParameter>
+class StringParameterImpl : public ValueParameterImpl<IStringParameter, QString>
 {
     Q_OBJECT
 
 public:
     StringParameterImpl(const QString& text, int id, IParameterOwner* owner, IStringParameterValidator* validator);
 
-    const QString& GetValue() const override;
     void SetValue(const QString& text) override;
     void SetValueNoUndo(const QString& text) override;
 
@@ -26,6 +25,5 @@ public:
     void WriteXml(QDomDocument& document, QDomNode& parent, const char* name) const;
 
 private:
-    QString m_sText;
     IStringParameterValidator* m_pValidator;
 };

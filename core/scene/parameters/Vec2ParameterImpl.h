@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IVec2Parameter.h"
 
@@ -8,7 +8,7 @@ class QDomDocument;
 class QDomNode;
 
 // See IVec2Parameter.h.
-class Vec2ParameterImpl : public ParameterImplBase<IVec2Parameter>
+class Vec2ParameterImpl : public ValueParameterImpl<IVec2Parameter, glm::vec2>
 {
     Q_OBJECT
 
@@ -16,9 +16,6 @@ public:
     Vec2ParameterImpl(const glm::vec2& value, int precision, int id, IParameterOwner* owner);
 
     int GetPrecision() const override;
-    const glm::vec2& GetValue() const override;
-    void SetValue(const glm::vec2& value) override;
-    void SetValueNoUndo(const glm::vec2& value) override;
 
     // Implementation only API.
     // The element's vector text with the current value as default; a text with a non-finite number keeps the
@@ -28,5 +25,4 @@ public:
 
 private:
     int m_iPrecision;
-    glm::vec2 m_value;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
+#include "scene/parameters/ValueParameterImpl.h"
 
 #include "IVec3Parameter.h"
 
@@ -8,7 +8,7 @@ class QDomDocument;
 class QDomNode;
 
 // See IVec3Parameter.h.
-class Vec3ParameterImpl : public ParameterImplBase<IVec3Parameter>
+class Vec3ParameterImpl : public ValueParameterImpl<IVec3Parameter, glm::vec3>
 {
     Q_OBJECT
 
@@ -16,9 +16,6 @@ public:
     Vec3ParameterImpl(const glm::vec3& value, int precision, int id, IParameterOwner* owner);
 
     int GetPrecision() const override;
-    const glm::vec3& GetValue() const override;
-    void SetValue(const glm::vec3& value) override;
-    void SetValueNoUndo(const glm::vec3& value) override;
 
     // Implementation only API.
     // The element's vector text with the current value as default; a text with a non-finite number keeps the
@@ -28,5 +25,4 @@ public:
 
 private:
     int m_iPrecision;
-    glm::vec3 m_value;
 };

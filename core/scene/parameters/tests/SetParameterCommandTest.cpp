@@ -1,6 +1,13 @@
+#include "scene/parameters/BooleanParameterImpl.h"
+#include "scene/parameters/ColorParameterImpl.h"
+#include "scene/parameters/EnumParameterImpl.h"
+#include "scene/parameters/IntegerParameterImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"
 #include "scene/parameters/StringParameterImpl.h"
+#include "scene/parameters/Vec2ParameterImpl.h"
+#include "scene/parameters/Vec3ParameterImpl.h"
 
+#include "GlmPrinters.h"
 #include "QtPrinters.h"
 #include "RecordingOwner.h"
 #include "TestDocument.h"
@@ -8,6 +15,24 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Two edits in a row, then one undo and one redo.
+template <typename Parameter, typename Value>
+void CheckRunIsOneStep(Parameter& parameter, RecordingOwner& owner, const Value& first, const Value& second)
+{
+    const Value start = parameter.GetValue();
+    parameter.SetValue(first);
+    parameter.SetValue(second);
+    ASSERT_EQ(owner.Stack().count(), 1);
+    owner.Stack().undo();
+    EXPECT_EQ(parameter.GetValue(), start);
+    owner.Stack().redo();
+    EXPECT_EQ(parameter.GetValue(), second);
+}
+
+} // namespace
 
 TEST(SetParameterCommand, ARunOfEditsOfOneParameterIsOneUndoStep)
 {
@@ -28,6 +53,53 @@ TEST(SetParameterCommand, ARunOfEditsOfOneParameterIsOneUndoStep)
     EXPECT_EQ(scalar.GetValue(), 40.0f);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(owner.ChangedIds(), std::vector<int>(5, 121)) << "three edits, one undo, one redo";
+}
+
+TEST(SetParameterCommand, EveryValueTypeMergesARunOfEdits)
+{
+    static const char* const Options[] = {"A", "B", "C", nullptr};
+    {
+        SCOPED_TRACE("Boolean");
+        RecordingOwner owner;
+        BooleanParameterImpl parameter(false, 15, &owner);
+        CheckRunIsOneStep(parameter, owner, true, false);
+    }
+    {
+        SCOPED_TRACE("Integer");
+        RecordingOwner owner;
+        IntegerParameterImpl parameter(1, 0, 10, 91, &owner);
+        CheckRunIsOneStep(parameter, owner, 2, 3);
+    }
+    {
+        SCOPED_TRACE("Enum");
+        RecordingOwner owner;
+        EnumParameterImpl parameter(0, Options, 2, &owner);
+        CheckRunIsOneStep(parameter, owner, 1, 2);
+    }
+    {
+        SCOPED_TRACE("String");
+        RecordingOwner owner;
+        StringParameterImpl parameter(QStringLiteral("a"), 85, &owner, nullptr);
+        CheckRunIsOneStep(parameter, owner, QStringLiteral("b"), QStringLiteral("c"));
+    }
+    {
+        SCOPED_TRACE("Vec2");
+        RecordingOwner owner;
+        Vec2ParameterImpl parameter(glm::vec2(0.0f), 2, 114, &owner);
+        CheckRunIsOneStep(parameter, owner, glm::vec2(1.0f), glm::vec2(2.0f));
+    }
+    {
+        SCOPED_TRACE("Vec3");
+        RecordingOwner owner;
+        Vec3ParameterImpl parameter(glm::vec3(0.0f), 2, 88, &owner);
+        CheckRunIsOneStep(parameter, owner, glm::vec3(1.0f), glm::vec3(2.0f));
+    }
+    {
+        SCOPED_TRACE("Color");
+        RecordingOwner owner;
+        ColorParameterImpl parameter(glm::vec3(0.5f), 3, &owner);
+        CheckRunIsOneStep(parameter, owner, glm::vec4(1.0f), glm::vec4(0.0f));
+    }
 }
 
 TEST(SetParameterCommand, ARunBackToTheOldValueStaysAndStillNotifies)
