@@ -1,5 +1,15 @@
 #include "scene/RayHit.h"
 
+#include "geometry/FlushDenormalsScope.h"
+
+void CastRay(RTCScene scene, sRayHit& ray)
+{
+    const FlushDenormalsScope flushDenormals;
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    rtcIntersect1(scene, &context, &ray.rayHit);
+}
+
 void MakeSegmentRay(sRayHit& ray, const glm::vec3& from, const glm::vec3& to)
 {
     const glm::vec3 segment = to - from;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 const glm::vec2 Centre(0.0f);
@@ -104,6 +106,25 @@ TEST_F(MeshRayCasting, FilterWritesTheCallersRecordBelowTheInstance)
     EXPECT_EQ(picked.hitGeometry, quad);
     EXPECT_EQ(picked.backFace, 1);
     EXPECT_NEAR(picked.rayHit.ray.tfar, 6.0f, 1e-4f);
+}
+
+// Workers cast into a scene built on the document's thread; neither sets the floating-point mode up front.
+TEST_F(MeshRayCasting, ASceneBuiltOnOneThreadIsCastOnAnother)
+{
+    TestMaterial opaque(false, true);
+    MeshNode* node = AddQuadNode("quad", &opaque, 0.0f, eQuadFacing::FrontTowardsEye);
+
+    sRayHit picked;
+    float transmission = -1.0f;
+    std::thread worker([&] {
+        picked = Pick(m_scene, Centre);
+        transmission = Transmission(m_scene, Centre);
+    });
+    worker.join();
+
+    EXPECT_EQ(picked.hitMeshNode, node);
+    EXPECT_EQ(picked.hitGeometry, node->GetGeometryImpl(0));
+    EXPECT_EQ(transmission, 0.0f);
 }
 
 TEST_F(MeshRayCasting, BackFacesStopOnlyRaysAtDoubleSidedMaterials)
