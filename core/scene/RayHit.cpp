@@ -2,12 +2,20 @@
 
 #include "geometry/FlushDenormalsScope.h"
 
+#include <cstddef>
+
+static_assert(offsetof(sRayContext, context) == 0, "Embree's context pointer must be the sRayContext's");
+
+sRayContext::sRayContext(sRayHit& ray) : record(&ray)
+{
+    rtcInitIntersectContext(&context);
+}
+
 void CastRay(RTCScene scene, sRayHit& ray)
 {
     const FlushDenormalsScope flushDenormals;
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcIntersect1(scene, &context, &ray.rayHit);
+    sRayContext rayContext(ray);
+    rtcIntersect1(scene, &rayContext.context, &ray.rayHit);
 }
 
 void MakeSegmentRay(sRayHit& ray, const glm::vec3& from, const glm::vec3& to)

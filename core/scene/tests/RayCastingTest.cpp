@@ -140,18 +140,18 @@ constexpr unsigned Default = 0x1f80;    // every exception masked, round to near
 // What a filter saw during a cast.
 struct sObservedCast
 {
-    bool filtered = false;
     unsigned control = 0;
+    const sRayHit* record = nullptr;
 };
 
 void ObserveCast(const RTCFilterFunctionNArguments* arguments)
 {
     auto* observed = static_cast<sObservedCast*>(arguments->geometryUserPtr);
-    observed->filtered = true;
     observed->control = _mm_getcsr();
+    observed->record = reinterpret_cast<const sRayContext*>(arguments->context)->record;
 }
 
-// One triangle across the ray from Eye along +z, its filter writing into observed.
+// One triangle in the plane z = 0 around the origin, its filter writing what it sees into observed.
 RTCScene MakeObservingScene(RTCDevice device, sObservedCast& observed)
 {
     RTCScene scene = rtcNewScene(device);
@@ -200,7 +200,7 @@ TEST_F(RayCasting, CastsFlushDenormalsAndGiveTheCallersModeBack)
         const unsigned afterTransmission = _mm_getcsr();
         _mm_setcsr(saved);
 
-        EXPECT_TRUE(observed.filtered);
+        EXPECT_EQ(observed.record, &ray) << "the filter ran, reaching the record";
         EXPECT_EQ(observed.control & FlushModes, FlushModes);
         EXPECT_EQ(afterCast, control);
         EXPECT_EQ(afterIntersect, control);
