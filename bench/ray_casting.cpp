@@ -5,8 +5,9 @@
 // The scene: 16 mesh nodes, each a displaced height-field patch of 65,536 triangles placed by its node's
 // transform, with a double-sided material that renders, so that both sides accept the same first hits. One
 // million incoherent rays (origin inside the scene's box, direction uniform on the sphere) traced one at a
-// time on one thread with rtcIntersect1, denormals flushed on both sides: picking rays through
-// Scene::IntersectRay and shadow rays through Scene::TraceTransmission, both against bare rtcIntersect1.
+// time on one thread with rtcIntersect1, denormals flushed on both sides (ours sets and restores the mode
+// around every cast, on top): picking rays through Scene::IntersectRay and shadow rays through
+// Scene::TraceTransmission, both against bare rtcIntersect1.
 // Also the rebuild of one node of 1,048,576 triangles against bare Embree committing the same triangles
 // at high build quality, both sharing their buffers.
 
@@ -219,15 +220,13 @@ void OursOcclusion(benchmark::State& state)
     sPickingScenes& scenes = PickingScenes();
     Scene& scene = scenes.document.GetSceneImpl();
     FlushDenormals();
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
     float passed = 0.0f;
     for (auto _ : state) {
         for (const sRay& ray : scenes.rays) {
             sRayHit record;
             Prepare(record.rayHit, ray);
             record.occlusion = 1;
-            passed += scene.TraceTransmission(record, context, ray.length);
+            passed += scene.TraceTransmission(record, ray.length);
         }
     }
     benchmark::DoNotOptimize(passed);

@@ -444,10 +444,7 @@ void Geometry::IntersectFilter(const RTCFilterFunctionNArguments* arguments)
     if (arguments->N != 1 || arguments->valid[0] == 0)
         return;
     auto* geometry = static_cast<Geometry*>(arguments->geometryUserPtr);
-    // Every caller hands rtcIntersect1 the RTCRayHit that begins its sRayHit, and for single rays Embree
-    // passes that same memory down through the instances (turning origin and direction into the instanced
-    // scene's space in place), so the record's other fields lie right behind the ray.
-    auto* record = reinterpret_cast<sRayHit*>(arguments->ray);
+    sRayHit* record = reinterpret_cast<const sRayContext*>(arguments->context)->record;
     IMaterial* material = geometry->m_pMaterial;
     if (record->occlusion &&
         !(HasRenderingLayer(material) && geometry->m_pOwner->GetCastsShadowsParameter()->GetValue())) {

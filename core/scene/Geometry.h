@@ -110,7 +110,8 @@ public:
     // Re-feeds the skinned positions; true when the owner must commit its scene and instance.
     bool UpdateSkinnedRayTracingGeometry();
     unsigned GetRayGeometryId() const;
-    // Decides which hits count: see the definition. Reached through the sRayHit behind the ray.
+    // Decides which hits count: see the definition. Reaches the caller's record through the sRayContext
+    // that CastRay passes.
     static void IntersectFilter(const RTCFilterFunctionNArguments* arguments);
 
     // {"m": material name}.

@@ -1,5 +1,23 @@
 #include "scene/RayHit.h"
 
+#include "geometry/FlushDenormalsScope.h"
+
+#include <cstddef>
+
+static_assert(offsetof(sRayContext, context) == 0, "Embree's context pointer must be the sRayContext's");
+
+sRayContext::sRayContext(sRayHit& ray) : record(&ray)
+{
+    rtcInitIntersectContext(&context);
+}
+
+void CastRay(RTCScene scene, sRayHit& ray)
+{
+    const FlushDenormalsScope flushDenormals;
+    sRayContext rayContext(ray);
+    rtcIntersect1(scene, &rayContext.context, &ray.rayHit);
+}
+
 void MakeSegmentRay(sRayHit& ray, const glm::vec3& from, const glm::vec3& to)
 {
     const glm::vec3 segment = to - from;

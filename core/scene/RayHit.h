@@ -9,9 +9,8 @@
 class Geometry;
 class MeshNode;
 
-// The record every ray caster hands to rtcIntersect1 (picking, placement, ground shadow, lightmap baking):
-// Embree's ray and hit first, so the whole record goes to Embree and a geometry's intersection filter finds
-// the rest behind it.
+// The record of one ray every ray caster casts with CastRay (picking, placement, ground shadow, lightmap
+// baking): Embree's ray and hit, and what the geometries' intersection filter learns of the hit.
 struct sRayHit
 {
     RTCRayHit rayHit;
@@ -20,6 +19,22 @@ struct sRayHit
     uint8_t occlusion = 0;           // set for shadow and occlusion rays: transmission counts, not the first hit
     uint8_t backFace = 0;            // written by the filter
 };
+
+// The context CastRay hands Embree. Embree passes the caller's context pointer to every filter at every
+// instance level, so the geometries' intersection filter takes it for this struct to reach the record.
+struct sRayContext
+{
+    explicit sRayContext(sRayHit& ray);
+
+    RTCIntersectContext context; // first: Embree's context pointer is the whole struct's
+    sRayHit* record;
+};
+
+// Casts the record's ray through the committed scene with rtcIntersect1 and an sRayContext naming the
+// record, denormals flushed for the cast only (see FlushDenormalsScope). Every cast into a scene holding our
+// geometries must come through here: their filter reads any context as an sRayContext. May run on any
+// thread, concurrently with other casts.
+void CastRay(RTCScene scene, sRayHit& ray);
 
 // The segment from `from` to `to`: origin from, unit direction, near distance 0, far distance its length,
 // every mask bit, time and flags 0, no hit (ids invalid, node and geometry null), occlusion cleared.

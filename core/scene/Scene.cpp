@@ -22,10 +22,6 @@
 #include <cfloat>
 #include <cmath>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
 const char* const BackgroundModes[] = {"Environment",          "Transparent",     "Plain background",
@@ -78,11 +74,6 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
     connect(&m_skinningTimer, &QTimer::timeout, this, &Scene::UpdateSkinnedGeometry);
     connect(&m_shadowTimer, &QTimer::timeout, this, &Scene::StartShadowTask);
     connect(this, &Scene::updateShadow, this, &Scene::onUpdateShadow);
-
-#if defined(__x86_64__) || defined(_M_X64)
-    // Flush denormal results to zero and treat denormal inputs as zero: denormals slow ray casting badly.
-    _mm_setcsr(_mm_getcsr() | 0x8040);
-#endif
 
     m_rayDevice = rtcNewDevice("verbose=0");
     if (m_rayDevice) {

@@ -54,9 +54,8 @@ class Scene : public IScene, public IParameterOwner, public ISceneProperties
     Q_OBJECT
 
 public:
-    // Sets the calling thread's floating-point mode to flush denormals, makes the Embree device and an empty
-    // committed ray scene, and gives the parameters their document defaults. Both pointers may be null (no
-    // shadow pictures, no pasting, edits without a lock).
+    // Makes the Embree device and an empty committed ray scene, and gives the parameters their document
+    // defaults. Both pointers may be null (no shadow pictures, no pasting, edits without a lock).
     Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstance);
     ~Scene() override;
 
@@ -235,7 +234,7 @@ public:
     glm::vec3 Unproject(float x, float y, float z);
     // The segment ray from the near to the far plane through the viewport point (x, y).
     void MakeViewportRay(sRayHit& ray, float x, float y);
-    // Traces the ray through the ray scene with a default context. A hit (geometry and primitive ids valid)
+    // Traces the ray through the ray scene (see CastRay). A hit (geometry and primitive ids valid)
     // gets the hit instance's mesh node and geometry in the record and leaves the primitive id, u, v, the
     // face's front normal (in the geometry's coordinates) and whether the ray met the back in it.
     bool IntersectRay(sRayHit& ray);
@@ -243,7 +242,7 @@ public:
     // length; 1 through empty space, 0 at the first geometry with an opaque material. Traces on past
     // transparent geometry; a hit on an instance without mesh node ends the trace with the transmission so
     // far. The caller sets the record's occlusion flag, so that geometry casting no shadow is passed.
-    float TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length);
+    float TraceTransmission(sRayHit& ray, float length);
 
 signals:
     void updateShadow();

@@ -47,9 +47,7 @@ bool Scene::IntersectRay(sRayHit& ray)
     ray.hitMeshNode = nullptr;
     ray.hitGeometry = nullptr;
     ray.backFace = 0;
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+    CastRay(m_rayScene, ray);
     const RTCHit& hit = ray.rayHit.hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID || hit.primID == RTC_INVALID_GEOMETRY_ID)
         return false;
@@ -58,7 +56,7 @@ bool Scene::IntersectRay(sRayHit& ray)
     return true;
 }
 
-float Scene::TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float length)
+float Scene::TraceTransmission(sRayHit& ray, float length)
 {
     ray.rayHit.ray.tnear = length * 0.00001f;
     const float transmission = 1.0f;
@@ -70,7 +68,7 @@ float Scene::TraceTransmission(sRayHit& ray, RTCIntersectContext& context, float
         ray.rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
         ray.rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
         ray.hitGeometry = nullptr;
-        rtcIntersect1(m_rayScene, &context, &ray.rayHit);
+        CastRay(m_rayScene, ray);
         if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
             return transmission;
         MeshNode* node = HitInstanceNode(ray);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 const glm::vec2 Centre(0.0f);
@@ -77,9 +79,9 @@ protected:
 
 } // namespace
 
-// Embree hands the filter the caller's own RTCRayHit also below an instance: the record's fields behind it
-// come back written by the filter, whether the scene or the caller traces the ray.
-TEST_F(MeshRayCasting, FilterWritesTheCallersRecordBelowTheInstance)
+// The filter finds the record through the context also below an instance, whether the scene or the caller
+// casts the ray; it writes the record the context names, not memory next to Embree's ray.
+TEST_F(MeshRayCasting, FilterWritesTheRecordTheContextNamesBelowTheInstance)
 {
     TestMaterial doubleSided(true, true);
     MeshNode* node = AddQuadNode("quad", &doubleSided, 0.0f, eQuadFacing::BackTowardsEye);
@@ -90,13 +92,22 @@ TEST_F(MeshRayCasting, FilterWritesTheCallersRecordBelowTheInstance)
 
     sRayHit direct;
     MakeSegmentRay(direct, glm::vec3(5.0f, 0.0f, -5.0f), glm::vec3(5.0f, 0.0f, 5.0f));
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    rtcIntersect1(m_scene.GetRayScene(), &context, &direct.rayHit);
+    CastRay(m_scene.GetRayScene(), direct);
     ASSERT_TRUE(IsHit(direct));
     EXPECT_EQ(direct.rayHit.hit.instID[0], node->GetInstanceId());
     EXPECT_EQ(direct.hitGeometry, quad);
     EXPECT_EQ(direct.backFace, 1);
+
+    sRayHit traced;
+    sRayHit named;
+    MakeSegmentRay(traced, glm::vec3(5.0f, 0.0f, -5.0f), glm::vec3(5.0f, 0.0f, 5.0f));
+    sRayContext context(named);
+    rtcIntersect1(m_scene.GetRayScene(), &context.context, &traced.rayHit);
+    ASSERT_TRUE(IsHit(traced));
+    EXPECT_EQ(named.hitGeometry, quad);
+    EXPECT_EQ(named.backFace, 1);
+    EXPECT_EQ(traced.hitGeometry, nullptr);
+    EXPECT_EQ(traced.backFace, 0);
 
     const sRayHit picked = Pick(m_scene, glm::vec2(5.0f, 0.0f));
     ASSERT_TRUE(IsHit(picked));
@@ -104,6 +115,25 @@ TEST_F(MeshRayCasting, FilterWritesTheCallersRecordBelowTheInstance)
     EXPECT_EQ(picked.hitGeometry, quad);
     EXPECT_EQ(picked.backFace, 1);
     EXPECT_NEAR(picked.rayHit.ray.tfar, 6.0f, 1e-4f);
+}
+
+// Workers cast into a scene built on the document's thread; neither sets the floating-point mode up front.
+TEST_F(MeshRayCasting, ASceneBuiltOnOneThreadIsCastOnAnother)
+{
+    TestMaterial opaque(false, true);
+    MeshNode* node = AddQuadNode("quad", &opaque, 0.0f, eQuadFacing::FrontTowardsEye);
+
+    sRayHit picked;
+    float transmission = -1.0f;
+    std::thread worker([&] {
+        picked = Pick(m_scene, Centre);
+        transmission = Transmission(m_scene, Centre);
+    });
+    worker.join();
+
+    EXPECT_EQ(picked.hitMeshNode, node);
+    EXPECT_EQ(picked.hitGeometry, node->GetGeometryImpl(0));
+    EXPECT_EQ(transmission, 0.0f);
 }
 
 TEST_F(MeshRayCasting, BackFacesStopOnlyRaysAtDoubleSidedMaterials)

@@ -10,6 +10,12 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr float Near = 0.1f;
@@ -112,20 +118,97 @@ TEST_F(RayCasting, AHitResolvesToTheInstancesMeshNode)
 
 TEST_F(RayCasting, TransmissionIsWholeThroughEmptySpaceAndStopsAtAnInstanceWithoutNode)
 {
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
     sRayHit ray;
     MakeSegmentRay(ray, Eye, Eye + glm::vec3(0.0f, 0.0f, 1.0f));
     ray.occlusion = 1;
-    EXPECT_EQ(m_scene.TraceTransmission(ray, context, 20.0f), 1.0f);
+    EXPECT_EQ(m_scene.TraceTransmission(ray, 20.0f), 1.0f);
 
     AddCube(nullptr);
     MakeSegmentRay(ray, Eye, Eye + glm::vec3(0.0f, 0.0f, 1.0f));
     ray.occlusion = 1;
-    EXPECT_EQ(m_scene.TraceTransmission(ray, context, 20.0f), 1.0f);
+    EXPECT_EQ(m_scene.TraceTransmission(ray, 20.0f), 1.0f);
     EXPECT_NE(ray.rayHit.hit.geomID, RTC_INVALID_GEOMETRY_ID) << "the cube was hit";
     EXPECT_EQ(ray.hitMeshNode, nullptr);
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+namespace {
+
+constexpr unsigned FlushModes = 0x8040; // flush-to-zero and denormals-are-zero
+constexpr unsigned Default = 0x1f80;    // every exception masked, round to nearest
+
+// What a filter saw during a cast.
+struct sObservedCast
+{
+    unsigned control = 0;
+    const sRayHit* record = nullptr;
+};
+
+void ObserveCast(const RTCFilterFunctionNArguments* arguments)
+{
+    auto* observed = static_cast<sObservedCast*>(arguments->geometryUserPtr);
+    observed->control = _mm_getcsr();
+    observed->record = reinterpret_cast<const sRayContext*>(arguments->context)->record;
+}
+
+// One triangle in the plane z = 0 around the origin, its filter writing what it sees into observed.
+RTCScene MakeObservingScene(RTCDevice device, sObservedCast& observed)
+{
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry triangle = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    // Four floats per vertex: Embree loads 16 bytes from the last one.
+    auto* vertices = static_cast<float*>(
+        rtcSetNewGeometryBuffer(triangle, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 4 * sizeof(float), 3));
+    const float corners[3][4] = {{-1.0f, -1.0f, 0.0f, 0.0f}, {3.0f, -1.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f, 0.0f}};
+    std::copy(&corners[0][0], &corners[0][0] + 12, vertices);
+    auto* indices = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(triangle, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), 1));
+    indices[0] = 0;
+    indices[1] = 1;
+    indices[2] = 2;
+    rtcSetGeometryUserData(triangle, &observed);
+    rtcSetGeometryIntersectFilterFunction(triangle, ObserveCast);
+    rtcCommitGeometry(triangle);
+    rtcAttachGeometry(scene, triangle);
+    rtcReleaseGeometry(triangle);
+    rtcCommitScene(scene);
+    return scene;
+}
+
+} // namespace
+
+TEST_F(RayCasting, CastsFlushDenormalsAndGiveTheCallersModeBack)
+{
+    sObservedCast observed;
+    RTCScene triangle = MakeObservingScene(m_scene.GetRayDevice(), observed);
+    AddCube(nullptr);
+    const unsigned saved = _mm_getcsr();
+    for (const unsigned control : {Default, Default | FlushModes}) {
+        SCOPED_TRACE(control);
+        _mm_setcsr(control);
+        observed = sObservedCast();
+        sRayHit ray;
+        MakeSegmentRay(ray, glm::vec3(0.0f, 0.0f, -1.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+        CastRay(triangle, ray);
+        const unsigned afterCast = _mm_getcsr();
+
+        MakeSegmentRay(ray, Eye, Eye + glm::vec3(0.0f, 0.0f, 1.0f));
+        m_scene.IntersectRay(ray);
+        const unsigned afterIntersect = _mm_getcsr();
+        ray.occlusion = 1;
+        m_scene.TraceTransmission(ray, 20.0f);
+        const unsigned afterTransmission = _mm_getcsr();
+        _mm_setcsr(saved);
+
+        EXPECT_EQ(observed.record, &ray) << "the filter ran, reaching the record";
+        EXPECT_EQ(observed.control & FlushModes, FlushModes);
+        EXPECT_EQ(afterCast, control);
+        EXPECT_EQ(afterIntersect, control);
+        EXPECT_EQ(afterTransmission, control);
+    }
+    rtcReleaseScene(triangle);
+}
+#endif
 
 TEST(TexCoordWrap, MirrorAndRepeatFoldCoordinatesIntoTheUnitRange)
 {

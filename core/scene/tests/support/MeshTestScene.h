@@ -70,9 +70,7 @@ inline float Transmission(Scene& scene, const glm::vec2& at, sRayHit* record = n
     sRayHit ray;
     MakeSegmentRay(ray, glm::vec3(at, -5.0f), glm::vec3(at, 5.0f));
     ray.occlusion = 1;
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    const float transmission = scene.TraceTransmission(ray, context, 10.0f);
+    const float transmission = scene.TraceTransmission(ray, 10.0f);
     if (record)
         *record = ray;
     return transmission;
