@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything (benchmarks included) and runs the whole test suite.
-# MIVO_SANITIZE=1 ./test.sh builds and tests with AddressSanitizer and UBSan in build-sanitize/.
+# MIVO_SANITIZE=1 ./test.sh builds (benchmarks aside) and tests with AddressSanitizer and UBSan in build-sanitize/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,20 +8,28 @@ cd "$(dirname "$0")"
 
 build_dir=build
 sanitize=OFF
+benchmarks=ON
+test_environment=()
 if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   build_dir=build-sanitize
   sanitize=ON
-  # Test discovery runs the test programs at build time, so the suppressions apply to the build too.
-  export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:fast_unwind_on_malloc=0"
+  # Nobody times code under the sanitizers; the plain build compiles the benchmarks.
+  benchmarks=OFF
+  # Qt's offscreen platform leaks its screen at exit in every test program, and CTest lists a program's
+  # tests by running it, so the listing and the tests need the suppressions. Its frames are found only by
+  # the slow unwinder.
+  test_environment=(env "LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt:fast_unwind_on_malloc=0")
 fi
 
-cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE="$sanitize" -DBUILD_TESTING=ON -DMIVO_BENCHMARKS=ON >/dev/null
+# Warnings fail the build here, so none slips into the tree unnoticed.
+cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE="$sanitize" -DBUILD_TESTING=ON -DMIVO_BENCHMARKS="$benchmarks" \
+  -DMIVO_WERROR=ON >/dev/null
 cmake --build "$build_dir"
 
 # GL and GUI tests need a display; the others pick the offscreen platform themselves.
 log="$build_dir/ctest.log"
 set +e
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+"${test_environment[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e

@@ -17,9 +17,25 @@ function(mivo_add_gtest name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # Listed when CTest runs, not after each link: the build then needs no display, and a sanitizer build no
+  # leak suppressions.
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# mivo_precompile_test_headers(<target> [REUSE_FROM <target>])
+# The headers nearly every test includes, precompiled for the target or taken from one with the same flags.
+function(mivo_precompile_test_headers target)
+  cmake_parse_arguments(ARG "" "REUSE_FROM" "" ${ARGN})
+  if(ARG_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <QObject> <QString> <QVariant> <QVector> <QDir> <QFile> <QTemporaryDir> <QSignalSpy>
+      <glm/glm.hpp> <glm/gtc/matrix_transform.hpp> <cmath> <functional> <limits> <memory> <string> <vector>)
+  endif()
 endfunction()
 
 # mivo_add_benchmark(<name> SOURCES <file>... LIBRARIES <lib>...)
@@ -47,6 +63,9 @@ function(mivo_add_core_gtest name)
     target_include_directories(CoreTestMain PUBLIC
       ${PROJECT_SOURCE_DIR}/shared/tests ${PROJECT_SOURCE_DIR}/core/app/tests/support
       ${PROJECT_SOURCE_DIR}/core/scene/tests/support)
+    # Built with the flags of every Core test program, so they all take its precompiled headers.
+    mivo_precompile_test_headers(CoreTestMain)
   endif()
   mivo_add_gtest(${name} SOURCES ${ARG_SOURCES} LIBRARIES CoreTestMain CoreObjects Qt5::Test ${ARG_LIBRARIES} LABELS ${ARG_LABELS})
+  mivo_precompile_test_headers(${name} REUSE_FROM CoreTestMain)
 endfunction()

@@ -11,7 +11,7 @@ class IStringParameter;
 class IVec2Parameter;
 
 // The facet of a callout: a label with text or a picture tied to an anchor point. A callout also answers
-// ITapAction. Shares the node's lifetime; no destructor. Parameter getters never return null.
+// ITapAction. Shares the node's lifetime; never deleted through. Parameter getters never return null.
 //
 // GetScaleParameter has the name of INode's with another return type. No class that derives from both can override it
 // (the return types are not covariant): the node class overrides it in a part that derives virtually from this facet,
@@ -30,6 +30,9 @@ public:
     virtual IScalarParameter* GetVisibilityDistanceParameter() = 0; // 118
     virtual IBooleanParameter* GetFixedSizeParameter() = 0;         // 119, keeps its size on screen
     virtual IIntegerParameter* GetRenderingPriorityParameter() = 0; // 120
+
+protected:
+    ~ICalloutNode() = default;
 };
 
 Q_DECLARE_INTERFACE(ICalloutNode, "com.mivo3.ICalloutNode")

@@ -6,7 +6,7 @@ class IBooleanParameter;
 class IScalarParameter;
 
 // The facet of a decal node: a picture projected onto the meshes below it. Decal nodes also answer
-// IMeshNode. Shares the node's lifetime; no destructor. Parameter getters never return null.
+// IMeshNode. Shares the node's lifetime; never deleted through. Parameter getters never return null.
 //
 // GetScaleParameter has the name of INode's with another return type. No class that derives from both can override it
 // (the return types are not covariant): the node class overrides it in a part that derives virtually from this facet,
@@ -19,6 +19,9 @@ public:
     virtual IScalarParameter* GetOffsetParameter() = 0;        // 96, distance from the surface below
     virtual IScalarParameter* GetLevelOfDetailParameter() = 0; // 97, subdivision level, a whole number
     virtual IBooleanParameter* GetDoubleSidedParameter() = 0;  // 98, also shown from behind
+
+protected:
+    ~IDecalNode() = default;
 };
 
 Q_DECLARE_INTERFACE(IDecalNode, "com.mivo3.IDecalNode")

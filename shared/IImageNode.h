@@ -9,7 +9,7 @@ class IScalarParameter;
 class IVec2Parameter;
 
 // The facet of a picture placed in the view. An image node also answers ITapAction. Shares the node's
-// lifetime; no destructor. Parameter getters never return null.
+// lifetime; never deleted through. Parameter getters never return null.
 //
 // GetPositionParameter and GetScaleParameter have the name of INode's with another return type. No class that derives
 // from both can override them (the return types are not covariant): the node class overrides them in a part that
@@ -26,6 +26,9 @@ public:
     virtual IBooleanParameter* GetResizeWithViewportParameter() = 0; // 103
     virtual IBooleanParameter* GetSendToBackParameter() = 0;         // 104, behind the scene, not in front
     virtual IIntegerParameter* GetRenderingPriorityParameter() = 0;  // 105
+
+protected:
+    ~IImageNode() = default;
 };
 
 Q_DECLARE_INTERFACE(IImageNode, "com.mivo3.IImageNode")

@@ -14,8 +14,8 @@ class IIntegerParameter;
 class IMaterial;
 
 // The facet of a node that holds geometries (mesh nodes and decal nodes). It shares the node's lifetime
-// and has no destructor: nothing is ever deleted through it. The node owns its geometries; parameter
-// getters never return null.
+// and its destructor is protected: nothing is ever deleted through it. The node owns its geometries;
+// parameter getters never return null.
 class IMeshNode
 {
 public:
@@ -35,6 +35,9 @@ public:
     virtual IIntegerParameter* GetRenderingPriorityParameter() = 0; // 91
     virtual IBooleanParameter* GetUsesLightmapParameter() = 0;      // 92
     virtual IBooleanParameter* GetCastsShadowsParameter() = 0;      // 93
+
+protected:
+    ~IMeshNode() = default;
 };
 
 Q_DECLARE_INTERFACE(IMeshNode, "com.mivo3.IMeshNode")

@@ -8,7 +8,7 @@ class IStringParameter;
 class IVec2Parameter;
 
 // The facet of a text note placed in the view. A note node also answers ITapAction. Shares the node's
-// lifetime; no destructor. Parameter getters never return null.
+// lifetime; never deleted through. Parameter getters never return null.
 //
 // GetPositionParameter has the name of INode's with another return type. No class that derives from both can override
 // it (the return types are not covariant): the node class overrides it in a part that derives virtually from this
@@ -20,6 +20,9 @@ public:
     virtual IEnumParameter* GetStyleParameter() = 0;                // 154, over the scene's callout styles
     virtual IVec2Parameter* GetPositionParameter() = 0;             // 155, percent of the view
     virtual IIntegerParameter* GetRenderingPriorityParameter() = 0; // 156
+
+protected:
+    ~INoteNode() = default;
 };
 
 Q_DECLARE_INTERFACE(INoteNode, "com.mivo3.INoteNode")

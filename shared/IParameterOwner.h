@@ -4,8 +4,8 @@ class ICoreInstance;
 class QUndoCommand;
 
 // Implemented by every object that makes parameters; its parameters call it for their edits. A further
-// base of its object: implementations answer qt_metacast("IParameterOwner") with this part. No destructor:
-// an owner is never deleted through it.
+// base of its object: implementations answer qt_metacast("IParameterOwner") with this part. An owner is never
+// deleted through it, so its destructor is protected and not virtual.
 class IParameterOwner
 {
 public:
@@ -17,4 +17,7 @@ public:
     // Called with the parameter's id after each undoable edit and each undo or redo of one, never after a
     // no-undo assignment.
     virtual void OnParameterChanged(int id) = 0;
+
+protected:
+    ~IParameterOwner() = default;
 };

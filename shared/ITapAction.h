@@ -15,7 +15,7 @@ enum eTapActionType
 };
 
 // What a callout, note or picture does when the viewer of the published scene taps it. Answered by
-// tap-action nodes and so by callout, image and note nodes. Shares the node's lifetime; no destructor.
+// tap-action nodes and so by callout, image and note nodes. Shares the node's lifetime; never deleted through.
 // Parameter getters never return null.
 class ITapAction
 {
@@ -27,6 +27,9 @@ public:
     virtual IStringParameter* GetLinkTargetParameter() = 0;  // 109, target window name (action 2)
     virtual IEnumParameter* GetMaterialParameter() = 0;      // 129, over the scene's materials (action 3)
     virtual IEnumParameter* GetTextureSlotParameter() = 0;   // 130, "Diffuse" or "Emissive" (action 3)
+
+protected:
+    ~ITapAction() = default;
 };
 
 Q_DECLARE_INTERFACE(ITapAction, "com.mivo3.ITapAction")

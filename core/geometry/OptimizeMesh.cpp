@@ -36,11 +36,11 @@ struct sKeyLayout
     int wordCount = 0;
 
     template <typename T>
-    void Add(const std::vector<T>& list, size_t offsetBytes, int wordCount, bool isFloat)
+    void Add(const std::vector<T>& list, size_t offsetBytes, int streamWordCount, bool isFloat)
     {
         streams[size_t(streamCount++)] = {reinterpret_cast<const unsigned char*>(list.data()) + offsetBytes,
-                                          sizeof(T), wordCount, isFloat};
-        this->wordCount += wordCount;
+                                          sizeof(T), streamWordCount, isFloat};
+        wordCount += streamWordCount;
     }
 };
 

@@ -257,7 +257,7 @@ public slots:
 
 private:
     // The owner of the parameters whose edits take no undo (26-29): it runs each command at once.
-    class DummyParameterOwner : public IParameterOwner
+    class DummyParameterOwner final : public IParameterOwner
     {
     public:
         explicit DummyParameterOwner(Scene* scene) : m_pScene(scene) {}

@@ -81,14 +81,13 @@ TEST(Exceptions, MovedSubclassKeepsItsText)
     EXPECT_EQ(target.GetErrorText(), "Error loading 'chair.obj': Unexpected end");
 }
 
-TEST(Exceptions, ShapeOfTheHierarchy)
-{
-    static_assert(!std::is_base_of_v<std::exception, Exception>);
-    static_assert(!std::is_default_constructible_v<FileException>);
-    static_assert(!std::is_default_constructible_v<LoadingException>);
-    static_assert(std::is_nothrow_move_constructible_v<FileException>);
-    static_assert(std::has_virtual_destructor_v<Exception>);
-}
+// The shape of the hierarchy: apart from the standard exceptions, built from their arguments only, cheap to
+// move, and deleted through the base.
+static_assert(!std::is_base_of_v<std::exception, Exception>);
+static_assert(!std::is_default_constructible_v<FileException>);
+static_assert(!std::is_default_constructible_v<LoadingException>);
+static_assert(std::is_nothrow_move_constructible_v<FileException>);
+static_assert(std::has_virtual_destructor_v<Exception>);
 
 TEST(Exceptions, StandardHandlerDoesNotCatchThem)
 {

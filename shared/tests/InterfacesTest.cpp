@@ -184,3 +184,9 @@ static_assert(!std::has_virtual_destructor<IMeshNode>::value && !std::has_virtua
                   !std::has_virtual_destructor<IParameterOwner>::value &&
                   !std::has_virtual_destructor<IStringParameterValidator>::value,
               "facets add no destructor slot");
+static_assert(!std::is_destructible<IMeshNode>::value && !std::is_destructible<IDecalNode>::value &&
+                  !std::is_destructible<ITapAction>::value && !std::is_destructible<ICalloutNode>::value &&
+                  !std::is_destructible<IImageNode>::value && !std::is_destructible<INoteNode>::value &&
+                  !std::is_destructible<IParameterOwner>::value &&
+                  !std::is_destructible<IStringParameterValidator>::value,
+              "nothing is deleted through a facet");

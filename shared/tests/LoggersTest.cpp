@@ -98,10 +98,8 @@ TEST_F(LoggersTest, EachLoggerEmitsOnceAtItsLevelWithTheDefaultContext)
     }
 }
 
-TEST_F(LoggersTest, OnlyTextCanBeStreamed)
-{
-    static_assert(CanStream<LogInformation, QString>::value);
-    static_assert(!CanStream<LogInformation, int>::value);
-    static_assert(!CanStream<LogInformation, double>::value);
-    static_assert(!std::is_copy_constructible_v<LogWarning>);
-}
+// Only text can be streamed, and a logger is not copied.
+static_assert(CanStream<LogInformation, QString>::value);
+static_assert(!CanStream<LogInformation, int>::value);
+static_assert(!CanStream<LogInformation, double>::value);
+static_assert(!std::is_copy_constructible_v<LogWarning>);

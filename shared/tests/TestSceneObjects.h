@@ -108,6 +108,9 @@ class TestDecalScale : public virtual IDecalNode
 {
 public:
     IScalarParameter* GetScaleParameter() override { return nullptr; }
+
+protected:
+    ~TestDecalScale() = default;
 };
 
 class TestDecalNode : public TestMeshNode, public virtual IDecalNode, public TestDecalScale

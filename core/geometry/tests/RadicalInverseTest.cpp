@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,20 @@ struct InverseRow
     uint64_t digitCount;
     uint64_t expected;
 };
+
+// The contract in plain arithmetic: the index's digits reversed into a 64-bit integer, which wraps, over the
+// base to the number of digits.
+double PlainRadicalInverse(uint64_t base, uint64_t index)
+{
+    uint64_t reversed = 0;
+    double scale = 1.0;
+    while (index != 0) {
+        reversed = reversed * base + index % base;
+        scale /= double(base);
+        index /= base;
+    }
+    return std::min(double(reversed) * scale, double(OneMinusEpsilon));
+}
 
 } // namespace
 
@@ -61,6 +78,23 @@ TEST(RadicalInverse, EveryDimensionUsesItsOwnPrime)
         EXPECT_EQ(RadicalInverse(dimension, 1), 1.0f / float(base));
         for (const uint64_t index : {uint64_t(base - 1), uint64_t(base) * uint64_t(base) + 2, uint64_t(123456789)})
             EXPECT_NEAR(RadicalInverse(dimension, index), RadicalInverseBase(base, index), 1e-6f) << index;
+    }
+}
+
+TEST(RadicalInverse, FullWidthIndicesFollowThePlainDigitWalk)
+{
+    // A division that is slightly off errs only on indices near 2^64 with a large lowest digit, so these are
+    // the top indices, the largest ones with lowest digit 0 and base - 1, and random full-width ones.
+    std::mt19937_64 random(7);
+    for (int dimension = 0; dimension < PrimeCount; ++dimension) {
+        SCOPED_TRACE(dimension);
+        const uint64_t base = uint64_t(Primes[dimension]);
+        const uint64_t topMultiple = AllBits - AllBits % base;
+        std::vector<uint64_t> indices = {AllBits, AllBits - 1, topMultiple, topMultiple - 1, topMultiple - base};
+        for (int draw = 0; draw < 8; ++draw)
+            indices.push_back(random() | (uint64_t(1) << 63));
+        for (const uint64_t index : indices)
+            EXPECT_NEAR(RadicalInverse(dimension, index), PlainRadicalInverse(base, index), 4e-6) << index;
     }
 }
 

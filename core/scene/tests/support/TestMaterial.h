@@ -13,7 +13,7 @@
 #include <vector>
 
 // Runs every parameter edit at once, without undo.
-class ImmediateParameterOwner : public IParameterOwner
+class ImmediateParameterOwner final : public IParameterOwner
 {
 public:
     ICoreInstance* GetCoreInstance() override { return nullptr; }
