@@ -6,7 +6,7 @@
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ModificationLock.h"
-#include "materials/MaterialManager.h"
+#include "materials/MaterialRenderState.h"
 #include "scene/Node.h"
 #include "scene/RayHit.h"
 #include "scene/parameters/ScalarParameterImpl.h"
@@ -190,7 +190,6 @@ public:
     void UnregisterSkeleton(ISkeleton* skeleton);
     const std::set<ISkeleton*>& GetSkeletons() const;
     Node& GetRoot();
-    MaterialManager& GetMaterialManagerImpl();
     IApplicationContext* GetApplicationContext() const;
 
     // Document life.
@@ -291,7 +290,7 @@ private:
     std::atomic<int> m_iLockCount{0};
     RTCDevice m_rayDevice = nullptr;
     RTCScene m_rayScene = nullptr;
-    MaterialManager m_materialManager;
+    MaterialManagerPtr m_pMaterialManager;
     AnimationManager m_animationManager;
     StartupAnimationsImpl m_startupAnimations;
     SnapshotManager m_snapshotManager;
