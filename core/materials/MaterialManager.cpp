@@ -1,15 +1,16 @@
 #include "materials/MaterialManager.h"
 
 #include "materials/MaterialImpl.h"
-#include "scene/Scene.h"
 
 #include "Exceptions.h"
+#include "IScene.h"
 
 #include <QFileInfo>
 #include <QUndoStack>
 
-MaterialManager::MaterialManager(Scene* scene)
-    : m_pScene(scene), m_pDefaultMaterial(std::make_unique<MaterialImpl>(this, QString(), QUuid()))
+MaterialManager::MaterialManager(IScene* scene, ICoreInstance* coreInstance)
+    : m_pScene(scene), m_pCoreInstance(coreInstance),
+      m_pDefaultMaterial(std::make_unique<MaterialImpl>(this, QString(), QUuid()))
 {
     m_materials.push_back(std::make_unique<MaterialImpl>(this, QStringLiteral("Floor"), QUuid::createUuid()));
 }
@@ -100,7 +101,7 @@ void MaterialManager::NotifyListChanged()
 
 ICoreInstance* MaterialManager::GetCoreInstance()
 {
-    return m_pScene->GetCoreInstance();
+    return m_pCoreInstance;
 }
 
 void MaterialManager::PushCommand(QUndoCommand* command)

@@ -6,9 +6,9 @@
 #include <vector>
 
 class ICoreInstance;
+class IScene;
 class MaterialImpl;
 class QUndoCommand;
-class Scene;
 
 // Stand-in for the scene's material list until layered materials replace this class whole: the list holds
 // only the floor material "Floor", and the hidden default material (empty name, null GUID) serves geometries
@@ -19,7 +19,9 @@ class MaterialManager : public IMaterialManager
     Q_OBJECT
 
 public:
-    explicit MaterialManager(Scene* scene);
+    // Edits go onto the scene's undo stack; the core instance (null outside an application) is what the
+    // materials' parameters report as theirs.
+    MaterialManager(IScene* scene, ICoreInstance* coreInstance);
     ~MaterialManager() override;
 
     IMaterial* CreateMaterial(const QString& name) override;
@@ -45,7 +47,8 @@ public:
     void PushCommand(QUndoCommand* command);
 
 private:
-    Scene* m_pScene;
+    IScene* m_pScene;
+    ICoreInstance* m_pCoreInstance;
     std::unique_ptr<MaterialImpl> m_pDefaultMaterial;
     std::vector<std::unique_ptr<MaterialImpl>> m_materials;
 };

@@ -1,5 +1,7 @@
 #include "materials/MaterialRenderState.h"
 
+#include "materials/MaterialManager.h"
+
 #include "IBooleanParameter.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
@@ -12,6 +14,11 @@ bool IsRenderingLayer(IMaterialLayer* layer)
 {
     IBooleanParameter* enabled = layer ? layer->GetEnabledParameter() : nullptr;
     return enabled && enabled->GetValue();
+}
+
+MaterialManager* ManagerImpl(IMaterialManager* manager)
+{
+    return qobject_cast<MaterialManager*>(manager);
 }
 
 } // namespace
@@ -78,4 +85,33 @@ MaterialProgram* GetLayerLightmapProgram(IMaterialLayer*, RenderContext*)
 MaterialProgram* GetLayerSkinnedProgram(IMaterialLayer*, RenderContext*)
 {
     return nullptr;
+}
+
+void sMaterialManagerDeleter::operator()(IMaterialManager* manager) const
+{
+    // Only CreateMaterialManager fills the pointer, so it holds a MaterialManager; its destructor is public.
+    delete static_cast<MaterialManager*>(manager);
+}
+
+MaterialManagerPtr CreateMaterialManager(IScene* scene, ICoreInstance* coreInstance)
+{
+    return MaterialManagerPtr(new MaterialManager(scene, coreInstance));
+}
+
+IMaterial* GetDefaultMaterial(IMaterialManager* manager)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    return impl ? impl->GetDefaultMaterial() : nullptr;
+}
+
+void ClearMaterials(IMaterialManager* manager)
+{
+    if (MaterialManager* impl = ManagerImpl(manager))
+        impl->Clear();
+}
+
+void NotifyMaterialListChanged(IMaterialManager* manager)
+{
+    if (MaterialManager* impl = ManagerImpl(manager))
+        impl->NotifyListChanged();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
+class ICoreInstance;
 class IMaterial;
 class IMaterialLayer;
+class IMaterialManager;
+class IScene;
 class MaterialProgram;
 class RenderContext;
 
@@ -24,3 +28,22 @@ int GetBumpUvSet(IMaterial* material);
 MaterialProgram* GetLayerProgram(IMaterialLayer* layer, RenderContext* context);
 MaterialProgram* GetLayerLightmapProgram(IMaterialLayer* layer, RenderContext* context);
 MaterialProgram* GetLayerSkinnedProgram(IMaterialLayer* layer, RenderContext* context);
+
+// The scene's material list, made, destroyed and reached here so that the scene names no material class
+// until layered materials bring their own manager. The functions taking a manager expect one made by
+// CreateMaterialManager and do nothing (or give null) for null or any other manager.
+struct sMaterialManagerDeleter
+{
+    void operator()(IMaterialManager* manager) const;
+};
+using MaterialManagerPtr = std::unique_ptr<IMaterialManager, sMaterialManagerDeleter>;
+
+// Edits go onto the scene's undo stack; coreInstance (null outside an application) is what the materials'
+// parameters report as theirs. Never null.
+MaterialManagerPtr CreateMaterialManager(IScene* scene, ICoreInstance* coreInstance);
+// The hidden default material, which serves geometries without one.
+IMaterial* GetDefaultMaterial(IMaterialManager* manager);
+// Empties the list down to the floor material.
+void ClearMaterials(IMaterialManager* manager);
+// Emits materialsListChanged(), for operations that changed the list behind the manager's back (pasting).
+void NotifyMaterialListChanged(IMaterialManager* manager);

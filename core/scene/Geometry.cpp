@@ -11,6 +11,7 @@
 
 #include "IBooleanParameter.h"
 #include "IMaterial.h"
+#include "IMaterialManager.h"
 #include "INode.h"
 #include "ISkeleton.h"
 #include "Loggers.h"
@@ -483,7 +484,7 @@ void Geometry::SetState(const QVariantMap& state)
     Scene* scene = GetScene();
     if (!scene)
         return;
-    IMaterial* material = scene->GetMaterialManagerImpl().FindMaterial(state.value(MaterialKey).toString());
+    IMaterial* material = scene->GetMaterialManager()->FindMaterial(state.value(MaterialKey).toString());
     if (!material)
         return;
     m_pMaterial = material;

@@ -1,5 +1,6 @@
 #include "scene/MeshNode.h"
 
+#include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 #include "scene/Scene.h"
 
@@ -88,7 +89,7 @@ IGeometry* MeshNode::AddGeometryFromVertices(IMaterial* material, const std::vec
 IGeometry* MeshNode::AddGeometry(IMaterial* material)
 {
     auto* geometry = new Geometry(this, GetScene()->CreateUniqueId());
-    geometry->SetMaterial(material ? material : GetScene()->GetMaterialManagerImpl().GetDefaultMaterial());
+    geometry->SetMaterial(material ? material : GetDefaultMaterial(GetScene()->GetMaterialManager()));
     m_geometries.push_back(geometry);
     return geometry;
 }

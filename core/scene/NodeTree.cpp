@@ -1,6 +1,6 @@
 #include "scene/Node.h"
 
-#include "materials/MaterialManager.h"
+#include "materials/MaterialRenderState.h"
 #include "scene/Scene.h"
 #include "scene/parameters/SceneLockGuard.h"
 
@@ -52,7 +52,7 @@ void Node::PasteNodes(const QByteArray& data)
     BuildRayTracingScene();
     UpdateAncestorBoundingBoxes();
     Notify(NodeChangedChildren);
-    m_pScene->GetMaterialManagerImpl().NotifyListChanged();
+    NotifyMaterialListChanged(m_pScene->GetMaterialManager());
     lock.Release();
 }
 

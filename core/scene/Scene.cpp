@@ -41,7 +41,8 @@ QString RandomElementId()
 } // namespace
 
 Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstance)
-    : m_pApplicationContext(applicationContext), m_pCoreInstance(coreInstance), m_materialManager(this),
+    : m_pApplicationContext(applicationContext), m_pCoreInstance(coreInstance),
+      m_pMaterialManager(CreateMaterialManager(this, coreInstance)),
       m_animationManager(this), m_startupAnimations(&m_animationManager, this), m_snapshotManager(this),
       m_calloutStyleManager(this), m_dummyOwner(this),
       m_name(QString(), 1, this, nullptr), m_backgroundMode(4, BackgroundModes, 2, this),
@@ -233,7 +234,7 @@ IGeometry* Scene::MergeMeshes(const std::vector<IGeometry*>&)
 
 IMaterialManager* Scene::GetMaterialManager()
 {
-    return &m_materialManager;
+    return m_pMaterialManager.get();
 }
 
 void Scene::SetMaterial(const std::vector<IGeometry*>&, IMaterial*) {}
@@ -460,11 +461,6 @@ IBooleanParameter* Scene::GetCanDeleteAnimationKeyframeParameter()
 Node& Scene::GetRoot()
 {
     return m_root;
-}
-
-MaterialManager& Scene::GetMaterialManagerImpl()
-{
-    return m_materialManager;
 }
 
 IApplicationContext* Scene::GetApplicationContext() const

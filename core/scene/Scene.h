@@ -5,7 +5,8 @@
 #include "scene/CalloutStyleManager.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
-#include "materials/MaterialManager.h"
+#include "scene/parameters/ModificationLock.h"
+#include "materials/MaterialRenderState.h"
 #include "scene/Node.h"
 #include "scene/RayHit.h"
 #include "scene/parameters/ScalarParameterImpl.h"
@@ -49,7 +50,7 @@ void EmbreeErrorCallback(void* userPointer, RTCError code, const char* message);
 // the managers, the selection, the undo stack, element ids, the ray-casting scene and the modification lock.
 // See IScene.h and ISceneProperties.h. One per core instance, which owns it; built and edited on the thread
 // that owns the core instance (or a load's worker while it holds the structure lock).
-class Scene : public IScene, public IParameterOwner, public ISceneProperties
+class Scene : public IScene, public IParameterOwner, public ISceneProperties, public ModificationLock
 {
     Q_OBJECT
 
@@ -149,17 +150,19 @@ public:
 
     // Implementation only API.
 
-    // Modification lock. Every change of the content lies between LockScene and UnlockScene of one kind.
-    // LockScene raises the shadow-cancel flag, counts the nesting and emits sceneLock(kind, count). The
-    // thread that holds the scene nests without waiting; any other thread first waits until the holder's
-    // last unlock (or until a direct holder of the mutex lets go) and then takes the mutex itself.
-    void LockScene(eSceneInternalModification kind);
-    // Must match a LockScene of the same kind, from any thread. Kind 9 refreshes the dependent parameter
-    // states and emits completelyChanged; the geometric kinds (0, 1, 2, 3, 4, 9) recompute the tree's world
-    // matrices, instance transforms and boxes and commit the ray scene, nested unlocks included. The
-    // outermost unlock releases the mutex, then emits updateShadow for a geometric kind, or for another kind
-    // when a shadow computation was cancelled meanwhile. Every unlock ends with sceneUnlock(kind, count).
-    void UnlockScene(eSceneInternalModification kind);
+    // Modification lock (ModificationLock). Every change of the content lies between LockScene and
+    // UnlockScene of one kind. LockScene raises the shadow-cancel flag, counts the nesting and emits
+    // sceneLock(kind, count). The thread that holds the scene nests without waiting; any other thread first
+    // waits until the holder's last unlock (or until a direct holder of the mutex lets go) and then takes the
+    // mutex itself.
+    void LockScene(eSceneInternalModification kind) override;
+    // Must match a LockScene of the same kind, from any thread. SceneModificationStructure refreshes the
+    // dependent parameter states and emits completelyChanged; the geometric kinds (parameter undo, transform,
+    // animation frame, geometry, pivot, structure) recompute the tree's world matrices, instance transforms
+    // and boxes and commit the ray scene, nested unlocks included. The outermost unlock releases the mutex,
+    // then emits updateShadow for a geometric kind, or for another kind when a shadow computation was
+    // cancelled meanwhile. Every unlock ends with sceneUnlock(kind, count).
+    void UnlockScene(eSceneInternalModification kind) override;
     int GetLockCount() const;
     // Taken directly by Clear, the destructor and the shadow task; LockScene takes it on the outermost level.
     SceneMutex& GetSceneMutex();
@@ -186,7 +189,6 @@ public:
     void UnregisterSkeleton(ISkeleton* skeleton);
     const std::set<ISkeleton*>& GetSkeletons() const;
     Node& GetRoot();
-    MaterialManager& GetMaterialManagerImpl();
     IApplicationContext* GetApplicationContext() const;
 
     // Document life.
@@ -287,7 +289,7 @@ private:
     std::atomic<int> m_iLockCount{0};
     RTCDevice m_rayDevice = nullptr;
     RTCScene m_rayScene = nullptr;
-    MaterialManager m_materialManager;
+    MaterialManagerPtr m_pMaterialManager;
     AnimationManager m_animationManager;
     StartupAnimationsImpl m_startupAnimations;
     SnapshotManager m_snapshotManager;

@@ -40,7 +40,7 @@ void Scene::Clear()
     }
     m_root.UpdateBoundingBoxes();
     // TODO: reset the camera once the document has one.
-    m_materialManager.Clear();
+    ClearMaterials(m_pMaterialManager.get());
     m_animationManager.Clear();
     m_startupAnimations.SetAnimations({});
     m_snapshotManager.Clear();

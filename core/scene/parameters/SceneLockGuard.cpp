@@ -1,11 +1,11 @@
 #include "scene/parameters/SceneLockGuard.h"
 
-#include "scene/Scene.h"
+#include "scene/parameters/ModificationLock.h"
 
-SceneLockGuard::SceneLockGuard(Scene* scene, eSceneInternalModification kind) : m_pScene(scene), m_eKind(kind)
+SceneLockGuard::SceneLockGuard(ModificationLock* lock, eSceneInternalModification kind) : m_pLock(lock), m_eKind(kind)
 {
-    if (m_pScene)
-        m_pScene->LockScene(m_eKind);
+    if (m_pLock)
+        m_pLock->LockScene(m_eKind);
 }
 
 SceneLockGuard::~SceneLockGuard()
@@ -15,8 +15,8 @@ SceneLockGuard::~SceneLockGuard()
 
 void SceneLockGuard::Release()
 {
-    Scene* scene = m_pScene;
-    m_pScene = nullptr;
-    if (scene)
-        scene->UnlockScene(m_eKind);
+    ModificationLock* lock = m_pLock;
+    m_pLock = nullptr;
+    if (lock)
+        lock->UnlockScene(m_eKind);
 }

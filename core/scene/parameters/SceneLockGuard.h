@@ -2,14 +2,14 @@
 
 #include "scene/parameters/SceneInternalModification.h"
 
-class Scene;
+class ModificationLock;
 
-// Holds one Scene::LockScene of a kind until it is released or destroyed, so an exception thrown inside a
-// modification leaves no lock behind. A null scene makes a guard that does nothing.
+// Holds one LockScene of a kind until it is released or destroyed, so an exception thrown inside a
+// modification leaves no lock behind. A null lock makes a guard that does nothing.
 class SceneLockGuard
 {
 public:
-    SceneLockGuard(Scene* scene, eSceneInternalModification kind);
+    SceneLockGuard(ModificationLock* lock, eSceneInternalModification kind);
     ~SceneLockGuard();
     SceneLockGuard(const SceneLockGuard&) = delete;
     SceneLockGuard& operator=(const SceneLockGuard&) = delete;
@@ -18,6 +18,6 @@ public:
     void Release();
 
 private:
-    Scene* m_pScene;
+    ModificationLock* m_pLock;
     eSceneInternalModification m_eKind;
 };

@@ -9,25 +9,27 @@
 
 #include <type_traits>
 
-class Scene;
+class ModificationLock;
 
-// The scene of the owner's document: its core instance's scene; null for an owner outside a document.
-Scene* SceneOfOwner(IParameterOwner* owner);
+// The modification lock of the owner's document: its core instance's scene; null for an owner outside a
+// document.
+ModificationLock* SceneOfOwner(IParameterOwner* owner);
 
 // The undo command of one parameter edit, "Set parameter <id>". TObject is the edited class: a parameter,
 // told through its NotifyChanged(), or an element whose own value it edits (a node's metadata), told through
 // its IParameterOwner::OnParameterChanged. Undo and redo assign the value through target, then tell the
-// object, inside the scene's kind-0 lock (no lock without a scene). Consecutive edits of the same object with
-// the same id merge: the merged command keeps its old value and takes the newest value.
+// object, inside the scene's SceneModificationParameterUndo lock (no lock without a scene). Consecutive
+// edits of the same object with the same id merge: the merged command keeps its old value and takes the
+// newest value.
 //
-// The object, the scene and the target must outlive the command (the owner clears the undo stack first).
+// The object, the lock and the target must outlive the command (the owner clears the undo stack first).
 template <typename TObject, typename TValue>
 class SetParameterCommand : public QUndoCommand
 {
 public:
-    SetParameterCommand(TObject* object, Scene* scene, int id, TValue* target, const TValue& oldValue,
+    SetParameterCommand(TObject* object, ModificationLock* lock, int id, TValue* target, const TValue& oldValue,
                  const TValue& newValue)
-        : QUndoCommand(QStringLiteral("Set parameter %1").arg(id)), m_pObject(object), m_pScene(scene),
+        : QUndoCommand(QStringLiteral("Set parameter %1").arg(id)), m_pObject(object), m_pLock(lock),
           m_iId(id), m_pTarget(target), m_oldValue(oldValue), m_newValue(newValue)
     {
     }
@@ -50,7 +52,7 @@ public:
 private:
     void Apply(const TValue& value)
     {
-        SceneLockGuard lock(m_pScene, SceneModificationParameterUndo);
+        SceneLockGuard lock(m_pLock, SceneModificationParameterUndo);
         *m_pTarget = value;
         if constexpr (std::is_base_of_v<IParameter, TObject>)
             m_pObject->NotifyChanged();
@@ -59,7 +61,7 @@ private:
     }
 
     TObject* m_pObject;
-    Scene* m_pScene;
+    ModificationLock* m_pLock;
     int m_iId;
     TValue* m_pTarget;
     TValue m_oldValue;

@@ -1,3 +1,4 @@
+#include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
@@ -7,6 +8,8 @@
 #include "LogCapture.h"
 #include "MeshTestScene.h"
 #include "TestDocument.h"
+
+#include "IMaterialManager.h"
 
 #include <QSignalSpy>
 
@@ -264,8 +267,8 @@ TEST_F(GeometryTest, InterpolatedNormalMixesTheCornersAndStaysFinite)
 
 TEST_F(GeometryTest, SetStateAssignsAMaterialOfTheSceneByName)
 {
-    IMaterial* floor = m_scene.GetMaterialManagerImpl().FindMaterial(QStringLiteral("Floor"));
-    IMaterial* fallback = m_scene.GetMaterialManagerImpl().GetDefaultMaterial();
+    IMaterial* floor = m_scene.GetMaterialManager()->FindMaterial(QStringLiteral("Floor"));
+    IMaterial* fallback = GetDefaultMaterial(m_scene.GetMaterialManager());
     struct Row
     {
         const char* name;
@@ -299,7 +302,7 @@ TEST_F(GeometryTest, SetStateAssignsAMaterialOfTheSceneByName)
 TEST_F(GeometryTest, StateNamesTheMaterial)
 {
     Geometry* geometry = AddGeometry();
-    geometry->SetMaterial(m_scene.GetMaterialManagerImpl().FindMaterial(QStringLiteral("Floor")));
+    geometry->SetMaterial(m_scene.GetMaterialManager()->FindMaterial(QStringLiteral("Floor")));
     EXPECT_EQ(geometry->GetState(), (QVariantMap{{QStringLiteral("m"), QStringLiteral("Floor")}}));
     geometry->SetMaterial(nullptr);
     EXPECT_EQ(geometry->GetState(), (QVariantMap{{QStringLiteral("m"), QString()}}));

@@ -8,6 +8,7 @@
 #include "TestDocument.h"
 
 #include "IBooleanParameter.h"
+#include "IMaterialManager.h"
 
 #include <QSignalSpy>
 
@@ -27,7 +28,7 @@ protected:
         return static_cast<Geometry*>(m_node->AddGeometry(material));
     }
 
-    IMaterial* Floor() { return m_scene.GetMaterialManagerImpl().FindMaterial(QStringLiteral("Floor")); }
+    IMaterial* Floor() { return m_scene.GetMaterialManager()->FindMaterial(QStringLiteral("Floor")); }
 
     TestDocument m_document;
     Scene& m_scene;

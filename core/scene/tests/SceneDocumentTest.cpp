@@ -1,3 +1,4 @@
+#include "materials/MaterialRenderState.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
@@ -18,6 +19,7 @@
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
 #include "IMaterial.h"
+#include "IMaterialManager.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
 
@@ -370,7 +372,7 @@ TEST_F(SceneDocument, StandInManagersHoldTheFloorMaterialAndNothingElse)
     EXPECT_EQ(materials->FindMaterial(floor->GetGuid()), floor);
     EXPECT_EQ(materials->FindMaterial(QString()), nullptr);
     EXPECT_FALSE(materials->IsDefaultMaterial(floor));
-    IMaterial* fallback = m_scene.GetMaterialManagerImpl().GetDefaultMaterial();
+    IMaterial* fallback = GetDefaultMaterial(m_scene.GetMaterialManager());
     EXPECT_TRUE(materials->IsDefaultMaterial(fallback));
     EXPECT_EQ(fallback->GetName(), QString());
     EXPECT_EQ(fallback->GetGuid(), QString());
