@@ -51,6 +51,15 @@ enum eNodeChanged : int
     NodeChangedShadowCasting = 64,   // the scene also refreshes its ground shadow
 };
 
+// How IScene::SetSelection combines the elements with the selection.
+enum eSelectionOperation : int
+{
+    SelectionReplace = 0,
+    SelectionAdd = 1,
+    SelectionRemove = 2,
+    SelectionToggle = 3, // each element leaves the selection if it is in it, else joins it
+};
+
 // What changed on a geometry, carried by IScene::geometryChanged.
 enum eGeometryChanged : int
 {
@@ -108,9 +117,9 @@ public:
     virtual std::vector<INode*> GetSelectedNodes() = 0;
     virtual std::vector<IGeometry*> GetSelectedGeometries() = 0;
     virtual bool IsSelected(ISceneElement* element) = 0;
-    // operation: 0 replaces the selection by the elements, 1 adds them, 2 removes them, 3 toggles each.
-    // Then refreshes the keyframe flags of ISceneProperties and emits selectionChanged() and
-    // keyframesChanged(), also when nothing changed. No undo command.
+    // operation is an eSelectionOperation; any other value leaves the selection as it is. Then refreshes the
+    // keyframe flags of ISceneProperties and emits selectionChanged() and keyframesChanged(), also when
+    // nothing changed. No undo command.
     virtual void SetSelection(const std::set<ISceneElement*>& elements, int operation) = 0;
 
     // Deletes the nodes (with their subtrees) and geometries as one undoable command.

@@ -9,6 +9,27 @@ class IColorParameter;
 class IEnumParameter;
 class IScalarParameter;
 
+// The values of the background mode parameter, in the order of its items.
+enum eBackgroundMode : int
+{
+    BackgroundEnvironment = 0,
+    BackgroundTransparent = 1,
+    BackgroundPlain = 2,
+    BackgroundSpherical = 3,
+    BackgroundRadialGradient = 4,
+    BackgroundVerticalGradient = 5,
+    BackgroundHorizontalGradient = 6,
+};
+
+// The values of the viewport mode parameter, in the order of its items.
+enum eViewportMode : int
+{
+    ViewportMaxDimension = 0,
+    ViewportMinDimension = 1,
+    ViewportHeight = 2,
+    ViewportWidth = 3,
+};
+
 // The document's scene-wide settings, a part of the scene object reached through IScene::GetProperties
 // (it has no interface id). Parameter getters never return null. The four animation flags (ids 26 to 29)
 // take no undo: their edits apply at once.

@@ -48,5 +48,75 @@ constexpr sParameterIdBlock Lightmap{249, 250};
 // Ids inside the blocks that are not an ordinary parameter of their owner.
 constexpr int NodeMetadata = 86;     // edits of a node's metadata map (IMetadata::SetMetadata)
 constexpr int ImageNodeTexture = 99; // the image node's texture, which owns the picture's file name
+// Whole-material notifications of IMaterialManager::materialChanged.
+constexpr int MaterialContentReplaced = 170;
+constexpr int MaterialLayersChanged = 172;
+
+// The parameters, by owner. ISceneProperties.h, INode.h and the other interfaces say what each one holds.
+constexpr int SceneName = 1;
+constexpr int SceneBackgroundMode = 2;
+constexpr int SceneBackgroundColor = 3;
+constexpr int SceneBackgroundColor2 = 4;
+constexpr int SceneBackgroundBlur = 5;
+constexpr int SceneEnvironmentColor = 6;
+constexpr int SceneEnvironmentIntensity = 7;
+constexpr int SceneEnvironmentSize = 8;
+constexpr int SceneEnvironmentBlur = 9;
+constexpr int SceneEnvironmentVerticalOffset = 10;
+constexpr int SceneEnvironmentHorizontalRotation = 11;
+constexpr int SceneEnvironmentVerticalRotation = 12;
+constexpr int SceneViewportMode = 13;
+// 14 is free: no scene parameter has it.
+constexpr int SceneFloorEnabled = 15;
+constexpr int SceneFloorObstacle = 16;
+constexpr int SceneShadowLevel = 17;
+constexpr int SceneBackgroundFloorEnabled = 18;
+constexpr int SceneBackgroundFloorScale = 19;
+constexpr int SceneLightmapEnabled = 20;
+constexpr int SceneGlowEnabled = 21;
+constexpr int SceneGlowLevel = 22;
+constexpr int SceneGlowThreshold = 23;
+constexpr int SceneStartSnapshot = 24;
+constexpr int SceneSnapshotDelay = 25;
+constexpr int SceneAnimationEnabled = 26;
+constexpr int SceneAnimationLooped = 27;
+constexpr int SceneCanSetAnimationKeyframe = 28;
+constexpr int SceneCanDeleteAnimationKeyframe = 29;
+
+constexpr int AnimationName = 61;
+constexpr int AnimationStartFrame = 63;
+constexpr int AnimationEndFrame = 64;
+constexpr int AnimationFrame = 65;
+constexpr int AnimationFps = 66;
+constexpr int AnimationControlsCamera = 67;
+
+constexpr int NodeName = 85;
+constexpr int NodeVisibility = 87;
+constexpr int NodePosition = 88;
+constexpr int NodeRotation = 89;
+constexpr int NodeScale = 90;
+
+constexpr int MeshNodeRenderingPriority = 91;
+constexpr int MeshNodeUsesLightmap = 92;
+constexpr int MeshNodeCastsShadows = 93;
+
+constexpr int TapActionType = 106;
+constexpr int TapActionTargetSnapshot = 107;
+constexpr int TapActionUrl = 108;
+constexpr int TapActionLinkTarget = 109;
+constexpr int TapActionMaterial = 129;
+constexpr int TapActionTextureSlot = 130;
+
+constexpr int CalloutOffset = 114;
+constexpr int CalloutText = 121;
+
+constexpr int MaterialName = 171;
+constexpr int MaterialDoubleSided = 173;
+constexpr int MaterialForceExport = 174;
+
+constexpr int MaterialLayerName = 176;
+constexpr int MaterialLayerEnabled = 177;
+
+constexpr int TextureFileName = 205;
 
 } // namespace ParameterIds

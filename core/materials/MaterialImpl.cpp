@@ -2,12 +2,15 @@
 
 #include "materials/MaterialManager.h"
 
+#include "ParameterIds.h"
+
 #include <QByteArray>
 #include <QImage>
 
 MaterialImpl::MaterialImpl(MaterialManager* manager, const QString& name, const QUuid& guid)
-    : m_pManager(manager), m_guid(guid), m_name(name, 171, this, nullptr), m_doubleSided(false, 173, this),
-      m_forceExport(false, 174, this)
+    : m_pManager(manager), m_guid(guid), m_name(name, ParameterIds::MaterialName, this, nullptr),
+      m_doubleSided(false, ParameterIds::MaterialDoubleSided, this),
+      m_forceExport(false, ParameterIds::MaterialForceExport, this)
 {
 }
 

@@ -16,8 +16,6 @@
 #include "ISkeleton.h"
 #include "Loggers.h"
 
-#include <QDebug>
-
 #include <algorithm>
 #include <cmath>
 
@@ -197,7 +195,7 @@ void Geometry::SetIndices(const std::vector<uint32_t>& indices)
     if (&indices != &m_indices)
         m_indices = indices;
     if (m_indices.size() % 3 != 0) {
-        qDebug() << "Warning: indices count is not a multiple of 3:" << m_indices.size();
+        LogWarning() << QStringLiteral("Indices count is not a multiple of 3: %1").arg(m_indices.size());
         m_indices.resize(m_indices.size() - m_indices.size() % 3);
     }
 }

@@ -5,13 +5,12 @@
 #include "scene/Scene.h"
 
 #include "IBooleanParameter.h"
+#include "ParameterIds.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-constexpr int ApplyGeometryStates = 16;
 
 bool IsEmpty(const sBoundingBox& box)
 {
@@ -43,8 +42,9 @@ sBoundingBox Carry(const sBoundingBox& box, const glm::mat4& matrix)
 } // namespace
 
 MeshNode::MeshNode(const QString& name, Scene* scene)
-    : Node(name, scene), m_renderingPriority(0, INT_MIN, INT_MAX, 91, this), m_usesLightmap(true, 92, this),
-      m_castsShadows(true, 93, this)
+    : Node(name, scene), m_renderingPriority(0, INT_MIN, INT_MAX, ParameterIds::MeshNodeRenderingPriority, this),
+      m_usesLightmap(true, ParameterIds::MeshNodeUsesLightmap, this),
+      m_castsShadows(true, ParameterIds::MeshNodeCastsShadows, this)
 {
 }
 
@@ -209,7 +209,7 @@ void MeshNode::ApplyStates(const QVariantMap& nodeStates, const QVariantMap& geo
                            const std::set<ISceneElement*>* only)
 {
     Node::ApplyStates(nodeStates, geometryStates, flags, only);
-    if (!(flags & ApplyGeometryStates))
+    if (!(flags & NodeStateApplyGeometries))
         return;
     for (Geometry* geometry : m_geometries) {
         if (only && !only->count(geometry))

@@ -13,7 +13,7 @@
 class Geometry;
 
 // A node that holds geometries (type 2), placed in the scene's ray casting as one instance of its own Embree
-// scene. See IMeshNode.h. Parameters: 91 rendering priority, 92 "Uses lightmap", 93 "Casts shadows".
+// scene. See IMeshNode.h. Parameters: rendering priority, "Uses lightmap", "Casts shadows" (ParameterIds::MeshNode...).
 //
 // Ray-casting data exists once the node has been shown with at least one triangle; hiding detaches the
 // instance but keeps it, so showing it again costs no rebuild.

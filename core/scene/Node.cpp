@@ -23,17 +23,14 @@ const QString PositionKey = QStringLiteral("p");
 const QString RotationKey = QStringLiteral("r");
 const QString ScaleKey = QStringLiteral("s");
 
-constexpr int StateVisible = 1;
-constexpr int StateMirrored = 2;
-constexpr int ApplyTransforms = 4;
-constexpr int ApplyVisibility = 8;
-
 } // namespace
 
 Node::Node(const QString& name, Scene* scene)
-    : m_pScene(scene), m_sId(scene->CreateUniqueId()), m_name(name, 85, this, nullptr), m_visibility(true, 87, this),
-      m_position(glm::vec3(0.0f), 2, 88, this), m_rotation(glm::vec3(0.0f), 1, 89, this),
-      m_scale(glm::vec3(1.0f), 3, 90, this)
+    : m_pScene(scene), m_sId(scene->CreateUniqueId()), m_name(name, ParameterIds::NodeName, this, nullptr),
+      m_visibility(true, ParameterIds::NodeVisibility, this),
+      m_position(glm::vec3(0.0f), 2, ParameterIds::NodePosition, this),
+      m_rotation(glm::vec3(0.0f), 1, ParameterIds::NodeRotation, this),
+      m_scale(glm::vec3(1.0f), 3, ParameterIds::NodeScale, this)
 {
 }
 
@@ -147,23 +144,23 @@ void Node::PushCommand(QUndoCommand* command)
 void Node::OnParameterChanged(int id)
 {
     switch (id) {
-    case 85:
+    case ParameterIds::NodeName:
         Notify(NodeChangedName);
         break;
-    case 87: {
+    case ParameterIds::NodeVisibility: {
         SceneLockGuard lock(m_pScene, SceneModificationGeometry);
         PropagateVisibility(IsVisibleInTree());
         Notify(NodeChangedVisibility);
         break;
     }
-    case 88:
-    case 89:
-    case 90: {
+    case ParameterIds::NodePosition:
+    case ParameterIds::NodeRotation:
+    case ParameterIds::NodeScale: {
         SceneLockGuard lock(m_pScene, SceneModificationTransform);
         UpdateLocalMatrix();
         break;
     }
-    case 93:
+    case ParameterIds::MeshNodeCastsShadows:
         Notify(NodeChangedShadowCasting);
         break;
     default:
@@ -173,9 +170,9 @@ void Node::OnParameterChanged(int id)
 
 QVariantMap Node::GetState(bool)
 {
-    int flags = m_visibility.GetValue() ? StateVisible : 0;
+    int flags = m_visibility.GetValue() ? NodeStateVisible : 0;
     if (glm::determinant(glm::mat3(m_worldMatrix)) < 0.0f)
-        flags |= StateMirrored;
+        flags |= NodeStateMirrored;
     QVariantMap state;
     state.insert(FlagsKey, flags);
     Vec3ToVariantMap(state, PositionKey, m_position.GetValue());
@@ -186,16 +183,16 @@ QVariantMap Node::GetState(bool)
 
 void Node::SetState(const QVariantMap& state, int flags)
 {
-    if (flags & ApplyVisibility) {
+    if (flags & NodeStateApplyVisibility) {
         const auto stored = state.constFind(FlagsKey);
         const bool visible =
-            stored == state.constEnd() ? m_visibility.GetValue() : (stored->toInt() & StateVisible) != 0;
+            stored == state.constEnd() ? m_visibility.GetValue() : (stored->toInt() & NodeStateVisible) != 0;
         if (visible != m_visibility.GetValue()) {
             m_visibility.SetValueNoUndo(visible);
             Notify(NodeChangedVisibility);
         }
     }
-    if (flags & ApplyTransforms) {
+    if (flags & NodeStateApplyTransforms) {
         const glm::vec3 scale = Vec3FromVariantMap(state, ScaleKey, m_scale.GetValue());
         const glm::vec3 rotation = Vec3FromVariantMap(state, RotationKey, m_rotation.GetValue());
         const glm::vec3 position = Vec3FromVariantMap(state, PositionKey, m_position.GetValue());
@@ -228,7 +225,7 @@ void Node::ApplyStates(const QVariantMap& nodeStates, const QVariantMap& geometr
     for (Node* child : m_children)
         child->ApplyStates(nodeStates, geometryStates, flags, only);
     // Once from the top, instead of once per node whose visibility changed.
-    if (!m_pParent && (flags & ApplyVisibility))
+    if (!m_pParent && (flags & NodeStateApplyVisibility))
         PropagateVisibility(true);
 }
 

@@ -25,9 +25,25 @@ class RenderContext;
 class Scene;
 class Skeleton;
 
+// The bits of the "f" entry of a node's state map.
+enum eNodeStateFlag : int
+{
+    NodeStateVisible = 1,
+    NodeStateMirrored = 2, // the world matrix turns the handedness
+};
+
+// What SetState and ApplyStates restore from a state map; combined as a bit mask.
+enum eNodeStateApply : int
+{
+    NodeStateApplyTransforms = 4,
+    NodeStateApplyVisibility = 8,
+    NodeStateApplyGeometries = 16, // a mesh node's geometries restore their own states
+};
+
 // A node of the scene tree: the root, the camera's own node and a plain group node (type 1), and the base of
-// every node kind. See INode.h. It owns its parameters (85 name, 87 visibility, 88 position, 89 rotation in
-// degrees, 90 scale) and its children, and reacts to their edits as their IParameterOwner.
+// every node kind. See INode.h. It owns its parameters (name, visibility, position, rotation in degrees,
+// scale: ParameterIds::NodeName to NodeScale) and its children, and reacts to their edits as their
+// IParameterOwner.
 //
 // World matrices, ray-casting instance transforms and boxes are not kept up to date by the node: the scene
 // recomputes them for the whole tree at the end of every geometric modification (Scene::UnlockScene). Apart
@@ -54,7 +70,8 @@ public:
     INode* GetParent(eSceneElementType mask) const override;
 
     QVariantMap GetMetadata() override;
-    // One undo command "Set parameter 86" that merges with the previous metadata edit of this node.
+    // One undo command "Set parameter <ParameterIds::NodeMetadata>" that merges with the previous metadata
+    // edit of this node.
     void SetMetadata(QVariantMap metadata) override;
 
     IStringParameter* GetNameParameter() override;
@@ -101,9 +118,9 @@ public:
 
     ICoreInstance* GetCoreInstance() override;
     void PushCommand(QUndoCommand* command) override;
-    // 85 notifies NodeChangedName; 87 propagates the visibility inside a geometry lock and notifies
-    // NodeChangedVisibility; 88-90 rebuild the local matrix inside a transform lock; 93 (a mesh node's shadow
-    // casting) notifies NodeChangedShadowCasting; other ids do nothing.
+    // The name notifies NodeChangedName; the visibility propagates inside a geometry lock and notifies
+    // NodeChangedVisibility; position, rotation and scale rebuild the local matrix inside a transform lock; a
+    // mesh node's shadow casting notifies NodeChangedShadowCasting; other ids do nothing.
     void OnParameterChanged(int id) override;
 
     // The node kinds override these; the base class hands each on to its children as documented.
@@ -111,16 +128,17 @@ public:
     virtual void PropagateVisibility(bool ancestorsVisible);
     // This node's box from its children's non-empty boxes carried by their local matrices; no recursion.
     virtual void UpdateBoundingBox();
-    // "f" (bit 1 visible, bit 2 mirrored world matrix) and "p", "r", "s" (the three parameters).
+    // "f" (eNodeStateFlag bits) and "p", "r", "s" (the three parameters).
     virtual QVariantMap GetState(bool flag);
-    // flags 8: the visibility from bit 1 of "f", without propagation; flags 4: "s", "r", "p" (a key missing or
-    // without three numbers keeps its value) through SetTransform, then NodeChangedTransform once more.
+    // NodeStateApplyVisibility: the visibility from NodeStateVisible of "f", without propagation;
+    // NodeStateApplyTransforms: "s", "r", "p" (a key missing or without three numbers keeps its value) through
+    // SetTransform, then NodeChangedTransform once more. flags combines eNodeStateApply bits.
     virtual void SetState(const QVariantMap& state, int flags);
     virtual bool IsMeshNode();
     // Every node with a parent stores its state under its id; the root stores nothing.
     virtual void CollectStates(QVariantMap& nodeStates, QVariantMap& geometryStates, bool flag);
     // SetState on every node of the subtree with an entry (only those in the set when one is given); a node
-    // without parent ends with one PropagateVisibility(true) when flags has the bit 8.
+    // without parent ends with one PropagateVisibility(true) when flags has NodeStateApplyVisibility.
     virtual void ApplyStates(const QVariantMap& nodeStates, const QVariantMap& geometryStates, int flags,
                              const std::set<ISceneElement*>* only);
     // World = parent's world x local (local alone without parent), and its inverse, for the subtree.

@@ -216,7 +216,7 @@ void Node::SetAnimationKeyframe(IAnimation* animation, float time)
     const glm::vec3 scale = m_scale.GetValue();
     const glm::vec3 rotation = m_rotation.GetValue();
     const glm::quat orientation =
-        AnimationTrack::EulerToQuaternion(glm::vec3(-rotation.x, -rotation.y, rotation.z) * 0.017453292f, 5);
+        AnimationTrack::EulerToQuaternion(glm::radians(glm::vec3(-rotation.x, -rotation.y, rotation.z)), EulerZYX);
     AnimationTrack* translateTrack = list[list.size() - 3].get();
     AnimationTrack* orientTrack = list[list.size() - 2].get();
     AnimationTrack* scaleTrack = list[list.size() - 1].get();

@@ -14,6 +14,7 @@
 #include "IPolygonReduction.h"
 #include "IUVMapping.h"
 #include "Loggers.h"
+#include "ParameterIds.h"
 
 #include <QSet>
 #include <QUuid>
@@ -45,24 +46,36 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
       m_pMaterialManager(CreateMaterialManager(this, coreInstance)),
       m_animationManager(this), m_startupAnimations(&m_animationManager, this), m_snapshotManager(this),
       m_calloutStyleManager(this), m_dummyOwner(this),
-      m_name(QString(), 1, this, nullptr), m_backgroundMode(4, BackgroundModes, 2, this),
-      m_backgroundColor(glm::vec3(1.0f), 3, this), m_backgroundColor2(glm::vec3(0.5f), 4, this),
-      m_backgroundBlur(0.0f, 0.0f, 100.0f, 1, 5, this, Percent),
-      m_environmentColor(glm::vec3(1.0f), 6, this),
-      m_environmentIntensity(100.0f, 0.0f, 1000.0f, 1, 7, this, Percent),
-      m_environmentSize(100.0f, 0.0f, FLT_MAX, 1, 8, this),
-      m_environmentBlur(0.0f, 0.0f, 100.0f, 1, 9, this, Percent),
-      m_environmentVerticalOffset(0.0f, -100.0f, 100.0f, 2, 10, this, Percent),
-      m_environmentHorizontalRotation(0.0f, -360.0f, 360.0f, 1, 11, this),
-      m_environmentVerticalRotation(0.0f, -180.0f, 180.0f, 1, 12, this),
-      m_viewportMode(0, ViewportModes, 13, this), m_floorEnabled(true, 15, this), m_floorObstacle(true, 16, this),
-      m_shadowLevel(100.0f, 0.0f, 100.0f, 1, 17, this, Percent), m_backgroundFloorEnabled(false, 18, this),
-      m_backgroundFloorScale(10.0f, 1.0f, 50.0f, 2, 19, this, Percent), m_lightmapEnabled(true, 20, this),
-      m_glowEnabled(true, 21, this), m_glowLevel(100.0f, 0.0f, 1000.0f, 1, 22, this, Percent),
-      m_glowThreshold(100.0f, 0.0f, 100.0f, 1, 23, this, Percent),
-      m_startSnapshot(&m_snapshotManager, 24, this), m_snapshotDelay(0.0f, 0.0f, FLT_MAX, 3, 25, this),
-      m_animationEnabled(false, 26, &m_dummyOwner), m_animationLooped(true, 27, &m_dummyOwner),
-      m_canSetAnimationKeyframe(false, 28, &m_dummyOwner), m_canDeleteAnimationKeyframe(false, 29, &m_dummyOwner),
+      m_name(QString(), ParameterIds::SceneName, this, nullptr),
+      m_backgroundMode(BackgroundRadialGradient, BackgroundModes, ParameterIds::SceneBackgroundMode, this),
+      m_backgroundColor(glm::vec3(1.0f), ParameterIds::SceneBackgroundColor, this),
+      m_backgroundColor2(glm::vec3(0.5f), ParameterIds::SceneBackgroundColor2, this),
+      m_backgroundBlur(0.0f, 0.0f, 100.0f, 1, ParameterIds::SceneBackgroundBlur, this, Percent),
+      m_environmentColor(glm::vec3(1.0f), ParameterIds::SceneEnvironmentColor, this),
+      m_environmentIntensity(100.0f, 0.0f, 1000.0f, 1, ParameterIds::SceneEnvironmentIntensity, this, Percent),
+      m_environmentSize(100.0f, 0.0f, FLT_MAX, 1, ParameterIds::SceneEnvironmentSize, this),
+      m_environmentBlur(0.0f, 0.0f, 100.0f, 1, ParameterIds::SceneEnvironmentBlur, this, Percent),
+      m_environmentVerticalOffset(0.0f, -100.0f, 100.0f, 2, ParameterIds::SceneEnvironmentVerticalOffset, this,
+                                  Percent),
+      m_environmentHorizontalRotation(0.0f, -360.0f, 360.0f, 1, ParameterIds::SceneEnvironmentHorizontalRotation,
+                                      this),
+      m_environmentVerticalRotation(0.0f, -180.0f, 180.0f, 1, ParameterIds::SceneEnvironmentVerticalRotation, this),
+      m_viewportMode(ViewportMaxDimension, ViewportModes, ParameterIds::SceneViewportMode, this),
+      m_floorEnabled(true, ParameterIds::SceneFloorEnabled, this),
+      m_floorObstacle(true, ParameterIds::SceneFloorObstacle, this),
+      m_shadowLevel(100.0f, 0.0f, 100.0f, 1, ParameterIds::SceneShadowLevel, this, Percent),
+      m_backgroundFloorEnabled(false, ParameterIds::SceneBackgroundFloorEnabled, this),
+      m_backgroundFloorScale(10.0f, 1.0f, 50.0f, 2, ParameterIds::SceneBackgroundFloorScale, this, Percent),
+      m_lightmapEnabled(true, ParameterIds::SceneLightmapEnabled, this),
+      m_glowEnabled(true, ParameterIds::SceneGlowEnabled, this),
+      m_glowLevel(100.0f, 0.0f, 1000.0f, 1, ParameterIds::SceneGlowLevel, this, Percent),
+      m_glowThreshold(100.0f, 0.0f, 100.0f, 1, ParameterIds::SceneGlowThreshold, this, Percent),
+      m_startSnapshot(&m_snapshotManager, ParameterIds::SceneStartSnapshot, this),
+      m_snapshotDelay(0.0f, 0.0f, FLT_MAX, 3, ParameterIds::SceneSnapshotDelay, this),
+      m_animationEnabled(false, ParameterIds::SceneAnimationEnabled, &m_dummyOwner),
+      m_animationLooped(true, ParameterIds::SceneAnimationLooped, &m_dummyOwner),
+      m_canSetAnimationKeyframe(false, ParameterIds::SceneCanSetAnimationKeyframe, &m_dummyOwner),
+      m_canDeleteAnimationKeyframe(false, ParameterIds::SceneCanDeleteAnimationKeyframe, &m_dummyOwner),
       m_idSource(RandomElementId), m_root(QStringLiteral("Root"), this)
 {
     if (IImageManager* images = m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr) {
@@ -192,18 +205,18 @@ bool Scene::IsSelected(ISceneElement* element)
 void Scene::SetSelection(const std::set<ISceneElement*>& elements, int operation)
 {
     switch (operation) {
-    case 0:
+    case SelectionReplace:
         if (&elements != &m_selection)
             m_selection = elements;
         break;
-    case 1:
+    case SelectionAdd:
         m_selection.insert(elements.begin(), elements.end());
         break;
-    case 2:
+    case SelectionRemove:
         for (ISceneElement* element : elements)
             m_selection.erase(element);
         break;
-    case 3:
+    case SelectionToggle:
         for (ISceneElement* element : elements) {
             if (!m_selection.erase(element))
                 m_selection.insert(element);

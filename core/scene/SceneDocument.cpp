@@ -72,7 +72,7 @@ void Scene::SetDefaults()
 {
     // TODO: the background and environment textures and the enable rules come with textures and the
     // scene's parameter rules.
-    m_backgroundMode.SetValueNoUndo(4);
+    m_backgroundMode.SetValueNoUndo(BackgroundRadialGradient);
     m_backgroundColor.SetValueNoUndo(glm::vec4(1.0f));
     m_backgroundColor2.SetValueNoUndo(glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     m_backgroundBlur.SetValueNoUndo(0.0f);

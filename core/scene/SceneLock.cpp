@@ -3,6 +3,7 @@
 #include "scene/Geometry.h"
 
 #include "Loggers.h"
+#include "ParameterIds.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void Scene::UnlockScene(eSceneInternalModification kind)
     }
     if (kind == SceneModificationStructure) {
         UpdateFloorParameterStates();
-        OnParameterChanged(2);
+        OnParameterChanged(ParameterIds::SceneBackgroundMode);
         m_glowLevel.SetEnabled(m_glowEnabled.GetValue());
         m_glowThreshold.SetEnabled(m_glowEnabled.GetValue() && m_glowLevel.GetInternalValue() > 0.0f);
         m_shadowLevel.SetEnabled(m_floorEnabled.GetValue() || m_lightmapEnabled.GetValue());

@@ -2,6 +2,8 @@
 
 #include "scene/Scene.h"
 
+#include "ParameterIds.h"
+
 namespace {
 
 const char* const ActionTypeOptions[] = {"None", "Snapshot", "Link", "Load Image", nullptr};
@@ -10,10 +12,12 @@ const char* const TextureSlotOptions[] = {"Diffuse", "Emissive", nullptr};
 } // namespace
 
 TapActionNode::TapActionNode(const QString& name, Scene* scene)
-    : Node(name, scene), m_actionType(TapActionNone, ActionTypeOptions, 106, this),
-      m_snapshot(scene->GetSnapshotManager(), 107, this), m_url(QString(), 108, this, nullptr),
-      m_linkTarget(QString(), 109, this, nullptr), m_material(scene->GetMaterialManager(), 129, this),
-      m_textureSlot(0, TextureSlotOptions, 130, this)
+    : Node(name, scene), m_actionType(TapActionNone, ActionTypeOptions, ParameterIds::TapActionType, this),
+      m_snapshot(scene->GetSnapshotManager(), ParameterIds::TapActionTargetSnapshot, this),
+      m_url(QString(), ParameterIds::TapActionUrl, this, nullptr),
+      m_linkTarget(QString(), ParameterIds::TapActionLinkTarget, this, nullptr),
+      m_material(scene->GetMaterialManager(), ParameterIds::TapActionMaterial, this),
+      m_textureSlot(0, TextureSlotOptions, ParameterIds::TapActionTextureSlot, this)
 {
 }
 

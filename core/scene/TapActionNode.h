@@ -12,8 +12,7 @@
 // reports the plain node's element type; only its kinds are made by the scene.
 //
 // Subclasses call UpdateActionParameterVisibility at the end of their constructor and at the start of their
-// OnParameterChanged, for every id; the ids 106-109, 129 and 130 then go to Node's handling, which ignores
-// them.
+// OnParameterChanged, for every id; the tap action's own ids then go to Node's handling, which ignores them.
 class TapActionNode : public Node, public ITapAction
 {
     Q_OBJECT

@@ -24,3 +24,41 @@ TEST(ParameterIds, BlocksAreDisjointAndInsideTheIdSpace)
     EXPECT_TRUE(ParameterIds::Node.Contains(ParameterIds::NodeMetadata));
     EXPECT_TRUE(ParameterIds::ImageNode.Contains(ParameterIds::ImageNodeTexture));
 }
+
+TEST(ParameterIds, NamedIdsLieInTheirOwnersBlock)
+{
+    struct Row
+    {
+        const char* name;
+        int id;
+        sParameterIdBlock block;
+    };
+    using namespace ParameterIds;
+    const Row rows[] = {
+        {"SceneName", SceneName, Scene},
+        {"SceneViewportMode", SceneViewportMode, Scene},
+        {"SceneFloorEnabled", SceneFloorEnabled, Scene},
+        {"SceneCanDeleteAnimationKeyframe", SceneCanDeleteAnimationKeyframe, Scene},
+        {"AnimationName", AnimationName, Animation},
+        {"AnimationControlsCamera", AnimationControlsCamera, Animation},
+        {"NodeName", NodeName, Node},
+        {"NodeScale", NodeScale, Node},
+        {"MeshNodeRenderingPriority", MeshNodeRenderingPriority, MeshNode},
+        {"MeshNodeCastsShadows", MeshNodeCastsShadows, MeshNode},
+        {"TapActionType", TapActionType, TapAction},
+        {"TapActionLinkTarget", TapActionLinkTarget, TapAction},
+        {"TapActionMaterial", TapActionMaterial, TapActionLoadImage},
+        {"TapActionTextureSlot", TapActionTextureSlot, TapActionLoadImage},
+        {"CalloutOffset", CalloutOffset, CalloutNode},
+        {"CalloutText", CalloutText, CalloutNode},
+        {"MaterialContentReplaced", MaterialContentReplaced, Material},
+        {"MaterialForceExport", MaterialForceExport, Material},
+        {"MaterialLayerName", MaterialLayerName, MaterialLayer},
+        {"MaterialLayerEnabled", MaterialLayerEnabled, MaterialLayer},
+        {"TextureFileName", TextureFileName, Texture},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.block.Contains(row.id));
+    }
+}

@@ -18,6 +18,9 @@ static_assert(NodeChangedChildren == 2 && NodeChangedDecalProjection == 4 && Nod
                   NodeChangedVisibility == 16 && NodeChangedName == 32 && NodeChangedShadowCasting == 64,
               "node changes");
 static_assert(GeometryChangedMaterial == 2, "geometry changes");
+// IScene::SetSelection takes the operation as a plain int, so callers outside the core may pass numbers.
+static_assert(SelectionReplace == 0 && SelectionAdd == 1 && SelectionRemove == 2 && SelectionToggle == 3,
+              "selection operations");
 static_assert(AnimationTrackInvalid == 0 && AnimationTrackTranslate == 1 && AnimationTrackScale == 2 &&
                   AnimationTrackRotateX == 3 && AnimationTrackRotateY == 4 && AnimationTrackRotateZ == 5 &&
                   AnimationTrackRotateXYZ == 6 && AnimationTrackRotateXZY == 7 && AnimationTrackRotateYXZ == 8 &&

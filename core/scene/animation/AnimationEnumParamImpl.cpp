@@ -5,13 +5,14 @@
 #include "IAnimation.h"
 #include "IAnimationManager.h"
 #include "IStringParameter.h"
+#include "ParameterIds.h"
 
 AnimationEnumParamImpl::AnimationEnumParamImpl(IAnimationManager* manager, int id, IParameterOwner* owner)
     : ParameterImplBase(id, owner), m_pManager(manager)
 {
     connect(manager, &IAnimationManager::listChanged, this, [this] { emit changed(); });
     connect(manager, &IAnimationManager::stateChanged, this, [this](IAnimation*, int paramId) {
-        if (paramId == 61)
+        if (paramId == ParameterIds::AnimationName)
             emit changed();
     });
 }

@@ -3,14 +3,18 @@
 #include "scene/animation/AnimationManager.h"
 #include "scene/Scene.h"
 
+#include "ParameterIds.h"
+
 #include <algorithm>
 #include <cfloat>
 
 AnimationImpl::AnimationImpl(Scene* scene, const QString& name)
-    : m_pScene(scene), m_sId(scene->CreateUniqueId()), m_name(name, 61, this, nullptr),
-      m_frame(0.0f, 0.0f, 240.0f, 0, 65, this), m_startFrame(0.0f, -FLT_MAX, 239.0f, 0, 63, this),
-      m_endFrame(240.0f, 1.0f, FLT_MAX, 0, 64, this), m_fps(24.0f, 0.01f, 120.0f, 0, 66, this),
-      m_controlsCamera(false, 67, this)
+    : m_pScene(scene), m_sId(scene->CreateUniqueId()), m_name(name, ParameterIds::AnimationName, this, nullptr),
+      m_frame(0.0f, 0.0f, 240.0f, 0, ParameterIds::AnimationFrame, this),
+      m_startFrame(0.0f, -FLT_MAX, 239.0f, 0, ParameterIds::AnimationStartFrame, this),
+      m_endFrame(240.0f, 1.0f, FLT_MAX, 0, ParameterIds::AnimationEndFrame, this),
+      m_fps(24.0f, 0.01f, 120.0f, 0, ParameterIds::AnimationFps, this),
+      m_controlsCamera(false, ParameterIds::AnimationControlsCamera, this)
 {
 }
 
@@ -64,15 +68,15 @@ void AnimationImpl::PushCommand(QUndoCommand* command)
 void AnimationImpl::OnParameterChanged(int id)
 {
     switch (id) {
-    case 63:
-    case 64:
+    case ParameterIds::AnimationStartFrame:
+    case ParameterIds::AnimationEndFrame:
         UpdateFrameRanges();
         m_pScene->OnAnimationFrameChanged(this);
         break;
-    case 65:
+    case ParameterIds::AnimationFrame:
         m_pScene->OnAnimationFrameChanged(this);
         break;
-    case 67:
+    case ParameterIds::AnimationControlsCamera:
         m_pScene->OnAnimationCameraControlChanged(this);
         break;
     default:

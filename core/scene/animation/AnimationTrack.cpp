@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 static constexpr float DegreesToRadians = 0.017453292f;
 
@@ -265,44 +266,44 @@ QVariantMap AnimationTrack::ToVariantMap() const
     return map;
 }
 
-glm::quat AnimationTrack::EulerToQuaternion(const glm::vec3& anglesRad, int order)
+glm::quat AnimationTrack::EulerToQuaternion(const glm::vec3& anglesRad, eEulerOrder order)
 {
     const glm::quat x = glm::angleAxis(anglesRad.x, glm::vec3(1, 0, 0));
     const glm::quat y = glm::angleAxis(anglesRad.y, glm::vec3(0, 1, 0));
     const glm::quat z = glm::angleAxis(anglesRad.z, glm::vec3(0, 0, 1));
     switch (order) {
-    case 0:
+    case EulerXYZ:
         return x * y * z;
-    case 1:
+    case EulerXZY:
         return x * z * y;
-    case 2:
+    case EulerYXZ:
         return y * x * z;
-    case 3:
+    case EulerYZX:
         return y * z * x;
-    case 4:
+    case EulerZXY:
         return z * x * y;
     default:
         return z * y * x;
     }
 }
 
-int AnimationTrack::GetEulerOrder(eAnimationTrackType type, bool inverted)
+eEulerOrder AnimationTrack::GetEulerOrder(eAnimationTrackType type, bool inverted)
 {
     switch (type) {
     case AnimationTrackRotateXYZ:
-        return inverted ? 0 : 5;
+        return inverted ? EulerXYZ : EulerZYX;
     case AnimationTrackRotateXZY:
-        return inverted ? 1 : 3;
+        return inverted ? EulerXZY : EulerYZX;
     case AnimationTrackRotateYXZ:
-        return inverted ? 2 : 4;
+        return inverted ? EulerYXZ : EulerZXY;
     case AnimationTrackRotateYZX:
-        return inverted ? 3 : 1;
+        return inverted ? EulerYZX : EulerXZY;
     case AnimationTrackRotateZXY:
-        return inverted ? 4 : 2;
+        return inverted ? EulerZXY : EulerYXZ;
     case AnimationTrackRotateZYX:
-        return inverted ? 5 : 0;
+        return inverted ? EulerZYX : EulerXYZ;
     default:
-        return 5;
+        return EulerZYX;
     }
 }
 
@@ -312,5 +313,5 @@ const char* AnimationTrack::TypeName(eAnimationTrackType type)
                                         "rotateZ",   "rotateXYZ", "rotateXZY", "rotateYXZ", "rotateYZX",
                                         "rotateZXY", "rotateZYX", "orient",    "transform"};
     const int index = static_cast<int>(type);
-    return index >= 0 && index < 14 ? names[index] : names[0];
+    return index >= 0 && index < static_cast<int>(std::size(names)) ? names[index] : names[0];
 }

@@ -12,6 +12,18 @@
 #include <atomic>
 #include <cstdint>
 
+// The order in which EulerToQuaternion multiplies the three axis rotations (matrices for column vectors):
+// EulerXYZ is Rx Ry Rz.
+enum eEulerOrder : int
+{
+    EulerXYZ = 0,
+    EulerXZY = 1,
+    EulerYXZ = 2,
+    EulerYZX = 3,
+    EulerZXY = 4,
+    EulerZYX = 5,
+};
+
 // One keyed transform channel of a node. See IAnimationTrack.h. Keys change only through SetKey, InsertKey
 // and RemoveKey, which the node's undo commands call.
 class AnimationTrack final : public IAnimationTrack
@@ -63,11 +75,12 @@ public:
     // "type" by name, "inverted" only when true, "timeSamples" and "values" as lists of floats.
     QVariantMap ToVariantMap() const;
 
-    // The rotation of Euler angles in radians for an order code 0-5: 0 Rx Ry Rz, 1 Rx Rz Ry, 2 Ry Rx Rz,
-    // 3 Ry Rz Rx, 4 Rz Rx Ry, 5 Rz Ry Rx (matrices for column vectors).
-    static glm::quat EulerToQuaternion(const glm::vec3& anglesRad, int order);
-    // The order code of an Euler track type (6-11); inverted types turn in the reverse order.
-    static int GetEulerOrder(eAnimationTrackType type, bool inverted);
+    // The rotation of Euler angles in radians, multiplied in the order; a value outside eEulerOrder counts
+    // as EulerZYX.
+    static glm::quat EulerToQuaternion(const glm::vec3& anglesRad, eEulerOrder order);
+    // The order of an Euler track type (AnimationTrackRotateXYZ to AnimationTrackRotateZYX); inverted types
+    // turn in the reverse order. EulerZYX for any other type.
+    static eEulerOrder GetEulerOrder(eAnimationTrackType type, bool inverted);
     static const char* TypeName(eAnimationTrackType type);
 
 private:

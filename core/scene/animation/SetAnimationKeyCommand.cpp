@@ -2,8 +2,6 @@
 
 #include "scene/animation/AnimationTrack.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 SetAnimationKeyCommand::SetAnimationKeyCommand(Node* node, AnimationTrack* track, float time,
@@ -17,7 +15,6 @@ SetAnimationKeyCommand::SetAnimationKeyCommand(Node* node, AnimationTrack* track
         m_previousNumbers = track->GetKeyValues(m_iKeyIndex);
         m_previousNumbers.resize(std::min(m_previousNumbers.size(), numbers.size()));
     }
-    qDebug() << "set" << track->GetType() << time << m_iKeyIndex << m_previousNumbers << m_numbers;
 }
 
 void SetAnimationKeyCommand::undo()

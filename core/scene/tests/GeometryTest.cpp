@@ -106,7 +106,7 @@ TEST_F(GeometryTest, SetIndicesCutsTheCountToWholeTriangles)
         QStringList log;
     };
     const Row rows[] = {
-        {"SevenKeepSix", 7, 6, {QStringLiteral("INFO Warning: indices count is not a multiple of 3: 7")}},
+        {"SevenKeepSix", 7, 6, {QStringLiteral("WARNING Indices count is not a multiple of 3: 7")}},
         {"SixStay", 6, 6, {}},
     };
     for (const Row& row : rows) {

@@ -105,9 +105,9 @@ TEST_F(MeshNodeTest, ApplyStatesSetsMaterialsOnlyWithTheGeometryFlag)
         bool applied;
     };
     const Row rows[] = {
-        {"WithoutFlag", 8, false, false},
-        {"WithFlag", 16, false, true},
-        {"GeometryNotAmongTheElements", 16, true, false},
+        {"WithoutFlag", NodeStateApplyVisibility, false, false},
+        {"WithFlag", NodeStateApplyGeometries, false, true},
+        {"GeometryNotAmongTheElements", NodeStateApplyGeometries, true, false},
     };
     Geometry* geometry = AddGeometry(Floor());
     QVariantMap nodeStates;

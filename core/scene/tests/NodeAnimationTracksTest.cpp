@@ -84,7 +84,7 @@ TEST_F(NodeAnimationTracks, KeyingTwiceAtOneFrameKeepsOneKeyPerTrackAndUndoLeave
     EXPECT_EQ(changes.count(), 0);
 }
 
-TEST_F(NodeAnimationTracks, KeyingWritesTheDebugLine)
+TEST_F(NodeAnimationTracks, KeyingOverAKeyLogsNothingAndItsUndoRestoresThePreviousKey)
 {
     Node* node = Child(m_scene.GetRoot(), "box");
     node->SetTransform(glm::vec3(1, 2, 3), glm::vec3(0), glm::vec3(1));
@@ -92,8 +92,14 @@ TEST_F(NodeAnimationTracks, KeyingWritesTheDebugLine)
     LogCapture log;
     node->SetTransform(glm::vec3(7, 2, 3), glm::vec3(0), glm::vec3(1));
     node->SetAnimationKeyframe(m_animation, 4);
-    ASSERT_FALSE(log.Captured().isEmpty());
-    EXPECT_EQ(log.Captured().first(), "INFO set 1 4 0 std::vector(1, 2, 3) std::vector(7, 2, 3)");
+    EXPECT_TRUE(log.Captured().isEmpty()) << "keying is too frequent to log";
+
+    IAnimationTrack* translate = node->GetAnimationTracks(m_animation).front();
+    EXPECT_EQ(translate->GetValues(), std::vector<float>({7, 2, 3}));
+    for (int i = 0; i < 3; ++i) // one command per track of the triple
+        Undo().undo();
+    EXPECT_EQ(translate->GetTimeSamples(), std::vector<float>({4}));
+    EXPECT_EQ(translate->GetValues(), std::vector<float>({1, 2, 3}));
 }
 
 TEST_F(NodeAnimationTracks, ApplyAnimationPosesOnlyKeyedNodes)

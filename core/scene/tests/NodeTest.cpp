@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "IMaterialManager.h"
 #include "IVec3Parameter.h"
+#include "ParameterIds.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -216,9 +217,13 @@ TEST_F(NodeTest, PositionEditRefreshesTheSubtreeInsideTwoLocks)
 
     node->GetPositionParameter()->SetValue(glm::vec3(5.0f, 0.0f, 0.0f));
 
-    EXPECT_EQ(events, (QStringList{QStringLiteral("sceneLock(0, 1)"), QStringLiteral("sceneLock(1, 2)"),
-                                   QStringLiteral("nodeChanged(node, 8)"), QStringLiteral("sceneUnlock(1, 1)"),
-                                   QStringLiteral("sceneUnlock(0, 0)")}));
+    const QString undo = QString::number(SceneModificationParameterUndo);
+    const QString transform = QString::number(SceneModificationTransform);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("sceneLock(%1, 1)").arg(undo),
+                                   QStringLiteral("sceneLock(%1, 2)").arg(transform),
+                                   QStringLiteral("nodeChanged(node, %1)").arg(NodeChangedTransform),
+                                   QStringLiteral("sceneUnlock(%1, 1)").arg(transform),
+                                   QStringLiteral("sceneUnlock(%1, 0)").arg(undo)}));
     EXPECT_EQ(glm::vec3(child->GetWorldMatrix()[3]), glm::vec3(5.0f, 1.0f, 0.0f));
     EXPECT_EQ(glm::vec3(child->GetInverseWorldMatrix() * glm::vec4(5.0f, 1.0f, 0.0f, 1.0f)), glm::vec3(0.0f));
 
@@ -233,8 +238,8 @@ TEST_F(NodeTest, NameAndShadowCastingNotifyTheirKinds)
     QSignalSpy changes(&m_scene, &IScene::nodeChanged);
     node->GetNameParameter()->SetValue(QStringLiteral("renamed"));
     QSignalSpy shadow(&m_scene, &Scene::updateShadow);
-    node->OnParameterChanged(93);
-    node->OnParameterChanged(86);
+    node->OnParameterChanged(ParameterIds::MeshNodeCastsShadows);
+    node->OnParameterChanged(ParameterIds::NodeMetadata);
     ASSERT_EQ(changes.count(), 2);
     EXPECT_EQ(changes.at(0).at(1).value<eNodeChanged>(), NodeChangedName);
     EXPECT_EQ(changes.at(1).at(1).value<eNodeChanged>(), NodeChangedShadowCasting);
@@ -276,11 +281,11 @@ TEST_F(NodeTest, StateMapsCarryVisibilityMirroringAndTransform)
     node->SetTransform(glm::vec3(1.0f, 2.0f, 3.0f), glm::vec3(10.0f, 20.0f, 30.0f), glm::vec3(1.0f, 1.0f, -2.0f));
     m_root.UpdateWorldMatrices();
     const QVariantMap state = node->GetState(false);
-    EXPECT_EQ(state.value(QStringLiteral("f")).toInt(), 1 | 2);
+    EXPECT_EQ(state.value(QStringLiteral("f")).toInt(), NodeStateVisible | NodeStateMirrored);
 
     node->SetTransform(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f));
     node->SetVisible(false);
-    node->SetState(state, 4 | 8);
+    node->SetState(state, NodeStateApplyTransforms | NodeStateApplyVisibility);
     ExpectNear(node->GetPositionParameter()->GetValue(), glm::vec3(1.0f, 2.0f, 3.0f));
     ExpectNear(node->GetRotationParameter()->GetValue(), glm::vec3(10.0f, 20.0f, 30.0f));
     ExpectNear(node->GetScaleParameter()->GetValue(), glm::vec3(1.0f, 1.0f, -2.0f));
@@ -298,12 +303,12 @@ TEST_F(NodeTest, SetStateKeepsAPositionWithoutThreeNumbersAndNotifiesTheTransfor
     state.insert(QStringLiteral("f"), 0);
     QSignalSpy changes(&m_scene, &IScene::nodeChanged);
 
-    node->SetState(state, 4);
+    node->SetState(state, NodeStateApplyTransforms);
 
     EXPECT_EQ(node->GetPositionParameter()->GetValue(), glm::vec3(1.0f, 2.0f, 3.0f));
     ExpectNear(node->GetRotationParameter()->GetValue(), glm::vec3(0.0f, 0.0f, 90.0f));
     ExpectNear(node->GetScaleParameter()->GetValue(), glm::vec3(2.0f));
-    EXPECT_TRUE(node->GetVisibilityParameter()->GetValue()) << "flags without 8 leave the visibility";
+    EXPECT_TRUE(node->GetVisibilityParameter()->GetValue()) << "without NodeStateApplyVisibility";
     ASSERT_EQ(changes.count(), 2);
     EXPECT_EQ(changes.at(0).at(1).value<eNodeChanged>(), NodeChangedTransform);
     EXPECT_EQ(changes.at(1).at(1).value<eNodeChanged>(), NodeChangedTransform);
@@ -323,7 +328,7 @@ TEST_F(NodeTest, AppliedStatesPropagateVisibilityOnceFromTheTop)
     a->SetVisible(false);
     b->SetTransform(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(1.0f));
     top.ResetCounts();
-    top.ApplyStates(nodes, geometries, 4 | 8, nullptr);
+    top.ApplyStates(nodes, geometries, NodeStateApplyTransforms | NodeStateApplyVisibility, nullptr);
 
     EXPECT_EQ(top.propagatedVisible, 1);
     EXPECT_TRUE(a->GetVisibilityParameter()->GetValue());
@@ -333,7 +338,7 @@ TEST_F(NodeTest, AppliedStatesPropagateVisibilityOnceFromTheTop)
 
     const std::set<ISceneElement*> onlyB{b};
     a->SetVisible(false);
-    top.ApplyStates(nodes, geometries, 8, &onlyB);
+    top.ApplyStates(nodes, geometries, NodeStateApplyVisibility, &onlyB);
     EXPECT_FALSE(a->GetVisibilityParameter()->GetValue());
 }
 
@@ -344,7 +349,7 @@ TEST_F(NodeTest, MetadataEditsMergePerNode)
     a->SetMetadata({{QStringLiteral("k"), 1}});
     a->SetMetadata({{QStringLiteral("k"), 2}});
     ASSERT_EQ(m_scene.GetUndoStack()->count(), 1);
-    EXPECT_EQ(m_scene.GetUndoStack()->text(0), QStringLiteral("Set parameter 86"));
+    EXPECT_EQ(m_scene.GetUndoStack()->text(0), QStringLiteral("Set parameter %1").arg(ParameterIds::NodeMetadata));
     b->SetMetadata({{QStringLiteral("k"), 3}});
     EXPECT_EQ(m_scene.GetUndoStack()->count(), 2);
 

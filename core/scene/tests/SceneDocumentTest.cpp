@@ -22,6 +22,7 @@
 #include "IMaterialManager.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
+#include "ParameterIds.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -88,34 +89,62 @@ int IdOf(IParameter* parameter)
 const std::vector<sParameterRow>& DocumentParameters()
 {
     using P = ISceneProperties;
+    namespace Ids = ParameterIds;
     static const std::vector<sParameterRow> rows = {
-        {2, [](P& p) { return p.GetBackgroundModeParameter(); }, eKind::Enum, 4},
-        {3, [](P& p) { return p.GetBackgroundColorParameter(); }, eKind::Color, 1},
-        {4, [](P& p) { return p.GetBackgroundColor2Parameter(); }, eKind::Color, 0.5f},
-        {5, [](P& p) { return p.GetBackgroundBlurParameter(); }, eKind::Scalar, 0, 0, 100, 1, 0.01f},
-        {6, [](P& p) { return p.GetEnvironmentColorParameter(); }, eKind::Color, 1},
-        {7, [](P& p) { return p.GetEnvironmentIntensityParameter(); }, eKind::Scalar, 100, 0, 1000, 1, 0.01f},
-        {8, [](P& p) { return p.GetEnvironmentSizeParameter(); }, eKind::Scalar, 100, 0, FLT_MAX, 1, 1},
-        {9, [](P& p) { return p.GetEnvironmentBlurParameter(); }, eKind::Scalar, 0, 0, 100, 1, 0.01f},
-        {10, [](P& p) { return p.GetEnvironmentVerticalOffsetParameter(); }, eKind::Scalar, 0, -100, 100, 2, 0.01f},
-        {11, [](P& p) { return p.GetEnvironmentHorizontalRotationParameter(); }, eKind::Scalar, 0, -360, 360, 1, 1},
-        {12, [](P& p) { return p.GetEnvironmentVerticalRotationParameter(); }, eKind::Scalar, 0, -180, 180, 1, 1},
-        {13, [](P& p) { return p.GetViewportModeParameter(); }, eKind::Enum, 0},
-        {15, [](P& p) { return p.GetFloorEnabledParameter(); }, eKind::Boolean, 1},
-        {16, [](P& p) { return p.GetFloorObstacleParameter(); }, eKind::Boolean, 1},
-        {18, [](P& p) { return p.GetBackgroundFloorEnabledParameter(); }, eKind::Boolean, 0},
-        {19, [](P& p) { return p.GetBackgroundFloorScaleParameter(); }, eKind::Scalar, 10, 1, 50, 2, 0.01f},
-        {17, [](P& p) { return p.GetShadowLevelParameter(); }, eKind::Scalar, 100, 0, 100, 1, 0.01f},
-        {20, [](P& p) { return p.GetLightmapEnabledParameter(); }, eKind::Boolean, 1},
-        {21, [](P& p) { return p.GetGlowEnabledParameter(); }, eKind::Boolean, 1},
-        {22, [](P& p) { return p.GetGlowLevelParameter(); }, eKind::Scalar, 100, 0, 1000, 1, 0.01f},
-        {23, [](P& p) { return p.GetGlowThresholdParameter(); }, eKind::Scalar, 100, 0, 100, 1, 0.01f},
-        {24, [](P& p) { return p.GetStartSnapshotParameter(); }, eKind::SnapshotChoice, 0},
-        {25, [](P& p) { return p.GetSnapshotDelayParameter(); }, eKind::Scalar, 0, 0, FLT_MAX, 3, 1},
-        {26, [](P& p) { return p.GetAnimationEnabledParameter(); }, eKind::Boolean, 0},
-        {27, [](P& p) { return p.GetAnimationLoopedParameter(); }, eKind::Boolean, 1},
-        {28, [](P& p) { return p.GetCanSetAnimationKeyframeParameter(); }, eKind::Boolean, 0},
-        {29, [](P& p) { return p.GetCanDeleteAnimationKeyframeParameter(); }, eKind::Boolean, 0},
+        {Ids::SceneBackgroundMode, [](P& p) { return p.GetBackgroundModeParameter(); },
+         eKind::Enum, BackgroundRadialGradient},
+        {Ids::SceneBackgroundColor, [](P& p) { return p.GetBackgroundColorParameter(); },
+         eKind::Color, 1},
+        {Ids::SceneBackgroundColor2, [](P& p) { return p.GetBackgroundColor2Parameter(); },
+         eKind::Color, 0.5f},
+        {Ids::SceneBackgroundBlur, [](P& p) { return p.GetBackgroundBlurParameter(); },
+         eKind::Scalar, 0, 0, 100, 1, 0.01f},
+        {Ids::SceneEnvironmentColor, [](P& p) { return p.GetEnvironmentColorParameter(); },
+         eKind::Color, 1},
+        {Ids::SceneEnvironmentIntensity, [](P& p) { return p.GetEnvironmentIntensityParameter(); },
+         eKind::Scalar, 100, 0, 1000, 1, 0.01f},
+        {Ids::SceneEnvironmentSize, [](P& p) { return p.GetEnvironmentSizeParameter(); },
+         eKind::Scalar, 100, 0, FLT_MAX, 1, 1},
+        {Ids::SceneEnvironmentBlur, [](P& p) { return p.GetEnvironmentBlurParameter(); },
+         eKind::Scalar, 0, 0, 100, 1, 0.01f},
+        {Ids::SceneEnvironmentVerticalOffset, [](P& p) { return p.GetEnvironmentVerticalOffsetParameter(); },
+         eKind::Scalar, 0, -100, 100, 2, 0.01f},
+        {Ids::SceneEnvironmentHorizontalRotation, [](P& p) { return p.GetEnvironmentHorizontalRotationParameter(); },
+         eKind::Scalar, 0, -360, 360, 1, 1},
+        {Ids::SceneEnvironmentVerticalRotation, [](P& p) { return p.GetEnvironmentVerticalRotationParameter(); },
+         eKind::Scalar, 0, -180, 180, 1, 1},
+        {Ids::SceneViewportMode, [](P& p) { return p.GetViewportModeParameter(); },
+         eKind::Enum, ViewportMaxDimension},
+        {Ids::SceneFloorEnabled, [](P& p) { return p.GetFloorEnabledParameter(); },
+         eKind::Boolean, 1},
+        {Ids::SceneFloorObstacle, [](P& p) { return p.GetFloorObstacleParameter(); },
+         eKind::Boolean, 1},
+        {Ids::SceneBackgroundFloorEnabled, [](P& p) { return p.GetBackgroundFloorEnabledParameter(); },
+         eKind::Boolean, 0},
+        {Ids::SceneBackgroundFloorScale, [](P& p) { return p.GetBackgroundFloorScaleParameter(); },
+         eKind::Scalar, 10, 1, 50, 2, 0.01f},
+        {Ids::SceneShadowLevel, [](P& p) { return p.GetShadowLevelParameter(); },
+         eKind::Scalar, 100, 0, 100, 1, 0.01f},
+        {Ids::SceneLightmapEnabled, [](P& p) { return p.GetLightmapEnabledParameter(); },
+         eKind::Boolean, 1},
+        {Ids::SceneGlowEnabled, [](P& p) { return p.GetGlowEnabledParameter(); },
+         eKind::Boolean, 1},
+        {Ids::SceneGlowLevel, [](P& p) { return p.GetGlowLevelParameter(); },
+         eKind::Scalar, 100, 0, 1000, 1, 0.01f},
+        {Ids::SceneGlowThreshold, [](P& p) { return p.GetGlowThresholdParameter(); },
+         eKind::Scalar, 100, 0, 100, 1, 0.01f},
+        {Ids::SceneStartSnapshot, [](P& p) { return p.GetStartSnapshotParameter(); },
+         eKind::SnapshotChoice, 0},
+        {Ids::SceneSnapshotDelay, [](P& p) { return p.GetSnapshotDelayParameter(); },
+         eKind::Scalar, 0, 0, FLT_MAX, 3, 1},
+        {Ids::SceneAnimationEnabled, [](P& p) { return p.GetAnimationEnabledParameter(); },
+         eKind::Boolean, 0},
+        {Ids::SceneAnimationLooped, [](P& p) { return p.GetAnimationLoopedParameter(); },
+         eKind::Boolean, 1},
+        {Ids::SceneCanSetAnimationKeyframe, [](P& p) { return p.GetCanSetAnimationKeyframeParameter(); },
+         eKind::Boolean, 0},
+        {Ids::SceneCanDeleteAnimationKeyframe, [](P& p) { return p.GetCanDeleteAnimationKeyframeParameter(); },
+         eKind::Boolean, 0},
     };
     return rows;
 }
@@ -133,10 +162,10 @@ QStringList OptionTexts(IEnumParameter* parameter)
 TEST_F(SceneDocument, NewSceneHasItsDocumentParametersAndAnEmptyTree)
 {
     IStringParameter* name = m_scene.GetNameParameter();
-    EXPECT_EQ(IdOf(name), 1);
+    EXPECT_EQ(IdOf(name), ParameterIds::SceneName);
     EXPECT_EQ(name->GetValue(), QString());
 
-    std::set<int> ids{1};
+    std::set<int> ids{ParameterIds::SceneName};
     for (const sParameterRow& row : DocumentParameters()) {
         SCOPED_TRACE(row.id);
         IParameter* parameter = row.get(*m_scene.GetProperties());
@@ -173,13 +202,16 @@ TEST_F(SceneDocument, NewSceneHasItsDocumentParametersAndAnEmptyTree)
         }
     }
     EXPECT_EQ(ids.size(), 28u);
-    EXPECT_EQ(ids.count(14), 0u);
+    EXPECT_EQ(ids.count(14), 0u) << "no scene parameter has 14";
 
     EXPECT_EQ(OptionTexts(m_scene.GetBackgroundModeParameter()),
               (QStringList{"Environment", "Transparent", "Plain background", "Spherical background", "Radial gradient",
                            "Vertical gradient", "Horizontal gradient"}));
     EXPECT_EQ(OptionTexts(m_scene.GetViewportModeParameter()),
               (QStringList{"Max dimension (like in preview)", "Min dimension", "Height (like in Mivo 1)", "Width"}));
+    EXPECT_EQ(m_scene.GetBackgroundModeParameter()->GetItemText(BackgroundHorizontalGradient),
+              QStringLiteral("Horizontal gradient"));
+    EXPECT_EQ(m_scene.GetViewportModeParameter()->GetItemText(ViewportWidth), QStringLiteral("Width"));
 
     INode* root = m_scene.GetRootNode();
     EXPECT_EQ(root->GetName(), QStringLiteral("Root"));
@@ -306,18 +338,18 @@ TEST_F(SceneDocument, SelectionOperationsReplaceAddRemoveAndToggle)
     QSignalSpy changed(&m_scene, &IScene::selectionChanged);
     QSignalSpy keyframes(&m_scene, &IScene::keyframesChanged);
 
-    m_scene.SetSelection({a}, 0);
-    m_scene.SetSelection({b}, 1);
+    m_scene.SetSelection({a}, SelectionReplace);
+    m_scene.SetSelection({b}, SelectionAdd);
     EXPECT_EQ(m_scene.GetSelection(), (std::set<ISceneElement*>{a, b}));
-    m_scene.SetSelection({a}, 3);
+    m_scene.SetSelection({a}, SelectionToggle);
     EXPECT_EQ(m_scene.GetSelection(), (std::set<ISceneElement*>{b}));
-    m_scene.SetSelection({b}, 2);
-    m_scene.SetSelection({a}, 7);
+    m_scene.SetSelection({b}, SelectionRemove);
+    m_scene.SetSelection({a}, 7); // no operation: the selection stays
     EXPECT_TRUE(m_scene.GetSelection().empty());
     EXPECT_EQ(changed.count(), 5);
     EXPECT_EQ(keyframes.count(), 5);
 
-    m_scene.SetSelection({a, b}, 0);
+    m_scene.SetSelection({a, b}, SelectionReplace);
     EXPECT_EQ(m_scene.GetSelectedNodes().size(), 2u);
     EXPECT_TRUE(m_scene.GetSelectedGeometries().empty());
     EXPECT_TRUE(m_scene.IsSelected(a));
@@ -330,14 +362,14 @@ TEST_F(SceneDocument, ClearEmptiesHistorySelectionAndTreeAndRestoresTheDefaults)
     child->CreateChildNode(QStringLiteral("grandchild"), SceneElementNode, true);
     QSignalSpy childGone(child, &QObject::destroyed);
     child->GetNameParameter()->SetValue(QStringLiteral("renamed"));
-    m_scene.GetBackgroundModeParameter()->SetValue(1);
+    m_scene.GetBackgroundModeParameter()->SetValue(BackgroundTransparent);
     m_scene.GetGlowEnabledParameter()->SetValue(false);
     static_cast<ScalarParameterImpl*>(m_scene.GetGlowLevelParameter())->SetEnabled(false);
     m_scene.GetFloorEnabledParameter()->SetValue(false);
     m_scene.GetEnvironmentVerticalOffsetParameter()->SetValue(30.0f);
     m_scene.GetBackgroundColor2Parameter()->SetValue(glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
-    m_scene.GetViewportModeParameter()->SetValue(2);
-    m_scene.SetSelection({child}, 0);
+    m_scene.GetViewportModeParameter()->SetValue(ViewportHeight);
+    m_scene.SetSelection({child}, SelectionReplace);
 
     RTCScene cube = EmbreeTestScene::MakeUnitCube(m_scene.GetRayDevice());
     EmbreeTestScene::AttachInstance(m_scene.GetRayDevice(), m_scene.GetRayScene(), cube, glm::mat4(1.0f), nullptr);
@@ -351,13 +383,13 @@ TEST_F(SceneDocument, ClearEmptiesHistorySelectionAndTreeAndRestoresTheDefaults)
     EXPECT_TRUE(m_scene.GetSelection().empty());
     EXPECT_EQ(childGone.count(), 1);
     EXPECT_EQ(root.GetChildCount(SceneElementAll), 0u);
-    EXPECT_EQ(m_scene.GetBackgroundModeParameter()->GetValue(), 4);
+    EXPECT_EQ(m_scene.GetBackgroundModeParameter()->GetValue(), BackgroundRadialGradient);
     EXPECT_TRUE(m_scene.GetGlowEnabledParameter()->GetValue());
     EXPECT_TRUE(m_scene.GetGlowLevelParameter()->IsEnabled());
     EXPECT_TRUE(m_scene.GetFloorEnabledParameter()->GetValue());
     EXPECT_EQ(m_scene.GetEnvironmentVerticalOffsetParameter()->GetValue(), 0.0f);
     EXPECT_EQ(m_scene.GetBackgroundColor2Parameter()->GetValue(), glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
-    EXPECT_EQ(m_scene.GetViewportModeParameter()->GetValue(), 2) << "not a value the defaults cover";
+    EXPECT_EQ(m_scene.GetViewportModeParameter()->GetValue(), ViewportHeight) << "not a value the defaults cover";
     EXPECT_FALSE(EmbreeTestScene::Hits(m_scene.GetRayScene(), glm::vec3(0.5f, 0.5f, -5.0f), glm::vec3(0, 0, 1)));
     EXPECT_EQ(m_scene.GetMaterialManager()->GetMaterialCount(), 1u);
 }
@@ -382,7 +414,8 @@ TEST_F(SceneDocument, StandInManagersHoldTheFloorMaterialAndNothingElse)
     EXPECT_TRUE(materials->IsMeasuredMaterialFile(QStringLiteral("/a/gold.IOR")));
 
     floor->GetDoubleSidedParameter()->SetValue(true);
-    EXPECT_EQ(m_scene.GetUndoStack()->text(0), QStringLiteral("Set parameter 173"));
+    EXPECT_EQ(m_scene.GetUndoStack()->text(0),
+              QStringLiteral("Set parameter %1").arg(ParameterIds::MaterialDoubleSided));
 
     EXPECT_EQ(m_scene.GetSnapshotManager()->GetSnapshotCount(), 0u);
     EXPECT_EQ(m_scene.GetCalloutStyleManager()->GetStyle(0), nullptr);

@@ -8,6 +8,7 @@
 #include "IMaterial.h"
 #include "IMaterialManager.h"
 #include "IStringParameter.h"
+#include "ParameterIds.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -26,7 +27,8 @@ protected:
         m_scene.GetRoot().AddChild(m_node, false);
     }
 
-    // Which of the five action-specific parameters are visible, in the order 107, 108, 109, 129, 130.
+    // Which of the five action-specific parameters are visible, in id order: snapshot, url, link target,
+    // material, texture slot.
     std::vector<bool> Visible() const
     {
         return {m_node->GetSnapshotParameter()->IsVisible(), m_node->GetUrlParameter()->IsVisible(),
@@ -81,11 +83,15 @@ TEST_F(TapActionNodeTest, EditsReachTheNodeWithEachParametersId)
         int id;
     };
     const Row rows[] = {
-        {"action type", [this] { m_node->GetActionTypeParameter()->SetValue(TapActionLoadImage); }, 106},
-        {"url", [this] { m_node->GetUrlParameter()->SetValue(QStringLiteral("https://example.com/")); }, 108},
-        {"link target", [this] { m_node->GetLinkTargetParameter()->SetValue(QStringLiteral("_blank")); }, 109},
-        {"material", [this] { m_node->GetMaterialParameter()->SetValue(1); }, 129},
-        {"texture slot", [this] { m_node->GetTextureSlotParameter()->SetValue(1); }, 130},
+        {"action type", [this] { m_node->GetActionTypeParameter()->SetValue(TapActionLoadImage); },
+         ParameterIds::TapActionType},
+        {"url", [this] { m_node->GetUrlParameter()->SetValue(QStringLiteral("https://example.com/")); },
+         ParameterIds::TapActionUrl},
+        {"link target", [this] { m_node->GetLinkTargetParameter()->SetValue(QStringLiteral("_blank")); },
+         ParameterIds::TapActionLinkTarget},
+        {"material", [this] { m_node->GetMaterialParameter()->SetValue(1); }, ParameterIds::TapActionMaterial},
+        {"texture slot", [this] { m_node->GetTextureSlotParameter()->SetValue(1); },
+         ParameterIds::TapActionTextureSlot},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -121,7 +127,7 @@ TEST_F(TapActionNodeTest, EachActionTypeShowsExactlyItsParameters)
 TEST_F(TapActionNodeTest, UndoingTheTypeEditHidesTheLinkParametersAgain)
 {
     m_node->GetActionTypeParameter()->SetValue(TapActionLink);
-    ASSERT_EQ(UndoStack().undoText(), QStringLiteral("Set parameter 106"));
+    ASSERT_EQ(UndoStack().undoText(), QStringLiteral("Set parameter %1").arg(ParameterIds::TapActionType));
     ASSERT_TRUE(m_node->GetUrlParameter()->IsVisible());
 
     UndoStack().undo();
@@ -130,7 +136,7 @@ TEST_F(TapActionNodeTest, UndoingTheTypeEditHidesTheLinkParametersAgain)
 
     UndoStack().redo();
     EXPECT_EQ(Visible(), (std::vector<bool>{false, true, true, false, false}));
-    EXPECT_EQ(m_node->changedIds, (std::vector<int>{106, 106, 106}));
+    EXPECT_EQ(m_node->changedIds, std::vector<int>(3, ParameterIds::TapActionType));
 }
 
 TEST_F(TapActionNodeTest, HiddenParametersKeepTheirValues)
@@ -178,7 +184,7 @@ TEST_F(TapActionNodeTest, TheMaterialChoiceKeepsTheMaterialsGuidThroughAnUndoabl
     material->SetValue(1);
     EXPECT_EQ(material->GetMaterialGuid(), materials->GetMaterial(0)->GetGuid());
     EXPECT_EQ(material->GetValue(), 1);
-    EXPECT_EQ(UndoStack().undoText(), QStringLiteral("Set parameter 129"));
+    EXPECT_EQ(UndoStack().undoText(), QStringLiteral("Set parameter %1").arg(ParameterIds::TapActionMaterial));
 
     UndoStack().undo();
     EXPECT_EQ(material->GetMaterialGuid(), QString());

@@ -8,6 +8,7 @@
 #include "IBooleanParameter.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
+#include "ParameterIds.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -107,7 +108,7 @@ TEST_F(AnimationManagerTest, LoweringTheEndMovesTheFrameAndRepeatsItsSignal)
     EXPECT_EQ(animation->GetFrameParameter()->GetMax(), 120.0f);
     EXPECT_EQ(frameSpy.count(), 2); // the move, then the extra refresh
     ASSERT_EQ(stateSpy.count(), 1);
-    EXPECT_EQ(stateSpy.at(0).at(1).toInt(), 64);
+    EXPECT_EQ(stateSpy.at(0).at(1).toInt(), ParameterIds::AnimationEndFrame);
 }
 
 TEST_F(AnimationManagerTest, EveryParameterEditReportsItsId)
@@ -122,7 +123,9 @@ TEST_F(AnimationManagerTest, EveryParameterEditReportsItsId)
     animation->GetFpsParameter()->SetValue(30);
     animation->GetControlsCameraParameter()->SetValue(true);
 
-    const int ids[] = {61, 65, 63, 64, 66, 67};
+    using namespace ParameterIds;
+    const int ids[] = {AnimationName, AnimationFrame, AnimationStartFrame, AnimationEndFrame, AnimationFps,
+                       AnimationControlsCamera};
     ASSERT_EQ(stateSpy.count(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(SpiedAnimation(stateSpy, i), animation);

@@ -64,7 +64,7 @@ void CheckRows(const std::vector<sEditRow<Value>>& rows,
         EXPECT_EQ(changed.count(), row.changedSignals);
         EXPECT_EQ(owner.ChangedIds(), std::vector<int>(row.direct ? 0 : row.commands, Id));
         if (row.commands == 1) {
-            EXPECT_EQ(owner.Stack().text(0), QStringLiteral("Set parameter 121"));
+            EXPECT_EQ(owner.Stack().text(0), QStringLiteral("Set parameter %1").arg(Id));
             owner.Stack().undo();
             EXPECT_EQ(parameter->GetValue(), row.start);
             owner.Stack().redo();

@@ -15,6 +15,7 @@
 #include "IApplicationContext.h"
 #include "IModelLoader.h"
 #include "IModelSaver.h"
+#include "ParameterIds.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -60,7 +61,7 @@ protected:
 
 TEST_F(ParameterXml, ColorIsWrittenAsVectorTextAndReadKeepsAlpha)
 {
-    ColorParameterImpl color(glm::vec3(0.5f), 3, &m_owner);
+    ColorParameterImpl color(glm::vec3(0.5f), ParameterIds::SceneBackgroundColor, &m_owner);
     EXPECT_EQ(Written(color), QStringLiteral("0.5"));
 
     color.SetValueNoUndo(glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
@@ -73,7 +74,7 @@ TEST_F(ParameterXml, ColorIsWrittenAsVectorTextAndReadKeepsAlpha)
 
 TEST_F(ParameterXml, ScalarIsWrittenScaledAndReadBackClamped)
 {
-    ScalarParameterImpl percent(50.0f, 0.0f, 100.0f, 1, 5, &m_owner, 0.01f);
+    ScalarParameterImpl percent(50.0f, 0.0f, 100.0f, 1, ParameterIds::SceneBackgroundBlur, &m_owner, 0.01f);
     EXPECT_EQ(Written(percent), QStringLiteral("0.5"));
 
     EXPECT_TRUE(percent.ReadXml(Parent(QStringLiteral("0.25")), "value"));
@@ -89,14 +90,14 @@ TEST_F(ParameterXml, ScalarIsWrittenScaledAndReadBackClamped)
 TEST_F(ParameterXml, IndicesAndIntegersAreClampedEvenWhenTheElementIsMissing)
 {
     static const char* const Options[] = {"A", "B", nullptr};
-    EnumParameterImpl choice(7, Options, 2, &m_owner);
+    EnumParameterImpl choice(7, Options, ParameterIds::SceneBackgroundMode, &m_owner);
     EXPECT_FALSE(choice.ReadXml(Parent(QString()), "value"));
     EXPECT_EQ(choice.GetValue(), 1);
     EXPECT_TRUE(choice.ReadXml(Parent(QStringLiteral("-4")), "value"));
     EXPECT_EQ(choice.GetValue(), 0);
     EXPECT_EQ(Written(choice), QStringLiteral("0"));
 
-    IntegerParameterImpl number(500, 0, 100, 91, &m_owner);
+    IntegerParameterImpl number(500, 0, 100, ParameterIds::MeshNodeRenderingPriority, &m_owner);
     EXPECT_FALSE(number.ReadXml(Parent(QStringLiteral("many")), "value"));
     EXPECT_EQ(number.GetValue(), 100);
     EXPECT_TRUE(number.ReadXml(Parent(QStringLiteral("42")), "value"));
@@ -105,18 +106,18 @@ TEST_F(ParameterXml, IndicesAndIntegersAreClampedEvenWhenTheElementIsMissing)
 
 TEST_F(ParameterXml, BooleanStringAndVectors)
 {
-    BooleanParameterImpl flag(true, 15, &m_owner);
+    BooleanParameterImpl flag(true, ParameterIds::SceneFloorEnabled, &m_owner);
     EXPECT_EQ(Written(flag), QStringLiteral("1"));
     EXPECT_TRUE(flag.ReadXml(Parent(QStringLiteral("0")), "value"));
     EXPECT_FALSE(flag.GetValue());
     EXPECT_FALSE(flag.ReadXml(Parent(QStringLiteral("yes")), "value"));
     EXPECT_FALSE(flag.GetValue());
 
-    StringParameterImpl name(QStringLiteral("x"), 85, &m_owner, nullptr);
+    StringParameterImpl name(QStringLiteral("x"), ParameterIds::NodeName, &m_owner, nullptr);
     EXPECT_TRUE(name.ReadXml(Parent(QStringLiteral("Chair")), "value"));
     EXPECT_EQ(Written(name), QStringLiteral("Chair"));
 
-    Vec2ParameterImpl offset(glm::vec2(1.0f, 2.0f), 2, 114, &m_owner);
+    Vec2ParameterImpl offset(glm::vec2(1.0f, 2.0f), 2, ParameterIds::CalloutOffset, &m_owner);
     EXPECT_EQ(Written(offset), QStringLiteral("1 2"));
     EXPECT_TRUE(offset.ReadXml(Parent(QStringLiteral("3")), "value"));
     EXPECT_EQ(offset.GetValue(), glm::vec2(3.0f));
@@ -132,15 +133,15 @@ TEST_F(ParameterXml, NonFiniteVectorAndColorTextKeepsTheValue)
     const Row rows[] = {{"NaN", "nan"}, {"Infinity", "1 inf 2"}, {"MinusInfinity", "-inf"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Vec3ParameterImpl position(glm::vec3(1.0f, 2.0f, 3.0f), 2, 88, &m_owner);
+        Vec3ParameterImpl position(glm::vec3(1.0f, 2.0f, 3.0f), 2, ParameterIds::NodePosition, &m_owner);
         position.ReadXml(Parent(QString::fromLatin1(row.text)), "value");
         EXPECT_EQ(position.GetValue(), glm::vec3(1.0f, 2.0f, 3.0f));
 
-        ColorParameterImpl color(glm::vec3(0.5f), 4, &m_owner);
+        ColorParameterImpl color(glm::vec3(0.5f), ParameterIds::SceneBackgroundColor2, &m_owner);
         color.ReadXml(Parent(QString::fromLatin1(row.text)), "value");
         EXPECT_EQ(color.GetValue(), glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
 
-        ScalarParameterImpl scalar(5.0f, -1000.0f, 1000.0f, 1, 7, &m_owner);
+        ScalarParameterImpl scalar(5.0f, -1000.0f, 1000.0f, 1, ParameterIds::SceneEnvironmentIntensity, &m_owner);
         scalar.ReadXml(Parent(QString::fromLatin1(row.text)), "value");
         EXPECT_EQ(scalar.GetValue(), 5.0f);
     }
@@ -174,7 +175,8 @@ TEST_F(ParameterXml, FileNamesAreWrittenInTheFormTheSavedDocumentReadsBack)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FileNameParameterImpl file({{QStringLiteral("PNG files"), {QStringLiteral("png")}}}, 205, &m_owner);
+        FileNameParameterImpl file({{QStringLiteral("PNG files"), {QStringLiteral("png")}}},
+                                   ParameterIds::TextureFileName, &m_owner);
         file.SetValueNoUndo(row.path);
         EXPECT_EQ(file.GetValue(), row.stored);
         EXPECT_EQ(Written(file, saving), row.written);
@@ -185,7 +187,7 @@ TEST_F(ParameterXml, FileNameIsResolvedAgainstTheFolderOfTheFileRead)
 {
     sModelLoadingContext loading;
     loading.folder = QStringLiteral("/work/scenes");
-    FileNameParameterImpl file({}, 205, &m_owner);
+    FileNameParameterImpl file({}, ParameterIds::TextureFileName, &m_owner);
 
     EXPECT_TRUE(file.ReadXml(Parent(QStringLiteral("maps/a.png")), "value", loading));
     EXPECT_EQ(file.GetValue(), QStringLiteral("/work/scenes/maps/a.png"));

@@ -12,11 +12,17 @@
 #include "RecordingOwner.h"
 #include "TestDocument.h"
 
+#include "ParameterIds.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The command carries an id without reading its meaning: any two distinct ids serve.
+constexpr int AnyId = 121;
+constexpr int OtherId = 7;
 
 // Two edits in a row, then one undo and one redo.
 template <typename Parameter, typename Value>
@@ -37,13 +43,13 @@ void CheckRunIsOneStep(Parameter& parameter, RecordingOwner& owner, const Value&
 TEST(SetParameterCommand, ARunOfEditsOfOneParameterIsOneUndoStep)
 {
     RecordingOwner owner;
-    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 121, &owner);
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, AnyId, &owner);
     for (float value : {20.0f, 30.0f, 40.0f})
         scalar.SetValue(value);
 
     ASSERT_EQ(owner.Stack().count(), 1);
-    EXPECT_EQ(owner.Stack().text(0), QStringLiteral("Set parameter 121"));
-    EXPECT_EQ(owner.Stack().command(0)->id(), 121);
+    EXPECT_EQ(owner.Stack().text(0), QStringLiteral("Set parameter %1").arg(AnyId));
+    EXPECT_EQ(owner.Stack().command(0)->id(), AnyId);
 
     QSignalSpy changed(&scalar, &IParameter::changed);
     owner.Stack().undo();
@@ -52,7 +58,7 @@ TEST(SetParameterCommand, ARunOfEditsOfOneParameterIsOneUndoStep)
     owner.Stack().redo();
     EXPECT_EQ(scalar.GetValue(), 40.0f);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(owner.ChangedIds(), std::vector<int>(5, 121)) << "three edits, one undo, one redo";
+    EXPECT_EQ(owner.ChangedIds(), std::vector<int>(5, AnyId)) << "three edits, one undo, one redo";
 }
 
 TEST(SetParameterCommand, EveryValueTypeMergesARunOfEdits)
@@ -61,43 +67,43 @@ TEST(SetParameterCommand, EveryValueTypeMergesARunOfEdits)
     {
         SCOPED_TRACE("Boolean");
         RecordingOwner owner;
-        BooleanParameterImpl parameter(false, 15, &owner);
+        BooleanParameterImpl parameter(false, AnyId, &owner);
         CheckRunIsOneStep(parameter, owner, true, false);
     }
     {
         SCOPED_TRACE("Integer");
         RecordingOwner owner;
-        IntegerParameterImpl parameter(1, 0, 10, 91, &owner);
+        IntegerParameterImpl parameter(1, 0, 10, AnyId, &owner);
         CheckRunIsOneStep(parameter, owner, 2, 3);
     }
     {
         SCOPED_TRACE("Enum");
         RecordingOwner owner;
-        EnumParameterImpl parameter(0, Options, 2, &owner);
+        EnumParameterImpl parameter(0, Options, AnyId, &owner);
         CheckRunIsOneStep(parameter, owner, 1, 2);
     }
     {
         SCOPED_TRACE("String");
         RecordingOwner owner;
-        StringParameterImpl parameter(QStringLiteral("a"), 85, &owner, nullptr);
+        StringParameterImpl parameter(QStringLiteral("a"), AnyId, &owner, nullptr);
         CheckRunIsOneStep(parameter, owner, QStringLiteral("b"), QStringLiteral("c"));
     }
     {
         SCOPED_TRACE("Vec2");
         RecordingOwner owner;
-        Vec2ParameterImpl parameter(glm::vec2(0.0f), 2, 114, &owner);
+        Vec2ParameterImpl parameter(glm::vec2(0.0f), 2, AnyId, &owner);
         CheckRunIsOneStep(parameter, owner, glm::vec2(1.0f), glm::vec2(2.0f));
     }
     {
         SCOPED_TRACE("Vec3");
         RecordingOwner owner;
-        Vec3ParameterImpl parameter(glm::vec3(0.0f), 2, 88, &owner);
+        Vec3ParameterImpl parameter(glm::vec3(0.0f), 2, AnyId, &owner);
         CheckRunIsOneStep(parameter, owner, glm::vec3(1.0f), glm::vec3(2.0f));
     }
     {
         SCOPED_TRACE("Color");
         RecordingOwner owner;
-        ColorParameterImpl parameter(glm::vec3(0.5f), 3, &owner);
+        ColorParameterImpl parameter(glm::vec3(0.5f), AnyId, &owner);
         CheckRunIsOneStep(parameter, owner, glm::vec4(1.0f), glm::vec4(0.0f));
     }
 }
@@ -105,7 +111,7 @@ TEST(SetParameterCommand, EveryValueTypeMergesARunOfEdits)
 TEST(SetParameterCommand, ARunBackToTheOldValueStaysAndStillNotifies)
 {
     RecordingOwner owner;
-    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 7, &owner);
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, OtherId, &owner);
     scalar.SetValue(20.0f);
     scalar.SetValue(10.0f);
     ASSERT_EQ(owner.Stack().count(), 1);
@@ -121,8 +127,8 @@ TEST(SetParameterCommand, ARunBackToTheOldValueStaysAndStillNotifies)
 TEST(SetParameterCommand, EditsOfTwoObjectsWithOneIdStaySeparate)
 {
     RecordingOwner owner;
-    StringParameterImpl first(QStringLiteral("a"), 85, &owner, nullptr);
-    StringParameterImpl second(QStringLiteral("b"), 85, &owner, nullptr);
+    StringParameterImpl first(QStringLiteral("a"), AnyId, &owner, nullptr);
+    StringParameterImpl second(QStringLiteral("b"), AnyId, &owner, nullptr);
     first.SetValue(QStringLiteral("A"));
     second.SetValue(QStringLiteral("B"));
     first.SetValue(QStringLiteral("AA"));
@@ -136,8 +142,8 @@ TEST(SetParameterCommand, EditsOfTwoObjectsWithOneIdStaySeparate)
 TEST(SetParameterCommand, AnotherCommandEndsTheRun)
 {
     RecordingOwner owner;
-    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 7, &owner);
-    StringParameterImpl name(QStringLiteral("a"), 1, &owner, nullptr);
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, OtherId, &owner);
+    StringParameterImpl name(QStringLiteral("a"), AnyId, &owner, nullptr);
     scalar.SetValue(20.0f);
     name.SetValue(QStringLiteral("b"));
     scalar.SetValue(30.0f);
@@ -166,7 +172,7 @@ TEST(SetParameterCommand, UndoAndRedoNotifyOnceInsideAParameterLock)
         QStringList& m_events;
     } owner(&document, events);
 
-    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, 121, &owner);
+    ScalarParameterImpl scalar(10.0f, 0.0f, 100.0f, 1, AnyId, &owner);
     QObject::connect(&scene, &Scene::sceneLock, [&](eSceneInternalModification kind, int count) {
         events << QStringLiteral("lock %1 %2").arg(int(kind)).arg(count);
     });
@@ -178,8 +184,9 @@ TEST(SetParameterCommand, UndoAndRedoNotifyOnceInsideAParameterLock)
     scalar.SetValue(20.0f);
     owner.Stack().undo();
     owner.Stack().redo();
-    const QStringList once{QStringLiteral("lock 0 1"), QStringLiteral("changed"), QStringLiteral("owner 121"),
-                           QStringLiteral("unlock 0 0")};
+    const QStringList once{QStringLiteral("lock %1 1").arg(SceneModificationParameterUndo), QStringLiteral("changed"),
+                           QStringLiteral("owner %1").arg(AnyId),
+                           QStringLiteral("unlock %1 0").arg(SceneModificationParameterUndo)};
     EXPECT_EQ(events, once + once + once);
 }
 
@@ -192,5 +199,5 @@ TEST(SetParameterCommand, NameEditsOfTwoNodesAreTwoEntries)
     first->GetNameParameter()->SetValue(QStringLiteral("A"));
     second->GetNameParameter()->SetValue(QStringLiteral("B"));
     EXPECT_EQ(scene.GetUndoStack()->count(), 2);
-    EXPECT_EQ(scene.GetUndoStack()->text(1), QStringLiteral("Set parameter 85"));
+    EXPECT_EQ(scene.GetUndoStack()->text(1), QStringLiteral("Set parameter %1").arg(ParameterIds::NodeName));
 }

@@ -5,6 +5,7 @@
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
 #include "IParameterOwner.h"
+#include "ParameterIds.h"
 
 #include <QImage>
 #include <QUndoCommand>
@@ -25,11 +26,11 @@ public:
     void OnParameterChanged(int) override {}
 };
 
-// A layer with only its enabled flag (177): whether it takes part in rendering.
+// A layer with only its enabled flag: whether it takes part in rendering.
 class TestMaterialLayer : public IMaterialLayer
 {
 public:
-    explicit TestMaterialLayer(bool enabled) : m_enabled(enabled, 177, &m_owner) {}
+    explicit TestMaterialLayer(bool enabled) : m_enabled(enabled, ParameterIds::MaterialLayerEnabled, &m_owner) {}
 
     IBooleanParameter* GetEnabledParameter() override { return &m_enabled; }
 
@@ -65,14 +66,15 @@ private:
     BooleanParameterImpl m_enabled;
 };
 
-// A material outside the scene's list whose double-sided flag (173) and layers' enabled flags the test controls:
+// A material outside the scene's list whose double-sided flag and layers' enabled flags the test controls:
 // the two things mesh code reads of a material.
 class TestMaterial : public IMaterial
 {
 public:
     TestMaterial(bool doubleSided, bool renderingLayer) : TestMaterial(doubleSided, std::vector<bool>{renderingLayer}) {}
     TestMaterial(bool doubleSided, const std::vector<bool>& enabledLayers)
-        : m_doubleSided(doubleSided, 173, &m_owner), m_forceExport(false, 174, &m_owner)
+        : m_doubleSided(doubleSided, ParameterIds::MaterialDoubleSided, &m_owner),
+          m_forceExport(false, ParameterIds::MaterialForceExport, &m_owner)
     {
         for (bool enabled : enabledLayers)
             m_layers.push_back(std::make_unique<TestMaterialLayer>(enabled));
