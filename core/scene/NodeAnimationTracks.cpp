@@ -74,9 +74,6 @@ Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId)
 
 const Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId) const
 {
-    // Keys are copies of the animations' ids and mostly share their text: a match without comparing it.
-    if (!m_animationTracks.empty() && m_animationTracks.begin()->first.isSharedWith(animationId))
-        return &m_animationTracks.begin()->second;
     const auto found = m_animationTracks.find(animationId);
     return found == m_animationTracks.end() ? nullptr : &found->second;
 }
