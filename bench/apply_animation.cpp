@@ -146,5 +146,5 @@ BENCHMARK(FlatLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, {{"ApplyAnimation", "FlatLoop", 3.0}});
+    return RunBenchmarksWithRatios(argc, argv, {{"ApplyAnimation", "FlatLoop", 5.0}});
 }

@@ -238,15 +238,6 @@ protected:
 private:
     void Notify(eNodeChanged what);
     void ApplyAnimation(const QString& animationId, float time);
-    // Posing a tree waits on a chain of pointers per node (node, track map, track list, tracks, keys). Each
-    // stage asks the cache for one more link of a sibling ahead, which the stage before brought in.
-    static constexpr int AnimationPrefetchStages = 5;
-    // Siblings between one stage and the next; the time to pose them covers a memory access.
-    static constexpr int AnimationPrefetchSpacing = 1;
-    template <int Stage>
-    void PrefetchSiblingAnimation(int index, const QString& animationId) const;
-    template <int Stage>
-    void PrefetchAnimation(const QString& animationId) const;
     std::unique_ptr<AnimationTrack> MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
                                                      const std::vector<float>& timeSamples,
                                                      const std::vector<float>& values);

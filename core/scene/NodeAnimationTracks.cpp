@@ -1,7 +1,6 @@
 #include "scene/Node.h"
 
 #include "geometry/EulerAngles.h"
-#include "scene/Prefetch.h"
 #include "scene/Scene.h"
 #include "scene/animation/AddAnimationTrackCommand.h"
 #include "scene/animation/DeleteAnimationKeyCommand.h"
@@ -75,9 +74,6 @@ Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId)
 
 const Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animationId) const
 {
-    // Keys are copies of the animations' ids and mostly share their text: a match without comparing it.
-    if (!m_animationTracks.empty() && m_animationTracks.begin()->first.isSharedWith(animationId))
-        return &m_animationTracks.begin()->second;
     const auto found = m_animationTracks.find(animationId);
     return found == m_animationTracks.end() ? nullptr : &found->second;
 }
@@ -137,65 +133,14 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
 
 void Node::ApplyAnimation(const QString& animationId, float time)
 {
-    if (!m_animationTracks.empty()) {
-        const AnimationTrackList* list = FindAnimationTracks(animationId);
-        if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
-            SetLocalMatrix(MultiplyTrackMatrices(*list, time));
-    }
+    const AnimationTrackList* list = FindAnimationTracks(animationId);
+    if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
+        SetLocalMatrix(MultiplyTrackMatrices(*list, time));
+    // By index: a slot reacting to the pose may add children.
     for (int index = 0; index < m_children.size(); ++index) {
-        PrefetchSiblingAnimation<0>(index, animationId);
-        PrefetchSiblingAnimation<1>(index, animationId);
-        PrefetchSiblingAnimation<2>(index, animationId);
-        PrefetchSiblingAnimation<3>(index, animationId);
-        PrefetchSiblingAnimation<4>(index, animationId);
         Node* child = m_children[index];
         if (child->GetType() & SceneElementAllNodes)
             child->ApplyAnimation(animationId, time);
-    }
-}
-
-template <int Stage>
-[[gnu::always_inline]] inline void Node::PrefetchSiblingAnimation(int index, const QString& animationId) const
-{
-    static_assert(Stage >= 0 && Stage < AnimationPrefetchStages);
-    // The earlier the stage, the further ahead, so that each finds in the cache what the one before asked for.
-    const int ahead = index + (AnimationPrefetchStages - Stage) * AnimationPrefetchSpacing;
-    if (ahead < m_children.size())
-        m_children[ahead]->PrefetchAnimation<Stage>(animationId);
-}
-
-template <int Stage>
-[[gnu::always_inline]] inline void Node::PrefetchAnimation(const QString& animationId) const
-{
-    if constexpr (Stage == 0) {
-        // The type and child count, the matrix, the scene, the three parameters and the track map.
-        PrefetchBytes(this, 64);
-        PrefetchBytes(&m_localMatrix, sizeof(m_localMatrix));
-        PrefetchBytes(&m_pScene, sizeof(m_pScene));
-        PrefetchBytes(&m_position, reinterpret_cast<const char*>(&m_animationTracks + 1) -
-                                       reinterpret_cast<const char*>(&m_position));
-    } else if constexpr (Stage == 1) {
-        if (m_animationTracks.empty())
-            return;
-        // Mostly a node has tracks for one animation only.
-        PrefetchBytes(&*m_animationTracks.begin(), sizeof(*m_animationTracks.begin()));
-        m_position.PrefetchSignalState();
-        m_rotation.PrefetchSignalState();
-        m_scale.PrefetchSignalState();
-    } else {
-        const AnimationTrackList* list = FindAnimationTracks(animationId);
-        if (!list || list->empty())
-            return;
-        if constexpr (Stage == 2) {
-            PrefetchBytes(list->data(), list->size() * sizeof(AnimationTrackList::value_type));
-        } else {
-            for (const auto& track : *list) {
-                if constexpr (Stage == 3)
-                    PrefetchBytes(track.get(), sizeof(AnimationTrack));
-                else
-                    track->PrefetchKeys();
-            }
-        }
     }
 }
 

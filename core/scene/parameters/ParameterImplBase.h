@@ -1,7 +1,5 @@
 #pragma once
 
-#include "scene/Prefetch.h"
-
 #include "IParameterOwner.h"
 
 #include <QUndoCommand>
@@ -32,16 +30,6 @@ public:
             return;
         m_bVisible = visible;
         emit this->changed();
-    }
-    // Emitting changed() first reads the state Qt keeps in a separate allocation: the flags after QObjectData's
-    // four pointers and the connection pointers after QObjectData. A caller about to emit for many parameters
-    // in turn asks for them ahead.
-    void PrefetchSignalState() const
-    {
-        constexpr size_t FlagsOffsetBytes = 4 * sizeof(void*);
-        constexpr size_t EndBytes = sizeof(QObjectData) + 4 * sizeof(void*);
-        const char* state = reinterpret_cast<const char*>(this->d_ptr.data());
-        PrefetchBytes(state + FlagsOffsetBytes, EndBytes - FlagsOffsetBytes);
     }
     // The edit command calls it after assigning a value: changed(), then the owner's reaction to the id.
     void NotifyChanged()
