@@ -186,6 +186,7 @@ TEST(ParameterEdits, DisabledStringRefusesBothSettersAndTheValidatorRunsOnEditsO
     class Upper : public IStringParameterValidator
     {
     public:
+        virtual ~Upper() = default;
         QString Validate(const IStringParameter*, QString proposed) override
         {
             ++calls;

@@ -12,6 +12,7 @@ class RecordingOwner : public IParameterOwner
 {
 public:
     explicit RecordingOwner(ICoreInstance* instance = nullptr) : m_pInstance(instance) {}
+    virtual ~RecordingOwner() = default;
 
     ICoreInstance* GetCoreInstance() override { return m_pInstance; }
     void PushCommand(QUndoCommand* command) override { m_stack.push(command); }
