@@ -94,7 +94,8 @@ public:
     // then their ray casting is built, the boxes refreshed, NodeChangedChildren and the material manager's
     // materialsListChanged() announced. A reader's exception reaches the caller with the lock released.
     void PasteNodes(const QByteArray& data) override;
-    // Null, with a warning and the previous skeleton kept, when the three lists differ in length.
+    // Null, with a warning and the previous skeleton kept, when the three lists differ in length. Geometries
+    // bound to a replaced skeleton fall back to their bind positions (see Geometry::IsSkinned).
     ISkeleton* CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
                               const std::vector<glm::mat4>& bindMatrices,
                               const std::vector<glm::mat4>& restLocalMatrices) override;
@@ -267,7 +268,8 @@ private:
     Vec3ParameterImpl m_position;
     Vec3ParameterImpl m_rotation;
     Vec3ParameterImpl m_scale;
-    std::unique_ptr<Skeleton> m_pSkeleton;
+    // Shared only with the short-lived locks of the geometries' handles (see Skeleton.h).
+    std::shared_ptr<Skeleton> m_pSkeleton;
     // Declared after the skeleton so the tracks go first, as the node's teardown expects.
     std::map<QString, AnimationTrackList> m_animationTracks;
 };
