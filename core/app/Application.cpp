@@ -25,15 +25,6 @@ constexpr int VersionMajor = 3;
 constexpr int VersionMinor = 0;
 constexpr int VersionBuild = 0;
 
-template <typename T>
-void DeleteAndClear(T*& service)
-{
-    // Cleared first, so a message sent while the service goes finds no half-destroyed log.
-    T* going = service;
-    service = nullptr;
-    delete going;
-}
-
 // Every Qt message, from any thread, goes to the running application's log; none before the log exists or
 // after it is gone.
 void WriteMessageToLog(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -80,12 +71,13 @@ Application::~Application()
 
 void Application::DeleteServices()
 {
-    DeleteAndClear(m_pSettings);
-    DeleteAndClear(m_pLog);
-    DeleteAndClear(m_pSaversRegistry);
-    DeleteAndClear(m_pLoadersRegistry);
-    DeleteAndClear(m_pFactory);
-    DeleteAndClear(m_pImageManager);
+    // reset() clears the pointer before deleting the service.
+    m_pSaversRegistry.reset();
+    m_pLoadersRegistry.reset();
+    m_pImageManager.reset();
+    m_pSettings.reset();
+    m_pLog.reset();
+    m_pFactory.reset();
 }
 
 QString Application::CheckHardware()
@@ -96,16 +88,16 @@ QString Application::CheckHardware()
 void Application::Init(eLoggingMode mode)
 {
     DeleteServices();
-    m_pFactory = new MainFactory();
-    m_pLog = new AppLog(mode);
-    m_pSettings = new Settings();
+    m_pFactory = std::make_unique<MainFactory>();
+    m_pLog = std::make_unique<AppLog>(mode);
+    m_pSettings = std::make_unique<Settings>();
     const bool monitorImages =
         m_pSettings->GetValue(QStringLiteral("monitorImagesOnDiskForChanges"), true).toBool();
-    m_pImageManager = new ImageManager(m_pFactory, m_pLog, monitorImages);
-    m_pLoadersRegistry = new ModelLoadersRegistry(m_pFactory);
-    m_pSaversRegistry = new ModelSaversRegistry(m_pFactory);
+    m_pImageManager = std::make_unique<ImageManager>(m_pFactory.get(), m_pLog.get(), monitorImages);
+    m_pLoadersRegistry = std::make_unique<ModelLoadersRegistry>(m_pFactory.get());
+    m_pSaversRegistry = std::make_unique<ModelSaversRegistry>(m_pFactory.get());
     SetVersion();
-    GPUBlacklist::Run(m_pSettings, m_pLog);
+    GPUBlacklist::Run(m_pSettings.get(), m_pLog.get());
 }
 
 void Application::SetVersion()
@@ -135,7 +127,7 @@ void Application::StartPlugins()
 
 IObjectsFactory* Application::GetMainFactory()
 {
-    return m_pFactory;
+    return m_pFactory.get();
 }
 
 PluginManager& Application::GetPluginManager()
@@ -145,27 +137,27 @@ PluginManager& Application::GetPluginManager()
 
 IImageManager* Application::GetImageManager()
 {
-    return m_pImageManager;
+    return m_pImageManager.get();
 }
 
 IModelLoadersRegistry* Application::GetModelLoadersRegistry()
 {
-    return m_pLoadersRegistry;
+    return m_pLoadersRegistry.get();
 }
 
 IModelSaversRegistry* Application::GetModelSaversRegistry()
 {
-    return m_pSaversRegistry;
+    return m_pSaversRegistry.get();
 }
 
 ILog* Application::GetLog()
 {
-    return m_pLog;
+    return m_pLog.get();
 }
 
 ISettings* Application::GetSettings()
 {
-    return m_pSettings;
+    return m_pSettings.get();
 }
 
 QDir Application::GetResourcesFolder() const

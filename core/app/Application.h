@@ -8,6 +8,8 @@
 
 #include "IApplicationContext.h"
 
+#include <memory>
+
 class AppLog;
 class ImageManager;
 class IObjectsFactory;
@@ -61,17 +63,19 @@ public:
 
 private:
     void SetVersion();
-    // In the order the program needs them gone: a message sent while one goes is dropped, not written to
-    // a half-destroyed log.
+    // Users before what they use, in the reverse of the declaration order. Each pointer is cleared before its
+    // service goes, so a message sent meanwhile is dropped, not written to a half-destroyed log.
     void DeleteServices();
 
     PluginManager m_pluginManager;
     ResourcePaths m_resourcePaths;
 
-    ImageManager* m_pImageManager = nullptr;
-    MainFactory* m_pFactory = nullptr;
-    ModelLoadersRegistry* m_pLoadersRegistry = nullptr;
-    ModelSaversRegistry* m_pSaversRegistry = nullptr;
-    AppLog* m_pLog = nullptr;
-    Settings* m_pSettings = nullptr;
+    // In dependency order: each service may use those declared before it (the image manager writes to the log
+    // and makes decoders through the factory), so the later ones go first.
+    std::unique_ptr<MainFactory> m_pFactory;
+    std::unique_ptr<AppLog> m_pLog;
+    std::unique_ptr<Settings> m_pSettings;
+    std::unique_ptr<ImageManager> m_pImageManager;
+    std::unique_ptr<ModelLoadersRegistry> m_pLoadersRegistry;
+    std::unique_ptr<ModelSaversRegistry> m_pSaversRegistry;
 };

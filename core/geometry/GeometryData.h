@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ISkeleton;
@@ -20,7 +21,8 @@ struct sGeometryData
     std::array<std::vector<glm::vec2>, 4> uvSets; // set 3 holds the lightmap coordinates
     std::vector<sVertexSkinning> skin;
     glm::mat4 bindMatrix{1.0f};
-    ISkeleton* skeleton = nullptr; // not owned
+    // Expires when the skeleton's node replaces or deletes it; lock it for each use.
+    std::weak_ptr<ISkeleton> skeleton;
 
     // Every index lies below the vertex count.
     bool IndicesInRange() const;

@@ -8,6 +8,7 @@
 #include "scene/MeshNode.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
+#include "scene/animation/Skeleton.h"
 
 #include "IBooleanParameter.h"
 #include "IMaterial.h"
@@ -76,6 +77,13 @@ bool BlendSkinningMatrices(const sVertexSkinning& skin, const std::vector<glm::m
             blended += matrices[size_t(joint)] * weight;
     }
     return true;
+}
+
+// Never bound, as opposed to bound to a skeleton that is gone: the handle shares no owner with anything.
+bool IsEmptyHandle(const std::weak_ptr<ISkeleton>& handle)
+{
+    const std::weak_ptr<ISkeleton> empty;
+    return !handle.owner_before(empty) && !empty.owner_before(handle);
 }
 
 } // namespace
@@ -166,7 +174,7 @@ const glm::mat4& Geometry::GetSkinBindMatrix()
 
 ISkeleton* Geometry::GetSkeleton()
 {
-    return m_pSkeleton;
+    return m_pSkeleton.lock().get();
 }
 
 const sBoundingBox& Geometry::GetBoundingBox()
@@ -212,11 +220,30 @@ void Geometry::SetUVSet(int set, const std::vector<glm::vec2>& uvs)
 
 void Geometry::SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4& bindMatrix, ISkeleton* skeleton)
 {
+    std::weak_ptr<ISkeleton> handle;
+    if (skeleton) {
+        auto* own = dynamic_cast<Skeleton*>(skeleton);
+        handle = own ? own->weak_from_this() : std::weak_ptr<Skeleton>();
+        if (handle.expired()) {
+            LogWarning() << QStringLiteral("Geometry %1: its skeleton belongs to no node; the skin has no skeleton")
+                                .arg(m_sId);
+            handle.reset();
+        }
+    }
+    SetSkin(skin, bindMatrix, std::move(handle));
+}
+
+void Geometry::SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4& bindMatrix,
+                       std::weak_ptr<ISkeleton> skeleton)
+{
     MarkBuffersChanged();
     if (&skin != &m_skin)
         m_skin = skin;
     m_bindMatrix = bindMatrix;
-    m_pSkeleton = skeleton;
+    // A loss already reported stays reported when the same dead handle comes back (geometry data written back).
+    if (!skeleton.expired())
+        m_bSkeletonLossReported = false;
+    m_pSkeleton = std::move(skeleton);
     // Emptied with the box, so that the next box query skins again instead of reporting nothing.
     m_skinnedPositions.clear();
     m_skinnedBounds = sBoundingBox();
@@ -239,7 +266,20 @@ void Geometry::SetMaterial(IMaterial* material)
 
 bool Geometry::IsSkinned() const
 {
-    return m_pSkeleton && m_skin.size() == m_vertices.size();
+    return SkinningSkeleton() != nullptr;
+}
+
+std::shared_ptr<ISkeleton> Geometry::LockSkeleton() const
+{
+    std::shared_ptr<ISkeleton> skeleton = m_pSkeleton.lock();
+    if (!skeleton && !IsEmptyHandle(m_pSkeleton) && !m_bSkeletonLossReported.exchange(true))
+        LogWarning() << QStringLiteral("Geometry %1 lost its skeleton; it stays at its bind positions").arg(m_sId);
+    return skeleton;
+}
+
+std::shared_ptr<ISkeleton> Geometry::SkinningSkeleton() const
+{
+    return m_skin.size() == m_vertices.size() ? LockSkeleton() : nullptr;
 }
 
 bool Geometry::HasValidIndices()
@@ -285,8 +325,9 @@ void Geometry::MarkBuffersChanged()
 
 const glm::mat4& Geometry::GetWorldMatrix() const
 {
-    if (IsSkinned()) {
-        if (INode* skeletonNode = m_pSkeleton->GetNode())
+    if (const std::shared_ptr<ISkeleton> skeleton = SkinningSkeleton()) {
+        // The node owns the skeleton, so it outlives this lock.
+        if (INode* skeletonNode = skeleton->GetNode())
             return skeletonNode->GetWorldMatrix();
     }
     return m_pOwner ? m_pOwner->GetWorldMatrix() : Identity;
@@ -299,16 +340,17 @@ void Geometry::ExtendBounds(sBoundingBox& box) const
         Grow(box, glm::vec3(world * glm::vec4(vertex.position, 1.0f)));
 }
 
-void Geometry::ComputeSkinnedPositions()
+bool Geometry::ComputeSkinnedPositions()
 {
-    if (!IsSkinned())
-        return;
+    const std::shared_ptr<ISkeleton> skeleton = SkinningSkeleton();
+    if (!skeleton)
+        return false;
     const size_t count = m_vertices.size();
     // resize alone may grow to exactly count: reserve first keeps the spare float Embree's loads need.
     m_skinnedPositions.reserve(count + 1);
     m_skinnedPositions.resize(count);
     m_skinnedBounds = sBoundingBox();
-    const std::vector<glm::mat4>& matrices = m_pSkeleton->GetSkinningMatrices();
+    const std::vector<glm::mat4>& matrices = skeleton->GetSkinningMatrices();
     glm::mat4 blended;
     for (size_t index = 0; index < count; ++index) {
         const glm::vec3& position = m_vertices[index].position;
@@ -318,6 +360,7 @@ void Geometry::ComputeSkinnedPositions()
         m_skinnedPositions[index] = skinned;
         Grow(m_skinnedBounds, skinned);
     }
+    return true;
 }
 
 const std::vector<glm::vec3>& Geometry::GetSkinnedPositions() const
@@ -337,15 +380,16 @@ glm::vec3 Geometry::GetVertexNormal(int vertex)
     if (vertex < 0 || size_t(vertex) >= m_vertices.size())
         return glm::vec3(0.0f);
     const glm::vec3& normal = m_vertices[size_t(vertex)].normal;
-    if (!IsSkinned()) {
+    const std::shared_ptr<ISkeleton> skeleton = SkinningSkeleton();
+    if (!skeleton) {
         const glm::mat4& inverseWorld = m_pOwner ? m_pOwner->GetInverseWorldMatrix() : Identity;
         return SafeNormalize(glm::transpose(glm::mat3(inverseWorld)) * normal);
     }
     glm::vec3 skinned = normal;
     glm::mat4 blended;
-    if (BlendSkinningMatrices(m_skin[size_t(vertex)], m_pSkeleton->GetSkinningMatrices(), blended))
+    if (BlendSkinningMatrices(m_skin[size_t(vertex)], skeleton->GetSkinningMatrices(), blended))
         skinned = glm::mat3(blended) * (glm::mat3(m_bindMatrix) * normal);
-    INode* skeletonNode = m_pSkeleton->GetNode();
+    INode* skeletonNode = skeleton->GetNode();
     const glm::mat4& inverseWorld = skeletonNode ? skeletonNode->GetInverseWorldMatrix() : Identity;
     return SafeNormalize(glm::transpose(glm::mat3(inverseWorld)) * skinned);
 }
@@ -384,8 +428,8 @@ void Geometry::AttachRayTracingGeometry()
     rtcSetGeometryUserData(geometry, this);
     rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_HIGH);
     rtcSetGeometryIntersectFilterFunction(geometry, &Geometry::IntersectFilter);
-    if (IsSkinned()) {
-        ComputeSkinnedPositions();
+    m_bRaySkinned = ComputeSkinnedPositions();
+    if (m_bRaySkinned) {
         rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(),
                                    0, sizeof(glm::vec3), m_skinnedPositions.size());
     } else {
@@ -413,18 +457,28 @@ void Geometry::DetachRayTracingGeometry()
 
 bool Geometry::UpdateSkinnedRayTracingGeometry()
 {
-    if (!IsSkinned())
+    const bool skinned = ComputeSkinnedPositions();
+    // Unskinned geometry that Embree already reads in place has nothing to re-feed.
+    if (!skinned && !m_bRaySkinned)
         return false;
-    ComputeSkinnedPositions();
     RTCScene scene = m_pOwner ? m_pOwner->GetRayTracingScene() : nullptr;
     if (m_rayGeometryId == RTC_INVALID_GEOMETRY_ID || !scene)
         return false;
     RTCGeometry geometry = rtcGetGeometry(scene, m_rayGeometryId);
     if (!geometry)
         return false;
-    // Shared again: the positions may have moved when the vertex count grew.
-    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(), 0,
-                               sizeof(glm::vec3), m_skinnedPositions.size());
+    if (skinned) {
+        // Shared again: the positions may have moved when the vertex count grew.
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(),
+                                   0, sizeof(glm::vec3), m_skinnedPositions.size());
+    } else {
+        // The skeleton is gone: back to the bind positions, padded by the normals as in the attach.
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_vertices.data(), 0,
+                                   sizeof(sVertex), m_vertices.size());
+        m_skinnedPositions.clear();
+        m_skinnedBounds = sBoundingBox();
+    }
+    m_bRaySkinned = skinned;
     rtcCommitGeometry(geometry);
     return true;
 }

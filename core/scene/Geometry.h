@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class IMaterial;
@@ -55,6 +56,7 @@ public:
     const std::vector<glm::vec2>& GetUVSet(int set) override;
     const std::vector<sVertexSkinning>& GetSkinWeights() override;
     const glm::mat4& GetSkinBindMatrix() override;
+    // Null also once the node that owned the skeleton has replaced or deleted it.
     ISkeleton* GetSkeleton() override;
     const sBoundingBox& GetBoundingBox() override;
 
@@ -63,6 +65,8 @@ public:
     void SetIndices(const std::vector<uint32_t>& indices) override;
     // Ignored outside sets 0 to 3.
     void SetUVSet(int set, const std::vector<glm::vec2>& uvs) override;
+    // The geometry holds the skeleton through a handle that expires with it. A skeleton that no node owns (one
+    // not made by INode::CreateSkeleton) is refused with a warning: the skin is kept without skeleton.
     void SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4& bindMatrix, ISkeleton* skeleton) override;
 
     // Implementation only API.
@@ -72,13 +76,18 @@ public:
     const std::vector<glm::vec2>& UvSet(int set) const;
     const std::vector<sVertexSkinning>& Skin() const { return m_skin; }
     const glm::mat4& BindMatrix() const { return m_bindMatrix; }
-    ISkeleton* BoundSkeleton() const { return m_pSkeleton; }
+    const std::weak_ptr<ISkeleton>& GetSkeletonHandle() const { return m_pSkeleton; }
+    // SetSkin with a handle, as geometry data carries it; an expired handle leaves the geometry unskinned.
+    void SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4& bindMatrix,
+                 std::weak_ptr<ISkeleton> skeleton);
 
     MeshNode* GetOwner() const;
     void SetOwner(MeshNode* owner);
     // Assigns without notification; the scene's material command and the creator call it.
     void SetMaterial(IMaterial* material);
-    // A skeleton and one skin record per vertex.
+    // A live skeleton and one skin record per vertex. Once the skeleton is gone (its node replaced or deleted it)
+    // the geometry is drawn and hit at its bind positions in its owner's place; the first look that finds the
+    // skeleton gone logs one warning.
     bool IsSkinned() const;
     // Every index lies below the vertex count (an empty list too). A geometry that fails it has no triangles
     // for ray casting, welding or drawing; the first check after a buffer change logs one warning.
@@ -93,8 +102,8 @@ public:
     void ExtendBounds(sBoundingBox& box) const;
 
     // Linear-blend skinning of the positions into the skeleton node's coordinates. A joint index outside the
-    // skeleton's matrices counts as weight 0.
-    void ComputeSkinnedPositions();
+    // skeleton's matrices counts as weight 0. False, with nothing computed, when the geometry is not skinned.
+    bool ComputeSkinnedPositions();
     const std::vector<glm::vec3>& GetSkinnedPositions() const;
     const sBoundingBox& GetSkinnedBoundingBox();
 
@@ -107,7 +116,8 @@ public:
     // Embree: the geometry's triangles in its owner's ray-casting scene, sharing the lists.
     void AttachRayTracingGeometry();
     void DetachRayTracingGeometry();
-    // Re-feeds the skinned positions; true when the owner must commit its scene and instance.
+    // Re-feeds the skinned positions, or the bind positions once the skeleton is gone; true when the owner
+    // must commit its scene and instance.
     bool UpdateSkinnedRayTracingGeometry();
     unsigned GetRayGeometryId() const;
     // Decides which hits count: see the definition. Reaches the caller's record through the sRayContext
@@ -136,6 +146,10 @@ public:
 
 private:
     Scene* GetScene() const;
+    // The bound skeleton while it lives; null also without one. The first call that finds it gone warns.
+    std::shared_ptr<ISkeleton> LockSkeleton() const;
+    // LockSkeleton when the skin holds one record per vertex, else null.
+    std::shared_ptr<ISkeleton> SkinningSkeleton() const;
     void MarkBuffersChanged();
     // The chunks' and pending GL names go to the render context, when one is known.
     void ReleaseDrawChunkBuffers();
@@ -156,7 +170,11 @@ private:
     std::vector<sVertexSkinning> m_skin;
     // Embree reads each vertex with a 16-byte load: one spare float stays reserved after the last position.
     std::vector<glm::vec3> m_skinnedPositions;
-    ISkeleton* m_pSkeleton = nullptr;
+    std::weak_ptr<ISkeleton> m_pSkeleton;
+    // Set by the first look that finds the skeleton gone, so that drawing frame after frame warns once.
+    mutable std::atomic<bool> m_bSkeletonLossReported{false};
+    // The ray-casting geometry shares the skinned positions rather than the vertices.
+    bool m_bRaySkinned = false;
     glm::mat4 m_bindMatrix{1.0f};
     std::vector<sDrawChunk> m_chunks;
     std::vector<GLuint> m_pendingBufferDeletes;

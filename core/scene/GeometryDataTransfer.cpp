@@ -13,7 +13,7 @@ void CopyGeometryData(sGeometryData& data, const Geometry* geometry, bool withUv
         data.uvSets[3] = geometry->UvSet(3);
     data.skin = geometry->Skin();
     data.bindMatrix = geometry->BindMatrix();
-    data.skeleton = geometry->BoundSkeleton();
+    data.skeleton = geometry->GetSkeletonHandle();
 }
 
 void ApplyGeometryData(const sGeometryData& data, Geometry* geometry)

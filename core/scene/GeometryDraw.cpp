@@ -155,10 +155,6 @@ void Geometry::Draw(sRenderState& state)
 {
     if (!m_pGL)
         return;
-    if (!m_skin.empty()) {
-        state.bindMatrix = m_bindMatrix;
-        state.skeleton = m_pSkeleton;
-    }
     if (!IsMaterialDoubleSided(m_pMaterial)) {
         DrawPass(state);
         return;
@@ -182,12 +178,13 @@ void Geometry::DrawPass(sRenderState& state)
 {
     if (!m_pGL)
         return;
-    if (!m_skin.empty()) {
+    // Held for the draw; the state names the skeleton only while this geometry draws, null when unskinned.
+    const std::shared_ptr<ISkeleton> skeleton = m_skin.empty() ? nullptr : LockSkeleton();
+    if (!m_skin.empty())
         state.bindMatrix = m_bindMatrix;
-        state.skeleton = m_pSkeleton;
-    }
-    INode* skeletonNode = m_pSkeleton ? m_pSkeleton->GetNode() : nullptr;
-    const bool skinned = !m_skin.empty() && skeletonNode;
+    state.skeleton = skeleton.get();
+    INode* skeletonNode = skeleton ? skeleton->GetNode() : nullptr;
+    const bool skinned = skeletonNode != nullptr;
     bool lightmapped = false;
     if (skinned) {
         state.modelMatrix = skeletonNode->GetWorldMatrix();

@@ -38,8 +38,10 @@ Node::~Node()
 {
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         delete *child;
-    if (m_pSkeleton)
+    if (m_pSkeleton) {
         m_pScene->UnregisterSkeleton(m_pSkeleton.get());
+        m_pSkeleton->ReleaseNode();
+    }
 }
 
 eSceneElementType Node::GetType()
@@ -123,10 +125,11 @@ ISkeleton* Node::CreateSkeleton(const char* name, const std::vector<std::string>
     }
     if (m_pSkeleton) {
         m_pScene->UnregisterSkeleton(m_pSkeleton.get());
+        m_pSkeleton->ReleaseNode();
         m_pSkeleton.reset();
     }
     const QString skeletonName = name ? QString::fromUtf8(name) : m_pScene->CreateUniqueId();
-    m_pSkeleton = std::make_unique<Skeleton>(jointNames, bindMatrices, restLocalMatrices, this, skeletonName);
+    m_pSkeleton = std::make_shared<Skeleton>(jointNames, bindMatrices, restLocalMatrices, this, skeletonName);
     m_pScene->RegisterSkeleton(m_pSkeleton.get());
     return m_pSkeleton.get();
 }

@@ -111,7 +111,8 @@ public:
     // then their ray casting is built, the boxes refreshed, NodeChangedChildren and the material manager's
     // materialsListChanged() announced. A reader's exception reaches the caller with the lock released.
     void PasteNodes(const QByteArray& data) override;
-    // Null, with a warning and the previous skeleton kept, when the three lists differ in length.
+    // Null, with a warning and the previous skeleton kept, when the three lists differ in length. Geometries
+    // bound to a replaced skeleton fall back to their bind positions (see Geometry::IsSkinned).
     ISkeleton* CreateSkeleton(const char* name, const std::vector<std::string>& jointNames,
                               const std::vector<glm::mat4>& bindMatrices,
                               const std::vector<glm::mat4>& restLocalMatrices) override;
@@ -165,11 +166,15 @@ public:
 
     // Implementation only API.
     // Animation tracks, per animation id, multiplied in list order. An entry exists only while it holds a track.
+    // A track belongs to the node while it lies in the node's lists and to the undo command that took it out
+    // while it is out; it dies with the node or that command, never earlier, since commands on the undo stack
+    // still point at it. So a node keeps key-less tracks and the tracks of removed animations; a saved document
+    // leaves them out (GetSavedAnimationTracks).
     using AnimationTrackList = std::vector<std::unique_ptr<AnimationTrack>>;
     // Null when the node has no track for the animation.
     AnimationTrackList* FindAnimationTracks(const QString& animationId);
     const AnimationTrackList* FindAnimationTracks(const QString& animationId) const;
-    // At the index when it lies in the list, else appended; creates the entry.
+    // At the index when it lies in the list, else appended; creates the entry. Nothing for a null track.
     void InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<AnimationTrack> track, int index);
     // Moves the track out into receiver and returns its former index, erasing an emptied entry; -1 when the
     // node's list for the animation does not hold it.
@@ -187,8 +192,19 @@ public:
     void SetAnimationKeyframe(IAnimation* animation, float time);
     // One undo command per track with a key exactly at the time.
     void DeleteAnimationKeyframe(IAnimation* animation, float time);
-    // Drops, in the subtree, the tracks of animations not in the set and lists without keys.
-    void CleanupAnimationTracks(const std::set<QString>& animationIdsToKeep);
+    // What a saved document keeps of the node's tracks: for each animation listed in the set, in id order, the
+    // tracks with keys, in list order; animations left without such a track are left out.
+    struct sSavedAnimationTracks
+    {
+        QString animationId;
+        std::vector<const AnimationTrack*> tracks;
+    };
+    std::vector<sSavedAnimationTracks>
+    GetSavedAnimationTracks(const std::set<QString>& listedAnimationIds) const;
+    // The cleanup before saving: logs, in the subtree, each track list a saved document leaves out (the
+    // animation is not in the set, or no track of the list has a key). It deletes nothing: undo commands may
+    // still reach those tracks.
+    void CleanupAnimationTracks(const std::set<QString>& listedAnimationIds);
     // Under the manager's index in decimal, the map forms of the keyed tracks of each animation with keys;
     // with cameraAnimationsOnly only animations that drive the camera.
     QVariantMap AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly);
@@ -261,7 +277,8 @@ private:
     Vec3ParameterImpl m_position;
     Vec3ParameterImpl m_rotation;
     Vec3ParameterImpl m_scale;
-    std::unique_ptr<Skeleton> m_pSkeleton;
+    // Shared only with the short-lived locks of the geometries' handles (see Skeleton.h).
+    std::shared_ptr<Skeleton> m_pSkeleton;
     // Declared after the skeleton so the tracks go first, as the node's teardown expects.
     std::map<QString, AnimationTrackList> m_animationTracks;
 };

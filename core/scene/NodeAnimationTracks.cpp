@@ -11,6 +11,7 @@
 #include "IAnimation.h"
 #include "IAnimationManager.h"
 #include "IBooleanParameter.h"
+#include "Loggers.h"
 #include "ParameterIds.h"
 
 #include <QDebug>
@@ -80,6 +81,8 @@ const Node::AnimationTrackList* Node::FindAnimationTracks(const QString& animati
 
 void Node::InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<AnimationTrack> track, int index)
 {
+    if (!track)
+        return;
     AnimationTrackList& list = m_animationTracks[animationId];
     if (index >= 0 && static_cast<size_t>(index) < list.size())
         list.insert(list.begin() + index, std::move(track));
@@ -187,18 +190,36 @@ void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
     }
 }
 
-void Node::CleanupAnimationTracks(const std::set<QString>& animationIdsToKeep)
+std::vector<Node::sSavedAnimationTracks>
+Node::GetSavedAnimationTracks(const std::set<QString>& listedAnimationIds) const
 {
-    for (auto entry = m_animationTracks.begin(); entry != m_animationTracks.end();) {
-        if (animationIdsToKeep.count(entry->first) && HasAnimatedTracks(entry->first)) {
-            ++entry;
+    std::vector<sSavedAnimationTracks> saved;
+    for (const auto& [animationId, list] : m_animationTracks) {
+        if (!listedAnimationIds.count(animationId))
             continue;
+        sSavedAnimationTracks entry{animationId, {}};
+        for (const auto& track : list) {
+            if (track->GetKeyCount() > 0)
+                entry.tracks.push_back(track.get());
         }
-        qDebug() << "Cleanup animation tracks for node" << GetName() << "animation" << entry->first;
-        entry = m_animationTracks.erase(entry);
+        if (!entry.tracks.empty())
+            saved.push_back(std::move(entry));
+    }
+    return saved;
+}
+
+void Node::CleanupAnimationTracks(const std::set<QString>& listedAnimationIds)
+{
+    for (const auto& [animationId, list] : m_animationTracks) {
+        const bool keyed =
+            std::any_of(list.begin(), list.end(), [](const auto& track) { return track->GetKeyCount() > 0; });
+        const bool saved = keyed && listedAnimationIds.count(animationId);
+        if (!saved)
+            LogInformation() << QStringLiteral("Cleanup animation tracks for node \"%1\" animation \"%2\"")
+                                    .arg(GetName(), animationId);
     }
     for (Node* child : m_children)
-        child->CleanupAnimationTracks(animationIdsToKeep);
+        child->CleanupAnimationTracks(listedAnimationIds);
 }
 
 QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly)

@@ -216,6 +216,9 @@ public:
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
     AnimationManager& GetAnimationManagerImpl();
+    // The cleanup before saving: logs each node's track list that the saved document leaves out (see
+    // Node::GetSavedAnimationTracks, with the ids of the listed animations); it deletes no track.
+    void CleanupAnimationTracks();
     // An animation's frame, start or end frame changed: refreshes the keyframe flags, poses the scene at the
     // active frame and stops playback unless playback made the change. Nothing yet (scene rules, playback).
     void OnAnimationFrameChanged(IAnimation* animation);

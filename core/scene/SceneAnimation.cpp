@@ -45,6 +45,11 @@ AnimationManager& Scene::GetAnimationManagerImpl()
     return m_animationManager;
 }
 
+void Scene::CleanupAnimationTracks()
+{
+    m_root.CleanupAnimationTracks(m_animationManager.GetAnimationIds());
+}
+
 // TODO: keyframe flags, posing at the active frame and stopping playback come with the scene's rules and
 // playback.
 void Scene::OnAnimationFrameChanged(IAnimation*) {}

@@ -163,6 +163,27 @@ TEST(Application, InitAgainReplacesEveryService)
                 application->GetModelSaversRegistry() && application->GetImageManager() && application->GetSettings());
 }
 
+// The image manager writes to the log and makes decoders through the factory: both must outlive it, also
+// when Init replaces the services.
+TEST(Application, TheLogAndTheFactoryOutliveTheImageManager)
+{
+    auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+    ASSERT_TRUE(application);
+    application->Init(LoggingModeNowhere);
+    ILog* log = application->GetLog();
+    IObjectsFactory* factory = application->GetMainFactory();
+    ILog* logWhileGoing = nullptr;
+    IObjectsFactory* factoryWhileGoing = nullptr;
+    QObject::connect(application->GetImageManager(), &QObject::destroyed, [&] {
+        logWhileGoing = application->GetLog();
+        factoryWhileGoing = application->GetMainFactory();
+    });
+
+    application->Init(LoggingModeNowhere);
+    EXPECT_EQ(logWhileGoing, log);
+    EXPECT_EQ(factoryWhileGoing, factory);
+}
+
 TEST(Application, AnswersItsContextAndRegistersTheSignalTypes)
 {
     QCoreApplication* application = QCoreApplication::instance();

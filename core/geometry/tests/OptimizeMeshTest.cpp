@@ -166,7 +166,7 @@ void ExpectSameData(const sGeometryData& actual, const sGeometryData& expected)
         EXPECT_TRUE(SameBits(setNames[set], actual.uvSets[set], expected.uvSets[set]));
     EXPECT_TRUE(SameBits("skin", actual.skin, expected.skin));
     EXPECT_EQ(actual.bindMatrix, expected.bindMatrix);
-    EXPECT_EQ(actual.skeleton, expected.skeleton);
+    EXPECT_EQ(actual.skeleton.lock().get(), expected.skeleton.lock().get());
 }
 
 // Random meshes: components mostly from a small pool, so that vertices tie on leading components and the

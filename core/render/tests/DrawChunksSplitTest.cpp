@@ -103,8 +103,15 @@ void ExpectSameChunks(const std::vector<sDrawChunk>& actual, const std::vector<s
         EXPECT_EQ(actual[index].uvSets, expected[index].uvSets);
         EXPECT_EQ(SkinValues(actual[index]), SkinValues(expected[index]));
         EXPECT_EQ(actual[index].bindMatrix, expected[index].bindMatrix);
-        EXPECT_EQ(actual[index].skeleton, expected[index].skeleton);
+        EXPECT_EQ(actual[index].skeleton.lock().get(), expected[index].skeleton.lock().get());
     }
+}
+
+// A live handle to no real skeleton: the chunks only carry it, and the tests compare it.
+std::weak_ptr<ISkeleton> MarkerSkeleton()
+{
+    static const std::shared_ptr<int> owner = std::make_shared<int>(0);
+    return std::shared_ptr<ISkeleton>(owner, reinterpret_cast<ISkeleton*>(owner.get()));
 }
 
 // Triangles mostly over nearby vertices, so that later triangles often fall inside a full chunk, with some
@@ -138,7 +145,7 @@ sGeometryData RandomMesh(std::mt19937& random)
         data.indices.insert(data.indices.end(), corners, corners + 3);
     }
     data.bindMatrix = glm::mat4(2.0f);
-    data.skeleton = reinterpret_cast<ISkeleton*>(&data);
+    data.skeleton = MarkerSkeleton();
     return data;
 }
 
@@ -185,7 +192,7 @@ TEST(DrawChunksSplit, EveryChunkCarriesTheBindMatrixAndSkeleton)
     ASSERT_GT(chunks.size(), 1u);
     for (const sDrawChunk& chunk : chunks) {
         EXPECT_EQ(chunk.bindMatrix, data.bindMatrix);
-        EXPECT_EQ(chunk.skeleton, data.skeleton);
+        EXPECT_EQ(chunk.skeleton.lock().get(), data.skeleton.lock().get());
         EXPECT_FALSE(chunk.vertices.empty());
         EXPECT_LE(chunk.vertices.size(), 5u);
     }

@@ -125,6 +125,14 @@ int AnimationManager::FindAnimationIndexById(const QString& id) const
     return -1;
 }
 
+std::set<QString> AnimationManager::GetAnimationIds() const
+{
+    std::set<QString> ids;
+    for (const auto& animation : m_animations)
+        ids.insert(animation->GetId());
+    return ids;
+}
+
 void AnimationManager::Clear()
 {
     m_animations.clear();

@@ -5,6 +5,7 @@
 #include "IAnimationManager.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class Scene;
@@ -40,6 +41,8 @@ public:
     int FindAnimation(const IAnimation* animation) const;
     // The index of the first animation with the id, -1 when none.
     int FindAnimationIndexById(const QString& id) const;
+    // The ids of the listed animations.
+    std::set<QString> GetAnimationIds() const;
     // Deletes every animation without a signal; the active index stays.
     void Clear();
     // Emits stateChanged for an animation's parameter edit.

@@ -109,6 +109,11 @@ void Skeleton::Update(float time)
     }
 }
 
+void Skeleton::ReleaseNode()
+{
+    m_pNode = nullptr;
+}
+
 void Skeleton::SetLocalMatrix(int joint, const glm::mat4& matrix)
 {
     if (joint >= 0 && size_t(joint) < m_localMatrices.size())

@@ -9,8 +9,10 @@
 
 class SkeletalAnimation;
 
-// See ISkeleton.h. Made by Node::CreateSkeleton, which checks that the three lists have the same length.
-class Skeleton : public ISkeleton
+// See ISkeleton.h. Made by Node::CreateSkeleton, which checks that the three lists have the same length. The
+// node holds the only lasting std::shared_ptr; geometries, geometry data and draw chunks hold std::weak_ptr
+// handles (from weak_from_this), which expire when the node replaces or deletes the skeleton.
+class Skeleton : public ISkeleton, public std::enable_shared_from_this<Skeleton>
 {
 public:
     Skeleton(const std::vector<std::string>& jointNames, const std::vector<glm::mat4>& bindMatrices,
@@ -38,6 +40,8 @@ public:
     // Implementation only API.
     // Skeletal animations write the local matrices of the joints they map; out-of-range indices are ignored.
     void SetLocalMatrix(int joint, const glm::mat4& matrix);
+    // The node lets go of the skeleton: GetNode gives null from now on, to whoever still holds it locked.
+    void ReleaseNode();
 
 private:
     QString m_sName;

@@ -176,7 +176,7 @@ TEST_F(DrawChunks, EveryChunkOfASplitSkinnedGeometryCarriesItsSkin)
     ASSERT_EQ(chunks.size(), 2u);
     for (const sDrawChunk& chunk : chunks) {
         EXPECT_EQ(chunk.bindMatrix, bind);
-        EXPECT_EQ(chunk.skeleton, skeleton);
+        EXPECT_EQ(chunk.skeleton.lock().get(), skeleton);
         EXPECT_EQ(chunk.skin.size(), chunk.vertices.size());
     }
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -318,15 +319,18 @@ TEST_F(NodeAnimationTracks, MapFormListsKeyedAnimationsByIndex)
     EXPECT_EQ(node->AnimationTracksToVariantMap(&m_manager, true).keys(), QStringList({"1"}));
 }
 
-TEST_F(NodeAnimationTracks, RemovedAnimationKeepsItsTracksUntilCleanup)
+TEST_F(NodeAnimationTracks, RemovedAnimationsAndKeylessTracksStayButASaveLeavesThemOut)
 {
     Node* node = Child(m_scene.GetRoot(), "a");
     Node* child = Child(*node, "b");
     IAnimation* removed = m_manager.AddAnimation();
     const QString removedId = removed->GetId();
+    IAnimation* keyless = m_manager.CreateAnimation(0, 10);
     node->InsertAnimationTrack(removed, AnimationTrackRotateX, false, {0}, {1});
     child->InsertAnimationTrack(removed, AnimationTrackRotateX, false, {0}, {1});
-    child->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {0}, {1});
+    IAnimationTrack* keyed = child->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {0}, {1});
+    child->InsertAnimationTrack(m_animation, AnimationTrackRotateY, false, {}, {});
+    child->InsertAnimationTrack(keyless, AnimationTrackRotateZ, false, {}, {});
 
     m_manager.RemoveAnimation(removed);
     Undo().undo();
@@ -335,16 +339,106 @@ TEST_F(NodeAnimationTracks, RemovedAnimationKeepsItsTracksUntilCleanup)
     Undo().clear(); // deletes the removed animation for good
 
     m_scene.GetRoot().ApplyAnimation(m_animation, 0);
-    std::set<QString> listed;
-    for (size_t i = 0; i < m_manager.GetAnimationCount(); ++i)
-        listed.insert(m_manager.GetAnimation(i)->GetId());
     LogCapture log;
-    m_scene.GetRoot().CleanupAnimationTracks(listed);
-    EXPECT_EQ(node->FindAnimationTracks(removedId), nullptr);
-    EXPECT_EQ(child->FindAnimationTracks(removedId), nullptr);
-    EXPECT_NE(child->FindAnimationTracks(m_animation->GetId()), nullptr);
-    EXPECT_TRUE(log.Captured().contains(
-        QString("INFO Cleanup animation tracks for node \"a\" animation \"%1\"").arg(removedId)));
+    m_scene.CleanupAnimationTracks();
+    EXPECT_NE(node->FindAnimationTracks(removedId), nullptr);
+    EXPECT_NE(child->FindAnimationTracks(removedId), nullptr);
+    EXPECT_EQ(child->GetAnimationTracks(keyless).size(), 1u);
+    EXPECT_EQ(child->GetAnimationTracks(m_animation).size(), 2u);
+    const QString line = QStringLiteral("INFO Cleanup animation tracks for node \"%1\" animation \"%2\"");
+    EXPECT_EQ(log.Captured().size(), 3) << log.Captured().join('\n').toStdString();
+    EXPECT_TRUE(log.Captured().contains(line.arg("a", removedId)));
+    EXPECT_TRUE(log.Captured().contains(line.arg("b", removedId)));
+    EXPECT_TRUE(log.Captured().contains(line.arg("b", keyless->GetId())));
+
+    const std::set<QString> listed = m_manager.GetAnimationIds();
+    EXPECT_TRUE(node->GetSavedAnimationTracks(listed).empty());
+    const std::vector<Node::sSavedAnimationTracks> saved = child->GetSavedAnimationTracks(listed);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].animationId, m_animation->GetId());
+    EXPECT_EQ(saved[0].tracks, std::vector<const AnimationTrack*>({static_cast<AnimationTrack*>(keyed)}));
+}
+
+// Commands on the undo stack point at tracks: the cleanup before a save must leave every track they can still
+// reach. Keying undone leaves key-less tracks, removing the animation leaves tracks of an unlisted animation.
+TEST_F(NodeAnimationTracks, CleanupKeepsTheTracksOfUndoneKeysForTheirRedo)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    node->SetTransform(glm::vec3(1, 2, 3), glm::vec3(0), glm::vec3(2));
+    node->SetAnimationKeyframe(m_animation, 5);
+    for (int i = 0; i < 3; ++i)
+        Undo().undo();
+    ASSERT_FALSE(node->HasAnimatedTracks(m_animation));
+
+    m_scene.CleanupAnimationTracks();
+    for (int i = 0; i < 3; ++i)
+        Undo().redo();
+
+    const std::vector<IAnimationTrack*> tracks = node->GetAnimationTracks(m_animation);
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0]->GetValues(), std::vector<float>({1, 2, 3}));
+    EXPECT_EQ(tracks[2]->GetValues(), std::vector<float>({2, 2, 2}));
+}
+
+TEST_F(NodeAnimationTracks, CleanupKeepsTheTracksOfARemovedAnimationForItsUndo)
+{
+    Node* node = Child(m_scene.GetRoot(), "a");
+    node->SetTransform(glm::vec3(1, 2, 3), glm::vec3(0), glm::vec3(1));
+    node->SetAnimationKeyframe(m_animation, 5);
+    m_manager.RemoveAnimation(m_animation);
+    ASSERT_EQ(m_manager.GetAnimationCount(), 0u);
+
+    m_scene.CleanupAnimationTracks();
+    Undo().undo(); // the animation is listed again
+    EXPECT_TRUE(node->HasAnimationKeyframe(m_animation, 5));
+    for (int i = 0; i < 3; ++i)
+        Undo().undo();
+    EXPECT_FALSE(node->HasAnimatedTracks(m_animation));
+    for (int i = 0; i < 4; ++i)
+        Undo().redo();
+    Undo().undo();
+
+    EXPECT_TRUE(node->HasAnimationKeyframe(m_animation, 5));
+    EXPECT_EQ(node->GetAnimationTracks(m_animation).at(0)->GetValues(), std::vector<float>({1, 2, 3}));
+}
+
+// A track command that is undone (deletion) or done (addition) names a track that lies in the node, without
+// keys: the cleanup between undo and redo must not free it.
+TEST_F(NodeAnimationTracks, CleanupKeepsAKeylessTrackThatATrackCommandNames)
+{
+    const struct
+    {
+        const char* name;
+        bool deleted;
+    } rows[] = {{"DeletionUndone", true}, {"AdditionDone", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Node* node = Child(m_scene.GetRoot(), row.name);
+        if (row.deleted) {
+            node->InsertAnimationTrack(m_animation, AnimationTrackRotateX, false, {}, {});
+            ASSERT_TRUE(node->DeleteAnimationTrack(m_animation, node->GetAnimationTracks(m_animation).at(0)));
+            Undo().undo();
+        } else {
+            node->AddAnimationTrack(m_animation, AnimationTrackRotateX, false, {}, {});
+        }
+        const std::vector<IAnimationTrack*> tracks = node->GetAnimationTracks(m_animation);
+        ASSERT_EQ(tracks.size(), 1u);
+
+        m_scene.CleanupAnimationTracks();
+        // Deletion: redo takes the track out, undo puts it back. Addition: undo takes it out, redo adds it.
+        if (row.deleted) {
+            Undo().redo();
+            EXPECT_TRUE(node->GetAnimationTracks(m_animation).empty());
+            Undo().undo();
+        } else {
+            Undo().undo();
+            EXPECT_TRUE(node->GetAnimationTracks(m_animation).empty());
+            Undo().redo();
+        }
+
+        EXPECT_EQ(node->GetAnimationTracks(m_animation), tracks);
+        EXPECT_EQ(node->GetAnimatedLocalMatrix(m_animation, 0), glm::mat4(1.0f));
+    }
 }
 
 } // namespace
