@@ -14,7 +14,6 @@
 #include "Loggers.h"
 #include "ParameterIds.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -289,7 +288,7 @@ std::unique_ptr<AnimationTrack> Node::MakeCheckedTrack(IAnimation* animation, eA
     else
         AnimationTrack::IsValidTrack(type, timeSamples, values, &reason);
     if (reason) {
-        qWarning() << "Animation track of node" << GetName() << "refused:" << reason;
+        LogWarning() << "Animation track of node" << GetName() << "refused:" << reason;
         return nullptr;
     }
     return std::make_unique<AnimationTrack>(type, inverted, timeSamples, values);
