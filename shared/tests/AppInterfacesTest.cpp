@@ -364,7 +364,8 @@ TEST(AppInterfaces, SignalsConnectedByTextReachSlotsQueuedAcrossThreads)
 
         row.emitSignal();
         // Queued calls run in order: once this blocking call returns, the signal's call has run too.
-        QMetaObject::invokeMethod(&recorder, [] {}, Qt::BlockingQueuedConnection);
+        const auto nothing = [] {};
+        QMetaObject::invokeMethod(&recorder, nothing, Qt::BlockingQueuedConnection);
 
         EXPECT_EQ(recorder.m_sCall, row.expectedCall);
         EXPECT_EQ(recorder.m_pThread, thread.Get());

@@ -125,7 +125,7 @@ TEST_F(AppLogTest, ModeChoosesConsoleAndFile)
 
 TEST_F(AppLogTest, EveryLineOfAnEntryCarriesThePrefixOfItsKind)
 {
-    using Writer = void (*)(AppLog& log);
+    using Writer = void (*)(AppLog&);
     struct sCase
     {
         const char* name;

@@ -7,7 +7,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 
-#include <array>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -50,7 +50,7 @@ protected:
     // Pixels of the target, row by row from the bottom, as '#' where lit and '.' where not.
     std::string Pixels()
     {
-        std::array<uint8_t, 4 * Size * Size> pixels = {};
+        std::vector<uint8_t> pixels(4 * Size * Size);
         Gl()->glReadPixels(0, 0, Size, Size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         std::string text;
         for (int pixel = 0; pixel < Size * Size; ++pixel)
