@@ -36,8 +36,8 @@ public:
             const auto reference = m_realTimes.find(comparison.reference);
             if (ours == m_realTimes.end() || reference == m_realTimes.end() || reference->second <= 0.0)
                 continue;
-            std::printf("%s / %s: %.2fx (target: at most %gx)\n", comparison.ours.c_str(),
-                        comparison.reference.c_str(), ours->second / reference->second, comparison.targetRatio);
+            std::printf("%s / %s: %.2fx (target: at most %gx)\n", comparison.ours.c_str(), comparison.reference.c_str(),
+                        ours->second / reference->second, comparison.targetRatio);
         }
     }
 

@@ -126,8 +126,7 @@ void FlatLoop(benchmark::State& state)
             const float* q = &k.orientation[key * 4];
             const glm::vec3 translation = glm::mix(glm::vec3(tr[0], tr[1], tr[2]), glm::vec3(tr[3], tr[4], tr[5]), f);
             const glm::vec3 scale = glm::mix(glm::vec3(sc[0], sc[1], sc[2]), glm::vec3(sc[3], sc[4], sc[5]), f);
-            const glm::quat rotation =
-                Slerp(glm::quat(q[3], q[0], q[1], q[2]), glm::quat(q[7], q[4], q[5], q[6]), f);
+            const glm::quat rotation = Slerp(glm::quat(q[3], q[0], q[1], q[2]), glm::quat(q[7], q[4], q[5], q[6]), f);
             glm::mat4 m = glm::mat4_cast(rotation);
             m[0] *= scale.x;
             m[1] *= scale.y;

@@ -90,8 +90,8 @@ void LibzipOpenedOnce(benchmark::State& state)
             const zip_int64_t index = zip_name_locate(zip, name.constData(), 0);
             zip_stat_t status;
             zip_file_t* entry = nullptr;
-            if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &status) != 0
-                || !(entry = zip_fopen_index(zip, zip_uint64_t(index), 0))) {
+            if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &status) != 0 ||
+                !(entry = zip_fopen_index(zip, zip_uint64_t(index), 0))) {
                 state.SkipWithError("entry not found");
                 break;
             }

@@ -56,8 +56,8 @@ const sGeometryData& DuplicatedGrid()
         for (uint32_t y = 0; y + 1 < GridSide; ++y) {
             for (uint32_t x = 0; x + 1 < GridSide; ++x) {
                 const uint32_t corner = y * GridSide + x;
-                for (uint32_t vertex : {corner, corner + GridSide, corner + 1, corner + 1, corner + GridSide,
-                                        corner + GridSide + 1})
+                for (uint32_t vertex :
+                     {corner, corner + GridSide, corner + 1, corner + 1, corner + GridSide, corner + GridSide + 1})
                     data.indices.push_back(either(vertex));
             }
         }

@@ -126,8 +126,8 @@ struct sPickingScenes
         std::vector<sVertex> vertices;
         std::vector<uint32_t> indices;
         for (int index = 0; index < NodeCount; ++index) {
-            auto* node = static_cast<MeshNode*>(
-                scene.GetRoot().CreateChildNode(QStringLiteral("patch"), SceneElementMeshNode, true));
+            auto* node = static_cast<MeshNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("patch"),
+                                                                                SceneElementMeshNode, true));
             glm::vec3 position;
             glm::vec3 rotation;
             PlacePatch(index, position, rotation);
@@ -270,8 +270,8 @@ struct sRebuildScene
             vertices.push_back({position, glm::vec3(0.0f, 0.0f, 1.0f)});
         Scene& scene = document.GetSceneImpl();
         scene.LockScene(SceneModificationStructure);
-        node = static_cast<MeshNode*>(
-            scene.GetRoot().CreateChildNode(QStringLiteral("merged"), SceneElementMeshNode, true));
+        node = static_cast<MeshNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("merged"), SceneElementMeshNode,
+                                                                      true));
         auto* geometry = static_cast<Geometry*>(node->AddGeometry(nullptr));
         geometry->SetVertices(vertices);
         geometry->SetIndices(picking.worldIndices);
@@ -338,8 +338,7 @@ int main(int argc, char** argv)
 {
     FlushDenormals();
     CheckAgreement();
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"OursPick", "BarePick", 2.0},
-                                    {"OursOcclusion", "BarePick", 2.0},
-                                    {"OursRebuild", "BareCommit", 1.2}});
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"OursPick", "BarePick", 2.0}, {"OursOcclusion", "BarePick", 2.0}, {"OursRebuild", "BareCommit", 1.2}});
 }

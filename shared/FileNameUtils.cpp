@@ -30,7 +30,7 @@ QString SanitizeFilename(const QString& name, const QString& replacement)
 
 QString SanitizeFilenameStrict(const QString& name, const QString& replacement)
 {
-    static const char* const sequences[] = {"..", "/", "\\", "\"", "'", "`", "~", "|", ",", "?", "<",
+    static const char* const sequences[] = {"..", "/", "\\", "\"", "'", "`", "~", "|", ",", "?",    "<",
                                             ">",  ":", ";",  "*",  "^", "$", "#", "@", " ", nullptr};
     return ReplaceEach(name, sequences, replacement);
 }

@@ -18,11 +18,11 @@ public:
     // Given by the scene when the animation was made. Lists that must survive the animation's deletion
     // (startup animations) refer to it by this id, never by pointer.
     virtual const QString& GetId() = 0;
-    virtual IStringParameter* GetNameParameter() = 0;         // 61
-    virtual IScalarParameter* GetFrameParameter() = 0;        // 65, the current frame
-    virtual IScalarParameter* GetStartFrameParameter() = 0;   // 63
-    virtual IScalarParameter* GetEndFrameParameter() = 0;     // 64
-    virtual IScalarParameter* GetFpsParameter() = 0;          // 66, frames per second
+    virtual IStringParameter* GetNameParameter() = 0;            // 61
+    virtual IScalarParameter* GetFrameParameter() = 0;           // 65, the current frame
+    virtual IScalarParameter* GetStartFrameParameter() = 0;      // 63
+    virtual IScalarParameter* GetEndFrameParameter() = 0;        // 64
+    virtual IScalarParameter* GetFpsParameter() = 0;             // 66, frames per second
     virtual IBooleanParameter* GetControlsCameraParameter() = 0; // 67, also drives the camera
 };
 

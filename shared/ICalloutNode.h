@@ -19,13 +19,13 @@ class IVec2Parameter;
 class ICalloutNode
 {
 public:
-    virtual IEnumParameter* GetCalloutTypeParameter() = 0;         // 112, "Image" or "Text"
-    virtual IColorParameter* GetImageParameter() = 0;              // 113, a colour with an optional texture
-    virtual IStringParameter* GetTextParameter() = 0;              // 121
-    virtual IEnumParameter* GetStyleParameter() = 0;               // 122, over the scene's callout styles
-    virtual IVec2Parameter* GetOffsetParameter() = 0;              // 114, label offset from the anchor
-    virtual IVec2Parameter* GetAnchorParameter() = 0;              // 115
-    virtual IScalarParameter* GetScaleParameter() = 0;             // 116
+    virtual IEnumParameter* GetCalloutTypeParameter() = 0;          // 112, "Image" or "Text"
+    virtual IColorParameter* GetImageParameter() = 0;               // 113, a colour with an optional texture
+    virtual IStringParameter* GetTextParameter() = 0;               // 121
+    virtual IEnumParameter* GetStyleParameter() = 0;                // 122, over the scene's callout styles
+    virtual IVec2Parameter* GetOffsetParameter() = 0;               // 114, label offset from the anchor
+    virtual IVec2Parameter* GetAnchorParameter() = 0;               // 115
+    virtual IScalarParameter* GetScaleParameter() = 0;              // 116
     virtual IScalarParameter* GetVisibilityAngleParameter() = 0;    // 117, degrees
     virtual IScalarParameter* GetVisibilityDistanceParameter() = 0; // 118
     virtual IBooleanParameter* GetFixedSizeParameter() = 0;         // 119, keeps its size on screen

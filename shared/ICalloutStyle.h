@@ -17,18 +17,18 @@ class ICalloutStyle
 public:
     virtual ~ICalloutStyle() = default;
 
-    virtual IStringParameter* GetNameParameter() = 0;             // 132
-    virtual IColorParameter* GetTextColorParameter() = 0;         // 137
-    virtual IEnumParameter* GetTextAlignmentParameter() = 0;      // 138, "Left", "Center", "Right"
-    virtual IEnumParameter* GetFontParameter() = 0;               // 133, over the system's font families
-    virtual IScalarParameter* GetFontSizeParameter() = 0;         // 134
-    virtual IBooleanParameter* GetFontBoldParameter() = 0;        // 135
-    virtual IBooleanParameter* GetFontItalicParameter() = 0;      // 136
-    virtual IVec2Parameter* GetPaddingParameter() = 0;            // 139, horizontal and vertical
-    virtual IBooleanParameter* GetShadowEnabledParameter() = 0;   // 140
-    virtual IColorParameter* GetShadowColorParameter() = 0;       // 141
-    virtual IVec2Parameter* GetShadowOffsetParameter() = 0;       // 142
-    virtual IScalarParameter* GetShadowBlurRadiusParameter() = 0; // 143
+    virtual IStringParameter* GetNameParameter() = 0;                // 132
+    virtual IColorParameter* GetTextColorParameter() = 0;            // 137
+    virtual IEnumParameter* GetTextAlignmentParameter() = 0;         // 138, "Left", "Center", "Right"
+    virtual IEnumParameter* GetFontParameter() = 0;                  // 133, over the system's font families
+    virtual IScalarParameter* GetFontSizeParameter() = 0;            // 134
+    virtual IBooleanParameter* GetFontBoldParameter() = 0;           // 135
+    virtual IBooleanParameter* GetFontItalicParameter() = 0;         // 136
+    virtual IVec2Parameter* GetPaddingParameter() = 0;               // 139, horizontal and vertical
+    virtual IBooleanParameter* GetShadowEnabledParameter() = 0;      // 140
+    virtual IColorParameter* GetShadowColorParameter() = 0;          // 141
+    virtual IVec2Parameter* GetShadowOffsetParameter() = 0;          // 142
+    virtual IScalarParameter* GetShadowBlurRadiusParameter() = 0;    // 143
     virtual IScalarParameter* GetShadowOutlineRadiusParameter() = 0; // 144
     virtual IBooleanParameter* GetBackgroundEnabledParameter() = 0;  // 145
     virtual IScalarParameter* GetBackgroundOpacityParameter() = 0;   // 147, percent

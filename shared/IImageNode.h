@@ -20,9 +20,9 @@ class IImageNode
 public:
     // The file-name parameter (205) of the node's texture (ParameterIds::ImageNodeTexture).
     virtual IFileNameParameter* GetFileNameParameter() = 0;
-    virtual IVec2Parameter* GetPositionParameter() = 0;             // 100, percent of the view
-    virtual IScalarParameter* GetScaleParameter() = 0;              // 101, percent
-    virtual IScalarParameter* GetAngleParameter() = 0;              // 102, degrees
+    virtual IVec2Parameter* GetPositionParameter() = 0;              // 100, percent of the view
+    virtual IScalarParameter* GetScaleParameter() = 0;               // 101, percent
+    virtual IScalarParameter* GetAngleParameter() = 0;               // 102, degrees
     virtual IBooleanParameter* GetResizeWithViewportParameter() = 0; // 103
     virtual IBooleanParameter* GetSendToBackParameter() = 0;         // 104, behind the scene, not in front
     virtual IIntegerParameter* GetRenderingPriorityParameter() = 0;  // 105

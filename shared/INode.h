@@ -36,11 +36,11 @@ protected:
     ~INode() override;
 
 public:
-    virtual IStringParameter* GetNameParameter() = 0;       // 85
+    virtual IStringParameter* GetNameParameter() = 0;        // 85
     virtual IBooleanParameter* GetVisibilityParameter() = 0; // 87, hides the whole subtree
-    virtual IVec3Parameter* GetPositionParameter() = 0;     // 88, relative to the parent
-    virtual IVec3Parameter* GetRotationParameter() = 0;     // 89, Euler angles in degrees
-    virtual IVec3Parameter* GetScaleParameter() = 0;        // 90, per axis
+    virtual IVec3Parameter* GetPositionParameter() = 0;      // 88, relative to the parent
+    virtual IVec3Parameter* GetRotationParameter() = 0;      // 89, Euler angles in degrees
+    virtual IVec3Parameter* GetScaleParameter() = 0;         // 90, per axis
 
     // Makes a track of this node for the animation from copies of the lists and stores it at once, without
     // undo command. values holds AnimationTrackComponentCount(type) floats per key time. The node owns the

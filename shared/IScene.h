@@ -43,12 +43,12 @@ class QUndoStack;
 // What changed on a node, one value per IScene::nodeChanged.
 enum eNodeChanged : int
 {
-    NodeChangedChildren = 2,         // children or geometries were added or removed
+    NodeChangedChildren = 2, // children or geometries were added or removed
     NodeChangedDecalProjection = 4,
-    NodeChangedTransform = 8,        // transform or placement
+    NodeChangedTransform = 8, // transform or placement
     NodeChangedVisibility = 16,
     NodeChangedName = 32,
-    NodeChangedShadowCasting = 64,   // the scene also refreshes its ground shadow
+    NodeChangedShadowCasting = 64, // the scene also refreshes its ground shadow
 };
 
 // How IScene::SetSelection combines the elements with the selection.
@@ -130,8 +130,7 @@ public:
     // index is not below the count of child nodes), as one undoable command. A non-empty groupName first
     // puts the nodes into a new node of that name, which takes their place. Nothing moves when the parent
     // or a node belongs to another scene; decal nodes, the parent and its ancestors stay where they are.
-    virtual void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index,
-                           const QString& groupName) = 0;
+    virtual void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName) = 0;
     // Moves the geometries into target when it is a mesh node, else into a new mesh node "Extracted Meshes"
     // under target (the root when null), as one undoable command; with removeEmptied the mesh nodes left
     // without geometries leave the tree in the same command. Returns the receiving mesh node.
@@ -176,8 +175,7 @@ public:
     virtual std::unique_ptr<IEditNormals> CreateEditNormals(const std::vector<IGeometry*>& geometries) = 0;
     virtual std::unique_ptr<IPivotParameters> CreatePivotParameters(const std::vector<INode*>& nodes) = 0;
     virtual std::unique_ptr<IOrderTriangles> CreateOrderTriangles(const std::vector<IGeometry*>& geometries) = 0;
-    virtual std::unique_ptr<IPolygonReduction>
-    CreatePolygonReduction(const std::vector<IGeometry*>& geometries) = 0;
+    virtual std::unique_ptr<IPolygonReduction> CreatePolygonReduction(const std::vector<IGeometry*>& geometries) = 0;
     // A new baker for the whole document every call.
     virtual std::unique_ptr<ILightmap> CreateLightmap() = 0;
 

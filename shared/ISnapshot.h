@@ -54,18 +54,18 @@ public:
     virtual void Apply() = 0;
     // Captures the current scene state and a new preview as one undoable command.
     virtual void Update() = 0;
-    virtual IBooleanParameter* GetVisibleParameter() = 0;               // 71, the viewer lists it
-    virtual IBooleanParameter* GetHasCameraStateParameter() = 0;        // 72
-    virtual IBooleanParameter* GetHasTransformationsParameter() = 0;    // 74
-    virtual IBooleanParameter* GetHasVisibilityParameter() = 0;         // 73
-    virtual IBooleanParameter* GetHasAssignedMaterialsParameter() = 0;  // 75
-    virtual IBooleanParameter* GetHasLightmapParameter() = 0;           // 76
-    virtual IBooleanParameter* GetAffectsSelectionParameter() = 0;      // 77
-    virtual IBooleanParameter* GetHasEnvironmentParameter() = 0;        // 78
-    virtual IBooleanParameter* GetHasBackgroundParameter() = 0;         // 79
-    virtual IScalarParameter* GetCrossfadeDurationParameter() = 0;      // 80, seconds
-    virtual IScalarParameter* GetCrossfadeExponentParameter() = 0;      // 81, easing exponent
-    virtual IScalarParameter* GetDurationParameter() = 0;               // 82, seconds before the next one
+    virtual IBooleanParameter* GetVisibleParameter() = 0;              // 71, the viewer lists it
+    virtual IBooleanParameter* GetHasCameraStateParameter() = 0;       // 72
+    virtual IBooleanParameter* GetHasTransformationsParameter() = 0;   // 74
+    virtual IBooleanParameter* GetHasVisibilityParameter() = 0;        // 73
+    virtual IBooleanParameter* GetHasAssignedMaterialsParameter() = 0; // 75
+    virtual IBooleanParameter* GetHasLightmapParameter() = 0;          // 76
+    virtual IBooleanParameter* GetAffectsSelectionParameter() = 0;     // 77
+    virtual IBooleanParameter* GetHasEnvironmentParameter() = 0;       // 78
+    virtual IBooleanParameter* GetHasBackgroundParameter() = 0;        // 79
+    virtual IScalarParameter* GetCrossfadeDurationParameter() = 0;     // 80, seconds
+    virtual IScalarParameter* GetCrossfadeExponentParameter() = 0;     // 81, easing exponent
+    virtual IScalarParameter* GetDurationParameter() = 0;              // 82, seconds before the next one
     // The animations started with this snapshot; entries whose animation no longer exists are left out.
     virtual std::vector<sStartupAnimation> GetStartupAnimations() = 0;
     // Replaces that list as one undoable command.

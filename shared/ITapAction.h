@@ -21,12 +21,12 @@ class ITapAction
 {
 public:
     // "None", "Snapshot", "Link", "Load Image" (0 to 3); the parameters below serve one action each.
-    virtual IEnumParameter* GetActionTypeParameter() = 0;    // 106
-    virtual IEnumParameter* GetSnapshotParameter() = 0;      // 107, over the scene's snapshots (action 1)
-    virtual IStringParameter* GetUrlParameter() = 0;         // 108, link address (action 2)
-    virtual IStringParameter* GetLinkTargetParameter() = 0;  // 109, target window name (action 2)
-    virtual IEnumParameter* GetMaterialParameter() = 0;      // 129, over the scene's materials (action 3)
-    virtual IEnumParameter* GetTextureSlotParameter() = 0;   // 130, "Diffuse" or "Emissive" (action 3)
+    virtual IEnumParameter* GetActionTypeParameter() = 0;   // 106
+    virtual IEnumParameter* GetSnapshotParameter() = 0;     // 107, over the scene's snapshots (action 1)
+    virtual IStringParameter* GetUrlParameter() = 0;        // 108, link address (action 2)
+    virtual IStringParameter* GetLinkTargetParameter() = 0; // 109, target window name (action 2)
+    virtual IEnumParameter* GetMaterialParameter() = 0;     // 129, over the scene's materials (action 3)
+    virtual IEnumParameter* GetTextureSlotParameter() = 0;  // 130, "Diffuse" or "Emissive" (action 3)
 
 protected:
     ~ITapAction() = default;

@@ -16,8 +16,8 @@ bool LooksLikeWindowsPath(const QString& text)
     if (text.startsWith(QLatin1String("\\\\")))
         windowsScore += 2;
     if (text.size() >= 4) {
-        const bool driveMark = text.at(1) == QLatin1Char(':')
-                               && (text.at(2) == QLatin1Char('\\') || text.at(2) == QLatin1Char('/'));
+        const bool driveMark =
+            text.at(1) == QLatin1Char(':') && (text.at(2) == QLatin1Char('\\') || text.at(2) == QLatin1Char('/'));
         if (driveMark)
             windowsScore += 3;
         else

@@ -20,12 +20,12 @@ bool CallFileManager(const QString& method, const QStringList& urls)
         return false;
     // A file manager that is not running yet is started by the bus when it is activatable.
     const QString service = QLatin1String(FileManagerService);
-    if (!bus.interface()->isServiceRegistered(service)
-        && !bus.interface()->activatableServiceNames().value().contains(service))
+    if (!bus.interface()->isServiceRegistered(service) &&
+        !bus.interface()->activatableServiceNames().value().contains(service))
         return false;
 
-    QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                          service, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service, method);
     message << urls << QString(); // no startup notification id
     // Sent without waiting for the reply: starting the file manager can take seconds.
     message.setAutoStartService(true);

@@ -36,4 +36,4 @@ SHARED_EXPORT const ISceneElement* GetNextSibling(const ISceneElement* element, 
 // descendants and later siblings, the order in which a subtree can be taken apart from the bottom.
 // A list of fewer than two nodes comes back unchanged, without being compared with the tree.
 SHARED_EXPORT std::vector<INode*> SortAccordingToTheSceneTree(const std::vector<INode*>& nodes, INode* root,
-                                                             bool reverse);
+                                                              bool reverse);

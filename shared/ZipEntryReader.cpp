@@ -109,8 +109,8 @@ bool operator==(const timespec& left, const timespec& right)
 
 bool operator==(const sArchiveKey& left, const sArchiveKey& right)
 {
-    return left.path == right.path && left.device == right.device && left.inode == right.inode
-           && left.sizeBytes == right.sizeBytes && left.modified == right.modified && left.changed == right.changed;
+    return left.path == right.path && left.device == right.device && left.inode == right.inode &&
+           left.sizeBytes == right.sizeBytes && left.modified == right.modified && left.changed == right.changed;
 }
 
 // The last archive read, kept open with its parsed central directory: a document reads many entries of one
@@ -157,10 +157,8 @@ LastArchive& TheLastArchive()
 
 void WarnUnreadable(const QString& archivePath, const QString& entryName, const QString& problem)
 {
-    LogWarning() << QStringLiteral("Can't read '%1' from the archive %2: %3")
-                        .arg(entryName)
-                        .arg(archivePath)
-                        .arg(problem);
+    LogWarning()
+        << QStringLiteral("Can't read '%1' from the archive %2: %3").arg(entryName).arg(archivePath).arg(problem);
 }
 
 } // namespace

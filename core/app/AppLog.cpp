@@ -28,10 +28,7 @@ static QString KindText(eLogType kind)
     return {};
 }
 
-AppLog::AppLog(eLoggingMode mode)
-    : m_iMode(mode)
-{
-}
+AppLog::AppLog(eLoggingMode mode) : m_iMode(mode) {}
 
 AppLog::~AppLog()
 {
@@ -104,9 +101,9 @@ bool AppLog::OpenFile()
     if (descriptor < 0)
         return false;
     struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
-        || !m_file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered,
-                        QFileDevice::AutoCloseHandle)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !m_file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         return false;
     }

@@ -91,8 +91,7 @@ void Application::Init(eLoggingMode mode)
     m_pFactory = std::make_unique<MainFactory>();
     m_pLog = std::make_unique<AppLog>(mode);
     m_pSettings = std::make_unique<Settings>();
-    const bool monitorImages =
-        m_pSettings->GetValue(QStringLiteral("monitorImagesOnDiskForChanges"), true).toBool();
+    const bool monitorImages = m_pSettings->GetValue(QStringLiteral("monitorImagesOnDiskForChanges"), true).toBool();
     m_pImageManager = std::make_unique<ImageManager>(m_pFactory.get(), m_pLog.get(), monitorImages);
     m_pLoadersRegistry = std::make_unique<ModelLoadersRegistry>(m_pFactory.get());
     m_pSaversRegistry = std::make_unique<ModelSaversRegistry>(m_pFactory.get());

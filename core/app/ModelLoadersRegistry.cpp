@@ -33,10 +33,7 @@ static std::unique_ptr<IModelLoader> CreateReader(IObjectsFactory& factory, cons
     return std::unique_ptr<IModelLoader>(reader);
 }
 
-ModelLoadersRegistry::ModelLoadersRegistry(IObjectsFactory* factory)
-    : m_pFactory(factory)
-{
-}
+ModelLoadersRegistry::ModelLoadersRegistry(IObjectsFactory* factory) : m_pFactory(factory) {}
 
 ModelLoadersRegistry::~ModelLoadersRegistry() = default;
 

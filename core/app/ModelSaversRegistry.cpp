@@ -7,10 +7,7 @@
 
 #include <QFileInfo>
 
-ModelSaversRegistry::ModelSaversRegistry(IObjectsFactory* factory)
-    : m_pFactory(factory)
-{
-}
+ModelSaversRegistry::ModelSaversRegistry(IObjectsFactory* factory) : m_pFactory(factory) {}
 
 ModelSaversRegistry::~ModelSaversRegistry() = default;
 

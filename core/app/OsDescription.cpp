@@ -27,8 +27,7 @@ bool Is64BitSystem()
 
 bool IsWindowsVersionAtLeast(const sWindowsVersion& running, int major, int minor, int servicePackMajor)
 {
-    return std::tie(running.major, running.minor, running.servicePackMajor) >=
-           std::tie(major, minor, servicePackMajor);
+    return std::tie(running.major, running.minor, running.servicePackMajor) >= std::tie(major, minor, servicePackMajor);
 }
 
 QString WindowsReleaseName(const sWindowsVersion& running)

@@ -89,8 +89,12 @@ sPluginVersion ReadPluginVersion(const QString& path)
 {
     sPluginVersion version;
     // metaData() reads the plug-in's metadata section from the file; no plug-in code runs.
-    const QString text =
-        QPluginLoader(path).metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Version")).toString();
+    const QString text = QPluginLoader(path)
+                             .metaData()
+                             .value(QStringLiteral("MetaData"))
+                             .toObject()
+                             .value(QStringLiteral("Version"))
+                             .toString();
     const QStringList parts = text.split(QLatin1Char('.'));
     int* const fields[] = {&version.major, &version.minor, &version.build};
     for (int index = 0; index < 3 && index < parts.size(); ++index) {

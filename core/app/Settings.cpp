@@ -1,9 +1,6 @@
 #include "app/Settings.h"
 
-Settings::Settings()
-    : m_settings(QStringLiteral("VeySoftware"), QStringLiteral("Mivo"))
-{
-}
+Settings::Settings() : m_settings(QStringLiteral("VeySoftware"), QStringLiteral("Mivo")) {}
 
 Settings::~Settings() = default;
 

@@ -60,8 +60,7 @@ SingleApplication::SingleApplication(int& argc, char** argv)
 }
 
 SingleApplication::SingleApplication(int& argc, char** argv, const QString& applicationId)
-    : QApplication(argc, argv)
-    , m_sApplicationId(applicationId)
+    : QApplication(argc, argv), m_sApplicationId(applicationId)
 {
 }
 
@@ -113,8 +112,8 @@ void SingleApplication::StartListening()
     auto server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(serverName())) {
-        LogWarning() << QStringLiteral("Single instance: can't listen on '%1': %2")
-                            .arg(serverName(), server->errorString());
+        LogWarning()
+            << QStringLiteral("Single instance: can't listen on '%1': %2").arg(serverName(), server->errorString());
         delete server;
         return;
     }

@@ -58,8 +58,7 @@ void DecomposeTransform(const glm::mat4& matrix, glm::vec3& translation, glm::ve
 
     // Negating a column keeps its length, so one set of lengths serves both cases and the angles.
     const glm::vec3 lengths = ColumnLengths(matrix);
-    const float determinant =
-        glm::dot(glm::cross(glm::vec3(matrix[0]), glm::vec3(matrix[1])), glm::vec3(matrix[2]));
+    const float determinant = glm::dot(glm::cross(glm::vec3(matrix[0]), glm::vec3(matrix[1])), glm::vec3(matrix[2]));
     glm::vec3 newAngles;
     scale = lengths;
     if (determinant < 0.0f) {

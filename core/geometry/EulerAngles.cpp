@@ -50,8 +50,7 @@ glm::vec3 MatrixToEuler(const glm::mat4& matrix, const glm::vec3& columnLengths)
     } else {
         angles.z = glm::degrees(std::atan2(column0.y / length0, column0.x / length0));
         angles.y = SnapToZero(glm::degrees(std::asin(sineY)));
-        angles.x = SnapToZero(
-            glm::degrees(std::atan2(-column1.z / columnLengths.y, column2.z / columnLengths.z)));
+        angles.x = SnapToZero(glm::degrees(std::atan2(-column1.z / columnLengths.y, column2.z / columnLengths.z)));
     }
     angles.z = SnapToZero(angles.z);
     return angles;

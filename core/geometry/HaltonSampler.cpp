@@ -44,10 +44,10 @@ void HaltonSampler::StartPixelSample(int x, int y, uint64_t sampleIndex)
         const int coordinates[2] = {x, y};
         for (int axis = 0; axis < 2; ++axis) {
             const int64_t cell = PositiveModulo(coordinates[axis], MaxGridSide);
-            const uint64_t digits = InverseRadicalInverse(AxisBases[axis], uint64_t(cell),
-                                                          uint64_t(m_aBaseExponents[axis]));
-            m_iPixelOffset += digits * (m_iSampleStride / uint64_t(m_aBaseScales[axis]))
-                              * uint64_t(m_aMultInverse[axis]);
+            const uint64_t digits =
+                InverseRadicalInverse(AxisBases[axis], uint64_t(cell), uint64_t(m_aBaseExponents[axis]));
+            m_iPixelOffset +=
+                digits * (m_iSampleStride / uint64_t(m_aBaseScales[axis])) * uint64_t(m_aMultInverse[axis]);
         }
         m_iPixelOffset %= m_iSampleStride;
     }

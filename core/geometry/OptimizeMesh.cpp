@@ -38,8 +38,8 @@ struct sKeyLayout
     template <typename T>
     void Add(const std::vector<T>& list, size_t offsetBytes, int streamWordCount, bool isFloat)
     {
-        streams[size_t(streamCount++)] = {reinterpret_cast<const unsigned char*>(list.data()) + offsetBytes,
-                                          sizeof(T), streamWordCount, isFloat};
+        streams[size_t(streamCount++)] = {reinterpret_cast<const unsigned char*>(list.data()) + offsetBytes, sizeof(T),
+                                          streamWordCount, isFloat};
         wordCount += streamWordCount;
     }
 };
@@ -310,8 +310,8 @@ void OptimizeMesh(sGeometryData& data, bool reorder)
         data.skin = Gathered(data.skin, sourceOf);
 
     const double elapsedMs =
-        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count())
-        / 1e9 * 1000.0;
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()) /
+        1e9 * 1000.0;
     LogInformation() << QString::asprintf("Mesh optimization %d -> %d: %.1f ms ", int(vertexCount),
                                           int(sourceOf.size()), elapsedMs);
 }

@@ -2,10 +2,6 @@
 
 Sampler::~Sampler() = default;
 
-void Sampler::SetResolution(int /*width*/, int /*height*/)
-{
-}
+void Sampler::SetResolution(int /*width*/, int /*height*/) {}
 
-void Sampler::StartPixelSample(int /*x*/, int /*y*/, uint64_t /*sampleIndex*/)
-{
-}
+void Sampler::StartPixelSample(int /*x*/, int /*y*/, uint64_t /*sampleIndex*/) {}

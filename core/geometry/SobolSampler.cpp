@@ -22,9 +22,7 @@ int BitLength(uint64_t bits)
 
 } // namespace
 
-SobolSampler::SobolSampler(uint64_t scramble) : m_iScramble(scramble)
-{
-}
+SobolSampler::SobolSampler(uint64_t scramble) : m_iScramble(scramble) {}
 
 void SobolSampler::SetResolution(int width, int height)
 {

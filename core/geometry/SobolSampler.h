@@ -77,6 +77,7 @@ inline float SobolSampler::Next1D()
     ColumnLanes sum = {uint32_t(m_iScramble), 0, 0, 0};
     // Unrolled by hand: the count is the same for every draw of a sample, so the jump is predicted, while a
     // loop's own bookkeeping would cost as much as the sums.
+    // clang-format off
     switch (m_iColumnGroupCount) {
     case 8: sum ^= group(7); [[fallthrough]];
     case 7: sum ^= group(6); [[fallthrough]];
@@ -88,6 +89,7 @@ inline float SobolSampler::Next1D()
     case 1: sum ^= group(0); [[fallthrough]];
     default: break;
     }
+    // clang-format on
     sum ^= __builtin_shuffle(sum, ColumnLanes{2, 3, 0, 1});
     sum ^= __builtin_shuffle(sum, ColumnLanes{1, 0, 3, 2});
     if (++m_pDimensionColumns == SobolGeneratorMatrices + SobolDimensionCount)

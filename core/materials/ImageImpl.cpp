@@ -16,8 +16,7 @@ struct ImageImpl::sPixelRoutines
     float (*readAlpha)(const void* pixels, int width, int x, int y);
 };
 
-namespace
-{
+namespace {
 
 template <typename Component>
 Component ToComponent(float value);
@@ -69,12 +68,9 @@ struct PixelAccess
     static void Write(void* pixels, int width, int x, int y, const glm::vec4& colour)
     {
         Component* pixel = At(pixels, width, x, y);
-        if constexpr (ChannelCount == 1)
-        {
+        if constexpr (ChannelCount == 1) {
             pixel[0] = ToComponent<Component>(Luminance(colour));
-        }
-        else
-        {
+        } else {
             pixel[0] = ToComponent<Component>(colour.r);
             pixel[1] = ToComponent<Component>(colour.g);
             pixel[2] = ToComponent<Component>(colour.b);
@@ -187,8 +183,7 @@ ImageImpl::~ImageImpl() = default;
 
 int ImageImpl::GetNumChannels(IImage::eFormat format)
 {
-    switch (format)
-    {
+    switch (format) {
     case IImage::Gray:
         return 1;
     case IImage::RGB:
@@ -213,15 +208,12 @@ void ImageImpl::Allocate(int width, int height, IImage::eFormat format, IImage::
 
     std::vector<uint8_t> bytes;
     std::vector<float> floats;
-    try
-    {
+    try {
         if (type == IImage::Float)
             floats.assign(componentCount, 1.0f);
         else
             bytes.assign(componentCount, uint8_t(255));
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         throw OutOfMemoryException(AllocationError(width, height, channelCount, type));
     }
 
@@ -321,14 +313,11 @@ float ImageImpl::SampleAlpha(float u, float v, bool clampU, bool clampV) const
 
 void ImageImpl::Unpremultiply()
 {
-    for (int y = 0; y < m_iHeight; ++y)
-    {
-        for (int x = 0; x < m_iWidth; ++x)
-        {
+    for (int y = 0; y < m_iHeight; ++y) {
+        for (int x = 0; x < m_iWidth; ++x) {
             glm::vec4 colour = m_pRoutines->readRGBA(m_pPixels, m_iWidth, x, y);
             // NaN fails the first comparison and stays as it is.
-            if (colour.a > 0.0f && colour.a != 1.0f)
-            {
+            if (colour.a > 0.0f && colour.a != 1.0f) {
                 const float inverse = 1.0f / colour.a;
                 colour.r *= inverse;
                 colour.g *= inverse;

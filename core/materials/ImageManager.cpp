@@ -19,8 +19,7 @@
 
 #include <exception>
 
-namespace
-{
+namespace {
 
 IApplicationContext* ApplicationContext()
 {
@@ -68,16 +67,11 @@ QString NotAvailableYet()
 template <typename Body>
 void Guarded(ILog* log, Body body)
 {
-    try
-    {
+    try {
         body();
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         log->WriteError(error.GetErrorText());
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         log->WriteError(QString::fromLocal8Bit(error.what()));
     }
 }
@@ -85,14 +79,10 @@ void Guarded(ILog* log, Body body)
 } // namespace
 
 ImageManager::ImageManager(IObjectsFactory* factory, ILog* log, bool monitorImagesOnDiskForChanges)
-    : m_pFactory(factory),
-      m_pLog(log),
-      m_pWatcher(new QFileSystemWatcher(this)),
-      m_pTimer(new QTimer(this)),
+    : m_pFactory(factory), m_pLog(log), m_pWatcher(new QFileSystemWatcher(this)), m_pTimer(new QTimer(this)),
       m_bMonitoring(monitorImagesOnDiskForChanges)
 {
-    if (m_bMonitoring)
-    {
+    if (m_bMonitoring) {
         connect(m_pWatcher, &QFileSystemWatcher::fileChanged, this, &ImageManager::onFileChanged);
         // Queued and in this order: the file is watched again before its picture is reloaded.
         connect(this, &ImageManager::fileChanged, this, &ImageManager::onImageAdd, Qt::QueuedConnection);
@@ -133,13 +123,11 @@ QList<sImageLoaderInfo> ImageManager::GetLoaderInfos()
 
 std::shared_ptr<IImageSaver> ImageManager::CreateImageSaver(const QString& mimeType)
 {
-    for (const sSaverEntry& saver : m_aSavers)
-    {
+    for (const sSaverEntry& saver : m_aSavers) {
         if (saver.info.mimeType != mimeType)
             continue;
         std::unique_ptr<QObject> object(CreateObject(m_pFactory, saver.classKey));
-        if (IImageSaver* imageSaver = qobject_cast<IImageSaver*>(object.get()))
-        {
+        if (IImageSaver* imageSaver = qobject_cast<IImageSaver*>(object.get())) {
             object.release();
             return std::shared_ptr<IImageSaver>(imageSaver);
         }
@@ -174,8 +162,7 @@ bool ImageManager::IsSupportedImageFile(const QString& path)
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
         return false;
-    for (const sLoaderEntry& loader : m_aLoaders)
-    {
+    for (const sLoaderEntry& loader : m_aLoaders) {
         if (loader.info.extensions.contains(suffix, Qt::CaseInsensitive))
             return true;
     }
@@ -184,12 +171,9 @@ bool ImageManager::IsSupportedImageFile(const QString& path)
 
 std::shared_ptr<IImage> ImageManager::LoadImageFromMemory(const QByteArray& data, bool placeholderOnError)
 {
-    try
-    {
+    try {
         return LoadFromBytes(data, QString());
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         m_pLog->WriteError(QStringLiteral("Unable to load image from memory: %1").arg(error.GetErrorText()));
     }
     return placeholderOnError ? CreatePlaceholder() : nullptr;
@@ -201,8 +185,7 @@ std::shared_ptr<IImage> ImageManager::GetImage(const QString& path, bool placeho
     QMutexLocker locker(&m_mutex);
     const QString key = CacheKey(path);
     const auto found = m_cache.constFind(key);
-    if (found != m_cache.constEnd())
-    {
+    if (found != m_cache.constEnd()) {
         if (std::shared_ptr<IImage> cached = found->lock())
             return cached;
     }
@@ -220,13 +203,10 @@ std::shared_ptr<IImage> ImageManager::LoadImageFile(const QString& path, bool pl
 {
     if (!IsQtResource(path))
         m_pLog->WriteInformation(QStringLiteral("Loading image: %1").arg(path));
-    try
-    {
+    try {
         const QByteArray data = ReadAllFile(FullResourcePath(path));
         return LoadFromBytes(data, QFileInfo(path).suffix().toLower());
-    }
-    catch (const Exception& error)
-    {
+    } catch (const Exception& error) {
         // One arg call, so that a "%2" in the path is not filled with the error.
         m_pLog->WriteWarning(QStringLiteral("Error loading image '%1': %2").arg(path, error.GetErrorText()));
     }
@@ -235,10 +215,8 @@ std::shared_ptr<IImage> ImageManager::LoadImageFile(const QString& path, bool pl
 
 std::shared_ptr<IImage> ImageManager::LoadFromBytes(const QByteArray& data, const QString& suffix)
 {
-    if (!suffix.isEmpty())
-    {
-        for (const sLoaderEntry& loader : m_aLoaders)
-        {
+    if (!suffix.isEmpty()) {
+        for (const sLoaderEntry& loader : m_aLoaders) {
             if (!loader.info.extensions.contains(suffix, Qt::CaseInsensitive))
                 continue;
             if (std::shared_ptr<IImage> image = TryLoader(loader, data))
@@ -246,8 +224,7 @@ std::shared_ptr<IImage> ImageManager::LoadFromBytes(const QByteArray& data, cons
         }
     }
     // Files often carry the wrong suffix: every decoder gets its chance.
-    for (const sLoaderEntry& loader : m_aLoaders)
-    {
+    for (const sLoaderEntry& loader : m_aLoaders) {
         if (std::shared_ptr<IImage> image = TryLoader(loader, data))
             return image;
     }
@@ -280,8 +257,7 @@ void ImageManager::onImageAdd(const QString& path)
     Guarded(m_pLog, [&]() {
         if (!m_bMonitoring || path.isEmpty() || IsInternalResource(path))
             return;
-        if (QThread::currentThread() == thread())
-        {
+        if (QThread::currentThread() == thread()) {
             WatchFile(path);
             return;
         }
@@ -303,13 +279,11 @@ void ImageManager::onImageDelete(QObject*)
         return;
     Guarded(m_pLog, [&]() {
         QMutexLocker locker(&m_mutex);
-        for (auto entry = m_cache.begin(); entry != m_cache.end(); ++entry)
-        {
+        for (auto entry = m_cache.begin(); entry != m_cache.end(); ++entry) {
             if (!entry->expired())
                 continue;
             const QString key = entry.key();
-            if (!key.isEmpty() && !IsInternalResource(key))
-            {
+            if (!key.isEmpty() && !IsInternalResource(key)) {
                 m_pLog->WriteInformation(QStringLiteral("Image unloaded and removed from the list: %1").arg(key));
                 m_pWatcher->removePath(key);
             }

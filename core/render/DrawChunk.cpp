@@ -141,8 +141,8 @@ private:
         const uint32_t* corners = Corners(triangle);
         size_t count = 0;
         for (int corner = 0; corner < 3; ++corner) {
-            const bool repeated = (corner > 0 && corners[corner] == corners[0]) ||
-                                  (corner > 1 && corners[corner] == corners[1]);
+            const bool repeated =
+                (corner > 0 && corners[corner] == corners[0]) || (corner > 1 && corners[corner] == corners[1]);
             if (!repeated && LocalIndexInOpenChunk(corners[corner]) == None)
                 ++count;
         }
@@ -252,8 +252,7 @@ void sDrawChunk::Upload(QOpenGLFunctions* gl)
     if (vertexBuffer) {
         gl->glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(GetVertexBufferSize()), nullptr, GL_STATIC_DRAW);
-        gl->glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(PositionNormalStride * count),
-                            vertices.data());
+        gl->glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(PositionNormalStride * count), vertices.data());
         for (int set : UploadedUvSets) {
             if (HasUvStream(set))
                 gl->glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(GetUvStreamOffset(set)),

@@ -61,8 +61,7 @@ void MaterialProgram::SetGeometryAttributes(const sDrawChunk& chunk)
             gl->glDisableVertexAttribArray(static_cast<GLuint>(location));
             return;
         }
-        gl->glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, stride,
-                                  ByteOffset(offset));
+        gl->glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset));
         gl->glEnableVertexAttribArray(static_cast<GLuint>(location));
     };
     const uint64_t skinOffset = chunk.GetSkinStreamOffset();

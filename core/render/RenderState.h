@@ -22,16 +22,16 @@ struct sRenderState
     glm::mat4 viewProjection{1.0f};
     glm::mat4 modelViewProjection{1.0f};
     glm::vec3 cameraPosition{0.0f};
-    glm::vec2 viewportSize{0.0f};     // logical pixels
+    glm::vec2 viewportSize{0.0f}; // logical pixels
     glm::vec2 refractionCopySize{0.0f};
     GLuint noiseTexture = 0;
     GLuint floorReflectionTexture = 0;
     GLuint groundShadowTexture = 0;
     float groundShadowArea[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // min x, y, z, max x, y, z
-    GLuint lightmapTexture = 0;       // 0 when lightmaps are not shown
+    GLuint lightmapTexture = 0;                                       // 0 when lightmaps are not shown
     glm::vec4 clipPlane{0.0f};
     GLuint refractionCopyTexture = 0;
-    uint32_t frameIndex = 0;          // the renderer's accumulation counter
-    glm::mat4 bindMatrix{1.0f};       // skinning bind transform
-    ISkeleton* skeleton = nullptr;    // the drawn mesh's skeleton, null when not skinned
+    uint32_t frameIndex = 0;       // the renderer's accumulation counter
+    glm::mat4 bindMatrix{1.0f};    // skinning bind transform
+    ISkeleton* skeleton = nullptr; // the drawn mesh's skeleton, null when not skinned
 };

@@ -225,8 +225,8 @@ void Geometry::SetSkin(const std::vector<sVertexSkinning>& skin, const glm::mat4
         auto* own = dynamic_cast<Skeleton*>(skeleton);
         handle = own ? own->weak_from_this() : std::weak_ptr<Skeleton>();
         if (handle.expired()) {
-            LogWarning() << QStringLiteral("Geometry %1: its skeleton belongs to no node; the skin has no skeleton")
-                                .arg(m_sId);
+            LogWarning()
+                << QStringLiteral("Geometry %1: its skeleton belongs to no node; the skin has no skeleton").arg(m_sId);
             handle.reset();
         }
     }
@@ -408,8 +408,7 @@ glm::vec3 Geometry::GetInterpolatedNormal(int triangle, float u, float v)
 glm::vec2 Geometry::GetInterpolatedUv(int set, int triangle, float u, float v) const
 {
     const std::vector<glm::vec2>& uvs = UvSet(set);
-    if (uvs.empty() || uvs.size() != m_vertices.size() || triangle < 0 ||
-        3 * size_t(triangle) + 2 >= m_indices.size())
+    if (uvs.empty() || uvs.size() != m_vertices.size() || triangle < 0 || 3 * size_t(triangle) + 2 >= m_indices.size())
         return glm::vec2(u, v);
     const uint32_t* corners = &m_indices[3 * size_t(triangle)];
     if (corners[0] >= uvs.size() || corners[1] >= uvs.size() || corners[2] >= uvs.size())
@@ -430,8 +429,8 @@ void Geometry::AttachRayTracingGeometry()
     rtcSetGeometryIntersectFilterFunction(geometry, &Geometry::IntersectFilter);
     m_bRaySkinned = ComputeSkinnedPositions();
     if (m_bRaySkinned) {
-        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(),
-                                   0, sizeof(glm::vec3), m_skinnedPositions.size());
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(), 0,
+                                   sizeof(glm::vec3), m_skinnedPositions.size());
     } else {
         // The normal after each position pads the last vertex for Embree's 16-byte loads.
         rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_vertices.data(), 0,
@@ -469,8 +468,8 @@ bool Geometry::UpdateSkinnedRayTracingGeometry()
         return false;
     if (skinned) {
         // Shared again: the positions may have moved when the vertex count grew.
-        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(),
-                                   0, sizeof(glm::vec3), m_skinnedPositions.size());
+        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_skinnedPositions.data(), 0,
+                                   sizeof(glm::vec3), m_skinnedPositions.size());
     } else {
         // The skeleton is gone: back to the bind positions, padded by the normals as in the attach.
         rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, m_vertices.data(), 0,

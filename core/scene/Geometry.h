@@ -181,6 +181,11 @@ private:
     bool m_chunkLightmapMode = false;
     std::atomic<bool> m_chunksDirty{false};
     // Index validity, recomputed on the first check after a buffer change.
-    enum eIndexCheck : uint8_t { IndicesUnchecked, IndicesValid, IndicesInvalid };
+    enum eIndexCheck : uint8_t
+    {
+        IndicesUnchecked,
+        IndicesValid,
+        IndicesInvalid
+    };
     eIndexCheck m_indexCheck = IndicesValid;
 };

@@ -207,8 +207,7 @@ void Geometry::DrawPass(sRenderState& state)
             m_pGL->glBindBuffer(GL_ARRAY_BUFFER, chunk.vertexBuffer);
             m_pGL->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.indexBuffer);
             program->SetGeometryAttributes(chunk);
-            m_pGL->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk.indices.size()), GL_UNSIGNED_SHORT,
-                                  nullptr);
+            m_pGL->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk.indices.size()), GL_UNSIGNED_SHORT, nullptr);
         }
         program->End();
         UnbindBuffers(m_pGL);

@@ -81,8 +81,8 @@ QVariantMap Node::GetMetadata()
 
 void Node::SetMetadata(QVariantMap metadata)
 {
-    PushCommand(new SetParameterCommand<Node, QVariantMap>(this, SceneOfOwner(this), ParameterIds::NodeMetadata, &m_metadata,
-                                                    m_metadata, metadata));
+    PushCommand(new SetParameterCommand<Node, QVariantMap>(this, SceneOfOwner(this), ParameterIds::NodeMetadata,
+                                                           &m_metadata, m_metadata, metadata));
 }
 
 IStringParameter* Node::GetNameParameter()

@@ -178,7 +178,8 @@ public:
     void InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<AnimationTrack> track, int index);
     // Moves the track out into receiver and returns its former index, erasing an emptied entry; -1 when the
     // node's list for the animation does not hold it.
-    int TakeAnimationTrack(const QString& animationId, AnimationTrack* track, std::unique_ptr<AnimationTrack>& receiver);
+    int TakeAnimationTrack(const QString& animationId, AnimationTrack* track,
+                           std::unique_ptr<AnimationTrack>& receiver);
     // A track for the animation has a key.
     bool HasAnimatedTracks(IAnimation* animation);
     bool HasAnimatedTracks(const QString& animationId);
@@ -199,8 +200,7 @@ public:
         QString animationId;
         std::vector<const AnimationTrack*> tracks;
     };
-    std::vector<sSavedAnimationTracks>
-    GetSavedAnimationTracks(const std::set<QString>& listedAnimationIds) const;
+    std::vector<sSavedAnimationTracks> GetSavedAnimationTracks(const std::set<QString>& listedAnimationIds) const;
     // The cleanup before saving: logs, in the subtree, each track list a saved document leaves out (the
     // animation is not in the set, or no track of the list has a key). It deletes nothing: undo commands may
     // still reach those tracks.

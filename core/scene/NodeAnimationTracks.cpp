@@ -14,7 +14,6 @@
 #include "Loggers.h"
 #include "ParameterIds.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -116,15 +115,14 @@ bool Node::HasAnimatedTracks(IAnimation* animation)
 bool Node::HasAnimatedTracks(const QString& animationId)
 {
     const AnimationTrackList* list = FindAnimationTracks(animationId);
-    return list && std::any_of(list->begin(), list->end(),
-                               [](const auto& track) { return track->GetKeyCount() > 0; });
+    return list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; });
 }
 
 bool Node::HasAnimationKeyframe(IAnimation* animation, float time)
 {
     const AnimationTrackList* list = animation ? FindAnimationTracks(animation->GetId()) : nullptr;
-    return list && std::any_of(list->begin(), list->end(),
-                               [time](const auto& track) { return track->FindKey(time) >= 0; });
+    return list &&
+           std::any_of(list->begin(), list->end(), [time](const auto& track) { return track->FindKey(time) >= 0; });
 }
 
 void Node::ApplyAnimation(IAnimation* animation, float time)
@@ -189,8 +187,8 @@ void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
     }
 }
 
-std::vector<Node::sSavedAnimationTracks>
-Node::GetSavedAnimationTracks(const std::set<QString>& listedAnimationIds) const
+std::vector<Node::sSavedAnimationTracks> Node::GetSavedAnimationTracks(
+    const std::set<QString>& listedAnimationIds) const
 {
     std::vector<sSavedAnimationTracks> saved;
     for (const auto& [animationId, list] : m_animationTracks) {
@@ -278,8 +276,8 @@ glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float ti
     return product;
 }
 
-std::unique_ptr<AnimationTrack> Node::MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type,
-                                                       bool inverted, const std::vector<float>& timeSamples,
+std::unique_ptr<AnimationTrack> Node::MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
+                                                       const std::vector<float>& timeSamples,
                                                        const std::vector<float>& values)
 {
     const char* reason = nullptr;

@@ -57,8 +57,8 @@ const glm::mat4& Node::GetLocalMatrix()
 void Node::SetLocalMatrix(const glm::mat4& matrix)
 {
     if (!IsFinite(matrix)) {
-        LogWarning() << QStringLiteral("Ignoring a local matrix with a non-finite element for node '%1'")
-                            .arg(m_name.GetValue());
+        LogWarning()
+            << QStringLiteral("Ignoring a local matrix with a non-finite element for node '%1'").arg(m_name.GetValue());
         return;
     }
     m_localMatrix = matrix;

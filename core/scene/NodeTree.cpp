@@ -19,9 +19,8 @@
 INode* Node::CreateChildNode(const QString& name, eSceneElementType type, bool visible)
 {
     if (GetDepth() + 1 > MaxTreeDepth) {
-        LogWarning() << QStringLiteral("Refusing node '%1': the scene tree is limited to %2 levels")
-                            .arg(name)
-                            .arg(MaxTreeDepth);
+        LogWarning()
+            << QStringLiteral("Refusing node '%1': the scene tree is limited to %2 levels").arg(name).arg(MaxTreeDepth);
         return nullptr;
     }
     Node* node = m_pScene->CreateNode(name, type, visible);

@@ -25,9 +25,9 @@
 
 namespace {
 
-const char* const BackgroundModes[] = {"Environment",          "Transparent",     "Plain background",
-                                       "Spherical background", "Radial gradient", "Vertical gradient",
-                                       "Horizontal gradient",  nullptr};
+const char* const BackgroundModes[] = {
+    "Environment",     "Transparent",       "Plain background",    "Spherical background",
+    "Radial gradient", "Vertical gradient", "Horizontal gradient", nullptr};
 const char* const ViewportModes[] = {"Max dimension (like in preview)", "Min dimension", "Height (like in Mivo 1)",
                                      "Width", nullptr};
 
@@ -43,10 +43,9 @@ QString RandomElementId()
 
 Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstance)
     : m_pApplicationContext(applicationContext), m_pCoreInstance(coreInstance),
-      m_pMaterialManager(CreateMaterialManager(this, coreInstance)),
-      m_animationManager(this), m_startupAnimations(&m_animationManager, this), m_snapshotManager(this),
-      m_calloutStyleManager(this), m_dummyOwner(this),
-      m_name(QString(), ParameterIds::SceneName, this, nullptr),
+      m_pMaterialManager(CreateMaterialManager(this, coreInstance)), m_animationManager(this),
+      m_startupAnimations(&m_animationManager, this), m_snapshotManager(this), m_calloutStyleManager(this),
+      m_dummyOwner(this), m_name(QString(), ParameterIds::SceneName, this, nullptr),
       m_backgroundMode(BackgroundRadialGradient, BackgroundModes, ParameterIds::SceneBackgroundMode, this),
       m_backgroundColor(glm::vec3(1.0f), ParameterIds::SceneBackgroundColor, this),
       m_backgroundColor2(glm::vec3(0.5f), ParameterIds::SceneBackgroundColor2, this),
@@ -57,8 +56,7 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
       m_environmentBlur(0.0f, 0.0f, 100.0f, 1, ParameterIds::SceneEnvironmentBlur, this, Percent),
       m_environmentVerticalOffset(0.0f, -100.0f, 100.0f, 2, ParameterIds::SceneEnvironmentVerticalOffset, this,
                                   Percent),
-      m_environmentHorizontalRotation(0.0f, -360.0f, 360.0f, 1, ParameterIds::SceneEnvironmentHorizontalRotation,
-                                      this),
+      m_environmentHorizontalRotation(0.0f, -360.0f, 360.0f, 1, ParameterIds::SceneEnvironmentHorizontalRotation, this),
       m_environmentVerticalRotation(0.0f, -180.0f, 180.0f, 1, ParameterIds::SceneEnvironmentVerticalRotation, this),
       m_viewportMode(ViewportMaxDimension, ViewportModes, ParameterIds::SceneViewportMode, this),
       m_floorEnabled(true, ParameterIds::SceneFloorEnabled, this),

@@ -299,34 +299,34 @@ private:
     CalloutStyleManager m_calloutStyleManager;
     DummyParameterOwner m_dummyOwner;
 
-    StringParameterImpl m_name;                              // 1
-    EnumParameterImpl m_backgroundMode;                      // 2
-    ColorParameterImpl m_backgroundColor;                    // 3
-    ColorParameterImpl m_backgroundColor2;                   // 4
-    ScalarParameterImpl m_backgroundBlur;                    // 5
-    ColorParameterImpl m_environmentColor;                   // 6
-    ScalarParameterImpl m_environmentIntensity;              // 7
-    ScalarParameterImpl m_environmentSize;                   // 8
-    ScalarParameterImpl m_environmentBlur;                   // 9
-    ScalarParameterImpl m_environmentVerticalOffset;         // 10
-    ScalarParameterImpl m_environmentHorizontalRotation;     // 11
-    ScalarParameterImpl m_environmentVerticalRotation;       // 12
-    EnumParameterImpl m_viewportMode;                        // 13
-    BooleanParameterImpl m_floorEnabled;                     // 15
-    BooleanParameterImpl m_floorObstacle;                    // 16
-    ScalarParameterImpl m_shadowLevel;                       // 17
-    BooleanParameterImpl m_backgroundFloorEnabled;           // 18
-    ScalarParameterImpl m_backgroundFloorScale;              // 19
-    BooleanParameterImpl m_lightmapEnabled;                  // 20
-    BooleanParameterImpl m_glowEnabled;                      // 21
-    ScalarParameterImpl m_glowLevel;                         // 22
-    ScalarParameterImpl m_glowThreshold;                     // 23
-    SnapshotEnumParamImpl m_startSnapshot;                   // 24
-    ScalarParameterImpl m_snapshotDelay;                     // 25
-    BooleanParameterImpl m_animationEnabled;                 // 26
-    BooleanParameterImpl m_animationLooped;                  // 27
-    BooleanParameterImpl m_canSetAnimationKeyframe;          // 28
-    BooleanParameterImpl m_canDeleteAnimationKeyframe;       // 29
+    StringParameterImpl m_name;                          // 1
+    EnumParameterImpl m_backgroundMode;                  // 2
+    ColorParameterImpl m_backgroundColor;                // 3
+    ColorParameterImpl m_backgroundColor2;               // 4
+    ScalarParameterImpl m_backgroundBlur;                // 5
+    ColorParameterImpl m_environmentColor;               // 6
+    ScalarParameterImpl m_environmentIntensity;          // 7
+    ScalarParameterImpl m_environmentSize;               // 8
+    ScalarParameterImpl m_environmentBlur;               // 9
+    ScalarParameterImpl m_environmentVerticalOffset;     // 10
+    ScalarParameterImpl m_environmentHorizontalRotation; // 11
+    ScalarParameterImpl m_environmentVerticalRotation;   // 12
+    EnumParameterImpl m_viewportMode;                    // 13
+    BooleanParameterImpl m_floorEnabled;                 // 15
+    BooleanParameterImpl m_floorObstacle;                // 16
+    ScalarParameterImpl m_shadowLevel;                   // 17
+    BooleanParameterImpl m_backgroundFloorEnabled;       // 18
+    ScalarParameterImpl m_backgroundFloorScale;          // 19
+    BooleanParameterImpl m_lightmapEnabled;              // 20
+    BooleanParameterImpl m_glowEnabled;                  // 21
+    ScalarParameterImpl m_glowLevel;                     // 22
+    ScalarParameterImpl m_glowThreshold;                 // 23
+    SnapshotEnumParamImpl m_startSnapshot;               // 24
+    ScalarParameterImpl m_snapshotDelay;                 // 25
+    BooleanParameterImpl m_animationEnabled;             // 26
+    BooleanParameterImpl m_animationLooped;              // 27
+    BooleanParameterImpl m_canSetAnimationKeyframe;      // 28
+    BooleanParameterImpl m_canDeleteAnimationKeyframe;   // 29
 
     QTimer m_skinningTimer;
     // Before the root: nodes are made with ids and unregister skeletons while the tree is destroyed.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visible)
 {
     Node* node = nullptr;

@@ -28,7 +28,7 @@ void SnapshotEnumParamImpl::SetValue(int index)
     if (identifier == m_sIdentifier)
         return;
     PushCommand(new SetParameterCommand<SnapshotEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
-                                                                 &m_sIdentifier, m_sIdentifier, identifier));
+                                                                        &m_sIdentifier, m_sIdentifier, identifier));
 }
 
 void SnapshotEnumParamImpl::SetValueNoUndo(int index)

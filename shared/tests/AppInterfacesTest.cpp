@@ -33,8 +33,8 @@ QStringList OwnSignals(const QMetaObject& metaObject)
     QStringList signatures;
     for (int i = metaObject.methodOffset(); i < metaObject.methodCount(); ++i) {
         const QMetaMethod method = metaObject.method(i);
-        signatures << QString::fromLatin1(method.methodSignature())
-                          + (method.methodType() == QMetaMethod::Signal ? "" : " (not a signal)");
+        signatures << QString::fromLatin1(method.methodSignature()) +
+                          (method.methodType() == QMetaMethod::Signal ? "" : " (not a signal)");
     }
     return signatures;
 }
@@ -174,6 +174,7 @@ TEST(AppInterfaces, MetaObjectsAreNamedAfterTheInterfaceAndDeclareSignalsOnly)
         const QMetaObject& metaObject;
         QStringList signatures;
     };
+    // clang-format off
     const Row rows[] = {
         {"IImage", IImage::staticMetaObject, {}},
         {"IImageLoader", IImageLoader::staticMetaObject, {}},
@@ -195,6 +196,7 @@ TEST(AppInterfaces, MetaObjectsAreNamedAfterTheInterfaceAndDeclareSignalsOnly)
         {"ILightmap", ILightmap::staticMetaObject, {"progress(int,float)", "ready()", "failed(QStringList)"}},
         {"IPolygonReduction", IPolygonReduction::staticMetaObject, {"ready()"}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_STREQ(row.metaObject.className(), row.name);
@@ -295,6 +297,7 @@ struct ConnectionRow
 
 std::vector<ConnectionRow> ConnectionRows(Senders& s)
 {
+    // clang-format off
     return {
         {"sceneLoadingError", &s.core, SIGNAL(sceneLoadingError(QString)), SLOT(onText(QString)),
          [&s] { emit s.core.sceneLoadingError("Broken chunk"); }, "text Broken chunk"},
@@ -314,6 +317,7 @@ std::vector<ConnectionRow> ConnectionRows(Senders& s)
         {"lightmapFailed", &s.lightmap, SIGNAL(failed(QStringList)), SLOT(onMessages(QStringList)),
          [&s] { emit s.lightmap.failed({"Chair", "Table"}); }, "messages Chair,Table"},
     };
+    // clang-format on
 }
 
 // A receiver thread that is stopped before the receiver it hosts goes away.

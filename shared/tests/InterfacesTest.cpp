@@ -179,8 +179,7 @@ static_assert(std::is_destructible<ISnapshot>::value && std::is_destructible<IFi
 static_assert(!std::has_virtual_destructor<IMeshNode>::value && !std::has_virtual_destructor<IDecalNode>::value &&
                   !std::has_virtual_destructor<ITapAction>::value &&
                   !std::has_virtual_destructor<ICalloutNode>::value &&
-                  !std::has_virtual_destructor<IImageNode>::value &&
-                  !std::has_virtual_destructor<INoteNode>::value &&
+                  !std::has_virtual_destructor<IImageNode>::value && !std::has_virtual_destructor<INoteNode>::value &&
                   !std::has_virtual_destructor<IParameterOwner>::value &&
                   !std::has_virtual_destructor<IStringParameterValidator>::value,
               "facets add no destructor slot");

@@ -5,6 +5,7 @@
 TEST(ParameterIds, BlocksAreDisjointAndInsideTheIdSpace)
 {
     // Every owner kind's block, the tap action's two included.
+    // clang-format off
     const sParameterIdBlock blocks[] = {
         ParameterIds::Scene, ParameterIds::Camera, ParameterIds::Animation, ParameterIds::Snapshot,
         ParameterIds::Node, ParameterIds::MeshNode, ParameterIds::DecalNode, ParameterIds::ImageNode,
@@ -14,6 +15,7 @@ TEST(ParameterIds, BlocksAreDisjointAndInsideTheIdSpace)
         ParameterIds::EditNormals, ParameterIds::PivotParameters, ParameterIds::OrderTriangles,
         ParameterIds::PolygonReduction, ParameterIds::Lightmap,
     };
+    // clang-format on
     for (int id = ParameterIds::All.first - 1; id <= ParameterIds::All.last + 1; ++id) {
         int owners = 0;
         for (const sParameterIdBlock& block : blocks)

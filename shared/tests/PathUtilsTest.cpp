@@ -75,6 +75,7 @@ TEST(PathUtils, LooksLikeWindowsPathVotes)
         QString text;
         bool windows;
     };
+    // clang-format off
     const VoteRow rows[] = {
         {"driveWithBackslash", "C:\\scenes", true},
         {"driveWithSlash", "C:/scenes", true},
@@ -84,6 +85,7 @@ TEST(PathUtils, LooksLikeWindowsPathVotes)
         {"rootedUnixPath", "/home/u", false},
         {"relativeUnixPath", "relative/path", false},
     };
+    // clang-format on
     for (const VoteRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Detail::LooksLikeWindowsPath(row.text), row.windows);

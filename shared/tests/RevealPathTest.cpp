@@ -54,6 +54,7 @@ TEST(RevealPath, AsksTheFileManagerThenFallsBackToTheFolder)
         bool fileManagerPresent;
         QStringList calls;
     };
+    // clang-format off
     const Row rows[] = {
         {"fileIsSelected", file, true, {"ShowItems " + fileUrl}},
         {"folderIsOpened", folder, true, {"ShowFolders " + folderUrl}},
@@ -63,6 +64,7 @@ TEST(RevealPath, AsksTheFileManagerThenFallsBackToTheFolder)
         {"folderWithoutFileManager", folder, false, {"ShowFolders " + folderUrl, "open " + folderUrl}},
         {"emptyPathDoesNothing", "", true, {}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RevealRecorder recorder(row.fileManagerPresent);

@@ -119,6 +119,7 @@ TEST_F(SceneTreeUtilsTest, SortAccordingToTheSceneTree)
         bool reverse;
         Nodes expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"preOrder", &root, {&table, &bars, &lamp, &swapped, &root}, false, {&root, &lamp, &swapped, &bars, &table}},
         {"reversedChildrenBeforeParents", &root, {&root, &lamp, &swapped, &chair, &bars}, true,
@@ -128,6 +129,7 @@ TEST_F(SceneTreeUtilsTest, SortAccordingToTheSceneTree)
         {"twoOutsideNodesGiveNothing", &root, {&outside, &outside2}, false, {}},
         {"subtreeRootLimitsTheWalk", &lamp, {&bars, &spaced, &swapped}, false, {&spaced, &swapped}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(SortAccordingToTheSceneTree(row.input, row.walkRoot, row.reverse), row.expected);

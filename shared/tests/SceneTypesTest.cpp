@@ -31,7 +31,7 @@ static_assert(CameraProjectionPerspective == 0 && CameraProjectionOrthographic =
 
 TEST(SceneTypes, EveryNodeKindIsInTheNodeMaskAndGeometryIsNot)
 {
-    const eSceneElementType nodeKinds[] = {SceneElementNode, SceneElementMeshNode, SceneElementCalloutNode,
+    const eSceneElementType nodeKinds[] = {SceneElementNode,      SceneElementMeshNode, SceneElementCalloutNode,
                                            SceneElementImageNode, SceneElementNoteNode, SceneElementDecalNode};
     for (eSceneElementType kind : nodeKinds) {
         SCOPED_TRACE(int(kind));
@@ -90,10 +90,12 @@ TEST(SceneTypes, TrackComponentCountFollowsTheType)
         int type;
         int expected;
     };
+    // clang-format off
     const Row rows[] = {
         {-1, 0}, {0, 0}, {1, 3}, {2, 3},  {3, 1},  {4, 1},  {5, 1},  {6, 3},
         {7, 3},  {8, 3}, {9, 3}, {10, 3}, {11, 3}, {12, 4}, {13, 16}, {14, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         EXPECT_EQ(AnimationTrackComponentCount(eAnimationTrackType(row.type)), row.expected);

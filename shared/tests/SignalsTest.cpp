@@ -85,8 +85,8 @@ TEST(Signals, TextConnectionReachesObserverOnItsThread)
     TestScene scene;
     TestNode node;
     SceneObserver observer;
-    ASSERT_TRUE(QObject::connect(&scene, SIGNAL(nodeChanged(const INode *, eNodeChanged)), &observer,
-                                 SLOT(onNodeChanged(const INode *, eNodeChanged))));
+    ASSERT_TRUE(QObject::connect(&scene, SIGNAL(nodeChanged(const INode*, eNodeChanged)), &observer,
+                                 SLOT(onNodeChanged(const INode*, eNodeChanged))));
 
     emit scene.nodeChanged(&node, NodeChangedVisibility);
 
@@ -108,12 +108,14 @@ TEST(Signals, TextConnectionQueuesToObserverInAnotherThread)
         const QObject* element;
         int what;
     };
+    // clang-format off
     const Row rows[] = {
         {SIGNAL(nodeChanged(const INode *, eNodeChanged)), SLOT(onNodeChanged(const INode *, eNodeChanged)), &node,
          NodeChangedName},
         {SIGNAL(geometryChanged(const IGeometry *, eGeometryChanged)),
          SLOT(onGeometryChanged(const IGeometry *, eGeometryChanged)), &geometry, GeometryChangedMaterial},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.signal);
         TestScene scene;

@@ -202,14 +202,8 @@ public:
     // unique_ptr's deleter.
     std::unique_ptr<IUVMapping> CreateUVMapping(const std::vector<IGeometry*>&) override { throw NoTools(); }
     std::unique_ptr<IEditNormals> CreateEditNormals(const std::vector<IGeometry*>&) override { throw NoTools(); }
-    std::unique_ptr<IPivotParameters> CreatePivotParameters(const std::vector<INode*>&) override
-    {
-        throw NoTools();
-    }
-    std::unique_ptr<IOrderTriangles> CreateOrderTriangles(const std::vector<IGeometry*>&) override
-    {
-        throw NoTools();
-    }
+    std::unique_ptr<IPivotParameters> CreatePivotParameters(const std::vector<INode*>&) override { throw NoTools(); }
+    std::unique_ptr<IOrderTriangles> CreateOrderTriangles(const std::vector<IGeometry*>&) override { throw NoTools(); }
     std::unique_ptr<IPolygonReduction> CreatePolygonReduction(const std::vector<IGeometry*>&) override
     {
         throw NoTools();

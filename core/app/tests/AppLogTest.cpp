@@ -132,6 +132,7 @@ TEST_F(AppLogTest, EveryLineOfAnEntryCarriesThePrefixOfItsKind)
         Writer write;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const sCase cases[] = {
         {"warning with an empty line", [](AppLog& log) { log.WriteWarning("a\n\nb"); },
          {"[WARNING]: a", "[WARNING]: ", "[WARNING]: b"}},
@@ -140,6 +141,7 @@ TEST_F(AppLogTest, EveryLineOfAnEntryCarriesThePrefixOfItsKind)
         {"unknown kind", [](AppLog& log) { log.Write(static_cast<eLogType>(5), "odd"); }, {"[]: odd"}},
         {"empty text", [](AppLog& log) { log.WriteInformation(""); }, {"[INFO]: "}},
     };
+    // clang-format on
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         UseTemp(QString("temp-%1").arg(&row - cases));

@@ -189,7 +189,8 @@ TEST(Application, AnswersItsContextAndRegistersTheSignalTypes)
     QCoreApplication* application = QCoreApplication::instance();
     EXPECT_EQ(application->qt_metacast("com.mivo3.IApplicationContext"),
               static_cast<IApplicationContext*>(qobject_cast<Application*>(application)));
-    EXPECT_EQ(application->qt_metacast("IApplicationContext"), application->qt_metacast("com.mivo3.IApplicationContext"));
+    EXPECT_EQ(application->qt_metacast("IApplicationContext"),
+              application->qt_metacast("com.mivo3.IApplicationContext"));
     EXPECT_GT(QMetaType::type("eSceneInternalModification"), 0);
     EXPECT_GT(QMetaType::type("eLogType"), 0);
 }

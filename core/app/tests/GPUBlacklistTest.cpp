@@ -37,6 +37,7 @@ TEST(GPUBlacklist, DecideGivesTheWorkaroundAndSaysWhy)
     const sOpenGLDriver gdi = {"1.1.0", "Microsoft Corporation", "GDI Generic"};
     const sOpenGLDriver virtualBoxGuest = {"2.1 Chromium 1.9", "Humper", "Chromium"};
 
+    // clang-format off
     const DecideRow rows[] = {
         {"automaticCleanDriver", CleanDriver, "", true, GpuWorkaroundNone, {}},
         {"blankSettingIsAutomatic", CleanDriver, "   ", true, GpuWorkaroundNone, {}},
@@ -67,6 +68,7 @@ TEST(GPUBlacklist, DecideGivesTheWorkaroundAndSaysWhy)
                           "Fingers crossed..."}},
         {"virtualBoxOneSignOnly", {"4.5", "Humper", "Other"}, "", true, GpuWorkaroundNone, {}},
     };
+    // clang-format on
     for (const DecideRow& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingLog log;
@@ -110,6 +112,7 @@ TEST(GPUBlacklist, VariablesSetByTheUserDisableTheCheck)
         QByteArray qtOpenGL;
         QByteArray qtAnglePlatform;
         QStringList lines;
+        // clang-format off
     } rows[] = {
         {"neither", "", "", {}},
         {"qtOpenGL", "angle", "", {"WARNING GPUBlacklist detected that QT_OPENGL variable is set to 'angle', GPU "
@@ -119,6 +122,7 @@ TEST(GPUBlacklist, VariablesSetByTheUserDisableTheCheck)
         {"bothReportsQtOpenGL", "desktop", "warp", {"WARNING GPUBlacklist detected that QT_OPENGL variable is set to "
                                                     "'desktop', GPU blacklist will be disabled"}},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         DriverVariablesGuard guard;

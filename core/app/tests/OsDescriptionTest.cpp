@@ -59,10 +59,12 @@ TEST(OsDescription, ArchitectureBits)
     {
         const char* architecture;
         bool is64;
+        // clang-format off
     } rows[] = {
         {"x86_64", true}, {"arm64", true},   {"riscv64", true}, {"sparcv9", true}, {"s390x", true},
         {"i386", false},  {"arm", false},    {"mips", false},   {"", false},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.architecture);
         EXPECT_EQ(Is64BitArchitecture(row.architecture), row.is64);

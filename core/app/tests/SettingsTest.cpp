@@ -69,8 +69,8 @@ TEST(Settings, ValuesOutliveTheObjectInTheUsersConfigFile)
     settings->SetValue("persisted/name", "Mivo");
     settings.reset();
 
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + "/VeySoftware/Mivo.conf";
+    const QString file =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/VeySoftware/Mivo.conf";
     EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
     Settings again;
     EXPECT_TRUE(again.GetValue("persisted/flag", false).toBool());

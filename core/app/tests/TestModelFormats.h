@@ -24,8 +24,7 @@ struct sObjectCounts
 class CountedObject
 {
 public:
-    explicit CountedObject(sObjectCounts& counts)
-        : m_counts(counts)
+    explicit CountedObject(sObjectCounts& counts) : m_counts(counts)
     {
         ++counts.made;
         ++counts.alive;
@@ -41,10 +40,7 @@ class TestSceneReader : public IModelLoader, private CountedObject
 {
 public:
     static inline sObjectCounts counts;
-    TestSceneReader()
-        : CountedObject(counts)
-    {
-    }
+    TestSceneReader() : CountedObject(counts) {}
     bool CanLoad(const sModelLoadingContext& context) override
     {
         return QFileInfo(context.fileName).suffix().compare("mivoScene", Qt::CaseInsensitive) == 0;
@@ -58,10 +54,7 @@ class TestFormatReader : public IModelLoader, private CountedObject
 public:
     static inline sObjectCounts counts;
     static inline sModelLoadingContext lastContext;
-    TestFormatReader()
-        : CountedObject(counts)
-    {
-    }
+    TestFormatReader() : CountedObject(counts) {}
     bool CanLoad(const sModelLoadingContext& context) override
     {
         lastContext = context;
@@ -74,10 +67,7 @@ class ThrowingReader : public IModelLoader, private CountedObject
 {
 public:
     static inline sObjectCounts counts;
-    ThrowingReader()
-        : CountedObject(counts)
-    {
-    }
+    ThrowingReader() : CountedObject(counts) {}
     bool CanLoad(const sModelLoadingContext& context) override { throw LoadingException("broken", context.fileName); }
     bool NeedsCameraFit() override { return false; }
 };
@@ -86,10 +76,7 @@ class TestSceneWriter : public IModelSaver, private CountedObject
 {
 public:
     static inline sObjectCounts counts;
-    TestSceneWriter()
-        : CountedObject(counts)
-    {
-    }
+    TestSceneWriter() : CountedObject(counts) {}
     bool Save(const sModelSavingContext&, IScene*) override { return true; }
     QByteArray SaveNodes(const std::vector<INode*>&) override { return {}; }
 };
@@ -98,10 +85,7 @@ class TestDaeWriter : public IModelSaver, private CountedObject
 {
 public:
     static inline sObjectCounts counts;
-    TestDaeWriter()
-        : CountedObject(counts)
-    {
-    }
+    TestDaeWriter() : CountedObject(counts) {}
     bool Save(const sModelSavingContext&, IScene*) override { return true; }
     QByteArray SaveNodes(const std::vector<INode*>&) override { return {}; }
 };
@@ -111,10 +95,7 @@ class PlainObject : public QObject, private CountedObject
 {
 public:
     static inline sObjectCounts counts;
-    PlainObject()
-        : CountedObject(counts)
-    {
-    }
+    PlainObject() : CountedObject(counts) {}
 };
 
 // Registers every key (again: registration is idempotent) and clears the counts.
@@ -135,8 +116,8 @@ inline void RegisterTestFormats()
 
 inline int AliveTestObjects()
 {
-    return TestSceneReader::counts.alive + TestFormatReader::counts.alive + ThrowingReader::counts.alive
-           + TestSceneWriter::counts.alive + TestDaeWriter::counts.alive + PlainObject::counts.alive;
+    return TestSceneReader::counts.alive + TestFormatReader::counts.alive + ThrowingReader::counts.alive +
+           TestSceneWriter::counts.alive + TestDaeWriter::counts.alive + PlainObject::counts.alive;
 }
 
 inline sModelFormatInfo SceneReaderFormat()

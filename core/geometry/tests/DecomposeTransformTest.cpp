@@ -33,6 +33,7 @@ glm::mat4 Compose(const glm::vec3& translation, const glm::vec3& angles, const g
 
 TEST(DecomposeTransform, SplitsANodeMatrixNearThePreviousAngles)
 {
+    // clang-format off
     const DecomposeRow rows[] = {
         {"plain", {1, 2, 3}, {10, 20, 30}, {1, 2, 3}, {0, 0, 0}, {10, 20, 30}, {1, 2, 3}},
         {"pastAHalfTurn", {0, 0, 0}, {0, 0, 190}, {1, 1, 1}, {0, 0, 170}, {0, 0, 190}, {1, 1, 1}},
@@ -43,6 +44,7 @@ TEST(DecomposeTransform, SplitsANodeMatrixNearThePreviousAngles)
         {"mirroredInZ", {4, 5, 6}, {10, 20, 30}, {1, 1, -1}, {0, 0, 0}, {10, 20, 30}, {1, 1, -1}},
         {"mirroredInZScaled", {0, 0, 0}, {-40, 60, 100}, {2, 3, -4}, {0, 0, 0}, {-40, 60, 100}, {2, 3, -4}},
     };
+    // clang-format on
     for (const DecomposeRow& row : rows) {
         SCOPED_TRACE(row.name);
         glm::vec3 translation(-99.0f);

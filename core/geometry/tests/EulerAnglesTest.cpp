@@ -69,8 +69,8 @@ TEST(EulerAngles, EulerToMatrixIsARotationTurningXThenYThenZ)
         const glm::vec3 angles(angleDeg(engine), angleDeg(engine), angleDeg(engine));
         SCOPED_TRACE(::testing::PrintToString(angles));
         const glm::mat3 rotation = EulerToMatrix(angles);
-        const glm::mat3 composed = EulerToMatrix({0, 0, angles.z}) * EulerToMatrix({0, angles.y, 0}) *
-                                   EulerToMatrix({angles.x, 0, 0});
+        const glm::mat3 composed =
+            EulerToMatrix({0, 0, angles.z}) * EulerToMatrix({0, angles.y, 0}) * EulerToMatrix({angles.x, 0, 0});
 
         EXPECT_TRUE(MatricesNear(glm::mat4(rotation), glm::mat4(composed), Tolerance));
         EXPECT_TRUE(MatricesNear(glm::mat4(glm::transpose(rotation) * rotation), glm::mat4(1.0f), Tolerance));
@@ -113,8 +113,7 @@ TEST(EulerAngles, MatrixToEulerLocksTheGimbalNearStraightUpOrDown)
     };
     for (const AnglesRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(ComponentsNear(MatrixToEuler(glm::mat4(EulerToMatrix(row.angles))), row.expected,
-                                   row.tolerance));
+        EXPECT_TRUE(ComponentsNear(MatrixToEuler(glm::mat4(EulerToMatrix(row.angles))), row.expected, row.tolerance));
     }
 }
 

@@ -28,8 +28,8 @@ template <typename Vector>
 {
     for (int component = 0; component < Vector::length(); ++component) {
         if (!(std::abs(actual[component] - expected[component]) <= tolerance))
-            return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not within "
-                                                 << tolerance << " of " << ::testing::PrintToString(expected);
+            return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not within " << tolerance
+                                                 << " of " << ::testing::PrintToString(expected);
     }
     return ::testing::AssertionSuccess();
 }
@@ -40,8 +40,7 @@ inline ::testing::AssertionResult MatricesNear(const glm::mat4& actual, const gl
         for (int row = 0; row < 4; ++row) {
             if (!(std::abs(actual[column][row] - expected[column][row]) <= tolerance))
                 return ::testing::AssertionFailure() << "element [" << column << "][" << row << "] is "
-                                                     << actual[column][row] << ", expected "
-                                                     << expected[column][row];
+                                                     << actual[column][row] << ", expected " << expected[column][row];
         }
     }
     return ::testing::AssertionSuccess();

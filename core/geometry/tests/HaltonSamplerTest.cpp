@@ -107,8 +107,8 @@ TEST(HaltonSampler, DrawsStartAtDimensionTwoAndGoOnInOrder)
 
     EXPECT_EQ(sampler.Next2D(), glm::vec2(RadicalInverse(2, index), RadicalInverse(3, index)));
     EXPECT_EQ(sampler.Next1D(), RadicalInverse(4, index));
-    EXPECT_EQ(sampler.Next3D(), glm::vec3(RadicalInverse(5, index), RadicalInverse(6, index),
-                                          RadicalInverse(7, index)));
+    EXPECT_EQ(sampler.Next3D(),
+              glm::vec3(RadicalInverse(5, index), RadicalInverse(6, index), RadicalInverse(7, index)));
 }
 
 TEST(HaltonSampler, DimensionsBeyondThePrimeTableDrawZero)

@@ -20,6 +20,7 @@ struct PairRow
 
 TEST(ModularArithmetic, ExtendedGcdGivesBezoutCoefficients)
 {
+    // clang-format off
     const PairRow rows[] = {
         {"coprime", 3, 8, 1},
         {"commonFactor", 240, 46, 2},
@@ -28,6 +29,7 @@ TEST(ModularArithmetic, ExtendedGcdGivesBezoutCoefficients)
         {"haltonScales", 243, 128, 1},
         {"large", (int64_t(1) << 62) + 1, 1000000007, 1},
     };
+    // clang-format on
     for (const PairRow& row : rows) {
         SCOPED_TRACE(row.name);
         int64_t x = 0;
@@ -57,6 +59,7 @@ TEST(ModularArithmetic, PositiveModuloStaysInZeroToModulus)
 
 TEST(ModularArithmetic, MultiplicativeInverseUndoesMultiplication)
 {
+    // clang-format off
     const PairRow rows[] = {
         {"threeModEight", 3, 8, 3},
         {"eightModThree", 8, 3, 2},
@@ -65,6 +68,7 @@ TEST(ModularArithmetic, MultiplicativeInverseUndoesMultiplication)
         {"aboveTheModulus", 10, 7, 5},
         {"modulusOne", 1, 1, 0},
     };
+    // clang-format on
     for (const PairRow& row : rows) {
         SCOPED_TRACE(row.name);
         const int64_t inverse = MultiplicativeInverse(row.a, row.b);

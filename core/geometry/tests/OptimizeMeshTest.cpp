@@ -148,8 +148,8 @@ template <typename T>
 ::testing::AssertionResult SameBits(const char* what, const std::vector<T>& actual, const std::vector<T>& expected)
 {
     if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << what << ": " << actual.size() << " entries, expected "
-                                             << expected.size();
+        return ::testing::AssertionFailure()
+               << what << ": " << actual.size() << " entries, expected " << expected.size();
     for (size_t entry = 0; entry < actual.size(); ++entry) {
         if (std::memcmp(&actual[entry], &expected[entry], sizeof(T)) != 0)
             return ::testing::AssertionFailure() << what << ": entry " << entry << " differs";
@@ -243,7 +243,7 @@ sGeometryData RandomMesh(uint32_t seed)
         const VertexComponents originals = ComponentsOf(data, original);
         for (size_t k = 0; k < components.floats.size(); ++k) {
             const float value = *originals.floats[k];
-            *components.floats[k] = value == 0.0f     ? (engine() % 2 ? 0.0f : -0.0f)
+            *components.floats[k] = value == 0.0f       ? (engine() % 2 ? 0.0f : -0.0f)
                                     : std::isnan(value) ? (engine() % 2 ? NegativeNaN : SignallingNaN)
                                                         : value;
         }
@@ -357,6 +357,7 @@ TEST(OptimizeMesh, WeldsRenumbersAndRefusesAsDescribed)
     const std::vector<sVertexSkinning> twoSkins = {Skinning(3, 0.75f), Skinning(3, 0.75f)};
     const std::vector<sVertexSkinning> threeSkins = {Skinning(1, 1.0f), Skinning(2, 1.0f), Skinning(3, 1.0f)};
 
+    // clang-format off
     const OptimizeRow rows[] = {
         {"emptyIndexListEmptiesEverything",
          Mesh({}, {a, b, c}, {std::vector<glm::vec2>(3), {}, std::vector<glm::vec2>(3), {}}, threeSkins),
@@ -398,6 +399,7 @@ TEST(OptimizeMesh, WeldsRenumbersAndRefusesAsDescribed)
         {"longSkinRefusedWithoutIndices", Mesh({}, {a, a}, {}, threeSkins), true, Mesh({}, {a, a}, {}, threeSkins),
          "skin"},
     };
+    // clang-format on
 
     const QRegularExpression informationLine(
         QStringLiteral("^INFO Mesh optimization (\\d+) -> (\\d+): \\d+\\.\\d ms $"));

@@ -155,6 +155,7 @@ TEST(RadicalInverse, BaseVersionWorksInAnyBase)
         uint64_t index;
         float expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"base2Six", 2, 6, 0.375f},
         {"base3Five", 3, 5, 7.0f / 9.0f},
@@ -163,6 +164,7 @@ TEST(RadicalInverse, BaseVersionWorksInAnyBase)
         {"indexZero", 7, 0, 0.0f},
         {"allBitsRoundUpAndAreClamped", 2, AllBits, OneMinusEpsilon},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_FLOAT_EQ(RadicalInverseBase(row.base, row.index), row.expected);

@@ -22,8 +22,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 
 // Shipped inside QtWidgets, so a real Qt resource is at hand without one of our own.
 const QString QtResourcePicture = QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png");
@@ -143,8 +142,7 @@ TEST_F(ImageCacheTest, ContentPicksTheDecoderWhenTheSuffixDoesNot)
         {"PngWithoutSuffix", "png", "PNG", IImage::RGBA},
         {"PngInAnUnknownSuffix", "png.bin", "PNG", IImage::RGBA},
     };
-    for (const sCase& row : cases)
-    {
+    for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::shared_ptr<IImage> picture = manager->GetImage(Write(row.fileName, Encode(row.content)), false);
         ASSERT_TRUE(picture);
@@ -170,8 +168,7 @@ TEST_F(ImageCacheTest, FailuresAreWarnedAndGiveAPlaceholderOnlyWhenAskedFor)
         // A decoder that recognises its signature and then fails ends the load with its own text.
         {"DamagedPng", "damaged.jpg", QByteArray("\x89PNG\r\n\x1a\nrest", 12), "Damaged PNG data"},
     };
-    for (const sCase& row : cases)
-    {
+    for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         const QString path = row.content.isNull() ? m_folder.filePath(row.fileName) : Write(row.fileName, row.content);
         const QString warning =
@@ -280,8 +277,7 @@ TEST_F(ImageCacheTest, WithMonitoringOffNothingIsWatchedAndADeadEntryWaitsForIts
 
 TEST_F(ImageCacheTest, TheFileChangedSignalWatchesTheFileAgainOnceEventsRun)
 {
-    for (bool monitoring : {true, false})
-    {
+    for (bool monitoring : {true, false}) {
         SCOPED_TRACE(monitoring ? "Monitoring" : "NotMonitoring");
         m_log.Clear();
         const auto manager = MakeManager(monitoring);

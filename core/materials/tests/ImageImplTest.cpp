@@ -8,8 +8,7 @@
 #include <limits>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();
@@ -29,13 +28,10 @@ std::vector<float> Stored(ImageImpl& image)
     const size_t count =
         size_t(image.GetWidth()) * size_t(image.GetHeight()) * size_t(ImageImpl::GetNumChannels(image.GetFormat()));
     std::vector<float> components;
-    if (image.GetDataType() == IImage::Float)
-    {
+    if (image.GetDataType() == IImage::Float) {
         const auto* data = static_cast<const float*>(image.GetData());
         components.assign(data, data + count);
-    }
-    else
-    {
+    } else {
         const auto* data = static_cast<const uint8_t*>(image.GetData());
         components.assign(data, data + count);
     }
@@ -80,8 +76,7 @@ TEST(ImageImplTest, PixelsAreStoredAndReadByTheRulesOfTheirLayout)
          {254}, {254 / 255.0f, 254 / 255.0f, 254 / 255.0f, 1}},
     };
     // clang-format on
-    for (const sCase& row : cases)
-    {
+    for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         ImageImpl image(1, 1, row.format, row.type);
         if (row.write)
@@ -106,20 +101,17 @@ TEST(ImageImplTest, EveryPixelOfANewPictureIsFilled)
 
 TEST(ImageImplTest, BytesSurviveAReadAndWriteExceptGrayWhichLosesOneStep)
 {
-    for (IImage::eFormat format : {IImage::Gray, IImage::RGB, IImage::RGBA})
-    {
+    for (IImage::eFormat format : {IImage::Gray, IImage::RGB, IImage::RGBA}) {
         SCOPED_TRACE(format);
         ImageImpl image(256, 1, format, IImage::Byte);
         const int channelCount = ImageImpl::GetNumChannels(format);
         auto* data = static_cast<uint8_t*>(image.GetData());
-        for (int value = 0; value < 256; ++value)
-        {
+        for (int value = 0; value < 256; ++value) {
             for (int channel = 0; channel < channelCount; ++channel)
                 data[value * channelCount + channel] = uint8_t(value);
             image.SetPixel(value, 0, image.GetPixel(value, 0));
         }
-        for (int value = 0; value < 256; ++value)
-        {
+        for (int value = 0; value < 256; ++value) {
             const int expected = format == IImage::Gray && value > 0 ? value - 1 : value;
             for (int channel = 0; channel < channelCount; ++channel)
                 ASSERT_EQ(data[value * channelCount + channel], expected) << "value " << value;
@@ -166,8 +158,7 @@ TEST(ImageImplTest, SampleBlendsTheFourNearestTexelsWrappingOrClamping)
         {"InfiniteU", Infinity, 0.5f, false, zero},
         {"NegativeInfiniteV", 0.5f, -Infinity, true, zero},
     };
-    for (const sCase& row : cases)
-    {
+    for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         const glm::vec4 sample = image.Sample(row.u, row.v, row.clamp, row.clamp);
         ExpectNear(sample, row.expected);
@@ -249,13 +240,10 @@ TEST(ImageImplTest, GetNumChannelsRefusesAnUnknownFormat)
     EXPECT_EQ(ImageImpl::GetNumChannels(IImage::Gray), 1);
     EXPECT_EQ(ImageImpl::GetNumChannels(IImage::RGB), 3);
     EXPECT_EQ(ImageImpl::GetNumChannels(IImage::RGBA), 4);
-    try
-    {
+    try {
         ImageImpl::GetNumChannels(IImage::eFormat(3));
         FAIL() << "no exception";
-    }
-    catch (const InvalidParameterException& error)
-    {
+    } catch (const InvalidParameterException& error) {
         EXPECT_EQ(error.GetErrorText(),
                   InvalidParameterException("GetNumChannels()", "fmt", "Unsupported format").GetErrorText());
     }
@@ -281,16 +269,12 @@ TEST(ImageImplTest, SizesBeyondTheLimitsAreRefusedBeforeAllocating)
         {"ElementCountPastInt", 65536, 65536, IImage::Gray, IImage::Byte,
          "Unable to allocate 65536x65536x1 bytes of memory"},
     };
-    for (const sCase& row : cases)
-    {
+    for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
-        try
-        {
+        try {
             ImageImpl image(row.width, row.height, row.format, row.type);
             ADD_FAILURE() << "no exception";
-        }
-        catch (const OutOfMemoryException& error)
-        {
+        } catch (const OutOfMemoryException& error) {
             EXPECT_EQ(error.GetErrorText(), row.error);
         }
     }

@@ -14,8 +14,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 class ImageManagerTest : public ::testing::Test
 {
@@ -25,13 +24,10 @@ protected:
     void ExpectLoggedFormatError(Call call, const QString& text)
     {
         m_log.Clear();
-        try
-        {
+        try {
             call();
             ADD_FAILURE() << "no exception";
-        }
-        catch (const ImageFormatException& error)
-        {
+        } catch (const ImageFormatException& error) {
             EXPECT_EQ(error.GetErrorText(), text);
         }
         EXPECT_EQ(m_log.Lines(), QStringList{"ERROR " + text});
@@ -93,8 +89,7 @@ TEST_F(ImageManagerTest, IsSupportedImageFileComparesOnlyTheSuffixIgnoringCase)
         {"png", false},
         {"archive.png/readme", false},
     };
-    for (const sCase& row : cases)
-    {
+    for (const sCase& row : cases) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(m_manager.IsSupportedImageFile(row.path), row.supported);
     }
@@ -103,8 +98,7 @@ TEST_F(ImageManagerTest, IsSupportedImageFileComparesOnlyTheSuffixIgnoringCase)
 TEST_F(ImageManagerTest, CreateImageSaverMatchesTheMimeTypeExactly)
 {
     RegisterTestImageCodecs(m_manager);
-    for (const char* mimeType : {"IMAGE/PNG", "image/png ", "image/gif"})
-    {
+    for (const char* mimeType : {"IMAGE/PNG", "image/png ", "image/gif"}) {
         SCOPED_TRACE(mimeType);
         ExpectLoggedFormatError([&] { m_manager.CreateImageSaver(mimeType); },
                                 QString("Can't find saving plugin for MIME type '%1'").arg(mimeType));

@@ -44,10 +44,8 @@ QByteArray QtTestImageSaver::Save(std::shared_ptr<IImage> image, IImageManager*,
 {
     const auto toByte = [](float value) { return qBound(0, int(std::lround(value * 255.0f)), 255); };
     QImage encoded(image->GetWidth(), image->GetHeight(), QImage::Format_ARGB32);
-    for (int y = 0; y < image->GetHeight(); ++y)
-    {
-        for (int x = 0; x < image->GetWidth(); ++x)
-        {
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        for (int x = 0; x < image->GetWidth(); ++x) {
             const glm::vec4 colour = image->GetPixel(x, y);
             encoded.setPixel(x, y, qRgba(toByte(colour.r), toByte(colour.g), toByte(colour.b), toByte(colour.a)));
         }

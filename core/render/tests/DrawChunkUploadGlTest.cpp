@@ -118,8 +118,7 @@ TEST_F(DrawChunkUpload, StreamsFollowEachOtherInTheVertexBuffer)
                 const float base = 4.0f * vertex;
                 const float step = 0.125f * (vertex + 1);
                 EXPECT_EQ(std::vector<float>(skin.begin() + 8 * vertex, skin.begin() + 8 * vertex + 8),
-                          (std::vector<float>{base, base + 1, base + 2, base + 3, step, 2 * step, 3 * step,
-                                              4 * step}));
+                          (std::vector<float>{base, base + 1, base + 2, base + 3, step, 2 * step, 3 * step, 4 * step}));
             }
         }
         EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, chunk.indexBuffer), GLint(2 * chunk.indices.size()));

@@ -7,9 +7,9 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 

@@ -47,7 +47,7 @@ void AnimationEnumParamImpl::SetValue(int index)
     if (animationId == m_sAnimationId)
         return;
     PushCommand(new SetParameterCommand<AnimationEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
-                                                                  &m_sAnimationId, m_sAnimationId, animationId));
+                                                                         &m_sAnimationId, m_sAnimationId, animationId));
 }
 
 void AnimationEnumParamImpl::SetValueNoUndo(int index)

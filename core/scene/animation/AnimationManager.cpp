@@ -82,8 +82,7 @@ void AnimationManager::MoveAnimation(IAnimation* animation, size_t index)
 
 std::unique_ptr<AnimationImpl> AnimationManager::NewAnimation()
 {
-    return std::make_unique<AnimationImpl>(m_pScene,
-                                           QStringLiteral("Animation %1").arg(m_animations.size() + 1));
+    return std::make_unique<AnimationImpl>(m_pScene, QStringLiteral("Animation %1").arg(m_animations.size() + 1));
 }
 
 void AnimationManager::InsertAnimation(std::unique_ptr<AnimationImpl> animation, size_t index)

@@ -163,8 +163,8 @@ glm::mat4 AnimationTrack::Evaluate(float time)
     case AnimationTrackRotateZXY:
     case AnimationTrackRotateZYX:
         // EvaluateVec3 already negates the angles of an inverted track.
-        return glm::mat4_cast(
-            EulerToQuaternion(EvaluateVec3(time) * DegreesToRadians, GetEulerOrder(m_type, m_bInverted)));
+        return glm::mat4_cast(EulerToQuaternion(EvaluateVec3(time) * DegreesToRadians,
+                                                GetEulerOrder(m_type, m_bInverted)));
     case AnimationTrackOrient:
         return glm::mat4_cast(EvaluateQuaternion(time));
     case AnimationTrackTransform: {
@@ -220,7 +220,8 @@ void AnimationTrack::SetKey(int index, float time, const std::vector<float>& num
     if (index < 0 || index >= GetKeyCount() || numbers.size() != static_cast<size_t>(m_iComponentCount))
         return;
     m_timeSamples[static_cast<size_t>(index)] = time;
-    std::copy(numbers.begin(), numbers.end(), m_values.begin() + static_cast<std::ptrdiff_t>(index) * m_iComponentCount);
+    std::copy(numbers.begin(), numbers.end(),
+              m_values.begin() + static_cast<std::ptrdiff_t>(index) * m_iComponentCount);
 }
 
 void AnimationTrack::InsertKey(int index, float time, const std::vector<float>& numbers)

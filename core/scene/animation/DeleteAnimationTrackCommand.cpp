@@ -3,8 +3,7 @@
 #include "scene/animation/AnimationTrack.h"
 #include "scene/Node.h"
 
-DeleteAnimationTrackCommand::DeleteAnimationTrackCommand(Node* node, const QString& animationId,
-                                                         AnimationTrack* track)
+DeleteAnimationTrackCommand::DeleteAnimationTrackCommand(Node* node, const QString& animationId, AnimationTrack* track)
     : m_pNode(node), m_sAnimationId(animationId), m_pTrack(track)
 {
 }

@@ -46,8 +46,8 @@ void FileNameParameterImpl::SetValue(const QString& path)
     const QString normalized = ShortResourcePath(path);
     if (normalized == m_sPath)
         return;
-    PushCommand(new SetParameterCommand<FileNameParameterImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(), &m_sPath,
-                                                                 m_sPath, normalized));
+    PushCommand(new SetParameterCommand<FileNameParameterImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
+                                                                        &m_sPath, m_sPath, normalized));
 }
 
 void FileNameParameterImpl::SetValueNoUndo(const QString& path)

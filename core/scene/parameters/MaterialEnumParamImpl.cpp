@@ -41,8 +41,8 @@ void MaterialEnumParamImpl::SetValue(int index)
     const QString guid = GuidAt(index);
     if (guid == m_sGuid)
         return;
-    PushCommand(new SetParameterCommand<MaterialEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(), &m_sGuid,
-                                                                 m_sGuid, guid));
+    PushCommand(new SetParameterCommand<MaterialEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
+                                                                        &m_sGuid, m_sGuid, guid));
 }
 
 void MaterialEnumParamImpl::SetValueNoUndo(int index)

@@ -8,8 +8,8 @@
 
 ScalarParameterImpl::ScalarParameterImpl(float value, float min, float max, int precision, int id,
                                          IParameterOwner* owner, float scale)
-    : ParameterImplBase(id, owner), m_fMin(min), m_fMax(max), m_iPrecision(precision), m_fScale(scale),
-      m_value{value, value * scale}, m_fDefault(value)
+    : ParameterImplBase(id, owner), m_fMin(min), m_fMax(max), m_iPrecision(precision),
+      m_fScale(scale), m_value{value, value * scale}, m_fDefault(value)
 {
 }
 
@@ -44,8 +44,8 @@ void ScalarParameterImpl::SetValue(float value)
     if (value == m_value.value || !std::isfinite(value))
         return;
     const float clamped = Clamp(value);
-    PushCommand(new SetParameterCommand<ScalarParameterImpl, SValue>(this, SceneOfOwner(GetOwner()), GetId(), &m_value,
-                                                              m_value, SValue{clamped, ToInternalValue(clamped)}));
+    PushCommand(new SetParameterCommand<ScalarParameterImpl, SValue>(
+        this, SceneOfOwner(GetOwner()), GetId(), &m_value, m_value, SValue{clamped, ToInternalValue(clamped)}));
 }
 
 void ScalarParameterImpl::SetValueNoUndo(float value)

@@ -28,9 +28,9 @@ class SetParameterCommand : public QUndoCommand
 {
 public:
     SetParameterCommand(TObject* object, ModificationLock* lock, int id, TValue* target, const TValue& oldValue,
-                 const TValue& newValue)
-        : QUndoCommand(QStringLiteral("Set parameter %1").arg(id)), m_pObject(object), m_pLock(lock),
-          m_iId(id), m_pTarget(target), m_oldValue(oldValue), m_newValue(newValue)
+                        const TValue& newValue)
+        : QUndoCommand(QStringLiteral("Set parameter %1").arg(id)), m_pObject(object), m_pLock(lock), m_iId(id),
+          m_pTarget(target), m_oldValue(oldValue), m_newValue(newValue)
     {
     }
 

@@ -37,8 +37,8 @@ public:
     {
         if (value == m_value || !IsStorableValue(value))
             return;
-        this->PushCommand(new SetParameterCommand<ValueParameterImpl, TValue>(
-            this, SceneOfOwner(this->GetOwner()), this->GetId(), &m_value, m_value, value));
+        this->PushCommand(new SetParameterCommand<ValueParameterImpl, TValue>(this, SceneOfOwner(this->GetOwner()),
+                                                                              this->GetId(), &m_value, m_value, value));
     }
 
     void SetValueNoUndo(TArgument value) override

@@ -242,6 +242,7 @@ TEST_F(DrawChunks, ListsThatDoNotMatchTheVerticesAreLeftOut)
         bool withSkin;
         int warnings;
     };
+    // clang-format off
     const sRow rows[] = {
         {"Intact", [](Geometry&) {}, 6, true, true, 0},
         {"UvSetOneShort", [](Geometry& g) { g.SetUVSet(1, {{0, 0}, {1, 0}, {1, 1}}); }, 6, false, true, 0},
@@ -250,6 +251,7 @@ TEST_F(DrawChunks, ListsThatDoNotMatchTheVerticesAreLeftOut)
          false, 0},
         {"IndexPastTheVertices", [](Geometry& g) { g.SetIndices({0, 1, 2, 0, 2, 4}); }, 0, false, false, 1},
     };
+    // clang-format on
     for (const sRow& row : rows) {
         SCOPED_TRACE(row.name);
         Geometry& geometry = AddQuad();

@@ -220,8 +220,8 @@ TEST_F(GeometryTest, SkinListOfAnotherLengthLeavesTheGeometryUnskinned)
 
 TEST_F(GeometryTest, SkinnedBoxFollowsThePose)
 {
-    auto* skeleton = static_cast<Skeleton*>(
-        m_node->CreateSkeleton("skeleton", {"root"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)}));
+    auto* skeleton =
+        static_cast<Skeleton*>(m_node->CreateSkeleton("skeleton", {"root"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)}));
     skeleton->SetLocalMatrix(0, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 3.0f, 0.0f)));
     skeleton->Update(0.0f);
     Geometry* geometry = AddGeometry();
@@ -256,8 +256,8 @@ TEST_F(GeometryTest, VertexNormalIsInWorldSpaceAndZeroForAZeroNormal)
 TEST_F(GeometryTest, InterpolatedNormalMixesTheCornersAndStaysFinite)
 {
     Geometry* geometry = AddGeometry();
-    geometry->SetVertices(
-        {VertexAt({0, 0, 0}, {1, 0, 0}), VertexAt({1, 0, 0}, {-1, 0, 0}), VertexAt({0, 1, 0}, {0, 0, 1})});
+    geometry->SetVertices({VertexAt({0, 0, 0}, {1, 0, 0}), VertexAt({1, 0, 0}, {-1, 0, 0}),
+                           VertexAt({0, 1, 0}, {0, 0, 1})});
     geometry->SetIndices({0, 1, 2});
 
     ExpectNear(geometry->GetInterpolatedNormal(0, 0.0f, 1.0f), glm::vec3(0.0f, 0.0f, 1.0f));

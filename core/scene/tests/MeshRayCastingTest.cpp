@@ -263,8 +263,8 @@ TEST_F(MeshRayCasting, MovingANodeMovesItsHitWithTheSameInstance)
 TEST_F(MeshRayCasting, SkinnedMeshIsHitWhereItsSkeletonPutsIt)
 {
     MeshNode* node = AddQuadNode("skinned", nullptr, 0.0f, eQuadFacing::FrontTowardsEye);
-    auto* skeleton = static_cast<Skeleton*>(
-        node->CreateSkeleton("skeleton", {"root"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)}));
+    auto* skeleton =
+        static_cast<Skeleton*>(node->CreateSkeleton("skeleton", {"root"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)}));
     sVertexSkinning whole;
     whole.weights[0] = 1.0f;
     Geometry* quad = node->GetGeometryImpl(0);

@@ -67,8 +67,8 @@ TEST_F(NodeAnimationTracks, KeyingTwiceAtOneFrameKeepsOneKeyPerTrackAndUndoLeave
     EXPECT_FALSE(node->HasAnimationKeyframe(m_animation, 11));
 
     // The keyed pose matches the node's own matrix (the orient key is its rotation).
-    EXPECT_TRUE(glm::all(glm::equal(node->GetAnimatedLocalMatrix(m_animation, 12)[0],
-                                    node->GetLocalMatrix()[0], 1e-5f)));
+    EXPECT_TRUE(
+        glm::all(glm::equal(node->GetAnimatedLocalMatrix(m_animation, 12)[0], node->GetLocalMatrix()[0], 1e-5f)));
 
     for (int i = 0; i < 6; ++i)
         Undo().undo();
@@ -174,8 +174,8 @@ TEST_F(NodeAnimationTracks, ApplyAnimationPosesEveryKeyedChildOfALongList)
         }
         EXPECT_EQ(local, child->GetAnimatedLocalMatrix(m_animation, 5));
         EXPECT_EQ(child->GetPositionParameter()->GetValue(), glm::vec3(local[3]));
-        EXPECT_TRUE(glm::all(glm::epsilonEqual(child->GetScaleParameter()->GetValue(), glm::vec3(1.5f, 1.5f, -0.5f),
-                                               1e-5f)));
+        EXPECT_TRUE(
+            glm::all(glm::epsilonEqual(child->GetScaleParameter()->GetValue(), glm::vec3(1.5f, 1.5f, -0.5f), 1e-5f)));
     }
 
     changes.clear();
@@ -273,6 +273,7 @@ TEST_F(NodeAnimationTracks, UntrustedTrackListsAreRefusedWithAWarning)
 {
     Node* node = Child(m_scene.GetRoot(), "a");
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // clang-format off
     const struct
     {
         const char* name;
@@ -286,6 +287,7 @@ TEST_F(NodeAnimationTracks, UntrustedTrackListsAreRefusedWithAWarning)
         {"NaNTime", 3, {nan}, {1}},
         {"Descending", 3, {3, 1}, {1, 2}},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LogCapture log;

@@ -57,7 +57,8 @@ void ExpectNear(const glm::vec3& actual, const glm::vec3& expected)
 TEST_F(NodeTest, NewNodeIsVisibleAtTheIdentityWithAnEmptyBox)
 {
     Node node(QStringLiteral("Chair"), &m_scene);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(node.GetId()).hasMatch()) << node.GetId().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(node.GetId()).hasMatch())
+        << node.GetId().toStdString();
     EXPECT_EQ(node.GetType(), SceneElementNode);
     EXPECT_EQ(node.GetName(), QStringLiteral("Chair"));
     EXPECT_TRUE(node.GetVisibilityParameter()->GetValue());

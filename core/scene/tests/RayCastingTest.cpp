@@ -157,12 +157,12 @@ RTCScene MakeObservingScene(RTCDevice device, sObservedCast& observed)
     RTCScene scene = rtcNewScene(device);
     RTCGeometry triangle = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     // Four floats per vertex: Embree loads 16 bytes from the last one.
-    auto* vertices = static_cast<float*>(
-        rtcSetNewGeometryBuffer(triangle, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 4 * sizeof(float), 3));
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(triangle, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                                 4 * sizeof(float), 3));
     const float corners[3][4] = {{-1.0f, -1.0f, 0.0f, 0.0f}, {3.0f, -1.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f, 0.0f}};
     std::copy(&corners[0][0], &corners[0][0] + 12, vertices);
-    auto* indices = static_cast<unsigned*>(
-        rtcSetNewGeometryBuffer(triangle, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), 1));
+    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(triangle, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                   3 * sizeof(unsigned), 1));
     indices[0] = 0;
     indices[1] = 1;
     indices[2] = 2;
@@ -219,6 +219,7 @@ TEST(TexCoordWrap, MirrorAndRepeatFoldCoordinatesIntoTheUnitRange)
         float mirrored;
         float repeated;
     };
+    // clang-format off
     const Row rows[] = {
         {"AboveOne", 1.25f, 0.75f, 0.25f},
         {"BelowZero", -0.25f, 0.25f, 0.75f},
@@ -226,6 +227,7 @@ TEST(TexCoordWrap, MirrorAndRepeatFoldCoordinatesIntoTheUnitRange)
         {"Inside", 0.4f, 0.4f, 0.4f},
         {"One", 1.0f, 1.0f, 1.0f},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         float mirrored = row.input;

@@ -90,6 +90,7 @@ const std::vector<sParameterRow>& DocumentParameters()
 {
     using P = ISceneProperties;
     namespace Ids = ParameterIds;
+    // clang-format off
     static const std::vector<sParameterRow> rows = {
         {Ids::SceneBackgroundMode, [](P& p) { return p.GetBackgroundModeParameter(); },
          eKind::Enum, BackgroundRadialGradient},
@@ -146,6 +147,7 @@ const std::vector<sParameterRow>& DocumentParameters()
         {Ids::SceneCanDeleteAnimationKeyframe, [](P& p) { return p.GetCanDeleteAnimationKeyframeParameter(); },
          eKind::Boolean, 0},
     };
+    // clang-format on
     return rows;
 }
 
@@ -299,8 +301,8 @@ TEST_F(SceneDocument, EmbreeErrorsAreLoggedWithTheirCodeName)
     LogCapture log;
     EmbreeErrorCallback(&m_scene, RTC_ERROR_OUT_OF_MEMORY, "msg");
     EmbreeErrorCallback(&m_scene, RTC_ERROR_INVALID_OPERATION, nullptr);
-    EXPECT_EQ(log.Captured(), (QStringList{"ERROR Embree (out of memory) error: msg",
-                                           "ERROR Embree (invalid operation) error: "}));
+    EXPECT_EQ(log.Captured(),
+              (QStringList{"ERROR Embree (out of memory) error: msg", "ERROR Embree (invalid operation) error: "}));
 }
 
 TEST_F(SceneDocument, PreviewNeedsARendererAndAlwaysHasASize)
@@ -322,7 +324,8 @@ TEST_F(SceneDocument, PreviewNeedsARendererAndAlwaysHasASize)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Scene::PreviewImageSize(row.aspect), row.expected);
     }
-    for (float aspect : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (float aspect :
+         {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(aspect);
         const QSize size = Scene::PreviewImageSize(aspect);
         EXPECT_GE(size.width(), 1);

@@ -104,9 +104,8 @@ TEST_F(SceneLock, CameraKindRefreshesNothingAndAsksForAShadowOnlyWhenOneWasCance
 TEST_F(SceneLock, StructureUnlockAnnouncesTheWholeChangeWhileStillLocked)
 {
     QStringList events;
-    QObject::connect(&m_scene, &IScene::completelyChanged, [&] {
-        events << QStringLiteral("completelyChanged at %1").arg(m_scene.GetLockCount());
-    });
+    QObject::connect(&m_scene, &IScene::completelyChanged,
+                     [&] { events << QStringLiteral("completelyChanged at %1").arg(m_scene.GetLockCount()); });
     QObject::connect(&m_scene, &Scene::sceneUnlock, [&](eSceneInternalModification, int count) {
         events << QStringLiteral("sceneUnlock %1").arg(count);
     });

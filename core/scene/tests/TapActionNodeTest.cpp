@@ -22,7 +22,8 @@ namespace {
 class TapActionNodeTest : public ::testing::Test
 {
 protected:
-    TapActionNodeTest() : m_scene(m_document.GetSceneImpl()), m_node(new TestTapActionNode(QStringLiteral("Note"), &m_scene))
+    TapActionNodeTest()
+        : m_scene(m_document.GetSceneImpl()), m_node(new TestTapActionNode(QStringLiteral("Note"), &m_scene))
     {
         m_scene.GetRoot().AddChild(m_node, false);
     }

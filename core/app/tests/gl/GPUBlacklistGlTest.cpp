@@ -85,7 +85,7 @@ TEST(GPUBlacklistGl, QtOpenGLSetBeforeStartStopsTheCheckAfterTheProbe)
     ASSERT_EQ(log.Lines().size(), 5) << log.Lines().join('\n').toStdString();
     EXPECT_EQ(log.Lines()[0], "INFO Hardware OpenGL specs:");
     EXPECT_EQ(log.Lines()[4], "WARNING GPUBlacklist detected that QT_OPENGL variable is set to 'angle', GPU "
-                            "blacklist will be disabled");
+                              "blacklist will be disabled");
     EXPECT_EQ(DriverVariablesGuard::State("QT_OPENGL"), "angle");
     EXPECT_EQ(DriverVariablesGuard::State("QT_ANGLE_PLATFORM"), "unset");
 }

@@ -64,6 +64,7 @@ TEST(PluginManager, VersionComesFromThePluginMetadata)
         const char* file;
         sPluginVersion expected;
     };
+    // clang-format off
     const Row rows[] = {
         {"Ok.plugin", {3, 0, 0}},
         {"Extra.PLUGIN", {3, 0, 0}}, // 3.0.0.7: only three numbers count
@@ -71,6 +72,7 @@ TEST(PluginManager, VersionComesFromThePluginMetadata)
         {"Junk.plugin", {0, 0, 0}},
         {"missing.plugin", {0, 0, 0}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         const sPluginVersion version = ReadPluginVersion(HostFile(row.file));

@@ -64,8 +64,8 @@ protected:
 TEST_F(SingleApplicationTest, MessageFromASecondProcessArrives)
 {
     ASSERT_FALSE(m_pApplication->isRunning());
-    EXPECT_EQ(QFileInfo(SocketPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                        QFileDevice::ReadOther | QFileDevice::WriteOther),
+    EXPECT_EQ(QFileInfo(SocketPath()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
               0);
     QSignalSpy received(m_pApplication, &SingleApplication::messageReceived);
     const QString message = QStringLiteral("--open\n/home/\u00fc/Sc\u00e8ne \u2713.mivoScene");

@@ -124,8 +124,8 @@ TEST_F(AnimationManagerTest, EveryParameterEditReportsItsId)
     animation->GetControlsCameraParameter()->SetValue(true);
 
     using namespace ParameterIds;
-    const int ids[] = {AnimationName, AnimationFrame, AnimationStartFrame, AnimationEndFrame, AnimationFps,
-                       AnimationControlsCamera};
+    const int ids[] = {AnimationName,     AnimationFrame, AnimationStartFrame,
+                       AnimationEndFrame, AnimationFps,   AnimationControlsCamera};
     ASSERT_EQ(stateSpy.count(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(SpiedAnimation(stateSpy, i), animation);

@@ -59,6 +59,7 @@ TEST(AnimationTrack, IntervalsDoNotDependOnTheTimesAskedBefore)
 {
     // Equal times at 2, a gap before 5: the key before the time is that of the first time not below it.
     AnimationTrack track(AnimationTrackRotateX, false, {0, 1, 2, 2, 5, 9}, {0, 1, 2, 3, 4, 5});
+    // clang-format off
     const struct
     {
         float time;
@@ -70,6 +71,7 @@ TEST(AnimationTrack, IntervalsDoNotDependOnTheTimesAskedBefore)
         {9, 4, 1},       {12, 5, 0},      {-1, 0, 0},       {0, 0, 0},        {1, 0, 1},     {4.5f, 3, 2.5f / 3},
         {0.5f, 0, 0.5f}, {2.5f, 3, 0.5f / 3},               {9, 4, 1},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.time);
         const AnimationTrack::sInterval at = track.FindInterval(row.time);
@@ -91,7 +93,8 @@ TEST(AnimationTrack, InvertedTracksGiveTheInverse)
     AnimationTrack translate(AnimationTrackTranslate, true, {0}, {1, 2, 3});
     EXPECT_TRUE(MatricesNear(translate.Evaluate(0), glm::translate(glm::mat4(1.0f), glm::vec3(-1, -2, -3))));
 
-    const glm::mat4 matrix = glm::translate(Rotation(30, Y), glm::vec3(1, 2, 3)) * glm::scale(glm::mat4(1.0f), glm::vec3(2));
+    const glm::mat4 matrix =
+        glm::translate(Rotation(30, Y), glm::vec3(1, 2, 3)) * glm::scale(glm::mat4(1.0f), glm::vec3(2));
     std::vector<float> numbers(&matrix[0][0], &matrix[0][0] + 16);
     AnimationTrack transform(AnimationTrackTransform, true, {0}, numbers);
     EXPECT_TRUE(MatricesNear(transform.Evaluate(0), glm::inverse(matrix)));

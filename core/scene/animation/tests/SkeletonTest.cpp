@@ -239,8 +239,8 @@ TEST(SkeletonTest, ApplyWritesMappedJointsAndLaterAnimationsWin)
     skeleton->Update(0.0f);
 
     const auto& local = skeleton->GetLocalMatrices();
-    const glm::mat4 spine = Translation(1.0f, 0.0f, 0.0f) * glm::mat4_cast(TurnAboutZ(90.0f)) *
-                            glm::scale(Identity, glm::vec3(2.0f));
+    const glm::mat4 spine =
+        Translation(1.0f, 0.0f, 0.0f) * glm::mat4_cast(TurnAboutZ(90.0f)) * glm::scale(Identity, glm::vec3(2.0f));
     ExpectNear(local[1], spine);
     ExpectNear(local[0], Translation(0.0f, 0.0f, 7.0f));
     EXPECT_EQ(local[2], tailRest);
@@ -322,6 +322,7 @@ TEST_F(NodeSkeletonTest, ListsOfDifferentLengthsAreRefusedWithAWarning)
                   nullptr);
     }
     EXPECT_EQ(log.Captured().size(), 2);
-    EXPECT_TRUE(log.Captured().value(0).startsWith(QStringLiteral("WARNING "))) << log.Captured().value(0).toStdString();
+    EXPECT_TRUE(log.Captured().value(0).startsWith(QStringLiteral("WARNING ")))
+        << log.Captured().value(0).toStdString();
     EXPECT_EQ(m_scene.GetSkeletons(), (std::set<ISkeleton*>{previous}));
 }

@@ -6,8 +6,8 @@ RTCScene EmbreeTestScene::MakeUnitCube(RTCDevice device)
 {
     RTCScene scene = rtcNewScene(device);
     RTCGeometry cube = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-    auto* vertices = static_cast<float*>(
-        rtcSetNewGeometryBuffer(cube, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 8));
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(cube, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                                 3 * sizeof(float), 8));
     for (int corner = 0; corner < 8; ++corner) {
         vertices[3 * corner + 0] = float(corner & 1);
         vertices[3 * corner + 1] = float((corner >> 1) & 1);
@@ -16,8 +16,8 @@ RTCScene EmbreeTestScene::MakeUnitCube(RTCDevice device)
     // Two triangles per face, wound outwards.
     static const unsigned Faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                           {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-    auto* indices = static_cast<unsigned*>(
-        rtcSetNewGeometryBuffer(cube, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), 12));
+    auto* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(cube, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                   3 * sizeof(unsigned), 12));
     for (int triangle = 0; triangle < 12; ++triangle) {
         for (int corner = 0; corner < 3; ++corner)
             indices[3 * triangle + corner] = Faces[triangle][corner];

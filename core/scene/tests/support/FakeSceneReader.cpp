@@ -1,6 +1,5 @@
 #include "FakeSceneReader.h"
 
-
 #include <QFileInfo>
 
 namespace {

@@ -31,8 +31,8 @@ private:
     static void Record(QtMsgType type, const QMessageLogContext&, const QString& text)
     {
         const char* level = type == QtCriticalMsg || type == QtFatalMsg ? "ERROR "
-                            : type == QtWarningMsg                    ? "WARNING "
-                                                                      : "INFO ";
+                            : type == QtWarningMsg                      ? "WARNING "
+                                                                        : "INFO ";
         QMutexLocker locker(&Mutex());
         Lines().append(QString::fromLatin1(level) + text);
     }

@@ -15,8 +15,9 @@ IApplicationContext* TestApplicationContext()
     if (application && !application->GetModelLoadersRegistry()) {
         application->Init(LoggingModeNowhere);
         RegisterClassKey<FakeSceneReader>("models.loading.testPaste");
-        application->GetModelLoadersRegistry()->RegisterLoader(
-            {QStringLiteral("models.loading.testPaste"), QStringLiteral("Pasted nodes"), {QStringLiteral("mivoScene")}});
+        application->GetModelLoadersRegistry()->RegisterLoader({QStringLiteral("models.loading.testPaste"),
+                                                                QStringLiteral("Pasted nodes"),
+                                                                {QStringLiteral("mivoScene")}});
     }
     return application;
 }

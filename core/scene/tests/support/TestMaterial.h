@@ -71,7 +71,9 @@ private:
 class TestMaterial : public IMaterial
 {
 public:
-    TestMaterial(bool doubleSided, bool renderingLayer) : TestMaterial(doubleSided, std::vector<bool>{renderingLayer}) {}
+    TestMaterial(bool doubleSided, bool renderingLayer) : TestMaterial(doubleSided, std::vector<bool>{renderingLayer})
+    {
+    }
     TestMaterial(bool doubleSided, const std::vector<bool>& enabledLayers)
         : m_doubleSided(doubleSided, ParameterIds::MaterialDoubleSided, &m_owner),
           m_forceExport(false, ParameterIds::MaterialForceExport, &m_owner)
@@ -87,7 +89,10 @@ public:
 
     IBooleanParameter* GetDoubleSidedParameter() override { return &m_doubleSided; }
     size_t GetLayerCount() override { return m_layers.size(); }
-    IMaterialLayer* GetLayer(size_t index) override { return index < m_layers.size() ? m_layers[index].get() : nullptr; }
+    IMaterialLayer* GetLayer(size_t index) override
+    {
+        return index < m_layers.size() ? m_layers[index].get() : nullptr;
+    }
     const QString& GetName() override { return m_name; }
 
     QByteArray SaveToXml(const sModelSavingContext&) override { return QByteArray(); }
