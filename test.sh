@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything (benchmarks included) and runs the whole test suite.
+# Sets up the machine, checks the C++ layout, builds everything (benchmarks included) and runs the whole test suite.
 # MIVO_SANITIZE=1 ./test.sh builds (benchmarks aside) and tests with AddressSanitizer and UBSan in build-sanitize/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./tools/setup.sh
+
+# Layout first: it takes seconds and names the files to run clang-format on.
+./tools/check-format.sh
 
 build_dir=build
 sanitize=OFF
