@@ -8,12 +8,20 @@ function(mivo_precompile_qt target)
   target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
 
+# mivo_optimize_test_code(<target>): test bodies are compiled for debugging, not speed. At -O2 most of a test
+# file's compile time goes to optimizing gtest's macro expansions; the code under test keeps the build type's
+# flags. The later -O wins, and the precompiled headers take the same level.
+function(mivo_optimize_test_code target)
+  target_compile_options(${target} PRIVATE -Og)
+endfunction()
+
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program, registered with CTest test by test.
 function(mivo_add_gtest name)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
+  mivo_optimize_test_code(${name})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -59,6 +67,7 @@ function(mivo_add_core_gtest name)
       ${PROJECT_SOURCE_DIR}/core/scene/tests/support/*.cpp ${PROJECT_SOURCE_DIR}/core/scene/tests/support/*.h)
     add_library(CoreTestMain STATIC ${CORE_TEST_SUPPORT})
     target_link_libraries(CoreTestMain PUBLIC CoreObjects GTest::gtest Qt5::Test)
+    mivo_optimize_test_code(CoreTestMain)
     # The shared test helpers (readable Qt values, small scene objects) serve every Core test too.
     target_include_directories(CoreTestMain PUBLIC
       ${PROJECT_SOURCE_DIR}/shared/tests ${PROJECT_SOURCE_DIR}/core/app/tests/support
