@@ -83,6 +83,38 @@ constexpr int SceneAnimationLooped = 27;
 constexpr int SceneCanSetAnimationKeyframe = 28;
 constexpr int SceneCanDeleteAnimationKeyframe = 29;
 
+// 30 is no parameter: the camera reacts to it after a whole state was applied.
+constexpr int CameraStateApplied = 30;
+constexpr int CameraTarget = 31;
+constexpr int CameraDistance = 32;
+constexpr int CameraYaw = 33;
+constexpr int CameraPitch = 34;
+constexpr int CameraRoll = 35;
+constexpr int CameraProjection = 36;
+constexpr int CameraFieldOfView = 37;
+constexpr int CameraAspect = 38;
+constexpr int CameraSensitivity = 39;
+constexpr int CameraNearZ = 40;
+constexpr int CameraFarZ = 41;
+constexpr int CameraDepthOfField = 42;
+constexpr int CameraFStop = 43;
+constexpr int CameraFocusDistance = 44;
+constexpr int CameraDiaphragmBlades = 45;
+constexpr int CameraBokehRotation = 46;
+constexpr int CameraGamma = 47;
+constexpr int CameraRotationEnabled = 48;
+constexpr int CameraZoomEnabled = 49;
+constexpr int CameraPanEnabled = 50;
+constexpr int CameraMinDistance = 51;
+constexpr int CameraMaxDistance = 52;
+constexpr int CameraMinYaw = 53;
+constexpr int CameraMaxYaw = 54;
+constexpr int CameraMinPitch = 55;
+constexpr int CameraMaxPitch = 56;
+constexpr int CameraIdleAnimation = 57;
+constexpr int CameraIdleAnimationDelay = 58;
+constexpr int CameraIdleAnimationSpeed = 59;
+
 constexpr int AnimationName = 61;
 constexpr int AnimationStartFrame = 63;
 constexpr int AnimationEndFrame = 64;
@@ -118,5 +150,10 @@ constexpr int MaterialLayerName = 176;
 constexpr int MaterialLayerEnabled = 177;
 
 constexpr int TextureFileName = 205;
+
+constexpr int FitToViewJustSelectedObjects = 224;
+constexpr int FitToViewIncludingChildrenObjects = 225;
+constexpr int FitToViewKeepAspect = 226;
+constexpr int FitToViewPadding = 227;
 
 } // namespace ParameterIds
