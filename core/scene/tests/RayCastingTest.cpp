@@ -1,10 +1,14 @@
+#include "scene/Camera.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/TexCoordWrap.h"
 
+#include "CameraTestSupport.h"
 #include "EmbreeTestScene.h"
 #include "GlmPrinters.h"
 #include "TestDocument.h"
+
+#include "IScalarParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +93,33 @@ TEST_F(RayCasting, ViewportRayStartsOnTheNearPlaneAndSpansTheView)
     EXPECT_EQ(ray.rayHit.hit.geomID, RTC_INVALID_GEOMETRY_ID);
     EXPECT_EQ(ray.rayHit.hit.primID, RTC_INVALID_GEOMETRY_ID);
     EXPECT_EQ(ray.occlusion, 0);
+}
 
-    // The document has no camera yet: its view is the identity.
-    EXPECT_EQ(m_scene.Unproject(0.5f, -0.25f, 1.0f), glm::vec3(0.5f, -0.25f, 1.0f));
+TEST_F(RayCasting, ViewportPointsAndRaysGoThroughTheDocumentsCamera)
+{
+    Camera& camera = m_scene.GetCameraImpl();
+    // Two views: the new document's, and the one after an orbit.
+    for (int view = 0; view < 2; ++view) {
+        SCOPED_TRACE(view);
+        if (view == 1)
+            camera.Orbit(40.0f, 25.0f);
+        const glm::vec3 eye = camera.GetEye();
+        const glm::vec3 axis = ViewAxis(camera);
+        const float nearZ = camera.GetNearZParameter()->GetValue();
+        const float farZ = camera.GetFarZParameter()->GetValue();
+
+        ExpectNear(m_scene.Unproject(0.0f, 0.0f, -1.0f), eye + nearZ * axis, 1e-4f);
+        // A float view-projection from 0.1 to 1000 keeps the far plane's depth to about a unit.
+        const glm::vec3 farPoint = m_scene.Unproject(0.0f, 0.0f, 1.0f);
+        EXPECT_NEAR(glm::dot(farPoint - eye, axis), farZ, 2.0f);
+        EXPECT_NEAR(glm::length(glm::cross(farPoint - eye, axis)), 0.0f, 1e-2f) << "on the view axis";
+
+        sRayHit ray;
+        m_scene.MakeViewportRay(ray, 0.0f, 0.0f);
+        ExpectNear(Origin(ray), eye + nearZ * axis, 1e-4f);
+        ExpectNear(Direction(ray), axis, 1e-4f);
+        EXPECT_NEAR(ray.rayHit.ray.tfar, farZ - nearZ, 2.0f);
+    }
 }
 
 TEST_F(RayCasting, AHitResolvesToTheInstancesMeshNode)

@@ -1,4 +1,6 @@
 #include "materials/MaterialRenderState.h"
+#include "scene/animation/AnimationManager.h"
+#include "scene/Camera.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
@@ -7,6 +9,7 @@
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/parameters/StringParameterImpl.h"
 
+#include "CameraTestSupport.h"
 #include "EmbreeTestScene.h"
 #include "GlmPrinters.h"
 #include "LogCapture.h"
@@ -15,6 +18,7 @@
 #include "TestDocument.h"
 
 #include "Exceptions.h"
+#include "IAnimation.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
@@ -220,7 +224,7 @@ TEST_F(SceneDocument, NewSceneHasItsDocumentParametersAndAnEmptyTree)
     EXPECT_EQ(root->GetChildCount(SceneElementAll), 0u);
     EXPECT_EQ(root->GetParent(SceneElementAll), nullptr);
     EXPECT_EQ(m_scene.GetUndoStack()->count(), 0);
-    EXPECT_EQ(m_scene.GetCamera(), nullptr);
+    EXPECT_EQ(m_scene.GetCamera(), &m_scene.GetCameraImpl());
     EXPECT_TRUE(m_scene.GetSelection().empty());
 }
 
@@ -424,4 +428,61 @@ TEST_F(SceneDocument, StandInManagersHoldTheFloorMaterialAndNothingElse)
     EXPECT_EQ(m_scene.GetCalloutStyleManager()->GetStyle(0), nullptr);
     EXPECT_EQ(m_scene.GetAnimationManager()->GetActiveAnimationIndex(), -1);
     EXPECT_TRUE(m_scene.GetStartupAnimations().empty());
+}
+
+TEST_F(SceneDocument, TheCameraLivesAsLongAsTheDocument)
+{
+    ICamera* camera = m_scene.GetCamera();
+    ASSERT_TRUE(camera);
+    m_scene.Clear();
+    m_scene.FinishLoading(true, false);
+    EXPECT_EQ(m_scene.GetCamera(), camera);
+}
+
+TEST_F(SceneDocument, ClearGivesANewCameraWithoutTracks)
+{
+    Camera& camera = m_scene.GetCameraImpl();
+    const sCameraState fresh = camera.GetState();
+    IAnimation* animation = m_scene.GetAnimationManagerImpl().CreateAnimation(0, 100);
+    const QString animationId = animation->GetId();
+    Node& node = camera.GetNodeImpl();
+    ASSERT_TRUE(node.InsertAnimationTrack(animation, AnimationTrackTranslate, false, {0, 10}, {0, 0, 5, 1, 2, 8}));
+    camera.GetFieldOfViewParameter()->SetValue(70.0f);
+    camera.Orbit(30.0f, 10.0f);
+    camera.Zoom(3.0f);
+
+    m_scene.Clear();
+    ExpectStatesNear(camera.GetState(), fresh);
+    EXPECT_EQ(node.FindAnimationTracks(animationId), nullptr);
+    EXPECT_TRUE(node.GetSavedAnimationTracks({animationId}).empty());
+}
+
+TEST_F(SceneDocument, FinishLoadingFramesTheContentUnlessTheCameraIsKept)
+{
+    Camera& camera = m_scene.GetCameraImpl();
+    auto* content = new ProbeNode(QStringLiteral("content"), &m_scene);
+    content->SetContent(glm::vec3(0.0f), glm::vec3(2.0f));
+    m_scene.GetRoot().AddChild(content, false);
+    m_scene.GetRoot().UpdateBoundingBoxes();
+
+    struct Row
+    {
+        const char* name;
+        bool adjust;
+        bool keepCamera;
+    };
+    const Row kept[] = {{"KeepCamera", true, true}, {"NoAdjusting", false, false}};
+    sCameraState moved = InitCameraState(glm::vec3(7.0f, 8.0f, 9.0f), 12.0f);
+    moved.yaw = 30.0f;
+    camera.ApplyState(moved);
+    for (const Row& row : kept) {
+        SCOPED_TRACE(row.name);
+        m_scene.FinishLoading(row.adjust, row.keepCamera);
+        ExpectStatesNear(camera.GetState(), moved);
+    }
+
+    m_scene.FinishLoading(true, false);
+    ExpectVec3Near(camera.GetTargetParameter()->GetValue(), glm::vec3(1.0f), 1e-5f);
+    EXPECT_NEAR(camera.GetDistanceParameter()->GetValue(), 5.196f, 1e-3f);
+    EXPECT_EQ(m_scene.GetUndoStack()->count(), 0);
 }
