@@ -200,35 +200,35 @@ private:
     glm::mat4 m_projectionMatrix{1.0f};
     glm::mat4 m_viewProjectionMatrix{1.0f};
 
-    EnumParameterImpl m_projection;             // 36
-    Vec3ParameterImpl m_target;                 // 31
-    ScalarParameterImpl m_distance;             // 32
-    ScalarParameterImpl m_yaw;                  // 33
-    ScalarParameterImpl m_pitch;                // 34
-    ScalarParameterImpl m_roll;                 // 35
-    ScalarParameterImpl m_fov;                  // 37
-    ScalarParameterImpl m_aspect;               // 38
-    ScalarParameterImpl m_nearZ;                // 40
-    ScalarParameterImpl m_farZ;                 // 41
-    ScalarParameterImpl m_sensitivity;          // 39, percent
-    BooleanParameterImpl m_depthOfField;        // 42
-    ScalarParameterImpl m_fStop;                // 43
-    ScalarParameterImpl m_focusDistance;        // 44
-    IntegerParameterImpl m_diaphragmBlades;     // 45
-    ScalarParameterImpl m_bokehRotation;        // 46
-    ScalarParameterImpl m_gamma;                // 47
-    BooleanParameterImpl m_rotationEnabled;     // 48
-    BooleanParameterImpl m_zoomEnabled;         // 49
-    BooleanParameterImpl m_panEnabled;          // 50
-    ScalarParameterImpl m_minDistance;          // 51
-    ScalarParameterImpl m_maxDistance;          // 52
-    ScalarParameterImpl m_minYaw;               // 53
-    ScalarParameterImpl m_maxYaw;               // 54
-    ScalarParameterImpl m_minPitch;             // 55
-    ScalarParameterImpl m_maxPitch;             // 56
-    BooleanParameterImpl m_idleAnimation;       // 57
-    ScalarParameterImpl m_idleAnimationDelay;   // 58
-    ScalarParameterImpl m_idleAnimationSpeed;   // 59
+    EnumParameterImpl m_projection;           // 36
+    Vec3ParameterImpl m_target;               // 31
+    ScalarParameterImpl m_distance;           // 32
+    ScalarParameterImpl m_yaw;                // 33
+    ScalarParameterImpl m_pitch;              // 34
+    ScalarParameterImpl m_roll;               // 35
+    ScalarParameterImpl m_fov;                // 37
+    ScalarParameterImpl m_aspect;             // 38
+    ScalarParameterImpl m_nearZ;              // 40
+    ScalarParameterImpl m_farZ;               // 41
+    ScalarParameterImpl m_sensitivity;        // 39, percent
+    BooleanParameterImpl m_depthOfField;      // 42
+    ScalarParameterImpl m_fStop;              // 43
+    ScalarParameterImpl m_focusDistance;      // 44
+    IntegerParameterImpl m_diaphragmBlades;   // 45
+    ScalarParameterImpl m_bokehRotation;      // 46
+    ScalarParameterImpl m_gamma;              // 47
+    BooleanParameterImpl m_rotationEnabled;   // 48
+    BooleanParameterImpl m_zoomEnabled;       // 49
+    BooleanParameterImpl m_panEnabled;        // 50
+    ScalarParameterImpl m_minDistance;        // 51
+    ScalarParameterImpl m_maxDistance;        // 52
+    ScalarParameterImpl m_minYaw;             // 53
+    ScalarParameterImpl m_maxYaw;             // 54
+    ScalarParameterImpl m_minPitch;           // 55
+    ScalarParameterImpl m_maxPitch;           // 56
+    BooleanParameterImpl m_idleAnimation;     // 57
+    ScalarParameterImpl m_idleAnimationDelay; // 58
+    ScalarParameterImpl m_idleAnimationSpeed; // 59
 
     std::unique_ptr<ICameraProjector> m_pProjector;
 };

@@ -205,6 +205,9 @@ public:
     // animation is not in the set, or no track of the list has a key). It deletes nothing: undo commands may
     // still reach those tracks.
     void CleanupAnimationTracks(const std::set<QString>& listedAnimationIds);
+    // Deletes every track of this node (not of its children). Only for a caller that has emptied the undo
+    // stack first, since commands there may still point at the tracks.
+    void ClearAnimationTracks();
     // Under the manager's index in decimal, the map forms of the keyed tracks of each animation with keys;
     // with cameraAnimationsOnly only animations that drive the camera.
     QVariantMap AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly);

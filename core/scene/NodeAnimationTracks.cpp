@@ -219,6 +219,11 @@ void Node::CleanupAnimationTracks(const std::set<QString>& listedAnimationIds)
         child->CleanupAnimationTracks(listedAnimationIds);
 }
 
+void Node::ClearAnimationTracks()
+{
+    m_animationTracks.clear();
+}
+
 QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly)
 {
     QVariantMap map;

@@ -74,7 +74,7 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
       m_animationLooped(true, ParameterIds::SceneAnimationLooped, &m_dummyOwner),
       m_canSetAnimationKeyframe(false, ParameterIds::SceneCanSetAnimationKeyframe, &m_dummyOwner),
       m_canDeleteAnimationKeyframe(false, ParameterIds::SceneCanDeleteAnimationKeyframe, &m_dummyOwner),
-      m_idSource(RandomElementId), m_root(QStringLiteral("Root"), this)
+      m_idSource(RandomElementId), m_camera(this), m_root(QStringLiteral("Root"), this)
 {
     if (IImageManager* images = m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr) {
         m_pShadowImage = images->CreateImage(256, 256, IImage::Gray, IImage::Byte);
@@ -163,7 +163,12 @@ ICalloutStyleManager* Scene::GetCalloutStyleManager()
 
 ICamera* Scene::GetCamera()
 {
-    return nullptr;
+    return &m_camera;
+}
+
+Camera& Scene::GetCameraImpl()
+{
+    return m_camera;
 }
 
 const std::set<ISceneElement*>& Scene::GetSelection()

@@ -3,6 +3,7 @@
 #include "scene/animation/AnimationManager.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/CalloutStyleManager.h"
+#include "scene/Camera.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ModificationLock.h"
@@ -69,7 +70,7 @@ public:
     IAnimationManager* GetAnimationManager() override;
     ISnapshotManager* GetSnapshotManager() override;
     ICalloutStyleManager* GetCalloutStyleManager() override;
-    // Null until the document has a camera.
+    // The document's camera, the same object for the document's life.
     ICamera* GetCamera() override;
     const std::set<ISceneElement*>& GetSelection() override;
     std::vector<INode*> GetSelectedNodes() override;
@@ -193,10 +194,12 @@ public:
 
     // Document life.
     // Empties the document before a load: selection and undo history first (they point into the tree), then
-    // the tree (its nodes deleted), the lists, a new empty ray scene and the document defaults.
+    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, a new empty ray
+    // scene and the document defaults.
     void Clear();
-    // After a load or import: with adjust, the environment size becomes max(100, 5 x the diagonal of the
-    // root's box); then the tree's ray casting is built.
+    // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
+    // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is
+    // built.
     void FinishLoading(bool adjust, bool keepCamera);
     // Assigns the document defaults without undo.
     void SetDefaults();
@@ -216,6 +219,7 @@ public:
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
     AnimationManager& GetAnimationManagerImpl();
+    Camera& GetCameraImpl();
     // The cleanup before saving: logs each node's track list that the saved document leaves out (see
     // Node::GetSavedAnimationTracks, with the ids of the listed animations); it deletes no track.
     void CleanupAnimationTracks();
@@ -235,7 +239,7 @@ public:
     // geometric modification.
     RTCScene GetRayScene() const;
     // The world point of a normalised viewport point (see UnprojectPoint) through the camera's inverse
-    // view-projection, the identity until the document has a camera.
+    // view-projection.
     glm::vec3 Unproject(float x, float y, float z);
     // The segment ray from the near to the far plane through the viewport point (x, y).
     void MakeViewportRay(sRayHit& ray, float x, float y);
@@ -334,6 +338,9 @@ private:
     std::set<QString> m_issuedIds;
     std::function<QString()> m_idSource;
     std::set<ISkeleton*> m_skeletons;
+    // After the ids (its node draws one) and the floor parameters its transform reads; destroyed after the
+    // root and the undo stack, whose camera commands point at it.
+    Camera m_camera;
     Node m_root;
     std::set<ISceneElement*> m_selection;
     // The computed and the displayed ground shadow, 256 x 256 grey.

@@ -39,7 +39,9 @@ void Scene::Clear()
         delete child;
     }
     m_root.UpdateBoundingBoxes();
-    // TODO: reset the camera once the document has one.
+    // The animations go below; a load that brings their ids back would give the camera each track twice.
+    m_camera.GetNodeImpl().ClearAnimationTracks();
+    m_camera.Reset();
     ClearMaterials(m_pMaterialManager.get());
     m_animationManager.Clear();
     m_startupAnimations.SetAnimations({});
@@ -56,10 +58,11 @@ void Scene::Clear()
     SetDefaults();
 }
 
-void Scene::FinishLoading(bool adjust, bool)
+void Scene::FinishLoading(bool adjust, bool keepCamera)
 {
     if (adjust) {
-        // TODO: reset the camera unless keepCamera, once the document has one.
+        if (!keepCamera)
+            m_camera.Reset();
         const sBoundingBox& box = m_root.GetBoundingBox();
         const bool empty = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
         const float diagonal = empty ? 0.0f : glm::length(box.max - box.min);
@@ -111,9 +114,8 @@ glm::mat4 Scene::GetEnvironmentMatrix()
 
 QImage Scene::RenderPreviewImage()
 {
-    // TODO: the camera's aspect, and the core instance's renderer once it exists (asking the interface for
-    // one would create it).
-    return RenderPreviewImage(nullptr, PreviewImageSize(1.0f));
+    // TODO: the core instance's renderer once it exists (asking the interface for one would create it).
+    return RenderPreviewImage(nullptr, PreviewImageSize(m_camera.GetAspectParameter()->GetValue()));
 }
 
 QSize Scene::PreviewImageSize(float aspect)

@@ -90,10 +90,9 @@ float Scene::TraceTransmission(sRayHit& ray, float length)
 // TODO: restarts the shadow timer once the ground shadow exists.
 void Scene::onUpdateShadow() {}
 
-// TODO: the camera's inverse view-projection once the document has a camera.
 glm::mat4 Scene::GetInverseViewProjection() const
 {
-    return glm::mat4(1.0f);
+    return glm::inverse(m_camera.GetViewProjectionMatrix());
 }
 
 MeshNode* Scene::HitInstanceNode(const sRayHit& ray) const
