@@ -130,20 +130,30 @@ TEST_F(CameraProjectors, DepthOfFieldRaysOfOneImagePointMeetAtTheFocusDistance)
 
 TEST_F(CameraProjectors, FocusAtTheFarPlaneGivesFiniteRays)
 {
-    // The lens formula divides by the distance between the far plane's centre and the focus.
+    // The lens formula divides by the distance between the far plane's centre and the focus. The distance the
+    // projector measures may differ from this one in the last bits: try every float around it.
     const sRay centre = Ray(glm::vec2(0.5f, 0.5f));
     const float farDistance = glm::length(centre.origin + centre.direction - m_camera.GetEye());
-    for (float focus : {farDistance, 1000.0f, farDistance * (1.0f - 1e-6f), farDistance * (1.0f + 1e-6f)}) {
-        SCOPED_TRACE(focus);
+    std::vector<float> focusDistances = {1000.0f};
+    float below = farDistance;
+    float above = farDistance;
+    for (int step = 0; step < 64; ++step) {
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, 2000.0f);
+        focusDistances.insert(focusDistances.end(), {below, above});
+    }
+    focusDistances.push_back(farDistance);
+
+    const glm::vec2 sample(0.5f, 0.5f);
+    for (float focus : focusDistances) {
         Apply([focus](sCameraState& state) {
             state.depthOfField = true;
             state.focusDistance = focus;
         });
-        const glm::vec2 sample(0.5f, 0.5f);
         for (const glm::vec2* lens : {&sample, static_cast<const glm::vec2*>(nullptr)}) {
             const sRay ray = Ray(glm::vec2(0.2f, 0.7f), lens);
-            EXPECT_TRUE(IsFiniteVector(ray.origin));
-            EXPECT_TRUE(IsFiniteVector(ray.direction));
+            ASSERT_TRUE(IsFiniteVector(ray.origin) && IsFiniteVector(ray.direction))
+                << "focus " << focus << (lens ? " with" : " without") << " a lens sample";
         }
     }
 }
