@@ -230,6 +230,12 @@ public:
     // the root.
     void SetParent(Node* parent);
     void UpdateAncestorBoundingBoxes();
+    // After this node joined its parent: the parent's box takes in this node's without a recount over the
+    // siblings, so that adding many children to one node stays linear; the levels above are recounted.
+    void GrowAncestorBoundingBoxes();
+    // Extends box by this node's box carried by its local matrix; false when that changed nothing (an empty
+    // box carries nothing).
+    bool AddCarriedBoundingBox(sBoundingBox& box) const;
     // Writes the three parameters without undo (non-finite vectors are ignored) and rebuilds the local matrix.
     void SetTransform(const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale);
     // T(position) R(rotation) S(scale) from the parameters, with position clamped to +-1,000,000 and scale to

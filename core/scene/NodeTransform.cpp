@@ -103,21 +103,26 @@ void Node::UpdateBoundingBoxes()
 void Node::UpdateBoundingBox()
 {
     sBoundingBox box;
-    for (Node* child : m_children) {
-        const sBoundingBox& childBox = child->m_boundingBox;
-        if (IsEmpty(childBox))
-            continue;
-        // Carried by centre and half extent: no need to visit the eight corners.
-        const glm::vec3 centre = (childBox.min + childBox.max) * 0.5f;
-        const glm::vec3 extent = centre - childBox.min;
-        const glm::mat4& m = child->m_localMatrix;
-        const glm::vec3 carriedCentre(m * glm::vec4(centre, 1.0f));
-        const glm::vec3 carriedExtent = glm::abs(glm::vec3(m[0]) * extent.x) + glm::abs(glm::vec3(m[1]) * extent.y) +
-                                        glm::abs(glm::vec3(m[2]) * extent.z);
-        box.min = glm::min(box.min, carriedCentre - carriedExtent);
-        box.max = glm::max(box.max, carriedCentre + carriedExtent);
-    }
+    for (Node* child : m_children)
+        child->AddCarriedBoundingBox(box);
     m_boundingBox = box;
+}
+
+bool Node::AddCarriedBoundingBox(sBoundingBox& box) const
+{
+    if (IsEmpty(m_boundingBox))
+        return false;
+    // Carried by centre and half extent: no need to visit the eight corners.
+    const glm::vec3 centre = (m_boundingBox.min + m_boundingBox.max) * 0.5f;
+    const glm::vec3 extent = centre - m_boundingBox.min;
+    const glm::mat4& m = m_localMatrix;
+    const glm::vec3 carriedCentre(m * glm::vec4(centre, 1.0f));
+    const glm::vec3 carriedExtent = glm::abs(glm::vec3(m[0]) * extent.x) + glm::abs(glm::vec3(m[1]) * extent.y) +
+                                    glm::abs(glm::vec3(m[2]) * extent.z);
+    const sBoundingBox before = box;
+    box.min = glm::min(box.min, carriedCentre - carriedExtent);
+    box.max = glm::max(box.max, carriedCentre + carriedExtent);
+    return box.min != before.min || box.max != before.max;
 }
 
 void Node::UpdateWorldMatrices()
@@ -148,6 +153,15 @@ void Node::UpdateAncestorBoundingBoxes()
 {
     for (Node* node = this; node; node = node->m_pParent)
         node->UpdateBoundingBox();
+}
+
+void Node::GrowAncestorBoundingBoxes()
+{
+    // The parent's box is the union of what its children carry: a union with the new child gives exactly
+    // what a recount over all siblings would. Higher up a carried box is recomputed from a grown box, which
+    // rounds differently from the union of its parts, so those levels are recounted.
+    if (m_pParent && AddCarriedBoundingBox(m_pParent->m_boundingBox) && m_pParent->m_pParent)
+        m_pParent->m_pParent->UpdateAncestorBoundingBoxes();
 }
 
 void Node::SetTransform(const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale)

@@ -177,7 +177,8 @@ void Node::SetParent(Node* parent)
     m_pParent = parent;
     UpdateWorldMatrices();
     UpdateInstanceTransforms();
-    UpdateAncestorBoundingBoxes();
+    UpdateBoundingBox();
+    GrowAncestorBoundingBoxes();
 }
 
 void Node::SetVisible(bool visible)

@@ -125,6 +125,32 @@ TEST_F(NodeTest, RotationFollowsTheSceneConventionAndStaysContinuous)
     EXPECT_NEAR(node->GetRotationParameter()->GetValue().z, 190.0f, 1e-3f);
 }
 
+TEST_F(NodeTest, AddingAChildGivesTheBoxesAFullRecountGives)
+{
+    Node* turned = Child(m_root, QStringLiteral("turned"));
+    turned->SetTransform(glm::vec3(3.0f, -2.0f, 1.0f), glm::vec3(10.0f, 20.0f, 30.0f), glm::vec3(2.0f, 1.0f, 0.5f));
+    ProbeNode* first = Probe(*turned, QStringLiteral("first"));
+    first->SetContent(glm::vec3(-1.0f), glm::vec3(1.0f));
+    m_root.UpdateBoundingBoxes();
+
+    // Detached with content and a transform of its own, then added: once inside the box, once beyond it.
+    for (const glm::vec3& at : {glm::vec3(0.25f), glm::vec3(40.0f, -7.0f, 3.0f)}) {
+        SCOPED_TRACE(testing::PrintToString(at));
+        auto* added = new ProbeNode(QStringLiteral("added"), &m_scene);
+        added->SetContent(glm::vec3(-0.5f, 0.0f, -2.0f), glm::vec3(0.5f, 1.0f, 2.0f));
+        added->SetTransform(at, glm::vec3(0.0f, 0.0f, 45.0f), glm::vec3(1.5f));
+        turned->AddChild(added, false);
+        const sBoundingBox grown = m_root.GetBoundingBox();
+        const sBoundingBox grownTurned = turned->GetBoundingBox();
+
+        m_root.UpdateBoundingBoxes();
+        EXPECT_EQ(grownTurned.min, turned->GetBoundingBox().min);
+        EXPECT_EQ(grownTurned.max, turned->GetBoundingBox().max);
+        EXPECT_EQ(grown.min, m_root.GetBoundingBox().min);
+        EXPECT_EQ(grown.max, m_root.GetBoundingBox().max);
+    }
+}
+
 TEST_F(NodeTest, RotatedChildBoxWidensItsParentsBox)
 {
     Node* parent = Child(m_root, QStringLiteral("parent"));
