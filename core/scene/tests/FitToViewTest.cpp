@@ -4,6 +4,7 @@
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
 
+#include "CameraTestSupport.h"
 #include "GlmPrinters.h"
 #include "MeshTestScene.h"
 #include "TestDocument.h"
