@@ -2,12 +2,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-// Prints the usual table, then how many times slower each benchmark is than its reference.
+// Prints the usual table, then how many times slower each benchmark is than its reference. With
+// --benchmark_repetitions each side counts its fastest repetition: on a shared machine the slower ones measure
+// the neighbours as much as the code.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -24,8 +27,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto [entry, added] = m_realTimes.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+            if (!added)
+                entry->second = std::min(entry->second, run.GetAdjustedRealTime());
         }
     }
 
