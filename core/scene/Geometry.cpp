@@ -312,6 +312,15 @@ void Geometry::SetVerticesFromRecords(const std::vector<sImportVertex>& records)
     ZeroNonFinite(m_uvSets[0]);
 }
 
+void Geometry::SetId(const QString& id)
+{
+    Scene* scene = GetScene();
+    if (!scene)
+        return;
+    m_sId = id;
+    scene->RegisterElementId(id);
+}
+
 Scene* Geometry::GetScene() const
 {
     return m_pOwner ? m_pOwner->GetScene() : nullptr;

@@ -144,6 +144,10 @@ public:
     void DrawPositionsOnly(int positionAttribute, int jointsAttribute, int weightsAttribute);
     void DrawWireframe(int positionAttribute, int jointsAttribute, int weightsAttribute);
 
+    // The scene reader assigns the stored id on a full load; the scene will not issue it again. Nothing
+    // without an owner (no scene to register with).
+    void SetId(const QString& id);
+
 private:
     Scene* GetScene() const;
     // The bound skeleton while it lives; null also without one. The first call that finds it gone warns.

@@ -220,6 +220,7 @@ public:
     void NotifySelectionChanged();
     AnimationManager& GetAnimationManagerImpl();
     Camera& GetCameraImpl();
+    StartupAnimationsImpl& GetStartupAnimationsImpl();
     // The cleanup before saving: logs each node's track list that the saved document leaves out (see
     // Node::GetSavedAnimationTracks, with the ids of the listed animations); it deletes no track.
     void CleanupAnimationTracks();

@@ -45,6 +45,11 @@ AnimationManager& Scene::GetAnimationManagerImpl()
     return m_animationManager;
 }
 
+StartupAnimationsImpl& Scene::GetStartupAnimationsImpl()
+{
+    return m_startupAnimations;
+}
+
 void Scene::CleanupAnimationTracks()
 {
     m_root.CleanupAnimationTracks(m_animationManager.GetAnimationIds());

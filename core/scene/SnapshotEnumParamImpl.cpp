@@ -40,6 +40,19 @@ void SnapshotEnumParamImpl::SetValueNoUndo(int index)
     emit changed();
 }
 
+const QString& SnapshotEnumParamImpl::GetSnapshotId() const
+{
+    return m_sIdentifier;
+}
+
+void SnapshotEnumParamImpl::SetSnapshotId(const QString& identifier)
+{
+    if (identifier == m_sIdentifier)
+        return;
+    m_sIdentifier = identifier;
+    emit changed();
+}
+
 // Every index clamps to the single "none" option.
 QString SnapshotEnumParamImpl::IdentifierAt(int) const
 {

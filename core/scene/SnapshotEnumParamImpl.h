@@ -22,6 +22,12 @@ public:
     void SetValue(int index) override;
     void SetValueNoUndo(int index) override;
 
+    // Implementation only API.
+    // The chosen snapshot's identifier, empty for none. The scene file stores and restores it as text: the
+    // setter assigns it as it comes, without undo and without telling the owner, and emits changed().
+    const QString& GetSnapshotId() const;
+    void SetSnapshotId(const QString& identifier);
+
 private:
     QString IdentifierAt(int index) const;
 

@@ -96,3 +96,9 @@ void AnimationImpl::UpdateFrameRanges()
     m_frame.SetValueNoUndo(start >= frame ? start : std::min(end, frame));
     emit m_frame.changed();
 }
+
+void AnimationImpl::SetId(const QString& id)
+{
+    m_sId = id;
+    m_pScene->RegisterElementId(id);
+}

@@ -39,6 +39,8 @@ public:
     // Start in [0, end - 1], end in [start + 1, FLT_MAX], frame clamped into [start, end]; the frame then
     // emits changed() once more so views refresh even when it kept its value.
     void UpdateFrameRanges();
+    // The scene reader assigns the stored id on a full load; the scene will not issue it again.
+    void SetId(const QString& id);
 
 private:
     Scene* m_pScene;

@@ -59,6 +59,14 @@ const QString& MaterialEnumParamImpl::GetMaterialGuid() const
     return m_sGuid;
 }
 
+void MaterialEnumParamImpl::SetMaterialGuid(const QString& guid)
+{
+    if (guid == m_sGuid)
+        return;
+    m_sGuid = guid;
+    emit changed();
+}
+
 QString MaterialEnumParamImpl::GuidAt(int index) const
 {
     index = std::clamp(index, 0, GetCount() - 1);

@@ -26,6 +26,9 @@ public:
     // Implementation only API.
     // Empty when none is chosen.
     const QString& GetMaterialGuid() const;
+    // The scene file restores the choice as text: assigned as it comes, without undo and without telling the
+    // owner; emits changed().
+    void SetMaterialGuid(const QString& guid);
 
 private:
     QString GuidAt(int index) const;

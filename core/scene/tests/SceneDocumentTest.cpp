@@ -1,6 +1,9 @@
 #include "materials/MaterialRenderState.h"
+#include "scene/animation/AnimationImpl.h"
 #include "scene/animation/AnimationManager.h"
 #include "scene/Camera.h"
+#include "scene/Geometry.h"
+#include "scene/MeshNode.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
@@ -269,6 +272,24 @@ TEST_F(SceneDocument, UniqueIdsAreDrawnAgainOnACollision)
     EXPECT_EQ(m_scene.CreateUniqueId(), QStringLiteral("0000abcd"));
     EXPECT_EQ(m_scene.CreateUniqueId(), QStringLiteral("0000beef"));
     EXPECT_TRUE(draws.isEmpty());
+}
+
+TEST_F(SceneDocument, IdsTheReaderAssignsAreNeverIssuedAgain)
+{
+    auto* mesh =
+        static_cast<MeshNode*>(m_scene.GetRoot().CreateChildNode(QStringLiteral("mesh"), SceneElementMeshNode, true));
+    auto* geometry = static_cast<Geometry*>(mesh->AddGeometry(nullptr));
+    auto* animation = static_cast<AnimationImpl*>(m_scene.GetAnimationManagerImpl().CreateAnimation(0.0f, 10.0f));
+
+    mesh->SetId(QStringLiteral("0000aaaa"));
+    geometry->SetId(QStringLiteral("0000bbbb"));
+    animation->SetId(QStringLiteral("0000cccc"));
+    EXPECT_EQ(geometry->GetId(), QStringLiteral("0000bbbb"));
+    EXPECT_EQ(animation->GetId(), QStringLiteral("0000cccc"));
+
+    QStringList draws{"0000aaaa", "0000bbbb", "0000cccc", "0000dddd"};
+    m_scene.SetIdSource([&draws] { return draws.takeFirst(); });
+    EXPECT_EQ(m_scene.CreateUniqueId(), QStringLiteral("0000dddd"));
 }
 
 TEST_F(SceneDocument, FinishLoadingSizesTheEnvironmentByTheContent)

@@ -1,5 +1,7 @@
 #include "scene/Scene.h"
+#include "scene/SnapshotEnumParamImpl.h"
 #include "scene/TapActionNode.h"
+#include "scene/parameters/MaterialEnumParamImpl.h"
 
 #include "TestDocument.h"
 #include "TestTapActionNode.h"
@@ -194,4 +196,26 @@ TEST_F(TapActionNodeTest, TheMaterialChoiceKeepsTheMaterialsGuidThroughAnUndoabl
     // Out-of-range indices clamp to the last option.
     material->SetValueNoUndo(99);
     EXPECT_EQ(material->GetValue(), material->GetCount() - 1);
+}
+
+TEST_F(TapActionNodeTest, StoredChoicesAreRestoredAsTextWithoutUndo)
+{
+    auto* material = static_cast<MaterialEnumParamImpl*>(m_node->GetMaterialParameter());
+    auto* snapshot = static_cast<SnapshotEnumParamImpl*>(m_node->GetSnapshotParameter());
+    QSignalSpy materialChanges(material, &IParameter::changed);
+    QSignalSpy snapshotChanges(snapshot, &IParameter::changed);
+    const QString guid = m_scene.GetMaterialManager()->GetMaterial(0)->GetGuid();
+
+    for (int pass = 0; pass < 2; ++pass) {
+        material->SetMaterialGuid(guid);
+        snapshot->SetSnapshotId(QStringLiteral("0000abcd"));
+    }
+
+    EXPECT_EQ(material->GetMaterialGuid(), guid);
+    EXPECT_EQ(material->GetValue(), 1);
+    EXPECT_EQ(snapshot->GetSnapshotId(), QStringLiteral("0000abcd"));
+    // The same text a second time changes nothing.
+    EXPECT_EQ(materialChanges.count(), 1);
+    EXPECT_EQ(snapshotChanges.count(), 1);
+    EXPECT_EQ(UndoStack().count(), 0);
 }
