@@ -98,13 +98,19 @@ public:
     PlainObject() : CountedObject(counts) {}
 };
 
+// Class keys are process-wide and the first registration wins, so the doubles of the native format take keys
+// of their own and leave "models.loading.mivoScene" and "models.saving.mivoScene" to the real reader and
+// writer.
+constexpr const char* TestSceneReaderKey = "models.loading.testScene";
+constexpr const char* TestSceneWriterKey = "models.saving.testScene";
+
 // Registers every key (again: registration is idempotent) and clears the counts.
 inline void RegisterTestFormats()
 {
-    RegisterClassKey<TestSceneReader>("models.loading.mivoScene");
+    RegisterClassKey<TestSceneReader>(TestSceneReaderKey);
     RegisterClassKey<TestFormatReader>("models.loading.testfmt");
     RegisterClassKey<ThrowingReader>("models.loading.throwing");
-    RegisterClassKey<TestSceneWriter>("models.saving.mivoScene");
+    RegisterClassKey<TestSceneWriter>(TestSceneWriterKey);
     RegisterClassKey<TestDaeWriter>("models.saving.dae");
     RegisterClassKey<PlainObject>("models.loading.plain");
     RegisterClassKey<PlainObject>("models.saving.plain");
@@ -122,12 +128,12 @@ inline int AliveTestObjects()
 
 inline sModelFormatInfo SceneReaderFormat()
 {
-    return {"models.loading.mivoScene", "Mivo Scene Files", {"mivoScene"}};
+    return {TestSceneReaderKey, "Mivo Scene Files", {"mivoScene"}};
 }
 
 inline sModelFormatInfo SceneWriterFormat()
 {
-    return {"models.saving.mivoScene", "Mivo Scene Files", {"mivoScene"}};
+    return {TestSceneWriterKey, "Mivo Scene Files", {"mivoScene"}};
 }
 
 // "<exception class>: <text>" of what the call throws, or "nothing thrown".
