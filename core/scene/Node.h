@@ -229,6 +229,8 @@ public:
     // Sets the parent and refreshes the subtree's world matrices and instance transforms and the boxes up to
     // the root.
     void SetParent(Node* parent);
+    // Recounts this node's box, then its ancestors'; when this node's box was empty the parent's box grows by
+    // the new one instead of a recount over all its children.
     void UpdateAncestorBoundingBoxes();
     // After this node joined its parent: the parent's box takes in this node's without a recount over the
     // siblings, so that adding many children to one node stays linear; the levels above are recounted.

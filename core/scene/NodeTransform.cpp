@@ -151,7 +151,15 @@ void Node::ExpandWorldBoundingBox(sBoundingBox& box, bool visibleOnly)
 
 void Node::UpdateAncestorBoundingBoxes()
 {
-    for (Node* node = this; node; node = node->m_pParent)
+    // An empty box carried nothing into the parent's: growing the parent by the new box is then exact, which
+    // keeps a reader that fills many children of one node linear.
+    const bool wasEmpty = IsEmpty(m_boundingBox);
+    UpdateBoundingBox();
+    if (wasEmpty) {
+        GrowAncestorBoundingBoxes();
+        return;
+    }
+    for (Node* node = m_pParent; node; node = node->m_pParent)
         node->UpdateBoundingBox();
 }
 

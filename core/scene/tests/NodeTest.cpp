@@ -151,6 +151,32 @@ TEST_F(NodeTest, AddingAChildGivesTheBoxesAFullRecountGives)
     }
 }
 
+TEST_F(NodeTest, ContentGivenToAnEmptyChildGivesTheBoxesAFullRecountGives)
+{
+    Node* group = Child(m_root, QStringLiteral("group"));
+    group->SetTransform(glm::vec3(1.0f, 2.0f, 3.0f), glm::vec3(30.0f, 0.0f, 60.0f), glm::vec3(0.5f));
+    ProbeNode* filled = Probe(*group, QStringLiteral("filled"));
+    filled->SetContent(glm::vec3(-1.0f), glm::vec3(1.0f));
+    ProbeNode* empty = Probe(*group, QStringLiteral("empty"));
+    empty->SetTransform(glm::vec3(5.0f, 0.0f, 0.0f), glm::vec3(0.0f, 45.0f, 0.0f), glm::vec3(2.0f));
+    m_root.UpdateBoundingBoxes();
+
+    // Once from empty (the parent grows), once more (the parent is recounted).
+    for (const glm::vec3& corner : {glm::vec3(3.0f, 1.0f, 0.5f), glm::vec3(9.0f, 0.5f, 4.0f)}) {
+        SCOPED_TRACE(testing::PrintToString(corner));
+        empty->SetContent(-corner, corner);
+        empty->UpdateAncestorBoundingBoxes();
+        const sBoundingBox grown = m_root.GetBoundingBox();
+        const sBoundingBox grownGroup = group->GetBoundingBox();
+
+        m_root.UpdateBoundingBoxes();
+        EXPECT_EQ(grownGroup.min, group->GetBoundingBox().min);
+        EXPECT_EQ(grownGroup.max, group->GetBoundingBox().max);
+        EXPECT_EQ(grown.min, m_root.GetBoundingBox().min);
+        EXPECT_EQ(grown.max, m_root.GetBoundingBox().max);
+    }
+}
+
 TEST_F(NodeTest, RotatedChildBoxWidensItsParentsBox)
 {
     Node* parent = Child(m_root, QStringLiteral("parent"));
