@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
 
@@ -66,6 +65,10 @@ CoreInstance::~CoreInstance()
         m_bSaveCancelled.store(true);
         WaitForWorker(m_bSaving, false);
         LogWarning() << QStringLiteral("Saving is done, can delete renderer now");
+    }
+    {
+        // A worker that has just cleared its flag may still be inside EndWorker, holding the mutex.
+        std::lock_guard<std::mutex> lock(m_workerMutex);
     }
     m_pScene.reset();
 }
@@ -397,13 +400,13 @@ void CoreInstance::CancelProgress()
 
 QString CoreInstance::GetFileName()
 {
-    QMutexLocker locker(&m_fileNameMutex);
+    std::lock_guard<std::mutex> lock(m_fileNameMutex);
     return m_sFileName;
 }
 
 void CoreInstance::SetFileName(const QString& fileName)
 {
-    QMutexLocker locker(&m_fileNameMutex);
+    std::lock_guard<std::mutex> lock(m_fileNameMutex);
     m_sFileName = fileName;
 }
 

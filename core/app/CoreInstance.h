@@ -5,7 +5,6 @@
 #include "ICoreInstance.h"
 #include "IModelLoaderProgressCallback.h"
 
-#include <QMutex>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -95,7 +94,7 @@ private:
 
     QPointer<Application> m_pApplication;
     std::unique_ptr<Scene> m_pScene;
-    mutable QMutex m_fileNameMutex;
+    std::mutex m_fileNameMutex;
     QString m_sFileName;
 
     std::atomic<bool> m_bLoading{false};

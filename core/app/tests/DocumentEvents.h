@@ -4,13 +4,13 @@
 
 #include "ICoreInstance.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <mutex>
 
 // Records in one list, in the order they happen and from any thread, a document's progress and result signals,
 // its scene's lock signals and every Qt message, in place of the application's message handler, so that a test
@@ -47,7 +47,7 @@ public:
         for (const QMetaObject::Connection& connection : qAsConst(m_connections))
             QObject::disconnect(connection);
         qInstallMessageHandler(m_previous);
-        QMutexLocker locker(&Mutex());
+        std::lock_guard<std::mutex> lock(Mutex());
         Entries().clear();
     }
     DocumentEvents(const DocumentEvents&) = delete;
@@ -57,7 +57,7 @@ public:
     void Mark(const QString& text) { Append(text); }
     QStringList All() const
     {
-        QMutexLocker locker(&Mutex());
+        std::lock_guard<std::mutex> lock(Mutex());
         return Entries();
     }
     // The signals of the document only.
@@ -76,7 +76,7 @@ public:
 private:
     static void Append(const QString& entry)
     {
-        QMutexLocker locker(&Mutex());
+        std::lock_guard<std::mutex> lock(Mutex());
         Entries().append(entry);
     }
     static void RecordMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -86,9 +86,10 @@ private:
                                                                         : "INFO ";
         Append(QString::fromLatin1(level) + text);
     }
-    static QMutex& Mutex()
+    // A standard mutex rather than QMutex, whose locking ThreadSanitizer cannot see.
+    static std::mutex& Mutex()
     {
-        static QMutex mutex;
+        static std::mutex mutex;
         return mutex;
     }
     static QStringList& Entries()
