@@ -69,8 +69,12 @@ struct sExportDataGLB
 //   save:               beginProgress("Saving file"), updateProgress(0 .. 1), endProgress(), sceneSavingDone()
 //   failed save:        beginProgress, ..., endProgress(), sceneSavingError(text)
 //   cancelled save:     beginProgress, ..., endProgress(), sceneSavingError("")
-// A waited load or save emits the same without beginProgress and endProgress. A load that did not happen is never
-// reported as done: sceneLoadingDone follows neither an error nor a cancel, and sceneSavingDone likewise.
+// A waited load or save emits the same without beginProgress and endProgress. A wait on the application's thread
+// gives up after 600 s: it cancels, then a load returns false and a save throws Exception("Saving timed out"); the
+// worker still ends with its signals. A load that did not happen is never reported as done: sceneLoadingDone
+// follows neither an error nor a cancel, and sceneSavingDone likewise. A failed load or import keeps the document
+// as it was when the reader refused the file before reading it; otherwise the nodes read so far stay and a load
+// leaves the document without a file name, so that no save overwrites a file with a partial document.
 class SHARED_EXPORT ICoreInstance : public QObject
 {
     Q_OBJECT
@@ -89,11 +93,13 @@ public:
     // taking its file name) or imports (one undoable step) on a worker. A file no registered reader accepts throws
     // LoadingException("Format is not supported", file) before anything changes. With wait it blocks and returns
     // whether the load succeeded (errors are logged and signalled, never thrown); without it returns true at once
-    // and reports through the signals. Check IsLoading first: a second load is not refused.
+    // and reports through the signals. While a load or save of this instance runs, a second load, import or save
+    // throws LoadingException("Another load or save is in progress", file) before anything changes.
     virtual bool LoadScene(const QString& fileName, const sLoadingOptions& options) = 0;
     // Saves on a worker with the writer registered for the file's suffix; an unsupported suffix throws
-    // LoadingException("Format is not supported", file). With wait it blocks and, when the save failed, throws an
-    // Exception carrying the failure's message.
+    // LoadingException("Format is not supported", file), and so does a save while a load or save runs
+    // ("Another load or save is in progress"). With wait it blocks and, when the save failed, throws an Exception
+    // carrying the failure's message.
     virtual void SaveScene(const QString& fileName, const sSavingOptions& options) = 0;
     // Logs "Cancelling current progress" as a warning and cancels the running load and the running save. Readers
     // see the cancel between steps, writers between resource copies.

@@ -16,7 +16,11 @@ class IModelLoaderSteps
 public:
     virtual ~IModelLoaderSteps() = default;
 
-    // Reads and checks the whole file and plans the steps; may store the file's version in the context.
+    // Validates the whole file without changing the scene, before a load empties the document or an import
+    // starts, so that a refused file leaves the document as it was; may store the file's version in the context.
+    // Throws what Open would throw for the same file. The default checks nothing.
+    virtual void Check(sModelLoadingContext& context) { Q_UNUSED(context) }
+    // Reads the file and plans the steps, after Check has passed; may store the file's version in the context.
     virtual void Open(sModelLoadingContext& context, IScene* scene) = 0;
     // The number of steps Open planned.
     virtual int GetStepsCount() = 0;

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/CoreInstance.h"
 #include "app/GPUBlacklist.h"
 #include "app/HardwareCheck.h"
 #include "app/MainFactory.h"
@@ -184,10 +185,9 @@ QString Application::GetCorrectResourcePath(const QString& path, const QString& 
     return m_resourcePaths.GetCorrectResourcePath(path, baseFolder);
 }
 
-// TODO: returns null until the document core exists; the program opens no documents before that.
 ICoreInstance* Application::CreateCoreInstance()
 {
-    return nullptr;
+    return new CoreInstance(this);
 }
 
 // TODO: empty until the web exporter brings the player script.

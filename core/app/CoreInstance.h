@@ -1,0 +1,111 @@
+#pragma once
+
+#include "CoreGlobal.h"
+
+#include "ICoreInstance.h"
+#include "IModelLoaderProgressCallback.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+class Application;
+class Scene;
+struct sModelLoadingContext;
+struct sModelSavingContext;
+
+// One open document: its scene, and the load, import and save of it on workers of Qt's global thread pool.
+// See ICoreInstance.h.
+//
+// A load takes the scene's structure lock on the caller's thread and its worker takes the hold over, so edits
+// from other threads wait for the whole load; a save does the same with the read-only lock until its writer has
+// returned. One worker at a time: the running and cancel states are atomics set before the worker starts.
+class CORE_EXPORT CoreInstance : public ICoreInstance, public IModelLoaderProgressCallback
+{
+    Q_OBJECT
+
+public:
+    // The application must outlive the instance; the instance asks it for its registries at every call, since
+    // Application::Init replaces them.
+    explicit CoreInstance(Application* application);
+    // Cancels a running load or save and waits for it without a time limit: the scene must outlive the worker.
+    ~CoreInstance() override;
+
+    // Null until the renderer exists.
+    ICoreRenderer* GetRenderer(float devicePixelRatio, bool materialPreview) override;
+    IScene* GetScene() override;
+    bool LoadScene(const QString& fileName, const sLoadingOptions& options) override;
+    void SaveScene(const QString& fileName, const sSavingOptions& options) override;
+    void CancelProgress() override;
+    QString GetFileName() override;
+    // Stand-ins until the exporters exist: log the error "Export is not available yet" and give empty results.
+    QVariantMap ExportWeb(const QByteArray& htmlTemplate, const sExportOptions& options) override;
+    sExportDataGLB ExportGLB(const sExportOptions& options) override;
+    bool IsLoading() override;
+    // Nothing without a renderer.
+    void RenderToImage(std::shared_ptr<IImage> target) override;
+
+    // IModelLoaderProgressCallback: emits updateProgress; false once the load has been cancelled.
+    bool OnProgress(float progress) override;
+
+    // Implementation only API.
+    Scene& GetSceneImpl();
+    bool IsSaving() const;
+    // The running load has been asked to stop.
+    bool IsLoadCancelled() const;
+
+public slots:
+    // The writer's progress x (0 to 1): logs "Saving: <x * 90>%" and emits updateProgress(x * 0.9); the resource
+    // copies fill the rest.
+    void updateSaverProgress(float progress);
+    void updateExportProgress(float progress);
+    // The image manager replaces a picture's pixels in place: the scene is locked meanwhile.
+    void onBeforeImageUpdate(const QString& path);
+    void onAfterImageUpdate(const QString& path);
+
+protected:
+    // The files a save with collected resources copies, by referenced path. Virtual so that the copy step can
+    // be driven with files of one's own while the scene lists none.
+    virtual QSet<QString> CollectUsedFiles();
+
+private:
+    void RunLoad(sModelLoadingContext context);
+    // Reads the file into the scene; sets applied once the document has been changed.
+    void ReadFile(sModelLoadingContext& context, bool& applied);
+    void RunSave(sModelSavingContext context);
+    // Copies the resources beside the saved file in key order until cancelled; the error texts.
+    QStringList CopyResources(const sModelSavingContext& context);
+    // An error text, or "" when copied or already in place.
+    QString CopyResource(const QString& path, const QString& target);
+    // Waits until the flag falls; on the application's thread at most the waiting bound when bounded. False
+    // when the bound ran out.
+    bool WaitForWorker(const std::atomic<bool>& running, bool bounded);
+    // Clears the flag and wakes the waiting threads; the worker's last touch of the instance.
+    void EndWorker(std::atomic<bool>& running);
+    void SetFileName(const QString& fileName);
+    // Throws LoadingException when a load or save runs.
+    void RefuseWhileBusy(const QString& fileName) const;
+
+    QPointer<Application> m_pApplication;
+    std::unique_ptr<Scene> m_pScene;
+    std::mutex m_fileNameMutex;
+    QString m_sFileName;
+
+    std::atomic<bool> m_bLoading{false};
+    std::atomic<bool> m_bSaving{false};
+    std::atomic<bool> m_bLoadCancelled{false};
+    std::atomic<bool> m_bSaveCancelled{false};
+    // A load or import that ended without error and without cancel.
+    std::atomic<bool> m_bLoaded{false};
+    // The last save ended without error; otherwise m_pSavingError holds what a waiting caller gets.
+    std::atomic<bool> m_bSaved{false};
+    std::exception_ptr m_pSavingError;
+    std::mutex m_workerMutex;
+    std::condition_variable m_workerEnded;
+};
