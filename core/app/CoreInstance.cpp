@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/MaterialCreator.h"
+#include "app/scenefile/SceneFileExceptions.h"
 #include "materials/MaterialRenderState.h"
 #include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
@@ -288,7 +289,7 @@ void CoreInstance::RunSave(sModelSavingContext context)
         connect(writer.get(), &IModelSaver::updateProgress, this, &CoreInstance::updateSaverProgress,
                 Qt::DirectConnection);
         if (!writer->Save(context, m_pScene.get()))
-            throw Exception(QStringLiteral("Unable to save '%1'").arg(context.fileName));
+            throw SceneSaverException(QStringLiteral("Unable to save '%1'").arg(context.fileName));
         failed = false;
     } catch (const Exception& exception) {
         error = exception.GetErrorText();
