@@ -112,6 +112,9 @@ bool CoreInstance::LoadScene(const QString& fileName, const sLoadingOptions& opt
     m_bLoaded.store(false);
     m_bLoadCancelled.store(false);
     m_bLoading.store(true);
+    // Said before the worker starts, which may be done before this thread logs anything more.
+    if (options.wait)
+        LogInformation() << QStringLiteral("Waiting for the scene to be loaded...");
     // The worker takes this hold over; edits from other threads wait until the load ends.
     m_pScene->LockScene(SceneModificationStructure);
     QThreadPool::globalInstance()->start([this, context] {
@@ -126,7 +129,6 @@ bool CoreInstance::LoadScene(const QString& fileName, const sLoadingOptions& opt
     if (!options.wait)
         return true;
 
-    LogInformation() << QStringLiteral("Waiting for the scene to be loaded...");
     if (!WaitForWorker(m_bLoading, true)) {
         LogWarning() << QStringLiteral("Waiting for the scene to be loaded timed out, cancelling");
         m_bLoadCancelled.store(true);
@@ -245,6 +247,8 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
     m_pSavingError = nullptr;
     m_bSaveCancelled.store(false);
     m_bSaving.store(true);
+    if (options.wait)
+        LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
     // The writer reads the document on the worker: nothing may change it meanwhile.
     m_pScene->LockScene(SceneModificationReadOnly);
     QThreadPool::globalInstance()->start([this, context] {
@@ -258,7 +262,6 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
     if (!options.wait)
         return;
 
-    LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
     if (!WaitForWorker(m_bSaving, true)) {
         LogWarning() << QStringLiteral("Waiting for the scene to be saved timed out, cancelling");
         m_bSaveCancelled.store(true);
