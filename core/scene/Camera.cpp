@@ -1,5 +1,6 @@
 #include "scene/Camera.h"
 
+#include "geometry/BoundingBox.h"
 #include "geometry/EulerAngles.h"
 #include "scene/CameraProjectors.h"
 #include "scene/CameraStateCommand.h"
@@ -479,10 +480,7 @@ void Camera::ApplyState(const sCameraState& state)
     UpdateIdleEnabled();
     m_idleAnimationDelay.SetValueNoUndo(state.idleAnimationDelay);
     m_idleAnimationSpeed.SetValueNoUndo(state.idleAnimationSpeed);
-
-    UpdateProjector();
-    UpdateLimitsEnabled();
-    OnParameterChanged(Ids::CameraStateApplied);
+    FinishAppliedState();
 }
 
 void Camera::SetState(const sCameraState& state)
@@ -494,7 +492,7 @@ void Camera::SetState(const sCameraState& state)
 void Camera::Reset()
 {
     const sBoundingBox& box = m_pScene->GetRoot().GetBoundingBox();
-    if (glm::all(glm::lessThanEqual(box.min, box.max))) {
+    if (!IsEmpty(box)) {
         const glm::vec3 centre = (box.min + box.max) * 0.5f;
         ApplyState(InitCameraState(centre, std::max(1.0f, 1.5f * glm::length(box.max - box.min))));
     } else {
@@ -663,6 +661,13 @@ void Camera::UpdateMatricesForAspect(float aspect)
 void Camera::PushStateCommand(const sCameraState& before, const sCameraState& after)
 {
     PushCommand(new CameraStateCommand(this, before, after));
+}
+
+void Camera::FinishAppliedState()
+{
+    UpdateProjector();
+    UpdateLimitsEnabled();
+    OnParameterChanged(Ids::CameraStateApplied);
 }
 
 void Camera::ApplyClipRule()

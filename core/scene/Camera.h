@@ -182,6 +182,9 @@ public:
     void SetStateMap(const QVariantMap& map);
 
 private:
+    // The end of applying a whole state or map: the projector, the limit enables, then the rules and matrices
+    // of id 30.
+    void FinishAppliedState();
     void ApplyClipRule();
     void ApplyDistanceRule();
     float DistanceRule(float distance) const;

@@ -4,8 +4,6 @@
 #include "scene/parameters/SceneLockGuard.h"
 #include "scene/parameters/ValueConversions.h"
 
-#include "ParameterIds.h"
-
 namespace {
 
 // The state map's flag bits.
@@ -109,10 +107,7 @@ void Camera::ApplyStateMap(const QVariantMap& map)
         m_idleAnimationSpeed.SetValueNoUndo(number(group, "speed", 30.0f));
     }
     UpdateIdleEnabled();
-
-    UpdateProjector();
-    UpdateLimitsEnabled();
-    OnParameterChanged(ParameterIds::CameraStateApplied);
+    FinishAppliedState();
 }
 
 void Camera::SetStateMap(const QVariantMap& map)

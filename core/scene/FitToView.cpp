@@ -1,5 +1,6 @@
 #include "scene/FitToView.h"
 
+#include "geometry/BoundingBox.h"
 #include "scene/parameters/Finite.h"
 #include "scene/parameters/SceneLockGuard.h"
 #include "scene/Scene.h"
@@ -270,12 +271,9 @@ void FitToView::Fit(Camera& camera)
     const std::vector<glm::vec3> points = CollectPoints();
     if (points.empty())
         return;
-    glm::vec3 min(FLT_MAX);
-    glm::vec3 max(-FLT_MAX);
-    for (const glm::vec3& point : points) {
-        min = glm::min(min, point);
-        max = glm::max(max, point);
-    }
+    sBoundingBox box;
+    for (const glm::vec3& point : points)
+        Grow(box, point);
 
     SceneLockGuard lock(m_pScene.data(), SceneModificationCamera);
     IVec3Parameter* target = camera.GetTargetParameter();
@@ -284,8 +282,8 @@ void FitToView::Fit(Camera& camera)
     const bool keepAspect = m_keepAspect.GetValue();
     const float padding = 1.0f + m_padding.GetInternalValue();
 
-    target->SetValueNoUndo((min + max) * 0.5f);
-    distance->SetValueNoUndo(glm::length(max - min));
+    target->SetValueNoUndo((box.min + box.max) * 0.5f);
+    distance->SetValueNoUndo(glm::length(box.max - box.min));
     camera.UpdateTransform(true);
     aspect->SetValueNoUndo(keepAspect ? m_fSavedAspect : 1.0f);
     camera.UpdateProjection();

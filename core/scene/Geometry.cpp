@@ -1,6 +1,7 @@
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
 
+#include "geometry/BoundingBox.h"
 #include "geometry/OptimizeMesh.h"
 #include "geometry/SafeNormalize.h"
 #include "materials/MaterialRenderState.h"
@@ -35,12 +36,6 @@ glm::vec3 RepairNormal(const glm::vec3& normal)
     if (squared > 0.0f && (squared < 0.9999f || squared > 1.0001f))
         return normal / std::sqrt(squared);
     return normal;
-}
-
-void Grow(sBoundingBox& box, const glm::vec3& point)
-{
-    box.min = glm::min(box.min, point);
-    box.max = glm::max(box.max, point);
 }
 
 // FLT_MAX -+ 1e-6 is FLT_MAX again, so an empty box stays empty.

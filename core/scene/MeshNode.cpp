@@ -1,5 +1,6 @@
 #include "scene/MeshNode.h"
 
+#include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 #include "scene/Scene.h"
@@ -11,33 +12,6 @@
 #include <climits>
 
 namespace {
-
-bool IsEmpty(const sBoundingBox& box)
-{
-    return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
-}
-
-void Include(sBoundingBox& box, const sBoundingBox& other)
-{
-    if (IsEmpty(other))
-        return;
-    box.min = glm::min(box.min, other.min);
-    box.max = glm::max(box.max, other.max);
-}
-
-// The box around the carried box, by centre and half extent (extent i = sum over j of |M_ij| e_j).
-sBoundingBox Carry(const sBoundingBox& box, const glm::mat4& matrix)
-{
-    if (IsEmpty(box))
-        return box;
-    const glm::vec3 centre = (box.min + box.max) * 0.5f;
-    const glm::vec3 extent = box.max - centre;
-    const glm::vec3 carriedCentre(matrix * glm::vec4(centre, 1.0f));
-    const glm::vec3 carriedExtent = glm::abs(glm::vec3(matrix[0])) * extent.x +
-                                    glm::abs(glm::vec3(matrix[1])) * extent.y +
-                                    glm::abs(glm::vec3(matrix[2])) * extent.z;
-    return {carriedCentre - carriedExtent, carriedCentre + carriedExtent};
-}
 
 } // namespace
 

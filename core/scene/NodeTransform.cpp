@@ -1,5 +1,6 @@
 #include "scene/Node.h"
 
+#include "geometry/BoundingBox.h"
 #include "geometry/DecomposeTransform.h"
 #include "geometry/EulerAngles.h"
 #include "scene/Scene.h"
@@ -16,11 +17,6 @@ namespace {
 constexpr float MaxPosition = 1000000.0f;
 constexpr float MaxScale = 100000.0f;
 constexpr float MinScaleMagnitude = 0.00001f;
-
-bool IsEmpty(const sBoundingBox& box)
-{
-    return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
-}
 
 float ClampScale(float scale)
 {
@@ -110,18 +106,8 @@ void Node::UpdateBoundingBox()
 
 bool Node::AddCarriedBoundingBox(sBoundingBox& box) const
 {
-    if (IsEmpty(m_boundingBox))
-        return false;
-    // Carried by centre and half extent: no need to visit the eight corners.
-    const glm::vec3 centre = (m_boundingBox.min + m_boundingBox.max) * 0.5f;
-    const glm::vec3 extent = centre - m_boundingBox.min;
-    const glm::mat4& m = m_localMatrix;
-    const glm::vec3 carriedCentre(m * glm::vec4(centre, 1.0f));
-    const glm::vec3 carriedExtent = glm::abs(glm::vec3(m[0]) * extent.x) + glm::abs(glm::vec3(m[1]) * extent.y) +
-                                    glm::abs(glm::vec3(m[2]) * extent.z);
     const sBoundingBox before = box;
-    box.min = glm::min(box.min, carriedCentre - carriedExtent);
-    box.max = glm::max(box.max, carriedCentre + carriedExtent);
+    Include(box, Carry(m_boundingBox, m_localMatrix));
     return box.min != before.min || box.max != before.max;
 }
 

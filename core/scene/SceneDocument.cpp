@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
 
 #include "IApplicationContext.h"
@@ -64,8 +65,7 @@ void Scene::FinishLoading(bool adjust, bool keepCamera)
         if (!keepCamera)
             m_camera.Reset();
         const sBoundingBox& box = m_root.GetBoundingBox();
-        const bool empty = box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z;
-        const float diagonal = empty ? 0.0f : glm::length(box.max - box.min);
+        const float diagonal = IsEmpty(box) ? 0.0f : glm::length(box.max - box.min);
         m_environmentSize.SetValueNoUndo(std::max(100.0f, 5.0f * diagonal));
     }
     m_root.BuildRayTracingScene();
