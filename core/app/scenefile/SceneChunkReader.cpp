@@ -70,6 +70,17 @@ quint32 SceneChunkReader::OpenChunk()
     return id;
 }
 
+void SceneChunkReader::EnterPlace(const sPlace& place)
+{
+    if (place.position < 0 || place.position > place.dataEnd || place.dataEnd > place.chunkEnd ||
+        place.chunkEnd > m_data.size())
+        throw LogicException(QStringLiteral("A chunk place outside the data"));
+    m_iPosition = place.position;
+    m_iDataEnd = place.dataEnd;
+    m_iChunkEnd = place.chunkEnd;
+    m_chunkEnds.push_back(place.chunkEnd);
+}
+
 void SceneChunkReader::SkipToSubchunks()
 {
     m_iPosition = qMax(m_iPosition, m_iDataEnd);

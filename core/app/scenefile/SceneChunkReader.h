@@ -27,6 +27,14 @@
 class SceneChunkReader
 {
 public:
+    // Where a chunk's own fields start, and its bounds: a chunk read later, out of the walk's order.
+    struct sPlace
+    {
+        qint64 position = 0;
+        qint64 dataEnd = 0;
+        qint64 chunkEnd = 0;
+    };
+
     explicit SceneChunkReader(const QByteArray& data);
 
     // Opens the chunk at the read position and returns its id; the read position moves to its own fields.
@@ -35,6 +43,11 @@ public:
     // and "OpenChunk failed: invalid chunk data size." when its own fields would pass its own end (a chunk
     // is never shorter than its header, so a walk always advances).
     quint32 OpenChunk();
+    // The chunk opened last, as OpenChunk left it; take it before reading its fields.
+    sPlace GetPlace() const { return {m_iPosition, m_iDataEnd, m_iChunkEnd}; }
+    // Opens a chunk recorded with GetPlace again, as OpenChunk did; CloseChunk ends it. The place must come
+    // from this reader's bytes.
+    void EnterPlace(const sPlace& place);
     // Moves to the first subchunk, skipping own fields not read; never moves back.
     void SkipToSubchunks();
     // Moves to the end of the open chunk and makes the enclosing chunk's end the chunk end.

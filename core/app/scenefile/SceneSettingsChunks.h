@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QVariantMap>
+
+class Scene;
+struct sSceneReading;
+struct sSceneWriting;
+
+// Scene-level chunks: the scene name, the settings with the start-up list, the metadata and the camera.
+// The readers are called with the reader inside the chunk just opened (before its own fields) and leave it
+// there; the caller closes the chunk. Every reader reads the same fields in the check pass (see
+// sSceneReading) and applies nothing there.
+
+// 0xFF000002.
+void WriteSceneName(sSceneWriting& writing, Scene& scene);
+void ReadSceneName(sSceneReading& reading);
+
+// 0xFF000100 with its value chunks and 0xFF000126 when the start-up list is not empty. Fade times are stored
+// in milliseconds clamped to [0, 65535]; an animation index of 65536 or more throws SceneSaverException
+// "Too many animations to be saved.". The reader sets the environment size to 0 first, applies the
+// x 0.01 fields times 100, forces the lightmap and the floor obstacle on below version 0x0105, and keeps the
+// start-up list in reading.pendingStartup for the animations list.
+void WriteSettings(sSceneWriting& writing, Scene& scene);
+void ReadSettings(sSceneReading& reading);
+
+// 0xFF000E00 when the map is not empty.
+void WriteMetadata(sSceneWriting& writing, const QVariantMap& metadata);
+// The map of a 0xFF000E00 chunk (empty when its text does not parse); "Metadata reading error." when its
+// length passes the chunk's data.
+QVariantMap ReadMetadata(sSceneReading& reading);
+// The map of an older 0xFF000001 chunk (QDataStream at Qt_4_6, read from a buffer bounded to its length; a
+// stream error gives an empty map); "Metadata reading error." likewise.
+QVariantMap ReadLegacyMetadata(sSceneReading& reading);
+
+// 0xFF000301 with its value chunks and the tracks of the camera's node. The reader starts from the camera's
+// initial state (target 0, distance 0), forces projection 0, reads the tracks into the camera's node and
+// applies the state once at the end.
+void WriteCamera(sSceneWriting& writing, Scene& scene);
+void ReadCamera(sSceneReading& reading);
