@@ -4,6 +4,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/animation/AnimationManager.h"
+#include "scene/animation/StartupAnimationsImpl.h"
 
 #include "LogCapture.h"
 #include "QtPrinters.h"
@@ -144,7 +145,40 @@ TEST_F(AnimationChunks, AnimationsRoundTripWithTheirIds)
     EXPECT_EQ(m_target.GetUndoStack()->count(), 0);
 }
 
-TEST_F(AnimationChunks, TracksRoundTripOnANode)
+TEST_F(AnimationChunks, StartupListIsAppliedAfterTheAnimationsListOnly)
+{
+    for (int i = 0; i < 2; ++i)
+        m_source.GetAnimationManagerImpl().CreateAnimation(0.0f, 100.0f);
+    sStartupAnimation entry;
+    entry.animation = 1;
+    entry.play = true;
+    entry.delay = 0.5f;
+    entry.fadeInTime = 70.0f;
+    m_source.GetStartupAnimationsImpl().SetAnimations({entry});
+    const QByteArray settings = WriteChunks([&](sSceneWriting& writing) { WriteSettings(writing, m_source); });
+    const QByteArray animations = WriteChunks([&](sSceneWriting& writing) { WriteAnimations(writing, m_source); });
+
+    // Without an animations list the document keeps its own start-up list.
+    m_target.GetAnimationManagerImpl().CreateAnimation(0.0f, 10.0f);
+    sStartupAnimation own;
+    own.animation = 0;
+    own.loop = true;
+    m_target.GetStartupAnimationsImpl().SetAnimations({own});
+    ASSERT_EQ(SceneChunkPass(settings, &m_target).Run(), "");
+    ASSERT_EQ(m_target.GetStartupAnimationsImpl().GetAnimations().size(), 1u);
+    EXPECT_TRUE(m_target.GetStartupAnimationsImpl().GetAnimations()[0].loop);
+
+    TestDocument loaded;
+    ASSERT_EQ(SceneChunkPass(settings + animations, &loaded.GetSceneImpl()).Run(), "");
+    const std::vector<sStartupAnimation> list = loaded.GetSceneImpl().GetStartupAnimationsImpl().GetAnimations();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].animation, 1);
+    EXPECT_TRUE(list[0].play);
+    EXPECT_EQ(list[0].delay, 0.5f);
+    EXPECT_FLOAT_EQ(list[0].fadeInTime, 65.535f);
+}
+
+TEST_F(AnimationChunks, TracksRoundTripOnANodeAndOnTheCamera)
 {
     IAnimation* animation = m_source.GetAnimationManagerImpl().CreateAnimation(0.0f, 100.0f);
     // One track per key size: 1, 3, 4 and 16 numbers; the rotation inverted.
@@ -157,17 +191,23 @@ TEST_F(AnimationChunks, TracksRoundTripOnANode)
     for (int i = 0; i < 16; ++i)
         matrix[size_t(i)] = float(i) * 0.5f - 3.0f;
     m_sourceNode.InsertAnimationTrack(animation, AnimationTrackTransform, false, {5.0f}, matrix);
+    Node& sourceCamera = m_source.GetCameraImpl().GetNodeImpl();
+    sourceCamera.InsertAnimationTrack(animation, AnimationTrackTranslate, false, {0.0f, 100.0f},
+                                      {0.0f, 0.0f, 5.0f, 10.0f, 0.0f, 5.0f});
     const QByteArray bytes = WriteChunks([&](sSceneWriting& writing) {
         WriteAnimations(writing, m_source);
         WriteNodeTracks(writing, m_sourceNode);
+        WriteCamera(writing, m_source);
     });
 
+    Node& targetCamera = m_target.GetCameraImpl().GetNodeImpl();
     ASSERT_EQ(SceneChunkPass(bytes, nullptr).Run(&m_targetNode), "");
     EXPECT_EQ(m_targetNode.FindAnimationTracks(animation->GetId()), nullptr) << "the check pass added tracks";
     ASSERT_EQ(SceneChunkPass(bytes, &m_target).Run(&m_targetNode), "");
     IAnimation* readAnimation = m_target.GetAnimationManagerImpl().GetAnimation(0);
     ASSERT_NE(readAnimation, nullptr);
     ExpectSameTracks(m_targetNode.GetAnimationTracks(readAnimation), m_sourceNode.GetAnimationTracks(animation));
+    ExpectSameTracks(targetCamera.GetAnimationTracks(readAnimation), sourceCamera.GetAnimationTracks(animation));
 }
 
 TEST_F(AnimationChunks, FileSaveWritesTheListedAnimationsKeyedTracksAndTheClipboardEveryTrack)
@@ -242,6 +282,7 @@ TEST_F(AnimationChunks, DamagedAnimationChunksFailTheSameWayInBothPasses)
         {"ValuesCutShort", TracksChunk(ReadAnimationId, TrackChunk(AnimationTrackTranslate, 2, {0, 1, 1, 2, 3, 4, 5})), endOfData},
         {"TypeCutShort", TracksChunk(ReadAnimationId, Chunk(SceneChunk::AnimationTrack, Uint16Bytes(1))), "Read uint32 error: unexpected end of chunk data."},
         {"TracksWithoutAnimationId", Chunk(SceneChunk::AnimationTracks, Uint32Bytes(1)), "Read uint16 error: unexpected end of chunk data."},
+        {"CameraTrackType0", Chunk(SceneChunk::Camera, Uint32Bytes(0), TracksChunk(ReadAnimationId, TrackChunk(0, 0, {}))), "Invalid animation type."},
         {"AnimationsWithoutCount", Chunk(SceneChunk::Animations, {}), "Read uint32 error: unexpected end of chunk data."},
         {"AnimationNameCutShort", Chunk(SceneChunk::Animations, Uint32Bytes(1), Chunk(SceneChunk::Animation, Uint32Bytes(0) + FloatsBytes({0, 1, 24}) + Uint16Bytes(10) + "ab")), "Read string error: unexpected end of chunk data."},
         {"AnimationFramesCutShort", Chunk(SceneChunk::Animations, Uint32Bytes(1), Chunk(SceneChunk::Animation, Uint32Bytes(0) + FloatsBytes({0, 1}))), "Read float error: unexpected end of chunk data."},

@@ -9,8 +9,10 @@
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
+#include "app/scenefile/SceneSettingsChunks.h"
 
 #include <QBuffer>
+#include <QVariantMap>
 
 #include <cstring>
 #include <functional>
@@ -18,7 +20,7 @@
 class Node;
 class Scene;
 
-// Chunk-level reading and writing for the animation family, the way the loader and the
+// Chunk-level reading and writing for the scene-level and animation families, the way the loader and the
 // saver drive them, without their file frame.
 
 inline QByteArray FloatBytes(float value)
@@ -60,6 +62,8 @@ public:
     }
 
     sSceneReading& Reading() { return m_reading; }
+    // Of the last metadata chunk read.
+    const QVariantMap& Metadata() const { return m_metadata; }
 
     // Reads every top-level chunk: opens it, hands it to its family's reader and closes it; others are
     // skipped. Track chunks at the top go to trackNode. The error text, or empty when the bytes were read.
@@ -68,6 +72,21 @@ public:
         try {
             while (m_reader.IsInsideChunk()) {
                 switch (m_reader.OpenChunk()) {
+                case SceneChunk::SceneName:
+                    ReadSceneName(m_reading);
+                    break;
+                case SceneChunk::Settings:
+                    ReadSettings(m_reading);
+                    break;
+                case SceneChunk::Metadata:
+                    m_metadata = ReadMetadata(m_reading);
+                    break;
+                case SceneChunk::LegacyMetadata:
+                    m_metadata = ReadLegacyMetadata(m_reading);
+                    break;
+                case SceneChunk::Camera:
+                    ReadCamera(m_reading);
+                    break;
                 case SceneChunk::Animations:
                     ReadAnimations(m_reading);
                     break;
@@ -88,6 +107,7 @@ public:
 private:
     SceneChunkReader m_reader;
     sSceneReading m_reading;
+    QVariantMap m_metadata;
 };
 
 // The error texts of both passes over the same bytes: the check pass first, then the reading into the scene.

@@ -1,0 +1,488 @@
+#include "app/scenefile/SceneSettingsChunks.h"
+
+#include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/LegacyVariantMap.h"
+#include "app/scenefile/SceneChunkReader.h"
+#include "app/scenefile/SceneChunkWriter.h"
+#include "app/scenefile/SceneFileChunks.h"
+#include "app/scenefile/SceneFileExceptions.h"
+#include "app/scenefile/SceneFileReading.h"
+#include "app/scenefile/SceneFileWriting.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/parameters/ScalarParameterImpl.h"
+
+#include "IBooleanParameter.h"
+#include "IColorParameter.h"
+#include "IEnumParameter.h"
+#include "IScalarParameter.h"
+#include "IStringParameter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <vector>
+
+namespace {
+
+// Files before it kept the lightmap and the floor obstacle always on, whatever their bits said.
+constexpr quint16 FloorFlagsVersion = 0x0105;
+constexpr quint32 BackgroundModeReadMask = 0x7;
+constexpr quint32 ViewportModeMask = 0x3;
+
+// The start-up record: index and switches in one word, delay, fade-in and fade-out milliseconds.
+constexpr quint64 StartupRecordBytes = 12;
+constexpr quint32 StartupIndexMask = 0xFFFF;
+constexpr quint32 StartupPlay = 1u << 16;
+constexpr quint32 StartupLoop = 1u << 17;
+constexpr quint32 StartupInvert = 1u << 18;
+constexpr quint32 StartupStop = 1u << 19;
+constexpr quint16 MaxFadeMilliseconds = 0xFFFF;
+
+const char* const EndOfDataText = "Read data error: unexpected end of chunk data.";
+const char* const MetadataErrorText = "Metadata reading error.";
+
+// Null in the check pass, so that nothing there can reach the document.
+Scene* SceneToApply(const sSceneReading& reading)
+{
+    return reading.apply ? reading.scene : nullptr;
+}
+
+// The scene's scalars are ScalarParameterImpl; the percent ones are stored as their internal value.
+ScalarParameterImpl& ScalarImpl(IScalarParameter* parameter)
+{
+    return *static_cast<ScalarParameterImpl*>(parameter);
+}
+
+SnapshotEnumParamImpl& StartSnapshot(Scene& scene)
+{
+    return *static_cast<SnapshotEnumParamImpl*>(scene.GetStartSnapshotParameter());
+}
+
+// How a value chunk of the settings holds its parameter.
+enum eSettingsValueKind
+{
+    SettingsColorValue,
+    SettingsScalarValue,
+    // Stored x 0.01, read back x 100.
+    SettingsPercentValue,
+    SettingsSnapshotTextValue,
+};
+
+struct sSettingsValue
+{
+    quint32 chunkId;
+    eSettingsValueKind kind;
+    IColorParameter* (Scene::*color)();
+    IScalarParameter* (Scene::*scalar)();
+};
+
+// The value chunks of the settings, in the order they are written.
+// clang-format off
+const sSettingsValue SettingsValues[] = {
+    {SceneChunk::BackgroundColor, SettingsColorValue, &Scene::GetBackgroundColorParameter, nullptr},
+    {SceneChunk::BackgroundColor2, SettingsColorValue, &Scene::GetBackgroundColor2Parameter, nullptr},
+    {SceneChunk::BackgroundBlur, SettingsPercentValue, nullptr, &Scene::GetBackgroundBlurParameter},
+    {SceneChunk::EnvironmentColor, SettingsColorValue, &Scene::GetEnvironmentColorParameter, nullptr},
+    {SceneChunk::EnvironmentIntensity, SettingsPercentValue, nullptr, &Scene::GetEnvironmentIntensityParameter},
+    {SceneChunk::EnvironmentSize, SettingsScalarValue, nullptr, &Scene::GetEnvironmentSizeParameter},
+    {SceneChunk::EnvironmentBlur, SettingsPercentValue, nullptr, &Scene::GetEnvironmentBlurParameter},
+    {SceneChunk::EnvironmentVerticalOffset, SettingsPercentValue, nullptr, &Scene::GetEnvironmentVerticalOffsetParameter},
+    {SceneChunk::EnvironmentHorizontalRotation, SettingsScalarValue, nullptr, &Scene::GetEnvironmentHorizontalRotationParameter},
+    {SceneChunk::EnvironmentVerticalRotation, SettingsScalarValue, nullptr, &Scene::GetEnvironmentVerticalRotationParameter},
+    {SceneChunk::ShadowLevel, SettingsPercentValue, nullptr, &Scene::GetShadowLevelParameter},
+    {SceneChunk::FloorTextureScale, SettingsPercentValue, nullptr, &Scene::GetBackgroundFloorScaleParameter},
+    {SceneChunk::GlowLevel, SettingsPercentValue, nullptr, &Scene::GetGlowLevelParameter},
+    {SceneChunk::GlowThreshold, SettingsPercentValue, nullptr, &Scene::GetGlowThresholdParameter},
+    {SceneChunk::StartSnapshot, SettingsSnapshotTextValue, nullptr, nullptr},
+    {SceneChunk::SnapshotDelay, SettingsScalarValue, nullptr, &Scene::GetSnapshotDelayParameter},
+};
+// clang-format on
+
+const sSettingsValue* FindSettingsValue(quint32 chunkId)
+{
+    for (const sSettingsValue& value : SettingsValues) {
+        if (value.chunkId == chunkId)
+            return &value;
+    }
+    return nullptr;
+}
+
+void WriteSettingsValue(SceneChunkWriter& out, Scene& scene, const sSettingsValue& value)
+{
+    switch (value.kind) {
+    case SettingsColorValue:
+        // Only the colour: a texture slot is not written yet.
+        out.WriteColorChunk(value.chunkId, (scene.*value.color)()->GetValue());
+        break;
+    case SettingsScalarValue:
+        out.WriteFloatChunk(value.chunkId, (scene.*value.scalar)()->GetValue());
+        break;
+    case SettingsPercentValue:
+        out.WriteFloatChunk(value.chunkId, ScalarImpl((scene.*value.scalar)()).GetInternalValue());
+        break;
+    case SettingsSnapshotTextValue:
+        out.WriteStringChunk(value.chunkId, StartSnapshot(scene).GetSnapshotId());
+        break;
+    }
+}
+
+// A colour chunk's texture slot is left to the caller's CloseChunk.
+void ReadSettingsValue(SceneChunkReader& in, Scene* scene, const sSettingsValue& value)
+{
+    switch (value.kind) {
+    case SettingsColorValue: {
+        const glm::vec4 color = in.ReadColor();
+        if (scene)
+            (scene->*value.color)()->SetValueNoUndo(color);
+        break;
+    }
+    case SettingsScalarValue:
+    case SettingsPercentValue: {
+        const float stored = in.ReadFloat();
+        const float parameterValue = value.kind == SettingsPercentValue ? stored * 100.0f : stored;
+        if (scene)
+            (scene->*value.scalar)()->SetValueNoUndo(parameterValue);
+        break;
+    }
+    case SettingsSnapshotTextValue: {
+        const QString identifier = in.ReadString();
+        if (scene)
+            StartSnapshot(*scene).SetSnapshotId(identifier);
+        break;
+    }
+    }
+}
+
+quint32 SettingsFlags(Scene& scene)
+{
+    quint32 flags = quint32(scene.GetBackgroundModeParameter()->GetValue()) & SceneChunk::SettingsBackgroundModeMask;
+    if (scene.GetFloorEnabledParameter()->GetValue())
+        flags |= SceneChunk::SettingsFloor;
+    if (scene.GetGlowEnabledParameter()->GetValue())
+        flags |= SceneChunk::SettingsGlow;
+    if (scene.GetBackgroundFloorEnabledParameter()->GetValue())
+        flags |= SceneChunk::SettingsFloorUsesEnvironment;
+    if (scene.GetLightmapEnabledParameter()->GetValue())
+        flags |= SceneChunk::SettingsLightmap;
+    if (scene.GetFloorObstacleParameter()->GetValue())
+        flags |= SceneChunk::SettingsFloorStopsCamera;
+    flags |= (quint32(scene.GetViewportModeParameter()->GetValue()) & ViewportModeMask)
+             << SceneChunk::SettingsViewportModeShift;
+    return flags;
+}
+
+void ApplySettingsFlags(Scene& scene, quint32 flags, quint16 version)
+{
+    const bool olderFile = version < FloorFlagsVersion;
+    scene.GetBackgroundModeParameter()->SetValueNoUndo(int(flags & BackgroundModeReadMask));
+    scene.GetFloorEnabledParameter()->SetValueNoUndo((flags & SceneChunk::SettingsFloor) != 0);
+    scene.GetGlowEnabledParameter()->SetValueNoUndo((flags & SceneChunk::SettingsGlow) != 0);
+    scene.GetBackgroundFloorEnabledParameter()->SetValueNoUndo((flags & SceneChunk::SettingsFloorUsesEnvironment) != 0);
+    scene.GetLightmapEnabledParameter()->SetValueNoUndo(olderFile || (flags & SceneChunk::SettingsLightmap) != 0);
+    scene.GetFloorObstacleParameter()->SetValueNoUndo(olderFile || (flags & SceneChunk::SettingsFloorStopsCamera) != 0);
+    scene.GetViewportModeParameter()->SetValueNoUndo(int((flags >> SceneChunk::SettingsViewportModeShift) &
+                                                         ViewportModeMask));
+}
+
+// Whole milliseconds, truncated; a fade longer than 16 bits hold is stored as the longest one rather than
+// wrapping to a short one.
+quint16 FadeMilliseconds(float seconds)
+{
+    const float milliseconds = seconds * 1000.0f;
+    if (!(milliseconds > 0.0f))
+        return 0;
+    if (milliseconds >= float(MaxFadeMilliseconds))
+        return MaxFadeMilliseconds;
+    return quint16(milliseconds);
+}
+
+void WriteStartupList(SceneChunkWriter& out, const std::vector<sStartupAnimation>& animations)
+{
+    out.WriteUint32(quint32(animations.size()));
+    for (const sStartupAnimation& entry : animations) {
+        // The index shares its word with the switches.
+        if (quint32(entry.animation) > StartupIndexMask)
+            throw SceneSaverException(QStringLiteral("Too many animations to be saved."));
+        quint32 word = quint32(entry.animation);
+        if (entry.play)
+            word |= StartupPlay;
+        if (entry.loop)
+            word |= StartupLoop;
+        if (entry.invert)
+            word |= StartupInvert;
+        if (entry.stop)
+            word |= StartupStop;
+        out.WriteUint32(word);
+        out.WriteFloat(entry.delay);
+        out.WriteUint16(FadeMilliseconds(entry.fadeInTime));
+        out.WriteUint16(FadeMilliseconds(entry.fadeOutTime));
+    }
+}
+
+std::vector<sStartupAnimation> ReadStartupList(SceneChunkReader& in)
+{
+    const quint32 count = in.ReadUint32();
+    in.CheckCount(count, StartupRecordBytes, QString::fromLatin1(EndOfDataText));
+    std::vector<sStartupAnimation> animations(count);
+    for (sStartupAnimation& entry : animations) {
+        const quint32 word = in.ReadUint32();
+        entry.animation = int(word & StartupIndexMask);
+        entry.play = (word & StartupPlay) != 0;
+        entry.loop = (word & StartupLoop) != 0;
+        entry.invert = (word & StartupInvert) != 0;
+        entry.stop = (word & StartupStop) != 0;
+        entry.delay = in.ReadFloat();
+        entry.fadeInTime = float(in.ReadUint16()) / 1000.0f;
+        entry.fadeOutTime = float(in.ReadUint16()) / 1000.0f;
+    }
+    return animations;
+}
+
+// u32 n, then the n bytes the caller decodes; n past the own data is refused before anything is sized by it.
+QByteArray ReadMetadataBytes(SceneChunkReader& in)
+{
+    const quint32 byteCount = in.ReadUint32();
+    in.CheckCount(byteCount, 1, QString::fromLatin1(MetadataErrorText));
+    QByteArray bytes(int(byteCount), Qt::Uninitialized);
+    in.ReadData(bytes.data(), bytes.size());
+    return bytes;
+}
+
+quint32 CameraFlags(const sCameraState& state)
+{
+    quint32 flags = quint32(state.projection) & SceneChunk::CameraProjectionMask;
+    if (state.depthOfField)
+        flags |= SceneChunk::CameraDepthOfField;
+    if (state.rotationEnabled)
+        flags |= SceneChunk::CameraRotate;
+    if (state.zoomEnabled)
+        flags |= SceneChunk::CameraZoom;
+    if (state.panEnabled)
+        flags |= SceneChunk::CameraPan;
+    if (state.idleAnimation)
+        flags |= SceneChunk::CameraIdle;
+    return flags;
+}
+
+// One value chunk of the camera into the state; other chunks are left to the caller's CloseChunk.
+void ReadCameraValue(SceneChunkReader& in, quint32 chunkId, sCameraState& state)
+{
+    switch (chunkId) {
+    case SceneChunk::CameraTarget:
+        state.target = in.ReadVec3();
+        break;
+    case SceneChunk::CameraAngles: {
+        const glm::vec3 angles = in.ReadVec3();
+        state.yaw = angles.x;
+        state.pitch = angles.y;
+        state.roll = angles.z;
+        break;
+    }
+    case SceneChunk::CameraDistance:
+        state.distance = in.ReadFloat();
+        break;
+    case SceneChunk::CameraFieldOfView:
+        state.fov = in.ReadFloat();
+        break;
+    case SceneChunk::CameraAspect:
+        state.aspect = in.ReadFloat();
+        break;
+    case SceneChunk::CameraClipPlanes: {
+        const glm::vec2 planes = in.ReadVec2();
+        state.nearZ = planes.x;
+        state.farZ = planes.y;
+        break;
+    }
+    case SceneChunk::CameraFocusDistance:
+        state.focusDistance = in.ReadFloat();
+        break;
+    case SceneChunk::CameraFStop:
+        state.fStop = in.ReadFloat();
+        break;
+    case SceneChunk::CameraBlades:
+        state.diaphragmBlades = qint32(in.ReadUint32());
+        break;
+    case SceneChunk::CameraBokehRotation:
+        state.bokehRotation = in.ReadFloat();
+        break;
+    case SceneChunk::CameraGamma:
+        state.gamma = in.ReadFloat();
+        break;
+    case SceneChunk::CameraDistanceLimits: {
+        const glm::vec2 limits = in.ReadVec2();
+        state.minDistance = limits.x;
+        state.maxDistance = limits.y;
+        break;
+    }
+    case SceneChunk::CameraYawLimits: {
+        const glm::vec2 limits = in.ReadVec2();
+        state.minYaw = limits.x;
+        state.maxYaw = limits.y;
+        break;
+    }
+    case SceneChunk::CameraPitchLimits: {
+        const glm::vec2 limits = in.ReadVec2();
+        state.minPitch = limits.x;
+        state.maxPitch = limits.y;
+        break;
+    }
+    case SceneChunk::CameraIdleDelay:
+        state.idleAnimationDelay = in.ReadFloat();
+        break;
+    case SceneChunk::CameraIdleSpeed:
+        state.idleAnimationSpeed = in.ReadFloat();
+        break;
+    case SceneChunk::CameraSensitivity:
+        state.sensitivity = in.ReadFloat();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void WriteSceneName(sSceneWriting& writing, Scene& scene)
+{
+    writing.out.WriteStringChunk(SceneChunk::SceneName, scene.GetNameParameter()->GetValue());
+}
+
+void ReadSceneName(sSceneReading& reading)
+{
+    const QString name = reading.in.ReadString();
+    if (Scene* scene = SceneToApply(reading))
+        scene->GetNameParameter()->SetValueNoUndo(name);
+}
+
+void WriteSettings(sSceneWriting& writing, Scene& scene)
+{
+    SceneChunkWriter& out = writing.out;
+    out.BeginChunk(SceneChunk::Settings);
+    out.WriteUint32(SettingsFlags(scene));
+    out.EndChunkData();
+    for (const sSettingsValue& value : SettingsValues)
+        WriteSettingsValue(out, scene, value);
+    const std::vector<sStartupAnimation> startup = scene.GetStartupAnimationsImpl().GetAnimations();
+    if (!startup.empty()) {
+        out.BeginChunk(SceneChunk::StartupAnimations);
+        WriteStartupList(out, startup);
+        out.EndChunkData();
+        out.EndChunk();
+    }
+    out.EndChunk();
+}
+
+void ReadSettings(sSceneReading& reading)
+{
+    SceneChunkReader& in = reading.in;
+    Scene* scene = SceneToApply(reading);
+    const quint32 flags = in.ReadUint32();
+    if (scene) {
+        ApplySettingsFlags(*scene, flags, reading.version);
+        // What a file without the environment size chunk means.
+        scene->GetEnvironmentSizeParameter()->SetValueNoUndo(0.0f);
+    }
+    in.SkipToSubchunks();
+    while (in.IsInsideChunk()) {
+        const quint32 chunkId = in.OpenChunk();
+        if (chunkId == SceneChunk::StartupAnimations) {
+            // Its indices refer to the animations list, which comes later.
+            reading.pendingStartup = ReadStartupList(in);
+            reading.hasPendingStartup = true;
+        } else if (const sSettingsValue* value = FindSettingsValue(chunkId)) {
+            ReadSettingsValue(in, scene, *value);
+        }
+        in.CloseChunk();
+    }
+}
+
+void WriteMetadata(sSceneWriting& writing, const QVariantMap& metadata)
+{
+    if (metadata.isEmpty())
+        return;
+    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(metadata)).toJson(QJsonDocument::Compact);
+    SceneChunkWriter& out = writing.out;
+    out.BeginChunk(SceneChunk::Metadata);
+    out.WriteUint32(quint32(json.size()));
+    out.WriteBytes(json);
+    out.EndChunkData();
+    out.EndChunk();
+}
+
+QVariantMap ReadMetadata(sSceneReading& reading)
+{
+    const QByteArray json = ReadMetadataBytes(reading.in);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
+    return document.toVariant().toMap();
+}
+
+QVariantMap ReadLegacyMetadata(sSceneReading& reading)
+{
+    // A stream it cannot read leaves the map empty.
+    QVariantMap metadata;
+    ReadLegacyVariantMap(ReadMetadataBytes(reading.in), metadata);
+    return metadata;
+}
+
+void WriteCamera(sSceneWriting& writing, Scene& scene)
+{
+    Camera& camera = scene.GetCameraImpl();
+    const sCameraState state = camera.GetState();
+    SceneChunkWriter& out = writing.out;
+    out.BeginChunk(SceneChunk::Camera);
+    out.WriteUint32(CameraFlags(state));
+    out.EndChunkData();
+    out.WriteVec3Chunk(SceneChunk::CameraTarget, state.target);
+    out.WriteVec3Chunk(SceneChunk::CameraAngles, glm::vec3(state.yaw, state.pitch, state.roll));
+    out.WriteFloatChunk(SceneChunk::CameraDistance, state.distance);
+    out.WriteFloatChunk(SceneChunk::CameraFieldOfView, state.fov);
+    out.WriteFloatChunk(SceneChunk::CameraAspect, state.aspect);
+    out.WriteVec2Chunk(SceneChunk::CameraClipPlanes, glm::vec2(state.nearZ, state.farZ));
+    out.WriteFloatChunk(SceneChunk::CameraFocusDistance, state.focusDistance);
+    out.WriteFloatChunk(SceneChunk::CameraFStop, state.fStop);
+    out.WriteUint32Chunk(SceneChunk::CameraBlades, quint32(qint32(state.diaphragmBlades)));
+    out.WriteFloatChunk(SceneChunk::CameraBokehRotation, state.bokehRotation);
+    out.WriteFloatChunk(SceneChunk::CameraGamma, state.gamma);
+    out.WriteVec2Chunk(SceneChunk::CameraDistanceLimits, glm::vec2(state.minDistance, state.maxDistance));
+    out.WriteVec2Chunk(SceneChunk::CameraYawLimits, glm::vec2(state.minYaw, state.maxYaw));
+    out.WriteVec2Chunk(SceneChunk::CameraPitchLimits, glm::vec2(state.minPitch, state.maxPitch));
+    out.WriteFloatChunk(SceneChunk::CameraIdleDelay, state.idleAnimationDelay);
+    out.WriteFloatChunk(SceneChunk::CameraIdleSpeed, state.idleAnimationSpeed);
+    out.WriteFloatChunk(SceneChunk::CameraSensitivity, state.sensitivity);
+    WriteNodeTracks(writing, camera.GetNodeImpl());
+    out.EndChunk();
+}
+
+void ReadCamera(sSceneReading& reading)
+{
+    SceneChunkReader& in = reading.in;
+    Scene* scene = SceneToApply(reading);
+    // What every value chunk the file lacks stands for.
+    sCameraState state = InitCameraState(glm::vec3(0.0f), 0.0f);
+    const quint32 flags = in.ReadUint32();
+    // A loaded camera is always perspective, whatever projection was saved.
+    state.projection = CameraProjectionPerspective;
+    state.depthOfField = (flags & SceneChunk::CameraDepthOfField) != 0;
+    state.rotationEnabled = (flags & SceneChunk::CameraRotate) != 0;
+    state.zoomEnabled = (flags & SceneChunk::CameraZoom) != 0;
+    state.panEnabled = (flags & SceneChunk::CameraPan) != 0;
+    state.idleAnimation = (flags & SceneChunk::CameraIdle) != 0;
+
+    Node* node = scene ? &scene->GetCameraImpl().GetNodeImpl() : nullptr;
+    in.SkipToSubchunks();
+    while (in.IsInsideChunk()) {
+        const quint32 chunkId = in.OpenChunk();
+        if (chunkId == SceneChunk::AnimationTracks)
+            ReadNodeTracks(reading, node);
+        else
+            ReadCameraValue(in, chunkId, state);
+        in.CloseChunk();
+    }
+    if (scene)
+        scene->GetCameraImpl().ApplyState(state);
+}
