@@ -26,14 +26,20 @@ public:
     glm::vec3 GetScale(size_t joint, float time) override;
     void Apply(float time) override;
 
-private:
+    // Implementation only API.
+    // One kind's keys: times in order, and per key one value per joint of the animation.
     template <typename T>
     struct sTrack
     {
         std::vector<float> times;
         std::vector<std::vector<T>> values;
     };
+    // What the scene file stores.
+    const sTrack<glm::vec3>& GetTranslationKeys() const { return m_translations; }
+    const sTrack<glm::quat>& GetRotationKeys() const { return m_rotations; }
+    const sTrack<glm::vec3>& GetScaleKeys() const { return m_scales; }
 
+private:
     template <typename T>
     bool AddKey(sTrack<T>& track, float time, const std::vector<T>& values);
 

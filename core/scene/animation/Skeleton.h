@@ -42,6 +42,9 @@ public:
     void SetLocalMatrix(int joint, const glm::mat4& matrix);
     // The node lets go of the skeleton: GetNode gives null from now on, to whoever still holds it locked.
     void ReleaseNode();
+    // The skeletal animations in the order they were added; the index must be below the count.
+    size_t GetAnimationCount() const { return m_animations.size(); }
+    SkeletalAnimation* GetAnimation(size_t index) const { return m_animations[index].get(); }
 
 private:
     QString m_sName;
