@@ -47,6 +47,13 @@ public:
         }
     }
 
+    // The fastest real time of the benchmark; 0 when it did not run.
+    double GetBestTime(const std::string& name) const
+    {
+        const auto found = m_realTimes.find(name);
+        return found == m_realTimes.end() ? 0.0 : found->second;
+    }
+
 private:
     std::vector<sComparison> m_comparisons;
     std::map<std::string, double> m_realTimes;

@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
 #include "app/AppLog.h"
+#include "app/scenefile/VelmoraSceneLoader.h"
+#include "app/scenefile/VelmoraSceneSaver.h"
 #include "app/CoreInstance.h"
 #include "app/GPUBlacklist.h"
 #include "app/HardwareCheck.h"
@@ -12,6 +14,7 @@
 #include "materials/ImageManager.h"
 #include "scene/parameters/SceneInternalModification.h"
 
+#include "ClassKeys.h"
 #include "IModelSaversRegistry.h"
 #include "StandardLocations.h"
 
@@ -61,6 +64,8 @@ Application::Application(int& argc, char** argv)
     qInstallMessageHandler(WriteMessageToLog);
     qRegisterMetaType<eSceneInternalModification>("eSceneInternalModification");
     qRegisterMetaType<eLogType>("eLogType");
+    RegisterClassKey<VelmoraSceneLoader>(VelmoraSceneLoader::GetClassKey());
+    RegisterClassKey<VelmoraSceneSaver>(VelmoraSceneSaver::GetClassKey());
 }
 
 Application::~Application()

@@ -85,6 +85,16 @@ void Node::SetMetadata(QVariantMap metadata)
                                                            &m_metadata, m_metadata, metadata));
 }
 
+void Node::AssignMetadata(const QVariantMap& metadata)
+{
+    m_metadata = metadata;
+}
+
+Skeleton* Node::GetSkeletonImpl() const
+{
+    return m_pSkeleton.get();
+}
+
 IStringParameter* Node::GetNameParameter()
 {
     return &m_name;

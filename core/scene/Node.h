@@ -257,6 +257,10 @@ public:
     const ChildList& GetChildren() const;
     // The scene reader assigns the stored id on a full load; the scene will not issue it again.
     void SetId(const QString& id);
+    // The map replaced as a whole, without undo: the scene reader's.
+    void AssignMetadata(const QVariantMap& metadata);
+    // The skeleton this node owns; null when none.
+    Skeleton* GetSkeletonImpl() const;
 
 protected:
     // For kinds with content of their own, which add it to the box in their UpdateBoundingBox.

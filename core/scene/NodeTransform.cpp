@@ -168,7 +168,8 @@ void Node::SetTransform(const glm::vec3& position, const glm::vec3& rotation, co
 
 void Node::UpdateLocalMatrix()
 {
-    const glm::vec3 position = glm::clamp(m_position.GetValue(), -MaxPosition, MaxPosition);
+    const glm::vec3& requestedPosition = m_position.GetValue();
+    const glm::vec3 position = glm::clamp(requestedPosition, -MaxPosition, MaxPosition);
     const glm::vec3& requested = m_scale.GetValue();
     const glm::vec3 scale(ClampScale(requested.x), ClampScale(requested.y), ClampScale(requested.z));
     const glm::mat3 rotation = EulerToMatrix(m_rotation.GetValue());
@@ -176,7 +177,18 @@ void Node::UpdateLocalMatrix()
     for (int axis = 0; axis < 3; ++axis)
         local[axis] = glm::vec4(rotation[axis] * scale[axis], 0.0f);
     local[3] = glm::vec4(position, 1.0f);
-    SetLocalMatrix(local);
+    if (!IsFinite(local)) {
+        SetLocalMatrix(local);
+        return;
+    }
+    // The parameters are what the user entered: decomposing the matrix again would nudge them in the last bit
+    // at every edit and every save and load. Only clamped values go back.
+    if (position != requestedPosition)
+        m_position.SetValueNoUndo(position);
+    if (scale != requested)
+        m_scale.SetValueNoUndo(scale);
+    m_localMatrix = local;
+    Notify(NodeChangedTransform);
 }
 
 void Node::SetBoundingBox(const sBoundingBox& box)

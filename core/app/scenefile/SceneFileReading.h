@@ -71,6 +71,7 @@ struct sSceneReading
 };
 
 // Whether an element made by this read may take the id read from the file: on a full load, unless the id is
-// empty or already taken in this read. A refused non-empty id is logged as a warning naming both ids. A kept
-// id is recorded as in use; the caller gives it to the element (the element's SetId registers it).
+// empty or already taken in this read. A refused non-empty id is logged as a warning naming both ids. The id
+// the element ends with is recorded as in use; a kept one the caller gives to the element (its SetId
+// registers it with the scene).
 bool TakeReadId(sSceneReading& reading, const QString& readId, const QString& freshId);

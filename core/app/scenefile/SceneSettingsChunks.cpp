@@ -22,6 +22,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -53,6 +55,24 @@ Scene* SceneToApply(const sSceneReading& reading)
 ScalarParameterImpl& ScalarImpl(IScalarParameter* parameter)
 {
     return *static_cast<ScalarParameterImpl*>(parameter);
+}
+
+// The value whose internal form is the stored number. Times 100 alone can land an ulp off, and the next save
+// would then write other bytes than the file held.
+float ValueForInternal(const ScalarParameterImpl& parameter, float stored)
+{
+    const float guess = stored * 100.0f;
+    float below = guess;
+    float above = guess;
+    for (int step = 0; step < 4; ++step) {
+        if (parameter.ToInternalValue(below) == stored)
+            return below;
+        if (parameter.ToInternalValue(above) == stored)
+            return above;
+        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+        above = std::nextafter(above, std::numeric_limits<float>::infinity());
+    }
+    return guess;
 }
 
 SnapshotEnumParamImpl& StartSnapshot(Scene& scene)
@@ -141,9 +161,11 @@ void ReadSettingsValue(SceneChunkReader& in, Scene* scene, const sSettingsValue&
     case SettingsScalarValue:
     case SettingsPercentValue: {
         const float stored = in.ReadFloat();
-        const float parameterValue = value.kind == SettingsPercentValue ? stored * 100.0f : stored;
-        if (scene)
-            (scene->*value.scalar)()->SetValueNoUndo(parameterValue);
+        if (!scene)
+            break;
+        IScalarParameter* parameter = (scene->*value.scalar)();
+        parameter->SetValueNoUndo(value.kind == SettingsPercentValue ? ValueForInternal(ScalarImpl(parameter), stored)
+                                                                     : stored);
         break;
     }
     case SettingsSnapshotTextValue: {

@@ -2,6 +2,7 @@
 
 #include "CoreTestFormats.h"
 #include "DocumentEvents.h"
+#include "TestFiles.h"
 #include "QtPrinters.h"
 
 #include "app/Application.h"
@@ -41,30 +42,6 @@ QStringList RootChildren(ICoreInstance& instance)
 }
 
 const QStringList FourSteps{"Step 0", "Step 1", "Step 2", "Step 3"};
-
-template <typename Call>
-QString ErrorText(Call call)
-{
-    try {
-        call();
-    } catch (const Exception& exception) {
-        return exception.GetErrorText();
-    }
-    return "nothing thrown";
-}
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(data);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A document whose collected save copies the files the test names, since the scene lists none yet.
 class CollectingCoreInstance : public CoreInstance

@@ -1,0 +1,110 @@
+#include "app/scenefile/VelmoraSceneSaver.h"
+
+#include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/SceneChunkWriter.h"
+#include "app/scenefile/SceneFileChunks.h"
+#include "app/scenefile/SceneFileExceptions.h"
+#include "app/scenefile/SceneFileFormat.h"
+#include "app/scenefile/SceneFileWriting.h"
+#include "app/scenefile/SceneSettingsChunks.h"
+#include "scene/MeshNode.h"
+#include "scene/Scene.h"
+
+#include "Exceptions.h"
+#include "FileUtils.h"
+
+#include <QBuffer>
+
+namespace {
+
+int CountGeometries(Node& node)
+{
+    int count = 0;
+    if (auto* meshNode = qobject_cast<MeshNode*>(&node))
+        count += int(meshNode->GetGeometryCount());
+    for (Node* child : node.GetChildren())
+        count += CountGeometries(*child);
+    return count;
+}
+
+// Lists the document does not hold yet are written empty, where readers expect them.
+void WriteEmptyLists(SceneChunkWriter& out)
+{
+    out.WriteUint32Chunk(SceneChunk::Snapshots, 0);
+    out.WriteUint32Chunk(SceneChunk::CalloutStyles, 0);
+    out.BeginChunk(SceneChunk::Materials);
+    out.EndChunk();
+}
+
+} // namespace
+
+VelmoraSceneSaver::VelmoraSceneSaver() = default;
+
+VelmoraSceneSaver::~VelmoraSceneSaver() = default;
+
+bool VelmoraSceneSaver::Save(const sModelSavingContext& context, IScene* scene)
+{
+    auto* document = dynamic_cast<Scene*>(scene);
+    if (!document)
+        throw LogicException(QStringLiteral("The scene saver needs a document"));
+    const QByteArray data = WriteScene(context, *document);
+    try {
+        SaveDataToFile(context.fileName, data);
+    } catch (const FileException& exception) {
+        if (exception.GetErrorText().startsWith(QLatin1String("Can't open the file")))
+            throw SceneSaverException(QStringLiteral("Can't open file '%1' for writing").arg(context.fileName));
+        throw SceneSaverException(QStringLiteral("Can't write file '%1'").arg(context.fileName));
+    }
+    return true;
+}
+
+QByteArray VelmoraSceneSaver::WriteScene(const sModelSavingContext& context, Scene& scene)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SceneChunkWriter out(&buffer);
+    sSceneWriting writing(out);
+    writing.context = context;
+    writing.fileSave = true;
+    writing.onGeometryWritten = [this] { OnGeometryWritten(); };
+    m_iProgress = 0;
+    m_iProgressTotal = CountGeometries(scene.GetRoot());
+
+    // Logs the tracks the file leaves out; the document keeps them for undo.
+    scene.CleanupAnimationTracks();
+    SceneFile::BeginRootChunk(out);
+    WriteSceneName(writing, scene);
+    WriteSettings(writing, scene);
+    WriteAnimations(writing, scene);
+    WriteCamera(writing, scene);
+    WriteEmptyLists(out);
+    WriteNode(writing, scene.GetRoot(), false);
+    WriteMetadata(writing, scene.GetMetadata());
+    out.EndChunk();
+    buffer.close();
+    return buffer.data();
+}
+
+QByteArray VelmoraSceneSaver::SaveNodes(const std::vector<INode*>& nodes)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SceneChunkWriter out(&buffer);
+    sSceneWriting writing(out);
+    writing.fileSave = false;
+    for (INode* node : nodes) {
+        auto* implementation = qobject_cast<Node*>(node);
+        if (implementation && implementation->GetType() != SceneElementDecalNode)
+            WriteNode(writing, *implementation, true);
+    }
+    buffer.close();
+    return buffer.data();
+}
+
+void VelmoraSceneSaver::OnGeometryWritten()
+{
+    ++m_iProgress;
+    if (m_iProgressTotal > 0)
+        emit updateProgress(float(m_iProgress) / float(m_iProgressTotal));
+}

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "app/scenefile/SceneChunkReader.h"
+#include "app/scenefile/SceneChunkWriter.h"
+#include "app/scenefile/SceneFileFormat.h"
+#include "scene/Geometry.h"
+#include "scene/MeshNode.h"
+#include "scene/Scene.h"
+
+#include "IAnimation.h"
+#include "ISkeletalAnimation.h"
+#include "ISkeleton.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+#include <functional>
+#include <vector>
+
+// Scenes and hand-made files for the native scene file's tests.
+
+// A mesh of n vertices along a line (normals varying, so nothing welds by accident), one triangle per three
+// vertices.
+inline void FillLine(Geometry& geometry, size_t vertexCount)
+{
+    std::vector<sVertex> vertices(vertexCount);
+    for (size_t index = 0; index < vertexCount; ++index) {
+        const float t = float(index);
+        vertices[index] = {glm::vec3(t * 0.001f, 0.5f - t * 0.0001f, 0.25f), glm::normalize(glm::vec3(0.1f, t, 1.0f))};
+    }
+    std::vector<uint32_t> indices;
+    for (size_t index = 0; index + 2 < vertexCount; index += 3)
+        indices.insert(indices.end(), {uint32_t(index), uint32_t(index + 1), uint32_t(index + 2)});
+    geometry.SetVertices(vertices);
+    geometry.SetIndices(indices);
+}
+
+inline std::vector<glm::vec2> UVs(size_t count, float shift)
+{
+    std::vector<glm::vec2> uvs(count);
+    for (size_t index = 0; index < count; ++index)
+        uvs[index] = glm::vec2(float(index) / 7.0f + shift, shift - float(index) / 3.0f);
+    return uvs;
+}
+
+// Pieces of the rich scene that tests look at again.
+struct sRichScene
+{
+    MeshNode* skinned = nullptr;
+    Node* deepest = nullptr;
+    IAnimation* nodeAnimation = nullptr;
+    IAnimation* cameraAnimation = nullptr;
+};
+
+// Everything a document holds today: nodes four levels deep, geometries on both sides of the 16-bit index
+// limit with UV sets 0-3, a skin bound to a three-joint skeleton with two skeletal animations, a second
+// skeleton without any, two animations with tracks on nodes and the camera, settings, camera and metadata.
+inline sRichScene BuildRichScene(Scene& scene)
+{
+    sRichScene rich;
+    scene.GetNameParameter()->SetValueNoUndo(QStringLiteral("Rich scene"));
+    scene.SetMetadata({{"client", "Acme"}, {"revision", 7}});
+    scene.GetBackgroundBlurParameter()->SetValueNoUndo(12.3456f);
+    scene.GetEnvironmentIntensityParameter()->SetValueNoUndo(87.654f);
+    scene.GetShadowLevelParameter()->SetValueNoUndo(33.3333f);
+    scene.GetGlowEnabledParameter()->SetValueNoUndo(true);
+    scene.GetSnapshotDelayParameter()->SetValueNoUndo(2.5f);
+    scene.GetStartSnapshotParameter()->SetValueNoUndo(0);
+
+    Node& root = scene.GetRoot();
+    auto* group = qobject_cast<Node*>(root.CreateChildNode(QStringLiteral("Group"), SceneElementNode, true));
+    group->SetTransform(glm::vec3(1.5f, -2.25f, 3.0f), glm::vec3(10.0f, 20.0f, 30.0f), glm::vec3(2.0f));
+    group->AssignMetadata({{"part", "A-17"}});
+    auto* hidden = qobject_cast<Node*>(group->CreateChildNode(QStringLiteral("Hidden"), SceneElementNode, false));
+    auto* level3 = qobject_cast<Node*>(hidden->CreateChildNode(QStringLiteral("Level 3"), SceneElementNode, true));
+    rich.deepest = qobject_cast<Node*>(level3->CreateChildNode(QStringLiteral("Level 4"), SceneElementNode, true));
+    rich.deepest->SetTransform(glm::vec3(0.1f), glm::vec3(0.0f, 45.0f, 0.0f), glm::vec3(1.0f, 0.5f, 0.25f));
+
+    auto* big = qobject_cast<MeshNode*>(level3->CreateChildNode(QStringLiteral("Big"), SceneElementMeshNode, true));
+    big->GetCastsShadowsParameter()->SetValueNoUndo(false);
+    big->GetUsesLightmapParameter()->SetValueNoUndo(false);
+    big->GetRenderingPriorityParameter()->SetValueNoUndo(-3);
+    for (size_t count : {size_t(65535), size_t(65536)}) {
+        auto* geometry = static_cast<Geometry*>(big->AddGeometry(nullptr));
+        FillLine(*geometry, count);
+        for (int set = 0; set < 4; ++set)
+            geometry->SetUVSet(set, UVs(count, float(set)));
+    }
+
+    rich.skinned =
+        qobject_cast<MeshNode*>(group->CreateChildNode(QStringLiteral("Skinned"), SceneElementMeshNode, true));
+    const std::vector<std::string> joints{"hip", "hip/knee", "hip/knee/foot"};
+    const std::vector<glm::mat4> bind{glm::mat4(1.0f), glm::translate(glm::mat4(1.0f), glm::vec3(0, 1, 0)),
+                                      glm::translate(glm::mat4(1.0f), glm::vec3(0, 2, 0))};
+    ISkeleton* skeleton = rich.skinned->CreateSkeleton("Legs", joints, bind, bind);
+    for (int animationIndex = 0; animationIndex < 2; ++animationIndex) {
+        ISkeletalAnimation* animation = skeleton->AddAnimation(joints);
+        const float shift = float(animationIndex);
+        animation->AddTranslationKey(0.0f, {glm::vec3(shift), glm::vec3(0, 1, 0), glm::vec3(0, 2, 0)});
+        animation->AddTranslationKey(1.5f, {glm::vec3(0.5f), glm::vec3(0, 1.5f, 0), glm::vec3(0, 2, shift)});
+        animation->AddRotationKey(0.25f, {glm::quat(0.9f, 0.1f, 0.2f, 0.3f), glm::quat(1, 0, 0, 0),
+                                          glm::quat(0.5f, 0.5f, 0.5f, 0.5f)});
+        animation->AddScaleKey(2.0f, {glm::vec3(1.0f), glm::vec3(1.25f), glm::vec3(0.75f + shift)});
+    }
+    auto* skin = static_cast<Geometry*>(rich.skinned->AddGeometry(nullptr));
+    FillLine(*skin, 9);
+    std::vector<sVertexSkinning> weights(9);
+    for (size_t index = 0; index < weights.size(); ++index) {
+        weights[index].joints[0] = int32_t(index % 3);
+        weights[index].joints[1] = int32_t((index + 1) % 3);
+        weights[index].weights[0] = 0.75f;
+        weights[index].weights[1] = 0.25f;
+    }
+    skin->SetSkin(weights, glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), skeleton);
+
+    // A second skeleton without skeletal animations: its skin must survive too.
+    auto* still = qobject_cast<MeshNode*>(level3->CreateChildNode(QStringLiteral("Still"), SceneElementMeshNode, true));
+    ISkeleton* stillSkeleton = still->CreateSkeleton("Arm", {"shoulder"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)});
+    auto* stillSkin = static_cast<Geometry*>(still->AddGeometry(nullptr));
+    FillLine(*stillSkin, 3);
+    std::vector<sVertexSkinning> single(3);
+    for (sVertexSkinning& vertex : single)
+        vertex.weights[0] = 1.0f;
+    stillSkin->SetSkin(single, glm::mat4(1.0f), stillSkeleton);
+
+    IAnimationManager* animations = scene.GetAnimationManager();
+    rich.nodeAnimation = animations->CreateAnimation(10.0f, 100.0f);
+    rich.nodeAnimation->GetFpsParameter()->SetValueNoUndo(30.0f);
+    rich.nodeAnimation->GetNameParameter()->SetValueNoUndo(QStringLiteral("Open"));
+    rich.cameraAnimation = animations->CreateAnimation(0.0f, 50.0f);
+    rich.cameraAnimation->GetNameParameter()->SetValueNoUndo(QStringLiteral("Fly"));
+    rich.cameraAnimation->GetControlsCameraParameter()->SetValueNoUndo(true);
+    group->InsertAnimationTrack(rich.nodeAnimation, AnimationTrackRotateZ, false, {10.0f}, {90.0f});
+    group->InsertAnimationTrack(rich.nodeAnimation, AnimationTrackTranslate, true, {10.0f, 50.0f},
+                                {0, 0, 0, 1.5f, 2.5f, 3.5f});
+    rich.deepest->InsertAnimationTrack(rich.nodeAnimation, AnimationTrackOrient, false, {20.0f},
+                                       {0.0f, 0.0f, 0.38268343f, 0.9238795f});
+    std::vector<float> matrix(16, 0.0f);
+    for (int diagonal = 0; diagonal < 4; ++diagonal)
+        matrix[size_t(diagonal * 5)] = 1.0f;
+    matrix[12] = 4.0f;
+    INode* cameraNode = scene.GetCamera()->GetNode();
+    cameraNode->InsertAnimationTrack(rich.cameraAnimation, AnimationTrackTransform, false, {0.0f, 25.0f}, [&] {
+        std::vector<float> both = matrix;
+        both.insert(both.end(), matrix.begin(), matrix.end());
+        return both;
+    }());
+
+    sStartupAnimation startup;
+    startup.animation = 1;
+    startup.play = true;
+    startup.loop = true;
+    startup.delay = 1.25f;
+    startup.fadeInTime = 0.5f;
+    scene.GetStartupAnimationsImpl().SetAnimations({startup});
+
+    sCameraState state = scene.GetCameraImpl().GetState();
+    state.target = glm::vec3(1.0f, 2.0f, 3.0f);
+    state.distance = 12.5f;
+    state.yaw = 33.0f;
+    state.pitch = 12.0f;
+    state.fov = 35.0f;
+    state.depthOfField = true;
+    state.panEnabled = false;
+    state.diaphragmBlades = 6;
+    state.idleAnimation = true;
+    scene.GetCameraImpl().ApplyState(state);
+    return rich;
+}
+
+// The chunk tree of a scene file: every chunk with its place, in file order.
+struct sChunkEntry
+{
+    quint32 id = 0;
+    qint64 offset = 0; // of the header
+    qint64 size = 0;
+    qint64 dataSize = 0;
+    int depth = 0; // 0 for the root
+};
+
+inline void ListChunks(SceneChunkReader& reader, int depth, std::vector<sChunkEntry>& entries)
+{
+    while (reader.IsInsideChunk()) {
+        const qint64 offset = reader.GetPosition();
+        const quint32 id = reader.OpenChunk();
+        entries.push_back({id, offset, reader.GetChunkEnd() - offset, reader.GetDataEnd() - offset - 12, depth});
+        reader.SkipToSubchunks();
+        ListChunks(reader, depth + 1, entries);
+        reader.CloseChunk();
+    }
+}
+
+inline std::vector<sChunkEntry> ListChunks(const QByteArray& file)
+{
+    std::vector<sChunkEntry> entries;
+    SceneChunkReader reader(file);
+    char signature[SceneFile::SignatureBytes];
+    reader.ReadData(signature, SceneFile::SignatureBytes);
+    ListChunks(reader, 0, entries);
+    return entries;
+}
+
+inline const sChunkEntry* FindChunk(const std::vector<sChunkEntry>& entries, quint32 id, int occurrence = 0)
+{
+    for (const sChunkEntry& entry : entries) {
+        if (entry.id == id && occurrence-- == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+inline void PatchUint32(QByteArray& file, qint64 offset, quint32 value)
+{
+    qToLittleEndian(value, file.data() + offset);
+}
+
+// A file written by hand: the signature, the root chunk with the version, then what body writes into it.
+inline QByteArray RawFile(const std::function<void(SceneChunkWriter&)>& body, quint16 version = 0x0300)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SceneChunkWriter out(&buffer);
+    out.WriteBytes(SceneFile::Signature, SceneFile::SignatureBytes);
+    out.BeginChunk(SceneFile::RootChunkId);
+    out.WriteUint16(version);
+    out.WriteUint16(0);
+    out.EndChunkData();
+    body(out);
+    out.EndChunk();
+    return buffer.data();
+}
+
+// A node chunk of the current form (visible, at the identity) with the body's subchunks.
+inline void RawNode(SceneChunkWriter& out, quint32 id, const QString& name,
+                    const std::function<void(SceneChunkWriter&)>& body = {})
+{
+    out.BeginChunk(id);
+    out.WriteUint32(3);
+    out.WriteVec3(glm::vec3(0.0f));
+    out.WriteVec3(glm::vec3(0.0f));
+    out.WriteVec3(glm::vec3(1.0f));
+    out.WriteString(name);
+    out.WriteString(QString());
+    out.EndChunkData();
+    if (body)
+        body(out);
+    out.EndChunk();
+}

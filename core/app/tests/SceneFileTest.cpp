@@ -1,0 +1,874 @@
+#include "NativeSceneFiles.h"
+
+#include "DocumentEvents.h"
+#include "TestFiles.h"
+#include "GlmPrinters.h"
+#include "QtPrinters.h"
+#include "TestDocument.h"
+#include "TestTapActionNode.h"
+
+#include "app/Application.h"
+#include "app/CoreInstance.h"
+#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/SceneFileExceptions.h"
+#include "app/scenefile/SceneFileReading.h"
+#include "app/scenefile/SceneFileWriting.h"
+#include "app/scenefile/VelmoraSceneLoader.h"
+#include "app/scenefile/VelmoraSceneSaver.h"
+#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/animation/Skeleton.h"
+#include "scene/parameters/MaterialEnumParamImpl.h"
+
+#include "Exceptions.h"
+#include "IAnimationTrack.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace {
+
+Application& App()
+{
+    return *qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+QStringList ChildNames(Node& node)
+{
+    QStringList names;
+    for (Node* child : node.GetChildren())
+        names.append(child->GetName());
+    return names;
+}
+
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+void ExpectSameTracks(Node& a, Node& b, IAnimation* animationA, IAnimation* animationB)
+{
+    const std::vector<IAnimationTrack*> tracksA = a.GetAnimationTracks(animationA);
+    const std::vector<IAnimationTrack*> tracksB = b.GetAnimationTracks(animationB);
+    ASSERT_EQ(tracksA.size(), tracksB.size()) << a.GetName().toStdString();
+    for (size_t index = 0; index < tracksA.size(); ++index) {
+        EXPECT_EQ(tracksA[index]->GetType(), tracksB[index]->GetType());
+        EXPECT_EQ(tracksA[index]->IsInverted(), tracksB[index]->IsInverted());
+        EXPECT_TRUE(SameBytes(tracksA[index]->GetTimeSamples(), tracksB[index]->GetTimeSamples()));
+        EXPECT_TRUE(SameBytes(tracksA[index]->GetValues(), tracksB[index]->GetValues()));
+    }
+}
+
+// Every value the file holds of the two subtrees, floats bit for bit.
+void ExpectSameTree(Node& a, Node& b, Scene& sceneA, Scene& sceneB)
+{
+    SCOPED_TRACE(a.GetName().toStdString());
+    EXPECT_EQ(a.GetType(), b.GetType());
+    EXPECT_EQ(a.GetName(), b.GetName());
+    EXPECT_EQ(a.GetId(), b.GetId());
+    EXPECT_EQ(a.GetVisibilityParameter()->GetValue(), b.GetVisibilityParameter()->GetValue());
+    EXPECT_EQ(a.GetPositionParameter()->GetValue(), b.GetPositionParameter()->GetValue());
+    EXPECT_EQ(a.GetRotationParameter()->GetValue(), b.GetRotationParameter()->GetValue());
+    EXPECT_EQ(a.GetScaleParameter()->GetValue(), b.GetScaleParameter()->GetValue());
+    EXPECT_EQ(a.GetMetadata(), b.GetMetadata());
+    for (size_t index = 0; index < sceneA.GetAnimationManager()->GetAnimationCount(); ++index) {
+        ExpectSameTracks(a, b, sceneA.GetAnimationManager()->GetAnimation(index),
+                         sceneB.GetAnimationManager()->GetAnimation(index));
+    }
+    auto* meshA = qobject_cast<MeshNode*>(&a);
+    auto* meshB = qobject_cast<MeshNode*>(&b);
+    ASSERT_EQ(!meshA, !meshB);
+    if (meshA) {
+        EXPECT_EQ(meshA->GetCastsShadowsParameter()->GetValue(), meshB->GetCastsShadowsParameter()->GetValue());
+        EXPECT_EQ(meshA->GetUsesLightmapParameter()->GetValue(), meshB->GetUsesLightmapParameter()->GetValue());
+        EXPECT_EQ(meshA->GetRenderingPriorityParameter()->GetValue(),
+                  meshB->GetRenderingPriorityParameter()->GetValue());
+        ASSERT_EQ(meshA->GetGeometryCount(), meshB->GetGeometryCount());
+        for (size_t index = 0; index < meshA->GetGeometryCount(); ++index) {
+            Geometry& geometryA = *meshA->GetGeometryImpl(index);
+            Geometry& geometryB = *meshB->GetGeometryImpl(index);
+            EXPECT_EQ(geometryA.GetId(), geometryB.GetId());
+            EXPECT_TRUE(SameBytes(geometryA.GetVertices(), geometryB.GetVertices()));
+            EXPECT_TRUE(SameBytes(geometryA.GetIndices(), geometryB.GetIndices()));
+            for (int set = 0; set < 4; ++set)
+                EXPECT_TRUE(SameBytes(geometryA.GetUVSet(set), geometryB.GetUVSet(set))) << set;
+            EXPECT_TRUE(SameBytes(geometryA.GetSkinWeights(), geometryB.GetSkinWeights()));
+            EXPECT_EQ(geometryA.GetSkinBindMatrix(), geometryB.GetSkinBindMatrix());
+            ASSERT_EQ(!geometryA.GetSkeleton(), !geometryB.GetSkeleton());
+            if (geometryA.GetSkeleton()) {
+                EXPECT_EQ(geometryA.GetSkeleton()->GetName(), geometryB.GetSkeleton()->GetName());
+            }
+        }
+    }
+    Skeleton* skeletonA = a.GetSkeletonImpl();
+    Skeleton* skeletonB = b.GetSkeletonImpl();
+    ASSERT_EQ(!skeletonA, !skeletonB);
+    if (skeletonA) {
+        EXPECT_EQ(skeletonA->GetName(), skeletonB->GetName());
+        EXPECT_EQ(skeletonA->GetJointNames(), skeletonB->GetJointNames());
+        EXPECT_TRUE(SameBytes(skeletonA->GetBindMatrices(), skeletonB->GetBindMatrices()));
+        EXPECT_TRUE(SameBytes(skeletonA->GetRestLocalMatrices(), skeletonB->GetRestLocalMatrices()));
+    }
+    ASSERT_EQ(a.GetChildren().size(), b.GetChildren().size());
+    for (int index = 0; index < a.GetChildren().size(); ++index)
+        ExpectSameTree(*a.GetChildren()[index], *b.GetChildren()[index], sceneA, sceneB);
+}
+
+void ExpectNearRelative(float expected, float actual)
+{
+    EXPECT_NEAR(actual, expected, std::abs(expected) * 1e-5f);
+}
+
+// Every id of the tree, its geometries and the animations.
+void CollectIds(Node& node, std::set<QString>& ids)
+{
+    ids.insert(node.GetId());
+    if (auto* mesh = qobject_cast<MeshNode*>(&node)) {
+        for (size_t index = 0; index < mesh->GetGeometryCount(); ++index)
+            ids.insert(mesh->GetGeometryImpl(index)->GetId());
+    }
+    for (Node* child : node.GetChildren())
+        CollectIds(*child, ids);
+}
+
+class SceneFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App().Init(LoggingModeNowhere);
+        App().StartPlugins();
+        ASSERT_TRUE(m_folder.isValid());
+        m_pInstance = NewInstance();
+    }
+
+    static std::unique_ptr<CoreInstance> NewInstance()
+    {
+        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
+    }
+    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
+    static void Save(CoreInstance& instance, const QString& path, bool setFileName = false)
+    {
+        instance.SaveScene(path, {true, false, setFileName});
+    }
+    static bool Load(CoreInstance& instance, const QString& path, bool load = true)
+    {
+        return instance.LoadScene(path, {true, load});
+    }
+    // The scene as a file, through the saver.
+    QByteArray SavedBytes(CoreInstance& instance, const QString& name)
+    {
+        Save(instance, Path(name));
+        return ReadFile(Path(name));
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<CoreInstance> m_pInstance;
+};
+
+} // namespace
+
+TEST_F(SceneFileTest, NewDocumentSavesTheListedChunks)
+{
+    const QByteArray file = SavedBytes(*m_pInstance, "new.mivoScene");
+    ASSERT_TRUE(file.startsWith("MIVO SCENE VER01"));
+    const std::vector<sChunkEntry> chunks = ListChunks(file);
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_EQ(chunks[0].id, SceneFile::RootChunkId);
+    EXPECT_EQ(chunks[0].offset + chunks[0].size, file.size());
+    EXPECT_EQ(chunks[0].dataSize, 4);
+    EXPECT_EQ(qFromLittleEndian<quint16>(file.constData() + 28), 0x0300);
+    EXPECT_EQ(qFromLittleEndian<quint16>(file.constData() + 30), 0);
+
+    std::vector<quint32> top;
+    std::vector<quint32> settings;
+    quint32 parent = 0;
+    for (const sChunkEntry& entry : chunks) {
+        if (entry.depth == 1) {
+            top.push_back(entry.id);
+            parent = entry.id;
+        } else if (entry.depth == 2 && parent == 0xFF000100) {
+            settings.push_back(entry.id);
+        }
+    }
+    EXPECT_EQ(top, (std::vector<quint32>{0xFF000002, 0xFF000100, 0xFF000301, 0xFF000A00, 0xFF000D00, 0xFF000200,
+                                         0xFF000401}));
+    EXPECT_EQ(settings, (std::vector<quint32>{0xFF000101, 0xFF000116, 0xFF000115, 0xFF000102, 0xFF000103, 0xFF000105,
+                                              0xFF000109, 0xFF000106, 0xFF000107, 0xFF000108, 0xFF000112, 0xFF000123,
+                                              0xFF000113, 0xFF000114, 0xFF000124, 0xFF000125}));
+    for (quint32 list : {0xFF000A00u, 0xFF000D00u}) {
+        const sChunkEntry* entry = FindChunk(chunks, list);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->dataSize, 4);
+        EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + entry->offset + 12), 0u);
+    }
+    const sChunkEntry* materials = FindChunk(chunks, 0xFF000200);
+    ASSERT_TRUE(materials);
+    EXPECT_EQ(materials->size, 12);
+    EXPECT_EQ(materials->dataSize, 0);
+}
+
+TEST_F(SceneFileTest, RoundTripKeepsEveryValueAndTheBytes)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    const sRichScene rich = BuildRichScene(source);
+    rich.nodeAnimation->GetFrameParameter()->SetValueNoUndo(42.0f);
+    const QByteArray first = SavedBytes(*m_pInstance, "first.mivoScene");
+
+    const std::unique_ptr<CoreInstance> loaded = NewInstance();
+    ASSERT_TRUE(Load(*loaded, Path("first.mivoScene")));
+    Scene& copy = loaded->GetSceneImpl();
+
+    EXPECT_EQ(copy.GetNameParameter()->GetValue(), "Rich scene");
+    EXPECT_EQ(copy.GetMetadata(), source.GetMetadata());
+    ExpectNearRelative(source.GetBackgroundBlurParameter()->GetValue(), copy.GetBackgroundBlurParameter()->GetValue());
+    ExpectNearRelative(source.GetEnvironmentIntensityParameter()->GetValue(),
+                       copy.GetEnvironmentIntensityParameter()->GetValue());
+    ExpectNearRelative(source.GetShadowLevelParameter()->GetValue(), copy.GetShadowLevelParameter()->GetValue());
+    EXPECT_TRUE(copy.GetGlowEnabledParameter()->GetValue());
+    EXPECT_EQ(copy.GetSnapshotDelayParameter()->GetValue(), 2.5f);
+    EXPECT_EQ(copy.GetCameraImpl().GetState(), source.GetCameraImpl().GetState());
+
+    IAnimationManager& animations = *copy.GetAnimationManager();
+    ASSERT_EQ(animations.GetAnimationCount(), 2u);
+    for (size_t index = 0; index < 2; ++index) {
+        IAnimation* a = source.GetAnimationManager()->GetAnimation(index);
+        IAnimation* b = animations.GetAnimation(index);
+        EXPECT_EQ(b->GetId(), a->GetId());
+        EXPECT_EQ(b->GetNameParameter()->GetValue(), a->GetNameParameter()->GetValue());
+        EXPECT_EQ(b->GetStartFrameParameter()->GetValue(), a->GetStartFrameParameter()->GetValue());
+        EXPECT_EQ(b->GetEndFrameParameter()->GetValue(), a->GetEndFrameParameter()->GetValue());
+        EXPECT_EQ(b->GetFpsParameter()->GetValue(), a->GetFpsParameter()->GetValue());
+        EXPECT_EQ(b->GetControlsCameraParameter()->GetValue(), a->GetControlsCameraParameter()->GetValue());
+    }
+    // The current frame is not stored.
+    EXPECT_NE(animations.GetAnimation(0)->GetFrameParameter()->GetValue(), 42.0f);
+    const std::vector<sStartupAnimation> startup = copy.GetStartupAnimationsImpl().GetAnimations();
+    ASSERT_EQ(startup.size(), 1u);
+    EXPECT_EQ(startup[0].animation, 1);
+    EXPECT_TRUE(startup[0].play && startup[0].loop);
+    EXPECT_EQ(startup[0].delay, 1.25f);
+    EXPECT_EQ(startup[0].fadeInTime, 0.5f);
+
+    ExpectSameTree(source.GetRoot(), copy.GetRoot(), source, copy);
+    ExpectSameTracks(*qobject_cast<Node*>(source.GetCamera()->GetNode()),
+                     *qobject_cast<Node*>(copy.GetCamera()->GetNode()), rich.cameraAnimation,
+                     animations.GetAnimation(1));
+
+    EXPECT_EQ(SavedBytes(*loaded, "second.mivoScene"), first);
+    // A second load into the same document gives the same file again.
+    ASSERT_TRUE(Load(*loaded, Path("second.mivoScene")));
+    EXPECT_EQ(SavedBytes(*loaded, "third.mivoScene"), first);
+}
+
+TEST_F(SceneFileTest, LoadedIdsAreNeverIssuedAgainAndDuplicatesAreRedrawn)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    BuildRichScene(source);
+    auto* twin = qobject_cast<Node*>(source.GetRoot().CreateChildNode("Twin", SceneElementNode, true));
+    const QString groupId = source.GetRoot().GetChildren()[0]->GetId();
+    twin->SetId(groupId);
+    Save(*m_pInstance, Path("ids.mivoScene"));
+    std::set<QString> fileIds;
+    CollectIds(source.GetRoot(), fileIds);
+    for (size_t index = 0; index < source.GetAnimationManager()->GetAnimationCount(); ++index)
+        fileIds.insert(source.GetAnimationManager()->GetAnimation(index)->GetId());
+
+    const std::unique_ptr<CoreInstance> loaded = NewInstance();
+    Scene& copy = loaded->GetSceneImpl();
+    // Offer the file's ids first, so that a fresh id could only avoid them by the scene's own bookkeeping.
+    const std::vector<QString> offered(fileIds.begin(), fileIds.end());
+    copy.SetIdSource([offered, next = size_t(0)]() mutable {
+        return next < offered.size() ? offered[next++] : QUuid::createUuid().toString(QUuid::Id128).left(8);
+    });
+    DocumentEvents events(loaded.get(), &copy);
+    ASSERT_TRUE(Load(*loaded, Path("ids.mivoScene")));
+
+    EXPECT_EQ(copy.GetRoot().GetChildren()[0]->GetId(), groupId);
+    Node* loadedTwin = copy.GetRoot().GetChildren().back();
+    EXPECT_EQ(loadedTwin->GetName(), "Twin");
+    EXPECT_NE(loadedTwin->GetId(), groupId);
+    EXPECT_FALSE(loadedTwin->GetId().isEmpty());
+    EXPECT_FALSE(events.Messages().filter(QRegularExpression("^WARNING .*" + groupId)).isEmpty());
+    for (int draw = 0; draw < 200; ++draw)
+        EXPECT_EQ(fileIds.count(copy.CreateUniqueId()), 0u);
+}
+
+TEST_F(SceneFileTest, ImportAppendsTheFileNodesAndKeepsTheDocument)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    BuildRichScene(source);
+    source.GetRoot().GetNameParameter()->SetValueNoUndo("File root");
+    source.GetRoot().SetTransform(glm::vec3(5.0f), glm::vec3(0.0f), glm::vec3(3.0f));
+    Save(*m_pInstance, Path("import.mivoScene"));
+    std::set<QString> sourceIds;
+    CollectIds(source.GetRoot(), sourceIds);
+
+    const std::unique_ptr<CoreInstance> target = NewInstance();
+    Scene& scene = target->GetSceneImpl();
+    scene.GetRoot().CreateChildNode("Existing", SceneElementNode, true);
+    scene.GetNameParameter()->SetValueNoUndo("Target");
+    scene.SetMetadata({{"own", true}});
+    scene.GetGlowLevelParameter()->SetValueNoUndo(61.0f);
+    IAnimation* own = scene.GetAnimationManager()->CreateAnimation(0.0f, 5.0f);
+    Save(*target, Path("target.mivoScene"), true);
+    const sCameraState camera = scene.GetCameraImpl().GetState();
+    const glm::mat4 rootMatrix = scene.GetRoot().GetLocalMatrix();
+
+    ASSERT_TRUE(Load(*target, Path("import.mivoScene"), false));
+
+    EXPECT_EQ(ChildNames(scene.GetRoot()), QStringList({"Existing", "Group"}));
+    std::set<QString> importedIds;
+    CollectIds(*scene.GetRoot().GetChildren()[1], importedIds);
+    for (const QString& id : importedIds)
+        EXPECT_EQ(sourceIds.count(id), 0u) << id.toStdString();
+    auto* big =
+        qobject_cast<MeshNode*>(scene.GetRoot().GetChildren()[1]->GetChildren()[0]->GetChildren()[0]->GetChildren()[1]);
+    ASSERT_TRUE(big);
+    ASSERT_EQ(big->GetGeometryCount(), 2u);
+    EXPECT_EQ(big->GetGeometryImpl(0)->GetUVSet(2).size(), 65535u);
+    EXPECT_TRUE(big->GetGeometryImpl(0)->GetUVSet(3).empty());
+
+    EXPECT_EQ(scene.GetNameParameter()->GetValue(), "Target");
+    EXPECT_EQ(scene.GetMetadata(), QVariantMap({{"own", true}}));
+    EXPECT_EQ(scene.GetGlowLevelParameter()->GetValue(), 61.0f);
+    ASSERT_EQ(scene.GetAnimationManager()->GetAnimationCount(), 1u);
+    EXPECT_EQ(scene.GetAnimationManager()->GetAnimation(0), own);
+    EXPECT_TRUE(scene.GetStartupAnimationsImpl().GetAnimations().empty());
+    EXPECT_EQ(scene.GetCameraImpl().GetState(), camera);
+    EXPECT_EQ(scene.GetRoot().GetLocalMatrix(), rootMatrix);
+    EXPECT_NE(scene.GetRoot().GetName(), "File root");
+    EXPECT_EQ(target->GetFileName(), Path("target.mivoScene"));
+}
+
+namespace {
+
+// The world box of a subtree.
+sBoundingBox WorldBox(Node& node)
+{
+    node.UpdateBoundingBoxes();
+    sBoundingBox box;
+    node.ExpandWorldBoundingBox(box, false);
+    return box;
+}
+
+glm::mat3 Upper(const glm::mat4& matrix)
+{
+    return glm::mat3(matrix);
+}
+
+void ExpectNear(const glm::vec3& expected, const glm::vec3& actual)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+void ExpectNear(const glm::mat3& expected, const glm::mat3& actual)
+{
+    for (int column = 0; column < 3; ++column)
+        ExpectNear(expected[column], actual[column]);
+}
+
+} // namespace
+
+TEST_F(SceneFileTest, PasteKeepsTheWorldShapeAndLandsOnTheTarget)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    auto* holder = qobject_cast<Node*>(source.GetRoot().CreateChildNode("Holder", SceneElementNode, true));
+    holder->SetTransform(glm::vec3(0.0f, 0.0f, 7.0f), glm::vec3(0.0f, 0.0f, 15.0f), glm::vec3(1.0f));
+    auto* group = qobject_cast<Node*>(holder->CreateChildNode("Group", SceneElementNode, true));
+    group->SetTransform(glm::vec3(3.0f, 4.0f, 2.0f), glm::vec3(30.0f, 0.0f, 45.0f), glm::vec3(2.0f, 1.0f, 0.5f));
+    auto* mesh = qobject_cast<MeshNode*>(group->CreateChildNode("Mesh", SceneElementMeshNode, true));
+    FillLine(*static_cast<Geometry*>(mesh->AddGeometry(nullptr)), 300);
+    IAnimation* kept = source.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+    IAnimation* dropped = source.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+    group->InsertAnimationTrack(kept, AnimationTrackRotateX, false, {1.0f}, {5.0f});
+    group->InsertAnimationTrack(dropped, AnimationTrackRotateY, false, {1.0f}, {6.0f});
+    // A skin bound to a skeleton of a node that is not copied binds to nothing in the paste.
+    holder->CreateSkeleton("Outside", {"joint"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)});
+    auto* skinned = static_cast<Geometry*>(mesh->AddGeometry(nullptr));
+    FillLine(*skinned, 3);
+    std::vector<sVertexSkinning> skin(3);
+    for (sVertexSkinning& vertex : skin)
+        vertex.weights[0] = 1.0f;
+    skinned->SetSkin(skin, glm::mat4(1.0f), holder->GetSkeletonImpl());
+    const glm::mat4 world = group->GetWorldMatrix();
+
+    VelmoraSceneSaver saver;
+    const QByteArray data = saver.SaveNodes({group});
+
+    TestDocument target;
+    Scene& scene = target.GetSceneImpl();
+    IAnimation* match = scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+    static_cast<AnimationImpl*>(match)->SetId(kept->GetId());
+    auto* empty = qobject_cast<Node*>(scene.GetRoot().CreateChildNode("Empty", SceneElementNode, true));
+    empty->SetTransform(glm::vec3(5.0f, 6.0f, 7.0f), glm::vec3(0.0f), glm::vec3(1.0f));
+
+    struct Row
+    {
+        const char* name;
+        Node* parent;
+        glm::vec3 landing;
+    };
+    const Row rows[] = {{"root", &scene.GetRoot(), glm::vec3(0.0f)}, {"empty node", empty, glm::vec3(5, 6, 7)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // As pasting does: the unlock refreshes world matrices and boxes.
+        scene.LockScene(SceneModificationStructure);
+        VelmoraSceneLoader loader;
+        loader.LoadNodesFromData(row.parent, &scene, data);
+        scene.UnlockScene(SceneModificationStructure);
+        Node* pasted = row.parent->GetChildren().back();
+        ASSERT_EQ(pasted->GetName(), "Group");
+        EXPECT_NE(pasted->GetId(), group->GetId());
+        ExpectNear(Upper(world), Upper(pasted->GetWorldMatrix()));
+        const sBoundingBox box = WorldBox(*pasted);
+        ExpectNear(row.landing, glm::vec3((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, box.min.z));
+
+        EXPECT_EQ(pasted->GetAnimationTracks(match).size(), 1u);
+        auto* pastedMesh = qobject_cast<MeshNode*>(pasted->GetChildren()[0]);
+        ASSERT_TRUE(pastedMesh);
+        ASSERT_EQ(pastedMesh->GetGeometryCount(), 2u);
+        EXPECT_FALSE(pastedMesh->GetGeometryImpl(1)->GetSkeleton());
+    }
+}
+
+TEST_F(SceneFileTest, VersionGatesAndOlderForms)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    source.GetLightmapEnabledParameter()->SetValueNoUndo(false);
+    source.GetFloorObstacleParameter()->SetValueNoUndo(false);
+    auto* mesh = qobject_cast<MeshNode*>(source.GetRoot().CreateChildNode("Mesh", SceneElementMeshNode, true));
+    mesh->GetCastsShadowsParameter()->SetValueNoUndo(false);
+    mesh->GetUsesLightmapParameter()->SetValueNoUndo(false);
+    const QByteArray file = SavedBytes(*m_pInstance, "gates.mivoScene");
+
+    struct Row
+    {
+        quint16 version;
+        bool bitsApplied;
+    };
+    for (const Row row : {Row{0x0104, false}, Row{0x0105, true}, Row{0x0300, true}}) {
+        SCOPED_TRACE(row.version);
+        QByteArray patched = file;
+        qToLittleEndian(row.version, patched.data() + 28);
+        WriteFile(Path("patched.mivoScene"), patched);
+        const std::unique_ptr<CoreInstance> loaded = NewInstance();
+        ASSERT_TRUE(Load(*loaded, Path("patched.mivoScene")));
+        Scene& scene = loaded->GetSceneImpl();
+        EXPECT_EQ(scene.GetLightmapEnabledParameter()->GetValue(), !row.bitsApplied);
+        EXPECT_EQ(scene.GetFloorObstacleParameter()->GetValue(), !row.bitsApplied);
+        auto* loadedMesh = qobject_cast<MeshNode*>(scene.GetRoot().GetChildren()[0]);
+        EXPECT_EQ(loadedMesh->GetCastsShadowsParameter()->GetValue(), !row.bitsApplied);
+        EXPECT_EQ(loadedMesh->GetUsesLightmapParameter()->GetValue(), !row.bitsApplied);
+    }
+
+    QByteArray older = file;
+    older.replace(0, 16, "ZARVO SCENE VER1");
+    WriteFile(Path("older.mivoScene"), older);
+    EXPECT_TRUE(Load(*NewInstance(), Path("older.mivoScene")));
+
+    // The older node form: a matrix in place of the three vectors, no id.
+    const glm::mat4 matrix = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
+    WriteFile(Path("matrix.mivoScene"), RawFile([&](SceneChunkWriter& out) {
+                  RawNode(out, 0xFF000401, "Root", [&](SceneChunkWriter& inner) {
+                      inner.BeginChunk(0xFF000401);
+                      inner.WriteUint32(1);
+                      inner.WriteMatrix(matrix);
+                      inner.WriteString("Old");
+                      inner.EndChunkData();
+                      inner.EndChunk();
+                  });
+              }));
+    const std::unique_ptr<CoreInstance> loaded = NewInstance();
+    ASSERT_TRUE(Load(*loaded, Path("matrix.mivoScene")));
+    Node* old = loaded->GetSceneImpl().GetRoot().GetChildren()[0];
+    EXPECT_EQ(old->GetName(), "Old");
+    EXPECT_EQ(old->GetPositionParameter()->GetValue(), glm::vec3(1.0f, 2.0f, 3.0f));
+}
+
+namespace {
+
+// A small file with one of every chunk the malformed cases damage: metadata, a start-up list, a track, a skin
+// with its skeleton.
+void BuildSmallScene(Scene& scene)
+{
+    IAnimation* animation = scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+    sStartupAnimation startup;
+    startup.animation = 0;
+    startup.play = true;
+    scene.GetStartupAnimationsImpl().SetAnimations({startup});
+    auto* mesh = qobject_cast<MeshNode*>(scene.GetRoot().CreateChildNode("Mesh", SceneElementMeshNode, true));
+    mesh->AssignMetadata({{"note", "small"}});
+    mesh->InsertAnimationTrack(animation, AnimationTrackTranslate, false, {0.0f, 1.0f}, {0, 0, 0, 1, 1, 1});
+    const std::vector<std::string> joints{"a", "a/b", "a/b/c"};
+    const std::vector<glm::mat4> identities(3, glm::mat4(1.0f));
+    ISkeleton* skeleton = mesh->CreateSkeleton("Skeleton", joints, identities, identities);
+    skeleton->AddAnimation(joints)->AddTranslationKey(0.0f, std::vector<glm::vec3>(3, glm::vec3(1.0f)));
+    auto* geometry = static_cast<Geometry*>(mesh->AddGeometry(nullptr));
+    FillLine(*geometry, 6);
+    std::vector<sVertexSkinning> skin(6);
+    for (sVertexSkinning& vertex : skin)
+        vertex.weights[0] = 1.0f;
+    geometry->SetSkin(skin, glm::mat4(1.0f), skeleton);
+}
+
+// A mesh node under the root holding one geometry chunk that body writes after the own fields.
+QByteArray GeometryFile(quint32 vertexCount, quint32 indexCount, const std::function<void(SceneChunkWriter&)>& body)
+{
+    return RawFile([&](SceneChunkWriter& out) {
+        RawNode(out, 0xFF000401, "Root", [&](SceneChunkWriter& root) {
+            RawNode(root, 0xFF000402, "Mesh", [&](SceneChunkWriter& mesh) {
+                mesh.BeginChunk(0xFF000501);
+                mesh.WriteUint32(0x103);
+                mesh.WriteUint32(vertexCount);
+                mesh.WriteUint32(indexCount);
+                mesh.WriteString(QString());
+                mesh.WriteString(QString());
+                mesh.EndChunkData();
+                body(mesh);
+                mesh.EndChunk();
+            });
+        });
+    });
+}
+
+QByteArray Stream(const void* data, size_t count, size_t elementSize)
+{
+    return SceneChunkWriter::CompressStream(data, count, elementSize, elementSize);
+}
+
+void StreamChunk(SceneChunkWriter& out, quint32 id, const QByteArray& stream)
+{
+    out.BeginChunk(id);
+    out.WriteBytes(stream);
+    out.EndChunkData();
+    out.EndChunk();
+}
+
+} // namespace
+
+TEST_F(SceneFileTest, MalformedFilesAreRefusedAndTheDocumentStays)
+{
+    BuildSmallScene(m_pInstance->GetSceneImpl());
+    const QByteArray small = SavedBytes(*m_pInstance, "small.mivoScene");
+    const std::vector<sChunkEntry> chunks = ListChunks(small);
+    const auto patched = [&](quint32 id, qint64 field, quint32 value) {
+        const sChunkEntry* entry = FindChunk(chunks, id);
+        EXPECT_TRUE(entry) << std::hex << id;
+        QByteArray file = small;
+        if (entry)
+            PatchUint32(file, entry->offset + field, value);
+        return file;
+    };
+    // The mesh node is the root node's last subchunk.
+    const sChunkEntry* meshNode = FindChunk(chunks, 0xFF000402);
+    ASSERT_TRUE(meshNode);
+    const sChunkEntry* metadata = FindChunk(chunks, 0xFF000E00);
+    ASSERT_TRUE(metadata);
+    const std::vector<glm::vec3> positions(1000, glm::vec3(0.0f));
+    const std::vector<glm::vec3> three(3, glm::vec3(0.0f));
+    const std::vector<glm::vec4> weights(2, glm::vec4(1.0f));
+    const QString upgrade = QStringLiteral("This project needs at least Mivo 3.1, while you have version %1\nPlease "
+                                           "upgrade your copy of Mivo to load this project.")
+                                .arg(QCoreApplication::applicationVersion());
+    QByteArray wrongHeader = QByteArray(SceneFile::Signature) + QByteArray(12, '\0');
+    PatchUint32(wrongHeader, 16, 0xFF000100);
+    PatchUint32(wrongHeader, 20, 12);
+
+    struct Row
+    {
+        const char* name;
+        QByteArray file;
+        QString error;
+    };
+    const QString dataError = "Read data error: unexpected end of chunk data.";
+    // clang-format off
+    const Row rows[] = {
+        {"empty", QByteArray(), "Invalid file signature."},
+        {"15 bytes", QByteArray("MIVO SCENE VER0"), "Invalid file signature."},
+        {"signature only", QByteArray(SceneFile::Signature), "OpenChunk failed: unexpected end of data."},
+        {"not the root", wrongHeader, "Invalid file header."},
+        {"newer", [&] { QByteArray f = small; qToLittleEndian<quint16>(0x0301, f.data() + 28); return f; }(), upgrade},
+        {"chunk past parent", patched(0xFF000402, 4, quint32(meshNode->size + 1)),
+         "OpenChunk failed: invalid chunk size."},
+        {"data past chunk", patched(0xFF000E00, 8, quint32(metadata->size - 12 + 1)),
+         "OpenChunk failed: invalid chunk data size."},
+        {"track keys", patched(0xFF001201, 16, 0xFFFFFFFFu), dataError},
+        {"start-up count", patched(0xFF000126, 12, 0x80000000u), dataError},
+        {"joint count", patched(0xFF001301, 12, 0x80000000u), "Read uint16 error: unexpected end of chunk data."},
+        {"vertex count", patched(0xFF000501, 16, 0x7FFFFFFFu), "Invalid geometry size."},
+        {"metadata length", patched(0xFF000E00, 12, quint32(metadata->dataSize - 4 + 1)), "Metadata reading error."},
+        {"track type 0", patched(0xFF001201, 12, 0), "Invalid animation type."},
+        {"track type 14", patched(0xFF001201, 12, 14), "Invalid animation type."},
+        {"short positions", GeometryFile(1000, 0, [&](SceneChunkWriter& out) {
+             StreamChunk(out, 0xFF000504, Stream(positions.data(), 999, 12)); }),
+         "Unable to read geometry positions."},
+        {"short weights", GeometryFile(3, 0, [&](SceneChunkWriter& out) {
+             StreamChunk(out, 0xFF000504, Stream(three.data(), 3, 12));
+             StreamChunk(out, 0xFF000513, Stream(weights.data(), 2, 16)); }),
+         "Unable to read geometry joint weights."},
+        {"geometry in a plain node", RawFile([](SceneChunkWriter& out) {
+             RawNode(out, 0xFF000401, "Root", [](SceneChunkWriter& root) {
+                 RawNode(root, 0xFF000401, "Plain", [](SceneChunkWriter& plain) {
+                     plain.BeginChunk(0xFF000501);
+                     plain.EndChunk(); }); }); }),
+         "Invalid geometry chunk location."},
+        {"priority in a plain node", RawFile([](SceneChunkWriter& out) {
+             RawNode(out, 0xFF000401, "Root", [](SceneChunkWriter& root) {
+                 RawNode(root, 0xFF000401, "Plain", [](SceneChunkWriter& plain) {
+                     plain.WriteUint32Chunk(0xFF000B01, 2); }); }); }),
+         "Invalid rendering priority chunk location."},
+        {"too deep", RawFile([](SceneChunkWriter& out) {
+             RawNode(out, 0xFF000401, "Root", [](SceneChunkWriter& root) {
+                 std::function<void(SceneChunkWriter&, int)> nest = [&](SceneChunkWriter& parent, int level) {
+                     RawNode(parent, 0xFF000401, "Deep", [&](SceneChunkWriter& child) {
+                         if (level < 257)
+                             nest(child, level + 1);
+                     });
+                 };
+                 nest(root, 1); }); }),
+         "Node tree too deep."},
+    };
+    // clang-format on
+
+    Scene& scene = m_pInstance->GetSceneImpl();
+    scene.GetRoot().CreateChildNode("Kept", SceneElementNode, true);
+    Save(*m_pInstance, Path("kept.mivoScene"), true);
+    scene.GetNameParameter()->SetValue("Edited");
+    const QStringList children = ChildNames(scene.GetRoot());
+    const int undoCount = scene.GetUndoStack()->count();
+    ASSERT_GT(undoCount, 0);
+    for (const Row& row : rows) {
+        for (const bool load : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (load ? " (load)" : " (import)"));
+            WriteFile(Path("bad.mivoScene"), row.file);
+            DocumentEvents events(m_pInstance.get(), &scene);
+            EXPECT_FALSE(Load(*m_pInstance, Path("bad.mivoScene"), load));
+            EXPECT_TRUE(events.Signals().contains("sceneLoadingError " + row.error))
+                << events.All().join('\n').toStdString();
+            EXPECT_TRUE(events.Messages().contains("ERROR " + row.error)) << events.All().join('\n').toStdString();
+            EXPECT_EQ(ChildNames(scene.GetRoot()), children);
+            EXPECT_EQ(m_pInstance->GetFileName(), Path("kept.mivoScene"));
+            EXPECT_EQ(scene.GetUndoStack()->count(), undoCount);
+        }
+    }
+}
+
+TEST_F(SceneFileTest, UnknownNodeChunksAreSkippedAndStepsAreBounded)
+{
+    const QByteArray file = RawFile([](SceneChunkWriter& out) {
+        RawNode(out, 0xFF000401, "Root", [](SceneChunkWriter& root) {
+            for (quint32 id : {0xFF000403u, 0xFF000404u, 0xFF000405u}) {
+                RawNode(root, id, "Skipped", [](SceneChunkWriter& skipped) {
+                    skipped.BeginChunk(0xFF000501);
+                    skipped.WriteUint32(0xFFFFFFFF);
+                    skipped.EndChunkData();
+                    skipped.EndChunk();
+                });
+            }
+            RawNode(root, 0xFF000401, "After");
+        });
+    });
+    WriteFile(Path("skip.mivoScene"), file);
+    ASSERT_TRUE(Load(*m_pInstance, Path("skip.mivoScene")));
+    EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"After"}));
+
+    TestDocument document;
+    VelmoraSceneLoader loader;
+    sModelLoadingContext context;
+    context.fileName = Path("skip.mivoScene");
+    loader.Open(context, &document.GetSceneImpl());
+    EXPECT_EQ(ErrorText([&] { loader.DoStep(context, loader.GetStepsCount(), nullptr); }), "Invalid loading step.");
+    EXPECT_EQ(ErrorText([&] { loader.DoStep(context, -1, nullptr); }), "Invalid loading step.");
+}
+
+TEST_F(SceneFileTest, StreamFaultsFoundInTheStepsKeepWhatWasRead)
+{
+    const std::vector<glm::vec3> three(3, glm::vec3(0.0f));
+    const std::vector<quint16> indices{0, 1, 3};
+    QByteArray shortStream = Stream(three.data(), 2, 12);
+    qToBigEndian<quint32>(36, shortStream.data());
+    struct Row
+    {
+        const char* name;
+        QByteArray file;
+        QString error;
+    };
+    const Row rows[] = {
+        {"index equal to V",
+         GeometryFile(3, 3,
+                      [&](SceneChunkWriter& out) {
+                          StreamChunk(out, 0xFF000504, Stream(three.data(), 3, 12));
+                          StreamChunk(out, 0xFF000502, Stream(indices.data(), 3, 2));
+                      }),
+         "Invalid geometry indices."},
+        {"stream shorter than declared",
+         GeometryFile(3, 0, [&](SceneChunkWriter& out) { StreamChunk(out, 0xFF000504, shortStream); }),
+         "Unable to read geometry positions."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Save(*m_pInstance, Path("named.mivoScene"), true);
+        WriteFile(Path("fault.mivoScene"), row.file);
+        QSignalSpy errors(m_pInstance.get(), &ICoreInstance::sceneLoadingError);
+        EXPECT_FALSE(Load(*m_pInstance, Path("fault.mivoScene")));
+        ASSERT_EQ(errors.count(), 1);
+        EXPECT_EQ(errors[0][0].toString(), row.error);
+        // The nodes read before the fault stay; no save may overwrite either file with them.
+        EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Mesh"}));
+        EXPECT_EQ(m_pInstance->GetFileName(), QString());
+    }
+}
+
+TEST_F(SceneFileTest, DamagedCopiesOfASmallFileNeverCrashTheReader)
+{
+    BuildSmallScene(m_pInstance->GetSceneImpl());
+    const QByteArray small = SavedBytes(*m_pInstance, "small.mivoScene");
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    const QString path = Path("damaged.mivoScene");
+    int loaded = 0;
+    // Anything but a clean load or the reader's own refusal fails the test.
+    const auto attempt = [&](const QByteArray& bytes) {
+        WriteFile(path, bytes);
+        try {
+            VelmoraSceneLoader loader;
+            sModelLoadingContext context;
+            context.fileName = path;
+            loader.Check(context);
+            scene.Clear();
+            loader.Open(context, &scene);
+            for (int step = 0; step < loader.GetStepsCount(); ++step)
+                loader.DoStep(context, step, nullptr);
+            ++loaded;
+        } catch (const SceneLoaderException&) {
+        }
+    };
+    for (int length = 0; length < small.size(); ++length)
+        attempt(small.left(length));
+    EXPECT_EQ(loaded, 0);
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> position(0, small.size() - 1);
+    std::uniform_int_distribution<int> change(1, 255);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes = small;
+        const int at = position(random);
+        bytes[at] = char(quint8(bytes[at]) ^ quint8(change(random)));
+        attempt(bytes);
+    }
+    EXPECT_GT(loaded, 0);
+}
+
+TEST_F(SceneFileTest, SavingReportsEachGeometryAndFailsWithoutTouchingTheFile)
+{
+    Scene& scene = m_pInstance->GetSceneImpl();
+    auto* mesh = qobject_cast<MeshNode*>(scene.GetRoot().CreateChildNode("Mesh", SceneElementMeshNode, true));
+    for (int index = 0; index < 4; ++index)
+        FillLine(*static_cast<Geometry*>(mesh->AddGeometry(nullptr)), 3);
+    {
+        DocumentEvents events(m_pInstance.get(), &scene);
+        m_pInstance->SaveScene(Path("four.mivoScene"), {false, false, false});
+        while (m_pInstance->IsSaving())
+            QThread::msleep(1);
+        EXPECT_EQ(events.Signals(),
+                  QStringList({"beginProgress Saving file", "updateProgress 0.225", "updateProgress 0.45",
+                               "updateProgress 0.675", "updateProgress 0.9", "updateProgress 0.9", "updateProgress 1",
+                               "endProgress", "sceneSavingDone"}));
+        EXPECT_TRUE(events.Messages().contains("INFO Saving: 45.0%")) << events.All().join('\n').toStdString();
+    }
+
+    const QByteArray previous = ReadFile(Path("four.mivoScene"));
+    mesh->GetNameParameter()->SetValueNoUndo(QString(70000, 'x'));
+    QSignalSpy errors(m_pInstance.get(), &ICoreInstance::sceneSavingError);
+    const QString tooLong = "Text too long to be saved (70000 bytes, at most 65535).";
+    EXPECT_EQ(ErrorText([&] { Save(*m_pInstance, Path("four.mivoScene")); }), tooLong);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toString(), tooLong);
+    EXPECT_EQ(ReadFile(Path("four.mivoScene")), previous);
+
+    mesh->GetNameParameter()->SetValueNoUndo("Mesh");
+    const QString missing = Path("missing/scene.mivoScene");
+    EXPECT_EQ(ErrorText([&] { Save(*m_pInstance, missing); }),
+              QStringLiteral("Can't open file '%1' for writing").arg(missing));
+}
+
+TEST(SceneFileTapActionTest, EachActionTypeRoundTripsThroughItsChunks)
+{
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    auto* source = new TestTapActionNode("Source", &scene);
+    auto* target = new TestTapActionNode("Target", &scene);
+    scene.GetRoot().AddChild(source, false);
+    scene.GetRoot().AddChild(target, false);
+
+    struct Row
+    {
+        int type;
+        int slot;
+        std::vector<quint32> chunks;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {0, 0, {}},
+        {1, 0, {0xFF000C10}},
+        {2, 0, {0xFF000C11, 0xFF000C12}},
+        {3, 0, {0xFF000C13}},
+        {3, 1, {0xFF000C14}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type * 10 + row.slot);
+        source->GetActionTypeParameter()->SetValueNoUndo(row.type);
+        static_cast<SnapshotEnumParamImpl*>(source->GetSnapshotParameter())->SetSnapshotId("snapshot-7");
+        source->GetUrlParameter()->SetValueNoUndo("https://example.com/");
+        source->GetLinkTargetParameter()->SetValueNoUndo("  _blank ");
+        static_cast<MaterialEnumParamImpl*>(source->GetMaterialParameter())->SetMaterialGuid("guid-3");
+        source->GetTextureSlotParameter()->SetValueNoUndo(row.slot);
+        target->GetActionTypeParameter()->SetValueNoUndo(0);
+
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        SceneChunkWriter out(&buffer);
+        sSceneWriting writing(out);
+        out.BeginChunk(1);
+        WriteTapAction(writing, *source);
+        out.EndChunk();
+
+        SceneChunkReader in(buffer.data());
+        sSceneReading reading(in);
+        reading.scene = &scene;
+        in.OpenChunk();
+        std::vector<quint32> chunks;
+        while (in.IsInsideChunk()) {
+            const quint32 id = in.OpenChunk();
+            chunks.push_back(id);
+            EXPECT_TRUE(ReadTapActionChunk(reading, id, target));
+            in.CloseChunk();
+        }
+        EXPECT_EQ(chunks, row.chunks);
+        EXPECT_EQ(target->GetActionTypeParameter()->GetValue(), row.type);
+        if (row.type == 1) {
+            EXPECT_EQ(static_cast<SnapshotEnumParamImpl*>(target->GetSnapshotParameter())->GetSnapshotId(),
+                      "snapshot-7");
+        }
+        if (row.type == 2) {
+            EXPECT_EQ(target->GetUrlParameter()->GetValue(), "https://example.com/");
+            EXPECT_EQ(target->GetLinkTargetParameter()->GetValue(), "_blank");
+        }
+        if (row.type == 3) {
+            EXPECT_EQ(static_cast<MaterialEnumParamImpl*>(target->GetMaterialParameter())->GetMaterialGuid(), "guid-3");
+            EXPECT_EQ(target->GetTextureSlotParameter()->GetValue(), row.slot);
+        }
+    }
+}
