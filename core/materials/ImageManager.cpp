@@ -10,13 +10,20 @@
 #include "ILog.h"
 #include "IObjectsFactory.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutexLocker>
 #include <QThread>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <exception>
 
 namespace {
@@ -304,34 +311,219 @@ void ImageManager::ReloadAllImages() {}
 
 void ImageManager::PauseReloading(bool) {}
 
-// TODO: conversion, resampling, the QImage exchange and data URLs come with the conversion work.
-QString ImageManager::GetImageDataUrl(const QString&, int, int)
+namespace {
+
+const QString ConvertMethod = QStringLiteral("ImageManager::ConvertImage()");
+
+constexpr int MaxConversionChunks = 50;
+
+// Checked before anything is made, so that a refused type is not logged by CreateImage as well.
+void CheckConvertibleType(IImage::eDataType type)
 {
-    throw LogicException(NotAvailableYet());
+    if (type == IImage::Byte || type == IImage::Float)
+        return;
+    if (type == IImage::Word)
+        throw InvalidParameterException(ConvertMethod, QStringLiteral("type"),
+                                        QStringLiteral("Type 'word' is not yet supported"));
+    throw InvalidParameterException(ConvertMethod, QStringLiteral("type"),
+                                    QStringLiteral("Unsupported type: %1").arg(int(type)));
 }
 
-void ImageManager::ConvertImage(IImage*, const IImage*, IImageManager::eAlphaProcessing) const
+// The float-to-byte store of the pixel routines after the clamp of alpha processing none, one flat loop over the
+// components instead of two calls per pixel: NaN gives 0 as it does there.
+void StoreClampedBytes(const float* source, uint8_t* target, size_t componentCount)
 {
-    throw LogicException(NotAvailableYet());
+    for (size_t index = 0; index < componentCount; ++index)
+        target[index] = uint8_t(std::min(std::max(0.0f, source[index]), 1.0f) * 255.0f);
 }
 
-std::shared_ptr<IImage> ImageManager::ConvertImage(std::shared_ptr<IImage>, IImage::eFormat, IImage::eDataType)
+void ConvertRows(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha, int firstRow,
+                 int lastRow)
 {
-    throw LogicException(NotAvailableYet());
+    const int width = destination->GetWidth();
+    const bool clamp = source->GetDataType() == IImage::Float && destination->GetDataType() == IImage::Byte;
+    const IImage::eFormat format = source->GetFormat();
+    // Gray is left to the pixel routines: a gray target stores luminance even from a gray source.
+    if (alpha == IImageManager::None && clamp && format == destination->GetFormat() && format != IImage::Gray) {
+        const size_t rowComponents = size_t(width) * size_t(ImageImpl::GetNumChannels(format));
+        // GetData has no const form; the source is only read.
+        const float* in = static_cast<const float*>(const_cast<IImage*>(source)->GetData());
+        uint8_t* out = static_cast<uint8_t*>(destination->GetData());
+        const size_t first = size_t(firstRow) * rowComponents;
+        StoreClampedBytes(in + first, out + first, size_t(lastRow - firstRow) * rowComponents);
+        return;
+    }
+    for (int y = firstRow; y < lastRow; ++y) {
+        for (int x = 0; x < width; ++x) {
+            glm::vec4 colour = source->GetPixel(x, y);
+            switch (alpha) {
+            case IImageManager::Divide:
+                // 1/0 would leave infinite or undefined colour: a fully transparent pixel keeps what it has.
+                if (colour.a != 0.0f && !std::isnan(colour.a)) {
+                    const float inverse = 1.0f / colour.a;
+                    colour.r *= inverse;
+                    colour.g *= inverse;
+                    colour.b *= inverse;
+                }
+                break;
+            case IImageManager::Multiply:
+                colour.r *= colour.a;
+                colour.g *= colour.a;
+                colour.b *= colour.a;
+                break;
+            case IImageManager::None:
+                // Before a gray target forms its luminance, so that bright colours clip channel by channel.
+                if (clamp) {
+                    for (int channel = 0; channel < 4; ++channel) {
+                        if (colour[channel] <= 0.0f)
+                            colour[channel] = 0.0f;
+                        else if (colour[channel] >= 1.0f)
+                            colour[channel] = 1.0f;
+                    }
+                }
+                break;
+            }
+            destination->SetPixel(x, y, colour);
+        }
+    }
 }
 
+// Runs work on every chunk, on the calling thread and on the threads of the global pool that are free right now,
+// and returns when all are done. Qt 5's QtConcurrent::blockingMap queues its tasks and waits for them: conversions
+// run on pool threads too (loads, savers, texture rebuilds), and with every pool thread waiting so, none would end.
+// Helpers never queue, so the caller only waits for threads that are already running chunks.
+template <typename Work>
+void RunSharingThePool(const std::vector<ImageManager::sRowChunk>& chunks, Work work)
+{
+    struct sProgress
+    {
+        std::atomic<size_t> nextChunk{0};
+        QSemaphore finishedHelpers;
+    };
+    // Shared, so that a helper's last release never touches a semaphore its caller has already left behind.
+    const auto progress = std::make_shared<sProgress>();
+    const auto runChunks = [&chunks, &work, progress]() {
+        for (size_t chunk = progress->nextChunk++; chunk < chunks.size(); chunk = progress->nextChunk++)
+            work(chunks[chunk]);
+    };
+    int helperCount = 0;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (size_t chunk = 1; chunk < chunks.size(); ++chunk) {
+        const bool started = pool->tryStart([runChunks, progress]() {
+            runChunks();
+            progress->finishedHelpers.release();
+        });
+        if (!started)
+            break;
+        ++helperCount;
+    }
+    runChunks();
+    progress->finishedHelpers.acquire(helperCount);
+}
+
+// Components outside [0, 1] would make an invalid QColor, which setPixelColor skips; NaN gives 0.
+qreal UnitComponent(float value)
+{
+    return value > 0.0f ? qreal(std::min(value, 1.0f)) : 0.0;
+}
+
+} // namespace
+
+std::vector<ImageManager::sRowChunk> ImageManager::CutRows(int rowCount)
+{
+    std::vector<sRowChunk> chunks;
+    if (rowCount < 1)
+        return chunks;
+    const int step = int(std::ceil(double(rowCount) / double(MaxConversionChunks)));
+    chunks.reserve(size_t((rowCount + step - 1) / step));
+    for (int first = 0; first < rowCount; first += step)
+        chunks.push_back({first, std::min(first + step, rowCount)});
+    return chunks;
+}
+
+void ImageManager::ConvertImage(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha) const
+{
+    if (!source)
+        throw InvalidParameterException(ConvertMethod, QStringLiteral("src"), QStringLiteral("Source image is empty"));
+    if (!destination)
+        throw InvalidParameterException(ConvertMethod, QStringLiteral("dst"),
+                                        QStringLiteral("Destination image is empty"));
+    if (source->GetWidth() != destination->GetWidth() || source->GetHeight() != destination->GetHeight())
+        throw InvalidParameterException(ConvertMethod, QStringLiteral("src"),
+                                        QString::asprintf("Invalid source image size: %dx%d (must be %dx%d)",
+                                                          source->GetWidth(), source->GetHeight(),
+                                                          destination->GetWidth(), destination->GetHeight()));
+    if (alpha != None && alpha != Divide && alpha != Multiply)
+        throw InvalidParameterException(ConvertMethod, QStringLiteral("alpha"),
+                                        QStringLiteral("Unsupported alpha processing: %1").arg(int(alpha)));
+
+    const std::vector<sRowChunk> chunks = CutRows(destination->GetHeight());
+    RunSharingThePool(chunks, [destination, source, alpha](const sRowChunk& chunk) {
+        ConvertRows(destination, source, alpha, chunk.first, chunk.last);
+    });
+}
+
+std::shared_ptr<IImage> ImageManager::ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,
+                                                   IImage::eDataType type)
+{
+    if (!image)
+        throw InvalidParameterException(ConvertMethod, QStringLiteral("src"), QStringLiteral("Source image is empty"));
+    CheckConvertibleType(type);
+    if (image->GetFormat() == format && image->GetDataType() == type)
+        return image;
+    std::shared_ptr<IImage> converted = CreateImage(image->GetWidth(), image->GetHeight(), format, type);
+    ConvertImage(converted.get(), image.get(), None);
+    return converted;
+}
+
+// TODO: resampling and data URLs come with the resampling work.
 std::shared_ptr<IImage> ImageManager::ResizeImage(std::shared_ptr<IImage>, int, int, IImage::eFormat, IImage::eDataType,
                                                   IImageManager::eResizeFilter)
 {
     throw LogicException(NotAvailableYet());
 }
 
-QImage ImageManager::ConvertToQImage(std::shared_ptr<IImage>)
+QImage ImageManager::ConvertToQImage(std::shared_ptr<IImage> image)
 {
-    throw LogicException(NotAvailableYet());
+    if (!image)
+        throw InvalidParameterException(QStringLiteral("ImageManager::ConvertToQImage()"), QStringLiteral("image"),
+                                        QStringLiteral("Image is null"));
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    QImage converted(width, height, QImage::Format_ARGB32);
+    if (converted.isNull())
+        throw OutOfMemoryException(QStringLiteral("Unable to allocate %1x%2x4 bytes of memory").arg(width).arg(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const glm::vec4 colour = image->GetPixel(x, y);
+            converted.setPixelColor(x, y,
+                                    QColor::fromRgbF(UnitComponent(colour.r), UnitComponent(colour.g),
+                                                     UnitComponent(colour.b), UnitComponent(colour.a)));
+        }
+    }
+    return converted;
 }
 
-std::shared_ptr<IImage> ImageManager::CreateImageFromQImage(const QImage&, IImage::eFormat, IImage::eDataType)
+std::shared_ptr<IImage> ImageManager::CreateImageFromQImage(const QImage& image, IImage::eFormat format,
+                                                            IImage::eDataType type)
+{
+    if (image.isNull())
+        throw InvalidParameterException(QStringLiteral("ImageManager::CreateImageFromQImage()"),
+                                        QStringLiteral("image"), QStringLiteral("Image is null"));
+    std::shared_ptr<IImage> picture = CreateImage(image.width(), image.height(), format, type);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            // pixelColor reads every QImage format, and straight alpha whatever the format stores.
+            const QColor colour = image.pixelColor(x, y);
+            picture->SetPixel(x, y,
+                              glm::vec4(float(colour.redF()), float(colour.greenF()), float(colour.blueF()),
+                                        float(colour.alphaF())));
+        }
+    }
+    return picture;
+}
+
+QString ImageManager::GetImageDataUrl(const QString&, int, int)
 {
     throw LogicException(NotAvailableYet());
 }

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class IObjectsFactory;
 class ILog;
@@ -58,6 +59,16 @@ public:
     void PauseReloading(bool pause) override;
 
     // Implementation only
+
+    // Rows [first, last) of one conversion chunk.
+    struct sRowChunk
+    {
+        int first;
+        int last;
+    };
+    // The rows of a conversion cut into at most 50 chunks of ceil(rowCount / 50) rows each, the last one cut at
+    // rowCount; no chunk for no rows.
+    static std::vector<sRowChunk> CutRows(int rowCount);
 
     // Reads and decodes one file, bypassing the cache. Logs "Loading image: %1" (not for Qt resources); a failure
     // is logged as a warning and gives the 1x1 white placeholder with placeholderOnError, else null.
