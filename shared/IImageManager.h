@@ -119,7 +119,11 @@ public:
     virtual std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,
                                                  IImage::eDataType type) = 0;
     // Resampled with the filter in two separable passes (the kernel widened where the picture shrinks), then
-    // converted as by the second ConvertImage; a source of that size already is only converted.
+    // converted as by the second ConvertImage; a source of that size already is only converted. Runs on the calling
+    // thread. Before any work, throws InvalidParameterException (method "ImageManager::ResizeImage()") for a null
+    // or empty source ("src", "Source image is empty"), a width or height below 1 ("width" or "height",
+    // "Invalid size: %1x%2") or an unknown filter ("filter", "Unsupported filter: %1"), and refuses the type as
+    // the second ConvertImage does. Sizes beyond the picture limits throw OutOfMemoryException.
     virtual std::shared_ptr<IImage> ResizeImage(std::shared_ptr<IImage> source, int width, int height,
                                                 IImage::eFormat format, IImage::eDataType type,
                                                 IImageManager::eResizeFilter filter) = 0;
