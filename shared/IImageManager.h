@@ -102,7 +102,9 @@ public:
     // loaded file is watched on disk. Failures as for LoadImageFromMemory.
     virtual std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) = 0;
     // "data:image/png;base64," and the PNG of the file's picture, resized (RGBA, Byte, Triangle) so that its longer
-    // side is minSize when it was shorter, at most maxSize otherwise. Empty when the file does not exist.
+    // side is minSize when it was shorter, at most maxSize otherwise; no side below 1. Empty when the file does not
+    // exist (nothing logged) or does not decode (logged by the load). Without a PNG encoder it throws as
+    // CreateImageSaver does.
     virtual QString GetImageDataUrl(const QString& path, int maxSize, int minSize) = 0;
     // Writes the source into the destination pixel by pixel, converting layout and data type, rows spread over the
     // global thread pool, the calling thread included; returns when all are done. Any thread, pool threads too.

@@ -67,11 +67,6 @@ QObject* CreateObject(IObjectsFactory* factory, const QString& classKey)
     return static_cast<QObject*>(factory->Create(classKey));
 }
 
-QString NotAvailableYet()
-{
-    return QStringLiteral("Not available yet");
-}
-
 // Slots end here: nothing thrown may reach Qt's event loop.
 template <typename Body>
 void Guarded(ILog* log, Body body)
@@ -966,8 +961,24 @@ std::shared_ptr<IImage> ImageManager::CreateImageFromQImage(const QImage& image,
     return picture;
 }
 
-// TODO: data URLs come with the PNG encoding work.
-QString ImageManager::GetImageDataUrl(const QString&, int, int)
+QString ImageManager::GetImageDataUrl(const QString& path, int maxSize, int minSize)
 {
-    throw LogicException(NotAvailableYet());
+    // Tested first so that a missing file, an everyday case for stale references, is not logged as a failed load.
+    if (path.isEmpty() || !QFileInfo::exists(FullResourcePath(CacheKey(path))))
+        return QString();
+    const std::shared_ptr<IImage> picture = GetImage(path, false);
+    if (!picture)
+        return QString();
+
+    const int width = picture->GetWidth();
+    const int height = picture->GetHeight();
+    const int longerSide = std::max(width, height);
+    const qint64 side = longerSide <= minSize ? minSize : std::min(longerSide, maxSize);
+    // A picture far longer than high would otherwise ask for a side of 0.
+    const int targetWidth = int(std::max<qint64>(1, side * width / longerSide));
+    const int targetHeight = int(std::max<qint64>(1, side * height / longerSide));
+    const std::shared_ptr<IImage> small =
+        ResizeImage(picture, targetWidth, targetHeight, IImage::RGBA, IImage::Byte, Triangle);
+    const QByteArray png = CreateImageSaver(QStringLiteral("image/png"))->Save(small, this, 90);
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
