@@ -102,27 +102,40 @@ public:
     // loaded file is watched on disk. Failures as for LoadImageFromMemory.
     virtual std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) = 0;
     // "data:image/png;base64," and the PNG of the file's picture, resized (RGBA, Byte, Triangle) so that its longer
-    // side is minSize when it was shorter, at most maxSize otherwise. Empty when the file does not exist.
+    // side is minSize when it was shorter, at most maxSize otherwise; no side below 1. Empty when the file does not
+    // exist (nothing logged) or does not decode (logged by the load). Without a PNG encoder it throws as
+    // CreateImageSaver does.
     virtual QString GetImageDataUrl(const QString& path, int maxSize, int minSize) = 0;
     // Writes the source into the destination pixel by pixel, converting layout and data type, rows spread over the
-    // global thread pool; returns when all are done. Sizes that differ throw InvalidParameterException (method
-    // "ImageManager::ConvertImage()", parameter "src", "Invalid source image size: %dx%d (must be %dx%d)").
+    // global thread pool, the calling thread included; returns when all are done. Any thread, pool threads too.
+    // Divide leaves the colour of a pixel with alpha 0 or NaN as it is. Throws InvalidParameterException (method
+    // "ImageManager::ConvertImage()") before writing anything: sizes that differ ("src", "Invalid source image size:
+    // %dx%d (must be %dx%d)"), a null source ("src", "Source image is empty") or destination ("dst", "Destination
+    // image is empty"), an unknown alpha processing ("alpha", "Unsupported alpha processing: %1").
     virtual void ConvertImage(IImage* destination, const IImage* source,
                               IImageManager::eAlphaProcessing alpha) const = 0;
     // The image itself when it already has that format and type, else a new converted picture (alpha None).
     // Word throws InvalidParameterException ("type", "Type 'word' is not yet supported"), any other unknown type
-    // the same with "Unsupported type: %1".
+    // the same with "Unsupported type: %1", a null image ("src", "Source image is empty"); nothing is made or
+    // logged first.
     virtual std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,
                                                  IImage::eDataType type) = 0;
     // Resampled with the filter in two separable passes (the kernel widened where the picture shrinks), then
-    // converted as by the second ConvertImage; a source of that size already is only converted.
+    // converted as by the second ConvertImage; a source of that size already is only converted. Runs on the calling
+    // thread. Before any work, throws InvalidParameterException (method "ImageManager::ResizeImage()") for a null
+    // or empty source ("src", "Source image is empty"), a width or height below 1 ("width" or "height",
+    // "Invalid size: %1x%2") or an unknown filter ("filter", "Unsupported filter: %1"), and refuses the type as
+    // the second ConvertImage does. Sizes beyond the picture limits throw OutOfMemoryException.
     virtual std::shared_ptr<IImage> ResizeImage(std::shared_ptr<IImage> source, int width, int height,
                                                 IImage::eFormat format, IImage::eDataType type,
                                                 IImageManager::eResizeFilter filter) = 0;
-    // A 32-bit ARGB QImage of the same size.
+    // A 32-bit ARGB QImage (straight alpha) of the same size, row 0 on top; each component is clamped to [0, 1]
+    // first, NaN giving 0. A null image throws InvalidParameterException ("ImageManager::ConvertToQImage()",
+    // "image", "Image is null").
     virtual QImage ConvertToQImage(std::shared_ptr<IImage> image) = 0;
-    // A null QImage throws InvalidParameterException ("ImageManager::CreateImageFromQImage()", "image",
-    // "Image is null").
+    // A new picture from the QImage's colours (any QImage format, straight alpha), row 0 on top. A null QImage
+    // throws InvalidParameterException ("ImageManager::CreateImageFromQImage()", "image", "Image is null"); other
+    // refusals as CreateImage.
     virtual std::shared_ptr<IImage> CreateImageFromQImage(const QImage& image, IImage::eFormat format,
                                                           IImage::eDataType type) = 0;
     // Reloads every file whose picture is still in memory, once per file.

@@ -17,6 +17,8 @@ packages=(
   # libraries
   libembree-dev libglm-dev libfreeimage-dev liblcms2-dev zlib1g-dev libzip-dev
   libmeshoptimizer-dev
+  # libvips is the reference of the resampling benchmark
+  libvips-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Boost.Random's Sobol engine is the reference of the Sobol sampler's benchmark
