@@ -10,7 +10,7 @@
 
 namespace SceneFile {
 
-sVersion OpenRootChunk(SceneChunkReader& reader)
+sVersion ReadRootChunk(SceneChunkReader& reader)
 {
     char signature[SignatureBytes];
     if (reader.GetDataBytesLeft() < SignatureBytes)
@@ -26,6 +26,11 @@ sVersion OpenRootChunk(SceneChunkReader& reader)
     sVersion version;
     version.version = reader.ReadUint16();
     version.build = reader.ReadUint16();
+    return version;
+}
+
+void CheckVersion(const sVersion& version)
+{
     if (version.version > CurrentVersion) {
         throw SceneLoaderException(QStringLiteral("This project needs at least Mivo %1.%2, while you have version "
                                                   "%3\nPlease upgrade your copy of Mivo to load this project.")
@@ -33,6 +38,12 @@ sVersion OpenRootChunk(SceneChunkReader& reader)
                                        .arg(version.version % 256)
                                        .arg(QCoreApplication::applicationVersion()));
     }
+}
+
+sVersion OpenRootChunk(SceneChunkReader& reader)
+{
+    const sVersion version = ReadRootChunk(reader);
+    CheckVersion(version);
     return version;
 }
 

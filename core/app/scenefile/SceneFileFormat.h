@@ -36,6 +36,9 @@ struct sVersion
 // when the first chunk is not the root, the upgrade text when the version is above CurrentVersion, and the
 // reader's own texts when the root chunk is damaged.
 sVersion OpenRootChunk(SceneChunkReader& reader);
+// OpenRootChunk in two halves, so that a reader can log the version before refusing it.
+sVersion ReadRootChunk(SceneChunkReader& reader);
+void CheckVersion(const sVersion& version);
 
 // Writes the signature, begins the root chunk and writes CurrentVersion and build 0 as its own fields; the
 // caller adds the scene's chunks and closes the root with EndChunk. Throws what the writer throws.

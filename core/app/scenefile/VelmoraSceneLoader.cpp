@@ -84,10 +84,11 @@ void VelmoraSceneLoader::Check(sModelLoadingContext& context)
     LogInformation() << QStringLiteral("Mivo scene loader is about to load scene '%1'").arg(context.fileName);
     m_data = ReadAllFile(context.fileName);
     SceneChunkReader reader(m_data);
-    const SceneFile::sVersion version = SceneFile::OpenRootChunk(reader);
-    reader.SkipToSubchunks();
+    const SceneFile::sVersion version = SceneFile::ReadRootChunk(reader);
     LogInformation() << QString::asprintf("File format version: %d.%d.%d", version.version / 256, version.version % 256,
                                           version.build);
+    SceneFile::CheckVersion(version);
+    reader.SkipToSubchunks();
     context.version = version.version;
 
     sSceneReading check(reader);

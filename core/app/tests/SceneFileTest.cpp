@@ -473,6 +473,22 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
         EXPECT_EQ(loadedMesh->GetUsesLightmapParameter()->GetValue(), !row.bitsApplied);
     }
 
+    {
+        // A newer file is refused after its version is logged.
+        QByteArray newer = file;
+        qToLittleEndian<quint16>(0x0301, newer.data() + 28);
+        WriteFile(Path("newer.mivoScene"), newer);
+        const std::unique_ptr<CoreInstance> loaded = NewInstance();
+        DocumentEvents events(loaded.get(), &loaded->GetSceneImpl());
+        EXPECT_FALSE(Load(*loaded, Path("newer.mivoScene")));
+        const QStringList messages = events.Messages();
+        const int about = messages.indexOf(
+            QStringLiteral("INFO Mivo scene loader is about to load scene '%1'").arg(Path("newer.mivoScene")));
+        const int version = messages.indexOf("INFO File format version: 3.1.0");
+        EXPECT_GE(about, 0) << messages.join('\n').toStdString();
+        EXPECT_GT(version, about) << messages.join(QLatin1Char(10)).toStdString();
+    }
+
     QByteArray older = file;
     older.replace(0, 16, "ZARVO SCENE VER1");
     WriteFile(Path("older.mivoScene"), older);
