@@ -49,6 +49,8 @@ TEST_F(MainWindowTest, StartsWithTheWaitingLabelOnTheDefaultFrame)
     MainWindow window(&m_context);
 
     EXPECT_STREQ(window.metaObject()->className(), "MainWindow");
+    EXPECT_GE(window.metaObject()->indexOfSlot("delayedInitWindow()"), 0);
+    EXPECT_GE(window.metaObject()->indexOfSlot("OpenFile(QString)"), 0);
     EXPECT_EQ(window.windowTitle(), "Mivo");
     EXPECT_EQ(window.minimumSize(), QSize(1140, 600));
     EXPECT_EQ(window.geometry(), QRect(50, 50, 1240, 700));

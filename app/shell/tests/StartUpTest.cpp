@@ -69,6 +69,7 @@ TEST(StartUp, RelativePathsBecomeAbsoluteAgainstTheCurrentFolder)
 TEST(StartUp, ApplicationIsNamedAndPreparesTheDataFolder)
 {
     EXPECT_STREQ(RunningApplication()->metaObject()->className(), "GuiApplication");
+    EXPECT_GE(RunningApplication()->metaObject()->indexOfSlot("ProcessFile(QString)"), 0);
     EXPECT_EQ(QCoreApplication::applicationName(), "Mivo");
     QThreadPool::globalInstance()->waitForDone();
     const QDir data(qEnvironmentVariable("XDG_DATA_HOME") + "/Mivo");
