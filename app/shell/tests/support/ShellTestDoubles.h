@@ -3,6 +3,7 @@
 #include "MainView.h"
 
 #include "FakeAppInterfaces.h"
+#include "MapSettings.h"
 #include "RecordingLog.h"
 
 #include <QPointer>
@@ -10,22 +11,6 @@
 #include <QWidget>
 
 #include <memory>
-
-// Settings in memory.
-class MapSettings : public ISettings
-{
-    Q_OBJECT
-
-public:
-    void SetValue(const QString& name, const QVariant& value) override { values[name] = value; }
-    QVariant GetValue(const QString& name, const QVariant& defaultValue) override
-    {
-        return values.value(name, defaultValue);
-    }
-    QStringList GetChildGroups(const QString&) override { return {}; }
-
-    QVariantMap values;
-};
 
 // What the documents of a TestContext were asked; it outlives the documents, which the batch modes delete.
 struct sDocumentCalls
