@@ -67,9 +67,14 @@ void Load(ICoreInstance* document, const QString& fileName, bool replace)
         throw Exception(QStringLiteral("Unable to load file: ") + fileName);
 }
 
-// The input alone, or the base scene with the input imported into it as one step.
-std::unique_ptr<ICoreInstance> LoadInput(IApplicationContext* context, const QString& input, const QString& baseScene)
+// Announces the mode ("Converting", "Exporting") with the files' names, then loads the input alone, or the base
+// scene with the input imported into it as one step.
+std::unique_ptr<ICoreInstance> LoadInput(IApplicationContext* context, const char* action, const QString& input,
+                                         const QString& output, const QString& baseScene)
 {
+    WriteInformation(context,
+                     QStringLiteral("%1 scene '%2' to '%3'...")
+                         .arg(QLatin1String(action), QFileInfo(input).fileName(), QFileInfo(output).fileName()));
     std::unique_ptr<ICoreInstance> document = CreateDocument(context);
     if (!baseScene.isEmpty())
         Load(document.get(), baseScene, true);
@@ -149,9 +154,7 @@ int RunBatchMode(const QVariantMap& options, const QStringList& files, const QSt
 int ConvertScene(const QString& input, const QString& output, const QString& baseScene, IApplicationContext* context)
 {
     return RunMode(ContextOrApplication(context), [&](IApplicationContext* application) {
-        WriteInformation(application, QStringLiteral("Converting scene '%1' to '%2'...")
-                                          .arg(QFileInfo(input).fileName(), QFileInfo(output).fileName()));
-        const std::unique_ptr<ICoreInstance> document = LoadInput(application, input, baseScene);
+        const std::unique_ptr<ICoreInstance> document = LoadInput(application, "Converting", input, output, baseScene);
         document->SaveScene(output, sSavingOptions{true, false, true});
         return 0;
     });
@@ -160,9 +163,7 @@ int ConvertScene(const QString& input, const QString& output, const QString& bas
 int ExportSceneData(const QString& input, const QString& output, const QString& baseScene, IApplicationContext* context)
 {
     return RunMode(ContextOrApplication(context), [&](IApplicationContext* application) {
-        WriteInformation(application, QStringLiteral("Exporting scene '%1' to '%2'...")
-                                          .arg(QFileInfo(input).fileName(), QFileInfo(output).fileName()));
-        const std::unique_ptr<ICoreInstance> document = LoadInput(application, input, baseScene);
+        const std::unique_ptr<ICoreInstance> document = LoadInput(application, "Exporting", input, output, baseScene);
         sExportOptions exportOptions;
         exportOptions.exportForServer = true;
         exportOptions.createZip = false;
