@@ -110,11 +110,12 @@ TEST_F(CrashReportTest, EveryCrashEndsInARecordAndAReport)
     }
 }
 
-TEST_F(CrashReportTest, CrashDumpWinsOverABatchMode)
+TEST(CrashReport, CrashDumpWinsOverABatchMode)
 {
-    const QString dump = m_harness.WorkPath("earlier.dmp");
+    const ProgramHarness harness;
+    const QString dump = harness.WorkPath("earlier.dmp");
 
-    const sProgramRun run = m_harness.RunMivo({"--crashdump=" + dump, "--verify", "a.mivoScene"});
+    const sProgramRun run = harness.RunMivo({"--crashdump=" + dump, "--verify", "a.mivoScene"});
 
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_TRUE(run.standardError.contains("Fatal Error: Something went wrong and Mivo has crashed.\n"))

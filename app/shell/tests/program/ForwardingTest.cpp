@@ -87,7 +87,10 @@ TEST_F(ForwardingTest, AMissingFileIsReportedAndStillForwarded)
     const sProgramRun run = m_harness.RunMivo({"missing.mivoScene"}, ChildOffscreen);
 
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "Mivo: Unable to find file\n\n" + m_harness.WorkPath("missing.mivoScene") + "\n");
+    // Starts with it: a sanitizer build adds its summary.
+    EXPECT_TRUE(
+        run.standardError.startsWith("Mivo: Unable to find file\n\n" + m_harness.WorkPath("missing.mivoScene") + "\n"))
+        << run.standardError.toStdString();
     EXPECT_EQ(ReadReceived(1), QStringList{m_harness.WorkPath("missing.mivoScene")});
 }
 
@@ -103,7 +106,7 @@ TEST_F(ForwardingTest, AnInstanceThatDoesNotAnswerEndsTheStartWithCode2)
 
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_GE(elapsed.elapsed(), 4500);
-    EXPECT_TRUE(run.standardError.endsWith(
+    EXPECT_TRUE(run.standardError.contains(
         "Mivo: Another instance of Mivo is running but not responding.\n\nPlease close it first.\n"))
         << run.standardError.toStdString();
 }
