@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Mivo and starts it with the arguments given (a batch mode runs headless).
+# Sets up the machine, builds Mivo and starts it with the arguments given, in the caller's folder, so relative file
+# names are the caller's (a batch mode runs headless).
 set -euo pipefail
-cd "$(dirname "$0")"
+checkout="$(cd "$(dirname "$0")" && pwd)"
 
-./tools/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+# Standard output is the program's: the batch modes report there.
+{
+  "$checkout/tools/setup.sh"
+  cmake -S "$checkout" -B "$checkout/build" -G Ninja >/dev/null
+  cmake --build "$checkout/build"
+} >&2
 
-if [[ ! -x build/bin/Mivo ]]; then
-  echo "The libraries are built; the program Mivo itself is not built yet." >&2
-  exit 1
-fi
-exec build/bin/Mivo "$@"
+exec "$checkout/build/bin/Mivo" "$@"

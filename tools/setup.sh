@@ -24,6 +24,8 @@ packages=(
   # Boost.Random's Sobol engine is the reference of the Sobol sampler's benchmark
   libboost-dev
   xvfb xauth libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core
+  # the program's window checks find the window and take its picture
+  xdotool imagemagick
 )
 
 missing=()

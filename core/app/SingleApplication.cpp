@@ -86,7 +86,9 @@ void SingleApplication::setApplicationId(const QString& applicationId)
 
 QString SingleApplication::serverName() const
 {
-    return QStringLiteral("%1-%2").arg(m_sApplicationId).arg(getuid());
+    // QLocalServer puts the socket in the temporary folder, where "<id>-<uid>" is already the per-user folder of
+    // the log and the crash records; whichever came first there would shut the other out.
+    return QStringLiteral("%1-%2.socket").arg(m_sApplicationId).arg(getuid());
 }
 
 bool SingleApplication::isRunning()

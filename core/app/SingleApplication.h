@@ -30,7 +30,8 @@ public:
     QString applicationId() const;
     // Stops listening under the old id. Tests give each case an id of its own. GUI thread.
     void setApplicationId(const QString& applicationId);
-    // The local socket name derived from the application id and the user id.
+    // The local socket name derived from the application id and the user id: "<id>-<uid>.socket", a socket file
+    // in the temporary folder with the lock file "<id>-<uid>.socket.lock" beside it.
     QString serverName() const;
 
     // True when another instance of this id and user answers. Otherwise this instance starts listening (a

@@ -1,24 +1,11 @@
 #pragma once
 
+#include "MapSettings.h"
 #include "RecordingLog.h"
-#include "ISettings.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QVariantMap>
-
-class MapSettings : public ISettings
-{
-public:
-    void SetValue(const QString& name, const QVariant& value) override { values[name] = value; }
-    QVariant GetValue(const QString& name, const QVariant& defaultValue) override
-    {
-        return values.value(name, defaultValue);
-    }
-    QStringList GetChildGroups(const QString&) override { return {}; }
-
-    QVariantMap values;
-};
 
 // The driver variables as a test found them, put back when it ends; both start unset.
 class DriverVariablesGuard

@@ -3,6 +3,7 @@
 #include "SingleApplicationTestMain.h"
 
 #include "QtPrinters.h"
+#include "UserTempFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,4 +146,22 @@ TEST_F(SingleApplicationTest, SocketLeftByACrashIsReplaced)
     ASSERT_TRUE(received.wait(WaitMs));
     EXPECT_TRUE(sent.get());
     EXPECT_EQ(received[0][0].toString(), "after the crash");
+}
+
+// The log and crash records have a per-user folder "mivo-<uid>" in the temporary folder the socket lies in; an
+// instance that listens first must not take its place.
+TEST_F(SingleApplicationTest, DefaultInstanceLeavesThePerUserFolderFree)
+{
+    m_pApplication->setApplicationId(QStringLiteral("mivo"));
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("mivo-%1").arg(::getuid()));
+    QDir(folder).removeRecursively();
+
+    ASSERT_FALSE(m_pApplication->isRunning());
+    EXPECT_TRUE(QFileInfo::exists(SocketPath()));
+    EXPECT_EQ(UserTempFolder(), folder);
+
+    QSignalSpy received(m_pApplication, &SingleApplication::messageReceived);
+    std::future<bool> sent = SendInBackground(QStringLiteral("beside the log"));
+    ASSERT_TRUE(received.wait(WaitMs));
+    EXPECT_TRUE(sent.get());
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+// The running application draws on no screen (the offscreen or the minimal platform), so nothing it shows
+// can be seen. False without a GUI application.
+bool IsHeadlessPlatform();

@@ -1,0 +1,147 @@
+#include "RunMivo.h"
+
+#include "BatchMode.h"
+#include "CommandLine.h"
+#include "CrashHandler.h"
+#include "CrashReport.h"
+#include "GuiApplication.h"
+#include "MainWindow.h"
+#include "MsgBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char SupportAddress[] = "support@mivo.example";
+constexpr int ForwardTimeoutMs = 5000;
+
+constexpr int ExitCrashReport = -1;
+constexpr int ExitForwarded = 1;
+constexpr int ExitNotForwarded = 2;
+constexpr int ExitHardware = 3;
+
+// A batch run needs no display, and a crash in a headless run must still end in a report, not in Qt's abort for
+// want of a display. The choice goes through the arguments, never the environment, so that a copy restarted
+// after a crash makes its own, and a batch run started on a desktop still shows its boxes.
+bool NeedsOffscreenPlatform(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    const QVariantMap options = CommandLine(arguments).GetOptions();
+    if (options.contains(QStringLiteral("crashdump")))
+        return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return IsBatchMode(options);
+}
+
+// Hands every file to the running instance; stops at the first it does not take.
+int ForwardFiles(GuiApplication& application, const QStringList& files)
+{
+    for (const QString& file : files) {
+        if (!application.sendMessage(file, ForwardTimeoutMs)) {
+            ShowErrorMessage(QStringLiteral("Another instance of Mivo is running but not responding."),
+                             QStringLiteral("Please close it first."), nullptr);
+            return ExitNotForwarded;
+        }
+    }
+    return ExitForwarded;
+}
+
+int RunEditor(GuiApplication& application, const QString& baseScene, const QStringList& files)
+{
+    application.Init(LoggingModeFile);
+    application.StartPlugins();
+    MainWindow window(&application);
+    application.SetMainWindow(&window);
+    window.show();
+    window.SetBaseScenePath(baseScene);
+    for (const QString& file : files)
+        window.OpenFile(file);
+    return application.exec();
+}
+
+} // namespace
+
+int RunMivo(int& argc, char** argv, std::function<QString()> checkHardware)
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QSurfaceFormat format;
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    // Qt takes "-platform offscreen" out again, so arguments() is what the user typed.
+    std::vector<char*> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    if (argc > 0 && NeedsOffscreenPlatform(argc, argv))
+        arguments.insert(arguments.begin() + 1, {platformOption, offscreen});
+    int argumentCount = int(arguments.size());
+    arguments.push_back(nullptr);
+    GuiApplication application(argumentCount, arguments.data());
+
+    const CommandLine commandLine(QCoreApplication::arguments());
+    const QVariantMap& options = commandLine.GetOptions();
+    if (options.contains(QStringLiteral("crashdump"))) {
+        ShowCrashReport(options.value(QStringLiteral("crashdump")).toString(), QStringLiteral("Mivo"),
+                        QStringLiteral("mivo_log.txt"), QLatin1String(SupportAddress));
+        return ExitCrashReport;
+    }
+    InstallCrashHandler(QStringLiteral("mivo"));
+
+    const QString baseScene = ToNativeAbsolutePath(options.value(QStringLiteral("base-scene")).toString());
+    QStringList files;
+    for (const QString& argument : commandLine.GetPlainArguments())
+        files.append(ToNativeAbsolutePath(argument));
+    const QString hardwareError = checkHardware ? checkHardware() : QString();
+
+    if (IsBatchMode(options)) {
+        AttachParentConsole();
+        if (!hardwareError.isEmpty()) {
+            std::printf("Mivo can't start because of error: %s\n", hardwareError.toUtf8().constData());
+            std::fflush(stdout);
+            return ExitHardware;
+        }
+        application.Init(LoggingModeConsole);
+        application.StartPlugins();
+        return RunBatchMode(options, files, baseScene);
+    }
+    if (!hardwareError.isEmpty()) {
+        ShowErrorMessage(QStringLiteral("Mivo Cannot Start"),
+                         QStringLiteral("Hardware check failed with error: %1").arg(hardwareError), nullptr);
+        return ExitHardware;
+    }
+
+    ReportMissingFiles(files);
+    if (application.isRunning())
+        return ForwardFiles(application, files);
+    return RunEditor(application, baseScene, files);
+}
+
+QString ToNativeAbsolutePath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+void ReportMissingFiles(const QStringList& files)
+{
+    QStringList missing;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file))
+            missing.append(file);
+    }
+    if (missing.isEmpty())
+        return;
+    ShowErrorMessage(missing.size() == 1 ? QStringLiteral("Unable to find file")
+                                         : QStringLiteral("Unable to find files"),
+                     missing.join(QLatin1Char('\n')), nullptr);
+}

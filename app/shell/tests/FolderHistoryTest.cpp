@@ -1,0 +1,56 @@
+#include "FolderHistory.h"
+
+#include "QtPrinters.h"
+#include "ShellTestDoubles.h"
+
+#include "StandardLocations.h"
+
+#include <gtest/gtest.h>
+
+TEST(FolderHistory, SettingsNameIsTheKeysHashCutToFiveDigits)
+{
+    EXPECT_EQ(FolderHistory::SettingsName("abc"), "path/96354");
+    EXPECT_EQ(FolderHistory::SettingsName(""), "path/0");
+    EXPECT_EQ(FolderHistory::SettingsName("All Supported Formats (*.mivoScene *.obj *.ply);;Mivo Scene Files "
+                                          "(*.mivoScene);;Models (*.obj *.ply)"),
+              "path/27069");
+}
+
+TEST(FolderHistory, GetPathFallsBackFromThisRunToTheSettingsToTheLatestKey)
+{
+    MapSettings settings;
+    settings.values[FolderHistory::SettingsName("stored")] = "/earlier/run.obj";
+    FolderHistory history(&settings);
+
+    EXPECT_EQ(history.GetPath("stored"), "/earlier/run.obj");
+    EXPECT_EQ(history.GetPath("other"), "");
+    EXPECT_EQ(history.GetFolder("other"), StandartDesktopLocation());
+
+    history.SetPath("latest", "/models/a.obj");
+    EXPECT_EQ(history.GetPath("other"), "/models/a.obj");
+    EXPECT_EQ(history.GetFolder("other"), "/models");
+    EXPECT_EQ(history.GetPath("stored"), "/earlier/run.obj");
+
+    history.SetPath("stored", "/now/b.ply");
+    EXPECT_EQ(history.GetPath("stored"), "/now/b.ply");
+    EXPECT_EQ(history.GetPath("other"), "/now/b.ply");
+}
+
+TEST(FolderHistory, OnlyThisRunsKeysAreSavedAndNetworkPathsAsEmptyText)
+{
+    MapSettings settings;
+    settings.values[FolderHistory::SettingsName("stored")] = "/earlier/run.obj";
+    {
+        FolderHistory history(&settings);
+        EXPECT_EQ(history.GetPath("stored"), "/earlier/run.obj");
+        history.SetPath("local", "/models/a.obj");
+        history.SetPath("share", "//server/share/b.obj");
+        history.SetPath("", "/ignored.obj");
+        history.SetPath("ignored", "");
+        EXPECT_EQ(history.GetPath("share"), "//server/share/b.obj");
+        EXPECT_EQ(settings.values.size(), 1);
+    }
+    EXPECT_EQ(settings.values, QVariantMap({{FolderHistory::SettingsName("stored"), "/earlier/run.obj"},
+                                            {FolderHistory::SettingsName("local"), "/models/a.obj"},
+                                            {FolderHistory::SettingsName("share"), ""}}));
+}

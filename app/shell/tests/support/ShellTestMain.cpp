@@ -1,0 +1,24 @@
+#include "GuiApplication.h"
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// HOME, the XDG folders and TMPDIR point into one temporary folder and the platform is offscreen unless the test
+// program chose one before, as the Core test programs do. The application object is the program's own.
+int main(int argc, char** argv)
+{
+    // File names with non-ASCII letters reach the programs the tests start as UTF-8.
+    qputenv("LC_ALL", "C.UTF-8");
+    QTemporaryDir home(QDir::tempPath() + "/mivo-shell-test-XXXXXX");
+    if (!home.isValid())
+        return 2;
+    IsolateUserFolders(home.path());
+
+    GuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
