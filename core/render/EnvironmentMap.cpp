@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -36,14 +37,27 @@ struct sTexelFrame
     glm::vec3 t2;
 };
 
-sTexelFrame TexelFrame(int column, int row, int width, int height)
+sTexelFrame TexelFrame(float sinPhi, float cosPhi, float sinTheta, float cosTheta)
 {
-    const float phi = TwoPi * (float(column) + 0.5f) / float(width);
-    const float theta = Pi * (float(row) + 0.5f) / float(height);
-    const float sinPhi = std::sin(phi), cosPhi = std::cos(phi);
-    const float sinTheta = std::sin(theta), cosTheta = std::cos(theta);
     return {glm::vec3(-sinPhi * sinTheta, -cosPhi * sinTheta, cosTheta), glm::vec3(-cosPhi, sinPhi, 0.0f),
             glm::vec3(sinPhi * cosTheta, cosPhi * cosTheta, sinTheta)};
+}
+
+// sin and cos of the longitude of every column, computed once per picture rather than per texel.
+std::vector<glm::vec2> ColumnAngles(int width)
+{
+    std::vector<glm::vec2> angles(static_cast<size_t>(width));
+    for (int column = 0; column < width; ++column) {
+        const float phi = TwoPi * (float(column) + 0.5f) / float(width);
+        angles[size_t(column)] = glm::vec2(std::sin(phi), std::cos(phi));
+    }
+    return angles;
+}
+
+glm::vec2 RowAngle(int row, int height)
+{
+    const float theta = Pi * (float(row) + 0.5f) / float(height);
+    return glm::vec2(std::sin(theta), std::cos(theta));
 }
 
 // Rows of the destination, each written by one task: pixels of different rows never share memory.
@@ -120,9 +134,12 @@ void BlurEnvironmentPass(IImage* destination, const IImage* source, float spread
     // cos and sin of 45, 135, 225 and 315 degrees.
     constexpr float Half = 0.70710678f;
     const glm::vec2 taps[4] = {{Half, Half}, {-Half, Half}, {-Half, -Half}, {Half, -Half}};
+    const std::vector<glm::vec2> columns = ColumnAngles(width);
     ForEachRow(height, [&](int row) {
+        const glm::vec2 theta = RowAngle(row, height);
         for (int column = 0; column < width; ++column) {
-            const sTexelFrame frame = TexelFrame(column, row, width, height);
+            const glm::vec2 phi = columns[size_t(column)];
+            const sTexelFrame frame = TexelFrame(phi.x, phi.y, theta.x, theta.y);
             glm::vec4 sum(0.0f);
             for (const glm::vec2& tap : taps)
                 sum += SampleDirection(source,
@@ -170,9 +187,12 @@ void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float c
         return;
     SobolSampler sampler;
     sampler.SetResolution(width, height);
+    const std::vector<glm::vec2> columns = ColumnAngles(width);
     for (int row = 0; row < height; ++row) {
+        const glm::vec2 theta = RowAngle(row, height);
         for (int column = 0; column < width; ++column) {
-            const sTexelFrame frame = TexelFrame(column, row, width, height);
+            const glm::vec2 phi = columns[size_t(column)];
+            const sTexelFrame frame = TexelFrame(phi.x, phi.y, theta.x, theta.y);
             glm::vec4 sum(0.0f);
             for (int k = 0; k < samples; ++k) {
                 sampler.StartPixelSample(column, row, uint64_t(k));

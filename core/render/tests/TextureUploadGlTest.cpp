@@ -27,12 +27,11 @@ class TextureUploadGl : public GlTest
 protected:
     void SetUp() override
     {
-        GlTest::SetUp();
-        if (IsSkipped())
-            return;
+        // First: the application's start-up checks the graphics driver with a context of its own.
         IApplicationContext* context = TestApplicationContext();
         m_pImages = context ? context->GetImageManager() : nullptr;
         ASSERT_TRUE(m_pImages);
+        GlTest::SetUp();
     }
 
     std::shared_ptr<IImage> Picture(int width, int height, IImage::eFormat format,
