@@ -15,12 +15,16 @@
 #include "scene/parameters/SceneInternalModification.h"
 
 #include "ClassKeys.h"
+#include "Exceptions.h"
+#include "IImage.h"
 #include "IModelSaversRegistry.h"
 #include "StandardLocations.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <exception>
 
 namespace {
 
@@ -28,6 +32,8 @@ const char* const VersionText = "%1.%2.%3";
 constexpr int VersionMajor = 3;
 constexpr int VersionMinor = 0;
 constexpr int VersionBuild = 0;
+// Longest side of the thumbnail of a picture offered as a material.
+constexpr int MaxThumbnailSide = 512;
 
 // Every Qt message, from any thread, goes to the running application's log; none before the log exists or
 // after it is gone.
@@ -201,9 +207,37 @@ QByteArray Application::GetCoreJS() const
     return QByteArray();
 }
 
-// TODO: the empty record (the answer for data that is neither a material nor a picture) until material
-// files and picture conversion exist.
-IApplicationContext::sMaterialInformation Application::LoadMaterialInformation(const QByteArray&) const
+// TODO: material XML is tried first once material files exist.
+IApplicationContext::sMaterialInformation Application::LoadMaterialInformation(const QByteArray& data) const
 {
-    return sMaterialInformation();
+    sMaterialInformation information;
+    ImageManager* images = m_pImageManager.get();
+    if (!images)
+        return information;
+    try {
+        const std::shared_ptr<IImage> picture = images->LoadImageFromMemory(data, false);
+        if (!picture)
+            return information;
+        const int width = picture->GetWidth();
+        const int height = picture->GetHeight();
+        std::shared_ptr<IImage> thumbnail;
+        if (width <= MaxThumbnailSide && height <= MaxThumbnailSide) {
+            thumbnail = images->ConvertImage(picture, IImage::RGBA, IImage::Byte);
+        } else {
+            // The longer side becomes the limit, the other in proportion (integer arithmetic, at least 1).
+            const int thumbnailWidth =
+                width < height ? std::max(1, int(qint64(width) * MaxThumbnailSide / height)) : MaxThumbnailSide;
+            const int thumbnailHeight =
+                width < height ? MaxThumbnailSide : std::max(1, int(qint64(height) * MaxThumbnailSide / width));
+            thumbnail = images->ResizeImage(picture, thumbnailWidth, thumbnailHeight, IImage::RGBA, IImage::Byte,
+                                            IImageManager::Triangle);
+        }
+        information.thumbnail = images->ConvertToQImage(thumbnail);
+    } catch (const Exception&) {
+        // Logged by the image manager; the caller sees data that is neither.
+        information.thumbnail = QImage();
+    } catch (const std::exception&) {
+        information.thumbnail = QImage();
+    }
+    return information;
 }

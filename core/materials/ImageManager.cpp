@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMutexLocker>
@@ -29,6 +30,9 @@
 #include <type_traits>
 
 namespace {
+
+// How long a changed file must stay unchanged before it is reloaded.
+constexpr int QuietPeriodMs = 1000;
 
 IApplicationContext* ApplicationContext()
 {
@@ -274,39 +278,127 @@ void ImageManager::onImageAdd(const QString& path)
 void ImageManager::WatchFile(const QString& path)
 {
     m_pLog->WriteInformation(QStringLiteral("Image loaded and added to the list: %1").arg(path));
-    m_pWatcher->addPath(path);
+    // A missing file or one watched already is refused too; only a refusal of a file we could watch (the
+    // system's watch limit) is worth a warning.
+    if (!m_pWatcher->addPath(path) && QFileInfo::exists(path) && !m_pWatcher->files().contains(path))
+        m_pLog->WriteWarning(QStringLiteral("Unable to watch the file: %1").arg(path));
 }
 
 void ImageManager::onImageDelete(QObject*)
 {
     if (!m_bMonitoring)
         return;
+    if (QThread::currentThread() != thread()) {
+        // The watch list belongs to the manager's thread.
+        QMetaObject::invokeMethod(
+            this, [this]() { onImageDelete(); }, Qt::QueuedConnection);
+        return;
+    }
     Guarded(m_pLog, [&]() {
-        QMutexLocker locker(&m_mutex);
-        for (auto entry = m_cache.begin(); entry != m_cache.end(); ++entry) {
-            if (!entry->expired())
-                continue;
-            const QString key = entry.key();
-            if (!key.isEmpty() && !IsInternalResource(key)) {
-                m_pLog->WriteInformation(QStringLiteral("Image unloaded and removed from the list: %1").arg(key));
-                m_pWatcher->removePath(key);
+        QStringList deadKeys;
+        {
+            QMutexLocker locker(&m_mutex);
+            // Every dead entry: failed loads are cached dead from the start, so the first one in key order is not
+            // necessarily the picture that just died.
+            for (auto entry = m_cache.begin(); entry != m_cache.end();) {
+                if (entry->expired()) {
+                    deadKeys.append(entry.key());
+                    entry = m_cache.erase(entry);
+                } else {
+                    ++entry;
+                }
             }
-            m_cache.erase(entry);
-            return;
+        }
+        for (const QString& key : deadKeys) {
+            if (key.isEmpty() || IsInternalResource(key))
+                continue;
+            if (m_pWatcher->removePath(key))
+                m_pLog->WriteInformation(QStringLiteral("Image unloaded and removed from the list: %1").arg(key));
         }
     });
 }
 
-// TODO: watching changed files and reloading them in place come with the reload work; until then these do nothing.
-void ImageManager::onFileChanged(const QString&) {}
+void ImageManager::onFileChanged(const QString& path)
+{
+    const QString absolute = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!m_aWaitingFiles.contains(absolute))
+        m_aWaitingFiles.append(absolute);
+    // Restarted by every change: a file still being written keeps postponing its reload.
+    m_pTimer->start(QuietPeriodMs);
+}
 
-void ImageManager::onProcessWaitFiles() {}
+void ImageManager::onProcessWaitFiles()
+{
+    while (!m_aWaitingFiles.isEmpty()) {
+        const QString path = m_aWaitingFiles.takeFirst();
+        m_pLog->WriteInformation(QStringLiteral("File changed, stop watching: %1").arg(path));
+        m_pWatcher->removePath(path);
+        emit fileChanged(path);
+    }
+}
 
-void ImageManager::reloadImage(const QString&) {}
+void ImageManager::reloadImage(const QString& strFullPath)
+{
+    Guarded(m_pLog, [&]() {
+        if (m_bPaused) {
+            m_pendingReloads.insert(strFullPath);
+            return;
+        }
+        std::shared_ptr<IImage> fresh = LoadImageFile(strFullPath, true);
+        std::shared_ptr<IImage> cached;
+        {
+            QMutexLocker locker(&m_mutex);
+            const QString key = CacheKey(strFullPath);
+            const auto found = m_cache.constFind(key);
+            if (found == m_cache.constEnd()) {
+                // Nobody holds fresh: the entry is dead once this slot ends, and the next load decodes again.
+                m_cache.insert(key, fresh);
+                return;
+            }
+            cached = found->lock();
+        }
+        ImageImpl* target = dynamic_cast<ImageImpl*>(cached.get());
+        ImageImpl* source = dynamic_cast<ImageImpl*>(fresh.get());
+        if (!target || !source)
+            return;
+        // The signals go out without the lock: a document locks itself on the first, and its load worker may
+        // hold that lock while it waits for the cache.
+        emit beforeImageUpdate(strFullPath);
+        {
+            QMutexLocker locker(&m_mutex);
+            target->Swap(*source);
+        }
+        emit imageUpdated(cached.get());
+        emit afterImageUpdate(strFullPath);
+    });
+}
 
-void ImageManager::ReloadAllImages() {}
+void ImageManager::ReloadAllImages()
+{
+    QStringList keys;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (auto entry = m_cache.constBegin(); entry != m_cache.constEnd(); ++entry) {
+            if (!entry->expired())
+                keys.append(entry.key());
+        }
+    }
+    for (const QString& key : keys)
+        reloadImage(key);
+}
 
-void ImageManager::PauseReloading(bool) {}
+void ImageManager::PauseReloading(bool pause)
+{
+    if (pause == m_bPaused)
+        return;
+    m_bPaused = pause;
+    if (pause)
+        return;
+    const QSet<QString> pending = std::move(m_pendingReloads);
+    m_pendingReloads.clear();
+    for (const QString& path : pending)
+        reloadImage(path);
+}
 
 namespace {
 

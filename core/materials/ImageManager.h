@@ -4,7 +4,9 @@
 
 #include <QMap>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -23,8 +25,13 @@ class QTimer;
 // decoder or a handler that reaches GetImage on the thread holding it does not deadlock; loads stay serialised.
 //
 // Monitoring (the constructor's flag): each load through the cache watches its file on the manager's thread (a load
-// on another thread hands the watching over, queued), and the death of a cached picture removes one dead entry and
-// its watch. With monitoring off, dead entries stay until their key is loaded again.
+// on another thread hands the watching over, queued), and the death of a cached picture removes every dead entry
+// and its watch. With monitoring off, dead entries stay until their key is loaded again. A watched file that
+// changes is reloaded once it has been quiet for a second, into the picture object its holders already have.
+//
+// reloadImage decodes without the cache lock and emits its three signals without it too, taking it only around
+// the exchange of contents: a handler that locks a document must not wait for a load worker that holds that
+// document and waits for the cache.
 class ImageManager : public IImageManagerExtended
 {
     Q_OBJECT
@@ -111,10 +118,14 @@ public slots:
     void onFileChanged(const QString& path);
     // Starts watching a file loaded through the cache; any thread.
     void onImageAdd(const QString& path);
-    // Removes the first dead cache entry in key order; the argument is ignored, since the signal may arrive queued
-    // after the picture is gone.
+    // Removes every dead cache entry and the watches of their files; the argument is ignored, since the signal may
+    // arrive queued after the picture is gone. Runs on the manager's thread (called elsewhere, it hands over).
     void onImageDelete(QObject* object = nullptr);
+    // Decodes the file again (the placeholder when it fails) and exchanges the cached picture's contents, between
+    // beforeImageUpdate and afterImageUpdate; with no entry for the path it caches the fresh picture, dead at once.
+    // While paused it only remembers the path.
     void reloadImage(const QString& strFullPath);
+    // Announces each waiting file, in the order of its first change, with fileChanged.
     void onProcessWaitFiles();
 
 private:
@@ -147,5 +158,10 @@ private:
     // Held from the cache lookup to the end of the load.
     QRecursiveMutex m_mutex;
     QTimer* m_pTimer;
+    // Absolute native paths of changed files, in order of their first change; manager's thread only.
+    QStringList m_aWaitingFiles;
+    // Reloads held back by a pause; manager's thread only.
+    QSet<QString> m_pendingReloads;
     bool m_bMonitoring;
+    bool m_bPaused = false;
 };

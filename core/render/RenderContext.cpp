@@ -1,25 +1,14 @@
 #include "render/RenderContext.h"
 
+#include "render/GlDeletionQueue.h"
+
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 
-namespace {
-
-// Last queued first, and only names the driver still knows as that kind of object: a name may have been
-// deleted and even reused since it was queued.
-template <typename IsObject, typename Delete>
-void DeleteAll(std::vector<GLuint>& names, IsObject isObject, Delete deleteObject)
+RenderContext::RenderContext(QOpenGLContext* context)
+    : m_pFunctions(context->extraFunctions()), m_pDeletionQueue(std::make_shared<GlDeletionQueue>())
 {
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-        if (*name && isObject(*name))
-            deleteObject(*name);
-    }
-    names.clear();
 }
-
-} // namespace
-
-RenderContext::RenderContext(QOpenGLContext* context) : m_pFunctions(context->extraFunctions()) {}
 
 RenderContext::~RenderContext()
 {
@@ -60,44 +49,27 @@ float RenderContext::GetInverseViewportHeight() const
     return m_inverseViewportSize[1];
 }
 
+std::weak_ptr<GlDeletionQueue> RenderContext::GetDeletionQueue() const
+{
+    return m_pDeletionQueue;
+}
+
 void RenderContext::DeleteBufferLater(GLuint& id)
 {
-    if (!id)
-        return;
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_pendingBuffers.push_back(id);
-    id = 0;
+    m_pDeletionQueue->DeleteBufferLater(id);
 }
 
 void RenderContext::DeleteTextureLater(GLuint& id)
 {
-    if (!id)
-        return;
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_pendingTextures.push_back(id);
-    id = 0;
+    m_pDeletionQueue->DeleteTextureLater(id);
 }
 
 void RenderContext::DeleteProgramLater(GLuint& id)
 {
-    if (!id)
-        return;
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_pendingPrograms.push_back(id);
-    id = 0;
+    m_pDeletionQueue->DeleteProgramLater(id);
 }
 
 void RenderContext::DeletePending()
 {
-    QOpenGLExtraFunctions* gl = m_pFunctions;
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    DeleteAll(
-        m_pendingPrograms, [gl](GLuint name) { return gl->glIsProgram(name); },
-        [gl](GLuint name) { gl->glDeleteProgram(name); });
-    DeleteAll(
-        m_pendingTextures, [gl](GLuint name) { return gl->glIsTexture(name); },
-        [gl](GLuint name) { gl->glDeleteTextures(1, &name); });
-    DeleteAll(
-        m_pendingBuffers, [gl](GLuint name) { return gl->glIsBuffer(name); },
-        [gl](GLuint name) { gl->glDeleteBuffers(1, &name); });
+    m_pDeletionQueue->DeletePending(m_pFunctions);
 }

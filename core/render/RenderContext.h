@@ -2,9 +2,9 @@
 
 #include <qopengl.h>
 
-#include <mutex>
-#include <vector>
+#include <memory>
 
+class GlDeletionQueue;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
 
@@ -29,6 +29,10 @@ public:
     float GetInverseViewportWidth() const;
     float GetInverseViewportHeight() const;
 
+    // The queue behind the three calls below. Holders that may outlive the context keep it weakly: it dies with
+    // the context, and names queued on nothing are dropped (their GL context is gone).
+    std::weak_ptr<GlDeletionQueue> GetDeletionQueue() const;
+
     // Queue a name for deletion and set the caller's variable to 0; nothing for 0. Any thread.
     void DeleteBufferLater(GLuint& id);
     void DeleteTextureLater(GLuint& id);
@@ -41,8 +45,5 @@ private:
     QOpenGLExtraFunctions* m_pFunctions;
     float m_viewportSize[2] = {0.0f, 0.0f};
     float m_inverseViewportSize[2] = {0.0f, 0.0f};
-    std::mutex m_pendingMutex;
-    std::vector<GLuint> m_pendingTextures;
-    std::vector<GLuint> m_pendingBuffers;
-    std::vector<GLuint> m_pendingPrograms;
+    std::shared_ptr<GlDeletionQueue> m_pDeletionQueue;
 };

@@ -8,6 +8,7 @@
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ModificationLock.h"
 #include "materials/MaterialRenderState.h"
+#include "materials/TextureColorParameterImpl.h"
 #include "scene/Node.h"
 #include "scene/RayHit.h"
 #include "scene/parameters/ScalarParameterImpl.h"
@@ -306,10 +307,10 @@ private:
 
     StringParameterImpl m_name;                          // 1
     EnumParameterImpl m_backgroundMode;                  // 2
-    ColorParameterImpl m_backgroundColor;                // 3
+    TextureColorParameterImpl m_backgroundColor;         // 3
     ColorParameterImpl m_backgroundColor2;               // 4
     ScalarParameterImpl m_backgroundBlur;                // 5
-    ColorParameterImpl m_environmentColor;               // 6
+    TextureColorParameterImpl m_environmentColor;        // 6
     ScalarParameterImpl m_environmentIntensity;          // 7
     ScalarParameterImpl m_environmentSize;               // 8
     ScalarParameterImpl m_environmentBlur;               // 9

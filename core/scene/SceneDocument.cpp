@@ -2,6 +2,7 @@
 
 #include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
+#include "materials/TextureImpl.h"
 
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
@@ -22,6 +23,16 @@ constexpr int PreviewOversampling = 4;
 int PixelCount(float value)
 {
     return std::isfinite(value) && value >= 1.0f ? int(std::min(value, float(PreviewMaxWidth * 1000))) : 1;
+}
+
+constexpr int WrapClamp = 1;
+const char* const DefaultEnvironmentPicture = "mivo:///Library/Environments/Basic/Environment 02.exr";
+
+// Every setting at its default (normal map off), with the given picture.
+void SetDefaultTextureValues(TextureImpl& texture, const QString& fileName)
+{
+    texture.SetValues(true, fileName, glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0, glm::vec2(1.0f), glm::vec2(0.0f),
+                      0.0f, false, 0.0f, 0.0f, 1.0f, false, 1, 0);
 }
 
 } // namespace
@@ -73,13 +84,19 @@ void Scene::FinishLoading(bool adjust, bool keepCamera)
 
 void Scene::SetDefaults()
 {
-    // TODO: the background and environment textures and the enable rules come with textures and the
-    // scene's parameter rules.
+    // TODO: the enable rules of the background parameters come with the scene's parameter rules.
     m_backgroundMode.SetValueNoUndo(BackgroundRadialGradient);
     m_backgroundColor.SetValueNoUndo(glm::vec4(1.0f));
     m_backgroundColor2.SetValueNoUndo(glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+    TextureImpl& background = m_backgroundColor.GetTextureImpl();
+    SetDefaultTextureValues(background, QString());
+    background.GetWrapXParameter()->SetValueNoUndo(WrapClamp);
+    background.GetWrapYParameter()->SetValueNoUndo(WrapClamp);
     m_backgroundBlur.SetValueNoUndo(0.0f);
     m_environmentColor.SetValueNoUndo(glm::vec4(1.0f));
+    TextureImpl& environment = m_environmentColor.GetTextureImpl();
+    SetDefaultTextureValues(environment, QString::fromLatin1(DefaultEnvironmentPicture));
+    environment.HideMappingParameters(false);
     m_environmentVerticalOffset.SetValueNoUndo(0.0f);
     m_environmentHorizontalRotation.SetValueNoUndo(0.0f);
     m_environmentVerticalRotation.SetValueNoUndo(0.0f);
@@ -98,7 +115,18 @@ void Scene::SetDefaults()
 
 void Scene::SetRenderContext(RenderContext* context, bool lightmapMode)
 {
-    // TODO: materials and the environment and background textures take the context first, once they exist.
+    // TODO: materials re-evaluate their render state first, once they exist.
+    if (context) {
+        const glm::mat4 orientation = GetEnvironmentMatrix();
+        TextureImpl& environment = m_environmentColor.GetTextureImpl();
+        environment.UpdateIrradianceCubeMap(orientation, context);
+        environment.UpdateEnvironmentCubeMap(m_environmentBlur.GetInternalValue(), orientation, context);
+        TextureImpl& background = m_backgroundColor.GetTextureImpl();
+        if (m_backgroundMode.GetValue() == BackgroundSpherical)
+            background.UpdateEnvironmentCubeMap(m_backgroundBlur.GetInternalValue(), orientation, context);
+        else
+            background.UpdateGLTexture(context);
+    }
     m_root.SetRenderContext(context, lightmapMode);
 }
 

@@ -48,6 +48,18 @@ constexpr int SettingsViewportModeShift = 16; // two bits
 
 // Texture slot inside a colour chunk, sub: u16 flags (bit 0 enabled, bit 1 inverted).
 constexpr quint32 TextureSlot = 0xFF000701;
+constexpr quint32 TextureFile = 0xFF000702;       // string
+constexpr quint32 TextureCrop = 0xFF000703;       // four f32: left, top, right, bottom
+constexpr quint32 TextureRepeat = 0xFF000704;     // vec2
+constexpr quint32 TextureOffset = 0xFF000705;     // vec2
+constexpr quint32 TextureRotation = 0xFF000706;   // f32, degrees
+constexpr quint32 TextureWrap = 0xFF000707;       // two u16: x, y
+constexpr quint32 TextureBrightness = 0xFF000708; // f32
+constexpr quint32 TextureContrast = 0xFF000709;   // f32
+constexpr quint32 TextureGamma = 0xFF00070A;      // f32
+constexpr quint32 TextureFiltering = 0xFF00070B;  // u32, read from version 0x0105
+constexpr quint16 TextureEnabled = 1u << 0;
+constexpr quint16 TextureInverted = 1u << 1;
 
 // Lists.
 constexpr quint32 Materials = 0xFF000200;     // sub, no own fields

@@ -8,6 +8,7 @@
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
+#include "app/scenefile/TextureSlotChunks.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SnapshotEnumParamImpl.h"
@@ -129,12 +130,13 @@ const sSettingsValue* FindSettingsValue(quint32 chunkId)
     return nullptr;
 }
 
-void WriteSettingsValue(SceneChunkWriter& out, Scene& scene, const sSettingsValue& value)
+void WriteSettingsValue(sSceneWriting& writing, Scene& scene, const sSettingsValue& value)
 {
+    SceneChunkWriter& out = writing.out;
     switch (value.kind) {
     case SettingsColorValue:
-        // Only the colour: a texture slot is not written yet.
-        out.WriteColorChunk(value.chunkId, (scene.*value.color)()->GetValue());
+        // With a texture slot for the colours that have a texture.
+        WriteTextureColorChunk(writing, value.chunkId, (scene.*value.color)());
         break;
     case SettingsScalarValue:
         out.WriteFloatChunk(value.chunkId, (scene.*value.scalar)()->GetValue());
@@ -148,16 +150,13 @@ void WriteSettingsValue(SceneChunkWriter& out, Scene& scene, const sSettingsValu
     }
 }
 
-// A colour chunk's texture slot is left to the caller's CloseChunk.
-void ReadSettingsValue(SceneChunkReader& in, Scene* scene, const sSettingsValue& value)
+void ReadSettingsValue(sSceneReading& reading, Scene* scene, const sSettingsValue& value)
 {
+    SceneChunkReader& in = reading.in;
     switch (value.kind) {
-    case SettingsColorValue: {
-        const glm::vec4 color = in.ReadColor();
-        if (scene)
-            (scene->*value.color)()->SetValueNoUndo(color);
+    case SettingsColorValue:
+        ReadTextureColorChunk(reading, scene ? (scene->*value.color)() : nullptr);
         break;
-    }
     case SettingsScalarValue:
     case SettingsPercentValue: {
         const float stored = in.ReadFloat();
@@ -385,7 +384,7 @@ void WriteSettings(sSceneWriting& writing, Scene& scene)
     out.WriteUint32(SettingsFlags(scene));
     out.EndChunkData();
     for (const sSettingsValue& value : SettingsValues)
-        WriteSettingsValue(out, scene, value);
+        WriteSettingsValue(writing, scene, value);
     const std::vector<sStartupAnimation> startup = scene.GetStartupAnimationsImpl().GetAnimations();
     if (!startup.empty()) {
         out.BeginChunk(SceneChunk::StartupAnimations);
@@ -414,7 +413,7 @@ void ReadSettings(sSceneReading& reading)
             reading.pendingStartup = ReadStartupList(in);
             reading.hasPendingStartup = true;
         } else if (const sSettingsValue* value = FindSettingsValue(chunkId)) {
-            ReadSettingsValue(in, scene, *value);
+            ReadSettingsValue(reading, scene, *value);
         }
         in.CloseChunk();
     }

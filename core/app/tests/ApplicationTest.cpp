@@ -3,8 +3,11 @@
 #include "ChildProcess.h"
 #include "QtPrinters.h"
 
-#include "IModelLoadersRegistry.h"
+#include "ClassKeys.h"
+#include "IImage.h"
+#include "IImageLoader.h"
 #include "IImageManager.h"
+#include "IModelLoadersRegistry.h"
 #include "IModelSaversRegistry.h"
 #include "ISettings.h"
 #include "UserTempFolder.h"
@@ -193,4 +196,65 @@ TEST(Application, AnswersItsContextAndRegistersTheSignalTypes)
               application->qt_metacast("com.mivo3.IApplicationContext"));
     EXPECT_GT(QMetaType::type("eSceneInternalModification"), 0);
     EXPECT_GT(QMetaType::type("eLogType"), 0);
+}
+
+namespace {
+
+// "RAW1", then width and height as two bytes each: a gray picture of that size.
+class RawPictureLoader : public IImageLoader
+{
+public:
+    bool CanLoad(const QByteArray& data) override { return data.size() == 8 && data.startsWith("RAW1"); }
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override
+    {
+        const auto side = [&data](int at) { return (uchar(data[at]) << 8) | uchar(data[at + 1]); };
+        return manager->CreateImage(side(4), side(6), IImage::Gray, IImage::Byte);
+    }
+};
+
+QByteArray RawPicture(int width, int height)
+{
+    QByteArray data("RAW1");
+    for (int side : {width, height}) {
+        data.append(char(side >> 8));
+        data.append(char(side & 0xFF));
+    }
+    return data;
+}
+
+} // namespace
+
+TEST(Application, PicturesOfferedAsMaterialsGiveThumbnailsOfAtMost512)
+{
+    auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+    application->Init(LoggingModeNowhere);
+    RegisterClassKey<RawPictureLoader>("images.loading.testRaw");
+    application->GetImageManager()->RegisterLoader("images.loading.testRaw", {"image/x-raw", "Raw", {"raw"}});
+
+    struct sRow
+    {
+        const char* name;
+        int width;
+        int height;
+        QSize thumbnail;
+    };
+    // clang-format off
+    const sRow rows[] = {
+        {"Wide", 1000, 250, {512, 128}},
+        {"Tall", 250, 1000, {128, 512}},
+        {"Small", 300, 200, {300, 200}},
+    };
+    // clang-format on
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const IApplicationContext::sMaterialInformation information =
+            application->LoadMaterialInformation(RawPicture(row.width, row.height));
+        EXPECT_EQ(information.thumbnail.size(), row.thumbnail);
+        EXPECT_TRUE(information.name.isEmpty());
+        EXPECT_TRUE(information.guid.isEmpty());
+    }
+    const IApplicationContext::sMaterialInformation neither = application->LoadMaterialInformation("neither");
+    EXPECT_TRUE(neither.thumbnail.isNull());
+    EXPECT_TRUE(neither.name.isEmpty());
+    application->Init(LoggingModeNowhere);
 }

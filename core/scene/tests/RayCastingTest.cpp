@@ -254,6 +254,8 @@ TEST(TexCoordWrap, MirrorAndRepeatFoldCoordinatesIntoTheUnitRange)
         {"Zero", 0.0f, 0.0f, 0.0f},
         {"Inside", 0.4f, 0.4f, 0.4f},
         {"One", 1.0f, 1.0f, 1.0f},
+        {"SecondPeriod", 2.3f, 0.3f, 0.3f},
+        {"SecondPeriodBelowZero", -1.2f, 0.8f, 0.8f},
     };
     // clang-format on
     for (const Row& row : rows) {

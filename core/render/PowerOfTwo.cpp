@@ -1,0 +1,10 @@
+#include "render/PowerOfTwo.h"
+
+int NearestPowerOfTwo(int n)
+{
+    int p = 1;
+    // Stops before p overflows: a side beyond 2^30 is no texture anyway.
+    while (p + p / 2 < n && p < (1 << 30))
+        p *= 2;
+    return p;
+}
