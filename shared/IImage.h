@@ -28,7 +28,9 @@ public:
         RGBA = 2
     };
 
-    enum eDataType
+    // A fixed underlying type: a number from outside (a file, a caller) is a valid value to be refused, not
+    // undefined behaviour.
+    enum eDataType : int
     {
         Byte = 0, // unsigned 8 bits, 0..255 standing for 0..1
         Word = 1, // declared only: no picture of this type can be made or converted
