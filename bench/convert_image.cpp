@@ -6,10 +6,7 @@
 
 #include "RatioReporter.h"
 
-#include "materials/ImageManager.h"
-
-#include "ILog.h"
-#include "IObjectsFactory.h"
+#include "BenchImageManager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -27,33 +24,11 @@ namespace {
 constexpr int Side = 4096;
 constexpr size_t ComponentCount = size_t(Side) * Side * 4;
 
-class SilentLog : public ILog
-{
-public:
-    void WriteInformation(const QString&) override {}
-    void WriteWarning(const QString&) override {}
-    void WriteError(const QString&) override {}
-};
-
-class NoObjectsFactory : public IObjectsFactory
-{
-public:
-    void* Create(const QString&) override { return nullptr; }
-};
-
-ImageManager& Manager()
-{
-    static SilentLog log;
-    static NoObjectsFactory factory;
-    static ImageManager manager(&factory, &log, false);
-    return manager;
-}
-
 // Values on both sides of [0, 1], so that the clamp has work on every path.
 const std::shared_ptr<IImage>& Source()
 {
     static const std::shared_ptr<IImage> picture = [] {
-        std::shared_ptr<IImage> made = Manager().CreateImage(Side, Side, IImage::RGBA, IImage::Float);
+        std::shared_ptr<IImage> made = BenchImageManager().CreateImage(Side, Side, IImage::RGBA, IImage::Float);
         std::mt19937 random(4105);
         std::uniform_real_distribution<float> value(-0.25f, 1.25f);
         float* components = static_cast<float*>(made->GetData());
@@ -68,9 +43,9 @@ void ConvertImage(benchmark::State& state, int threadCount, IImage::eFormat targ
 {
     QThreadPool::globalInstance()->setMaxThreadCount(threadCount);
     const std::shared_ptr<IImage>& source = Source();
-    const std::shared_ptr<IImage> target = Manager().CreateImage(Side, Side, targetFormat, IImage::Byte);
+    const std::shared_ptr<IImage> target = BenchImageManager().CreateImage(Side, Side, targetFormat, IImage::Byte);
     for (auto _ : state) {
-        Manager().ConvertImage(target.get(), source.get(), IImageManager::None);
+        BenchImageManager().ConvertImage(target.get(), source.get(), IImageManager::None);
         benchmark::DoNotOptimize(target->GetData());
         benchmark::ClobberMemory();
     }

@@ -3,13 +3,10 @@
 // one thread taking the same number of bilinear samples at fixed offsets, with no direction arithmetic. The
 // time with every core is printed too.
 
+#include "BenchImageManager.h"
 #include "RatioReporter.h"
 
-#include "materials/ImageManager.h"
 #include "render/EnvironmentMap.h"
-
-#include "ILog.h"
-#include "IObjectsFactory.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -26,32 +23,10 @@ constexpr int Width = 1024;
 constexpr int Height = 512;
 constexpr int PassCount = 22;
 
-class SilentLog : public ILog
-{
-public:
-    void WriteInformation(const QString&) override {}
-    void WriteWarning(const QString&) override {}
-    void WriteError(const QString&) override {}
-};
-
-class NoObjectsFactory : public IObjectsFactory
-{
-public:
-    void* Create(const QString&) override { return nullptr; }
-};
-
-ImageManager& Manager()
-{
-    static SilentLog log;
-    static NoObjectsFactory factory;
-    static ImageManager manager(&factory, &log, false);
-    return manager;
-}
-
 const std::shared_ptr<IImage>& Panorama()
 {
     static const std::shared_ptr<IImage> picture = [] {
-        std::shared_ptr<IImage> made = Manager().CreateImage(Width, Height, IImage::RGB, IImage::Float);
+        std::shared_ptr<IImage> made = BenchImageManager().CreateImage(Width, Height, IImage::RGB, IImage::Float);
         std::mt19937 random(4124);
         std::uniform_real_distribution<float> value(0.0f, 4.0f);
         float* components = static_cast<float*>(made->GetData());
@@ -67,7 +42,7 @@ void Blur(benchmark::State& state, int threadCount)
     QThreadPool::globalInstance()->setMaxThreadCount(threadCount);
     for (auto _ : state) {
         std::shared_ptr<IImage> out;
-        benchmark::DoNotOptimize(BlurEnvironmentImage(out, Panorama().get(), 1.0f, &Manager()));
+        benchmark::DoNotOptimize(BlurEnvironmentImage(out, Panorama().get(), 1.0f, &BenchImageManager()));
         benchmark::DoNotOptimize(out->GetData());
     }
 }
@@ -86,7 +61,7 @@ BENCHMARK(BlurAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 
 void BilinearTapsOneThread(benchmark::State& state)
 {
-    const std::shared_ptr<IImage> target = Manager().CreateImage(Width, Height, IImage::RGB, IImage::Float);
+    const std::shared_ptr<IImage> target = BenchImageManager().CreateImage(Width, Height, IImage::RGB, IImage::Float);
     const IImage* source = Panorama().get();
     for (auto _ : state) {
         for (int pass = 0; pass < PassCount; ++pass) {

@@ -11,10 +11,7 @@
 
 #include "RatioReporter.h"
 
-#include "materials/ImageManager.h"
-
-#include "ILog.h"
-#include "IObjectsFactory.h"
+#include "BenchImageManager.h"
 
 #include <QCoreApplication>
 
@@ -35,34 +32,11 @@ constexpr int TargetSide = 1024;
 constexpr int ChannelCount = 4;
 constexpr size_t ComponentCount = size_t(SourceSide) * SourceSide * ChannelCount;
 
-class SilentLog : public ILog
-{
-public:
-    void WriteInformation(const QString&) override {}
-    void WriteWarning(const QString&) override {}
-    void WriteError(const QString&) override {}
-};
-
-// Nothing here loads or saves files.
-class NoObjectsFactory : public IObjectsFactory
-{
-public:
-    void* Create(const QString&) override { return nullptr; }
-};
-
-ImageManager& Manager()
-{
-    static SilentLog log;
-    static NoObjectsFactory factory;
-    static ImageManager manager(&factory, &log, false);
-    return manager;
-}
-
 // Smooth gradients with noise on top, so that neither side meets a uniform picture.
 const std::shared_ptr<IImage>& Source(IImage::eDataType type)
 {
     static const auto make = [](IImage::eDataType made) {
-        std::shared_ptr<IImage> picture = Manager().CreateImage(SourceSide, SourceSide, IImage::RGBA, made);
+        std::shared_ptr<IImage> picture = BenchImageManager().CreateImage(SourceSide, SourceSide, IImage::RGBA, made);
         std::mt19937 random(4106);
         std::uniform_int_distribution<int> noise(-24, 24);
         for (int y = 0; y < SourceSide; ++y) {
@@ -90,7 +64,7 @@ void ResizeImage(benchmark::State& state, IImage::eDataType type, IImageManager:
     const std::shared_ptr<IImage>& source = Source(type);
     for (auto _ : state) {
         const std::shared_ptr<IImage> resized =
-            Manager().ResizeImage(source, TargetSide, TargetSide, IImage::RGBA, type, filter);
+            BenchImageManager().ResizeImage(source, TargetSide, TargetSide, IImage::RGBA, type, filter);
         benchmark::DoNotOptimize(resized->GetData());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(SourceSide) * SourceSide);
@@ -171,7 +145,7 @@ int LargestDifferenceFromFreeImage(IImageManager::eResizeFilter filter, FREE_IMA
                     rowBytes);
     FIBITMAP* rescaled = FreeImage_Rescale(bitmap, TargetSide, TargetSide, freeImageFilter);
     const std::shared_ptr<IImage> resized =
-        Manager().ResizeImage(source, TargetSide, TargetSide, IImage::RGBA, IImage::Byte, filter);
+        BenchImageManager().ResizeImage(source, TargetSide, TargetSide, IImage::RGBA, IImage::Byte, filter);
     int largest = 0;
     for (int y = 0; y < TargetSide; ++y) {
         const uint8_t* theirs = FreeImage_GetScanLine(rescaled, y);
