@@ -222,6 +222,12 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
     if (!document || !target)
         throw LogicException(QStringLiteral("Pasting needs a document and a node of it"));
 
+    // Pasted tracks attach to the document's animations of the same id; skeletons only to those pasted along.
+    QHash<QString, IAnimation*> animationsById;
+    IAnimationManager* animations = document->GetAnimationManager();
+    for (size_t index = 0; index < animations->GetAnimationCount(); ++index)
+        animationsById.insert(animations->GetAnimation(index)->GetId(), animations->GetAnimation(index));
+
     m_data = data;
     m_context = sModelLoadingContext();
     m_context.replaceScene = false;
@@ -233,8 +239,8 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
         check.fullLoad = false;
         check.version = ClipboardVersion;
         check.nodeDepth = target->GetDepth();
-        for (size_t index = 0; index < document->GetAnimationManager()->GetAnimationCount(); ++index)
-            check.animations.insert(document->GetAnimationManager()->GetAnimation(index)->GetId(), nullptr);
+        for (auto found = animationsById.cbegin(); found != animationsById.cend(); ++found)
+            check.animations.insert(found.key(), nullptr);
         ReadClipboardNodes(check, nullptr);
     }
 
@@ -247,12 +253,7 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
     reading.scene = document;
     reading.defaultMaterial = DefaultMaterial(*document);
     reading.nodeDepth = target->GetDepth();
-    // Pasted tracks attach to the document's animations of the same id; skeletons only to those pasted along.
-    IAnimationManager* animations = document->GetAnimationManager();
-    for (size_t index = 0; index < animations->GetAnimationCount(); ++index) {
-        IAnimation* animation = animations->GetAnimation(index);
-        reading.animations.insert(animation->GetId(), animation);
-    }
+    reading.animations = animationsById;
 
     const glm::mat4 parentWorld = target->GetWorldMatrix();
     const glm::vec3 anchor = BottomCentre(TransformBox(target->GetBoundingBox(), parentWorld));
