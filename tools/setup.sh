@@ -17,6 +17,10 @@ packages=(
   # libraries
   libembree-dev libglm-dev libfreeimage-dev liblcms2-dev zlib1g-dev libzip-dev
   libmeshoptimizer-dev
+  # the CMYK JPEG writer of the picture plug-in's tests
+  libjpeg-dev
+  # the fuzz build of the picture plug-in
+  clang-14 libclang-rt-14-dev
   # libvips is the reference of the resampling benchmark
   libvips-dev
   # tests and benchmarks
