@@ -20,14 +20,92 @@ constexpr int BlurWidth = 1024;
 constexpr int BlurHeight = 512;
 constexpr float SpreadGrowth = 1.4142f;
 
-glm::vec4 SampleDirection(const IImage* source, const glm::vec3& direction)
+// Where a direction lands in the panorama: u wraps around the horizon, v runs from the zenith (1) down.
+glm::vec2 DirectionToUV(const glm::vec3& direction)
 {
     float u = std::atan2(-direction.x, -direction.y) / TwoPi;
     if (u < 0.0f)
         u += 1.0f;
     const float v = std::atan2(std::sqrt(direction.x * direction.x + direction.y * direction.y), -direction.z) / Pi;
-    return source->Sample(u, v, false, true);
+    return {u, v};
 }
+
+glm::vec4 SampleDirection(const IImage* source, const glm::vec3& direction)
+{
+    const glm::vec2 uv = DirectionToUV(direction);
+    return source->Sample(uv.x, uv.y, false, true);
+}
+
+// RGB float panoramas, read and written straight through their components.
+bool IsFloatPanorama(const IImage* image)
+{
+    // The picture offers its data for writing only; the source is only read.
+    return image->GetFormat() == IImage::RGB && image->GetDataType() == IImage::Float &&
+           const_cast<IImage*>(image)->GetData();
+}
+
+// One blur tap along a destination row of RGB float pictures. Turning a texel's frame about the polar axis turns its
+// taps with it: along a row, a tap keeps its latitude and its longitude advances with the texel's. So the tap's
+// source rows and vertical weight are found once per row, with two arc tangents, and only its column moves on.
+// Same texel positions, wrap in u and clamp in v as the pictures' own sampler.
+class RowTap
+{
+public:
+    RowTap(const IImage* source, int destinationWidth, const glm::vec3& directionAtLongitudeZero)
+    {
+        const float* components = static_cast<const float*>(const_cast<IImage*>(source)->GetData());
+        m_iWidth = source->GetWidth();
+        const int height = source->GetHeight();
+        const glm::vec2 uv = DirectionToUV(directionAtLongitudeZero);
+        m_bValid = std::isfinite(uv.x) && std::isfinite(uv.y);
+        if (!m_bValid)
+            return;
+        // Destination column c lies (c + 0.5) / width of a turn from longitude zero.
+        m_dStep = double(m_iWidth) / double(destinationWidth);
+        // Brought into [0, width) once, so that along the row a column only ever wraps by one turn.
+        m_dStart = std::fmod(double(m_iWidth) * double(uv.x) + 0.5 * m_dStep - 0.5, double(m_iWidth));
+        if (m_dStart < 0.0)
+            m_dStart += double(m_iWidth);
+        if (m_dStart >= double(m_iWidth))
+            m_dStart = 0.0;
+        const double y = (1.0 - double(uv.y)) * double(height) - 0.5;
+        const double yFloor = std::floor(y);
+        m_fFy = float(y - yFloor);
+        const auto clampRow = [height](double index) {
+            return index < 0.0 ? 0 : index >= double(height) ? height - 1 : int(index);
+        };
+        m_pRow0 = components + size_t(clampRow(yFloor)) * size_t(m_iWidth) * 3;
+        m_pRow1 = components + size_t(clampRow(yFloor + 1.0)) * size_t(m_iWidth) * 3;
+    }
+
+    glm::vec3 Sample(int column) const
+    {
+        if (!m_bValid)
+            return glm::vec3(0.0f);
+        const double x = m_dStart + double(column) * m_dStep;
+        const double xFloor = std::floor(x);
+        const float fx = float(x - xFloor);
+        size_t index = size_t(xFloor);
+        if (index >= size_t(m_iWidth))
+            index -= size_t(m_iWidth);
+        const size_t x0 = index * 3;
+        const size_t x1 = index + 1 == size_t(m_iWidth) ? 0 : x0 + 3;
+        const glm::vec3 p00(m_pRow0[x0], m_pRow0[x0 + 1], m_pRow0[x0 + 2]);
+        const glm::vec3 p10(m_pRow0[x1], m_pRow0[x1 + 1], m_pRow0[x1 + 2]);
+        const glm::vec3 p01(m_pRow1[x0], m_pRow1[x0 + 1], m_pRow1[x0 + 2]);
+        const glm::vec3 p11(m_pRow1[x1], m_pRow1[x1 + 1], m_pRow1[x1 + 2]);
+        return (p10 * fx + p00 * (1.0f - fx)) * (1.0f - m_fFy) + (p11 * fx + p01 * (1.0f - fx)) * m_fFy;
+    }
+
+private:
+    bool m_bValid = false;
+    int m_iWidth = 0;
+    double m_dStart = 0.0;
+    double m_dStep = 0.0;
+    const float* m_pRow0 = nullptr;
+    const float* m_pRow1 = nullptr;
+    float m_fFy = 0.0f;
+};
 
 // The texel's direction and the two axes around it that the blur and the convolution turn through.
 struct sTexelFrame
@@ -135,6 +213,31 @@ void BlurEnvironmentPass(IImage* destination, const IImage* source, float spread
     constexpr float Half = 0.70710678f;
     const glm::vec2 taps[4] = {{Half, Half}, {-Half, Half}, {-Half, -Half}, {Half, -Half}};
     const std::vector<glm::vec2> columns = ColumnAngles(width);
+    const auto tapDirection = [&](const sTexelFrame& frame, const glm::vec2& tap) {
+        return cosBeta * frame.direction + sinBeta * (tap.x * frame.t1 + tap.y * frame.t2);
+    };
+    if (IsFloatPanorama(source) && IsFloatPanorama(destination)) {
+        float* out = static_cast<float*>(destination->GetData());
+        ForEachRow(height, [&](int row) {
+            const glm::vec2 theta = RowAngle(row, height);
+            // Longitude zero: sin 0, cos 0.
+            const sTexelFrame frame = TexelFrame(0.0f, 1.0f, theta.x, theta.y);
+            const RowTap rowTaps[4] = {RowTap(source, width, tapDirection(frame, taps[0])),
+                                       RowTap(source, width, tapDirection(frame, taps[1])),
+                                       RowTap(source, width, tapDirection(frame, taps[2])),
+                                       RowTap(source, width, tapDirection(frame, taps[3]))};
+            float* texel = out + size_t(row) * size_t(width) * 3;
+            for (int column = 0; column < width; ++column, texel += 3) {
+                const glm::vec3 sum = (rowTaps[0].Sample(column) + rowTaps[1].Sample(column) +
+                                       rowTaps[2].Sample(column) + rowTaps[3].Sample(column)) *
+                                      0.25f;
+                texel[0] = sum.r;
+                texel[1] = sum.g;
+                texel[2] = sum.b;
+            }
+        });
+        return;
+    }
     ForEachRow(height, [&](int row) {
         const glm::vec2 theta = RowAngle(row, height);
         for (int column = 0; column < width; ++column) {
@@ -142,8 +245,7 @@ void BlurEnvironmentPass(IImage* destination, const IImage* source, float spread
             const sTexelFrame frame = TexelFrame(phi.x, phi.y, theta.x, theta.y);
             glm::vec4 sum(0.0f);
             for (const glm::vec2& tap : taps)
-                sum += SampleDirection(source,
-                                       cosBeta * frame.direction + sinBeta * (tap.x * frame.t1 + tap.y * frame.t2));
+                sum += SampleDirection(source, tapDirection(frame, tap));
             destination->SetPixel(column, row, sum * 0.25f);
         }
     });

@@ -72,6 +72,39 @@ TEST(EnvironmentBlur, WritesAHalfKilotexelPanoramaOfTheSourceType)
     EXPECT_NEAR(picture->GetPixel(500, 511).b, 1.0f, 1e-3f);
 }
 
+// RGB float pictures take a direct path through their components that finds each tap once per row; any other layout
+// the picture's own sampler, per texel. Both must blur alike, wrapping round the horizon and clamping at the poles,
+// also when the source is wider than the blurred picture.
+TEST(EnvironmentBlur, DirectFloatPathMatchesThePicturesOwnSampler)
+{
+    auto rgb = std::make_shared<ImageImpl>(48, 24, IImage::RGB, IImage::Float);
+    auto rgba = std::make_shared<ImageImpl>(48, 24, IImage::RGBA, IImage::Float);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const glm::vec4 colour(float((x * 7 + y * 3) % 11), float((x * x + y) % 5) * 0.5f, float(y) / 24.0f, 1);
+            rgb->SetPixel(x, y, colour);
+            rgba->SetPixel(x, y, colour);
+        }
+    }
+    for (const int width : {32, 48}) {
+        for (const float spread : {0.001f, 0.05f, 0.4f}) {
+            SCOPED_TRACE(testing::Message() << width << " wide, spread " << spread);
+            ImageImpl direct(width, width / 2, IImage::RGB, IImage::Float);
+            ImageImpl sampled(width, width / 2, IImage::RGBA, IImage::Float);
+            BlurEnvironmentPass(&direct, rgb.get(), spread);
+            BlurEnvironmentPass(&sampled, rgba.get(), spread);
+            for (int y = 0; y < width / 2; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const glm::vec4 expected = sampled.GetPixel(x, y);
+                    const glm::vec4 actual = direct.GetPixel(x, y);
+                    for (int channel = 0; channel < 3; ++channel)
+                        ASSERT_NEAR(actual[channel], expected[channel], 1e-3f) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(EnvironmentCubeFace, FaceFourLooksDownAndFaceFiveUp)
 {
     const std::shared_ptr<IImage> sky = SkyAndGround();
