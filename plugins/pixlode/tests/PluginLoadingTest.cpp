@@ -2,8 +2,11 @@
 
 #include "ChildProcess.h"
 
+#include "ICoreInstance.h"
+#include "IImage.h"
 #include "IImageManager.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,21 @@ MIVO_CHILD_PROCESS(StartWithPixlode)
     for (const sImageSaverInfo& info : application.GetImageManager()->GetSaverInfos())
         savers.append(info.extension);
     std::printf("loaders: %s\nsavers: %s\n", qPrintable(loaders.join(", ")), qPrintable(savers.join(", ")));
+    std::fflush(stdout);
+    return 0;
+}
+// A new document with the library's default environment, which is an EXR file beside the program; prints the
+// decoded picture after the log.
+MIVO_CHILD_PROCESS(NewDocumentWithPixlode)
+{
+    Application application(argc, argv);
+    application.Init(LoggingModeConsole);
+    application.StartPlugins();
+    std::unique_ptr<ICoreInstance> instance(application.CreateCoreInstance());
+    const QString path = application.GetFullResourcePath("mivo:///Library/Environments/Basic/Environment 02.exr");
+    const std::shared_ptr<IImage> picture = application.GetImageManager()->GetImage(path, false);
+    std::printf("environment: %dx%d %s\n", picture ? picture->GetWidth() : 0, picture ? picture->GetHeight() : 0,
+                picture && picture->GetDataType() == IImage::Float ? "float" : "not float");
     std::fflush(stdout);
     return 0;
 }
@@ -46,4 +64,21 @@ TEST(PixlodePlugin, LoadsBesideTheProgramQuietlyAndRegistersItsFormats)
                                "Adobe Illustrator files, PSD files, HDR files, EXR files"))
         << result.standardOutput.toStdString();
     EXPECT_TRUE(lines.contains("savers: bmp, png, jpg, tiff, hdr, exr")) << result.standardOutput.toStdString();
+}
+
+TEST(PixlodePlugin, DecodesTheDefaultEnvironmentOfANewDocument)
+{
+    const sChildResult result = RunChildProcess("NewDocumentWithPixlode");
+    ASSERT_FALSE(result.crashed) << result.standardError.toStdString();
+    ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    const QStringList lines = result.standardOutput.split('\n', Qt::SkipEmptyParts);
+    const int loaded = lines.indexOf("Plugins loaded");
+    ASSERT_GE(loaded, 0) << result.standardOutput.toStdString();
+    // The new document's environment loads with nothing in the log but the loading itself.
+    const int printed = lines.indexOf(QRegularExpression("^environment: .*"));
+    ASSERT_GT(printed, loaded) << result.standardOutput.toStdString();
+    for (int index = loaded + 1; index < printed; ++index)
+        EXPECT_TRUE(lines[index].startsWith("Loading image: ")) << lines[index].toStdString();
+    EXPECT_TRUE(lines[printed].endsWith(" float")) << lines[printed].toStdString();
+    EXPECT_FALSE(lines[printed].startsWith("environment: 0x0")) << lines[printed].toStdString();
 }
