@@ -5,6 +5,9 @@
 
 #include <QMetaType>
 
+#include <cstddef>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,9 +73,11 @@ TEST_F(PixlodeRegistration, FactoryMakesEveryKeyInAnyCaseButNeverACopy)
             else
                 EXPECT_TRUE(qobject_cast<IImageSaver*>(first.get()));
         }
+        // Constructed in place: QMetaType::create would leak its allocation when the constructor refuses.
         const int type = QMetaType::type(key.toUtf8());
         std::unique_ptr<QObject> original(static_cast<QObject*>(QMetaType::create(type)));
-        EXPECT_EQ(QMetaType::create(type, original.get()), nullptr);
+        std::vector<std::max_align_t> storage(size_t(QMetaType::sizeOf(type)) / sizeof(std::max_align_t) + 1);
+        EXPECT_EQ(QMetaType::construct(type, storage.data(), original.get()), nullptr);
     }
 }
 
