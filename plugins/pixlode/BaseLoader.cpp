@@ -79,42 +79,38 @@ struct sByteLayout
     int channelCount; // of the picture
 };
 
-bool ChooseByteLayout(FREE_IMAGE_COLOR_TYPE colorType, unsigned depth, unsigned bitsPerPixel, sByteLayout& layout)
+// The layouts by colour type, working depth and the bitmap's own depth (a transparent 8-bit grey bitmap works at
+// 32). The alpha byte is never an lcms2 channel.
+const sByteLayout* ChooseByteLayout(FREE_IMAGE_COLOR_TYPE colorType, unsigned depth, unsigned bitsPerPixel)
 {
+    struct sChoice
+    {
+        FREE_IMAGE_COLOR_TYPE colorType;
+        unsigned depth;
+        unsigned bitsPerPixel;
+        sByteLayout layout;
+    };
     const int gray = BaseLoader::GrayProfile;
     const int srgb = BaseLoader::SRGBProfile;
     const int cmyk = BaseLoader::CmykProfile;
-    if (depth == 8 &&
-        (colorType == FIC_MINISBLACK || colorType == FIC_RGB || colorType == FIC_RGBALPHA || colorType == FIC_CMYK)) {
-        layout = {TYPE_GRAY_8, TYPE_GRAY_8, gray, gray, 1, IImage::Gray, 1};
-        return true;
+    static const sChoice choices[] = {
+        {FIC_MINISBLACK, 8, 8, {TYPE_GRAY_8, TYPE_GRAY_8, gray, gray, 1, IImage::Gray, 1}},
+        {FIC_RGB, 8, 8, {TYPE_GRAY_8, TYPE_GRAY_8, gray, gray, 1, IImage::Gray, 1}},
+        {FIC_RGBALPHA, 8, 8, {TYPE_GRAY_8, TYPE_GRAY_8, gray, gray, 1, IImage::Gray, 1}},
+        {FIC_CMYK, 8, 8, {TYPE_GRAY_8, TYPE_GRAY_8, gray, gray, 1, IImage::Gray, 1}},
+        {FIC_MINISBLACK, 32, 8, {TYPE_GRAY_8, TYPE_RGBA_8, gray, srgb, 1, IImage::RGBA, 4}},
+        {FIC_RGB, 24, 24, {TYPE_BGR_8, TYPE_RGB_8, srgb, srgb, 3, IImage::RGB, 3}},
+        {FIC_RGBALPHA, 24, 24, {TYPE_BGR_8, TYPE_RGB_8, srgb, srgb, 3, IImage::RGB, 3}},
+        {FIC_RGB, 32, 32, {TYPE_BGRA_8, TYPE_RGBA_8, srgb, srgb, 4, IImage::RGBA, 4}},
+        {FIC_RGBALPHA, 32, 32, {TYPE_BGRA_8, TYPE_RGBA_8, srgb, srgb, 4, IImage::RGBA, 4}},
+        {FIC_CMYK, 24, 24, {TYPE_CMY_8, TYPE_RGB_8, cmyk, srgb, 3, IImage::RGB, 3}},
+        {FIC_CMYK, 32, 32, {TYPE_CMYK_8, TYPE_RGBA_8, cmyk, srgb, 4, IImage::RGBA, 4}},
+    };
+    for (const sChoice& choice : choices) {
+        if (choice.colorType == colorType && choice.depth == depth && choice.bitsPerPixel == bitsPerPixel)
+            return &choice.layout;
     }
-    // The transparent 8-bit grey bitmap: its pixels stay one byte, the picture gets the alpha.
-    if (depth == 32 && bitsPerPixel == 8 && colorType == FIC_MINISBLACK) {
-        layout = {TYPE_GRAY_8, TYPE_RGBA_8, gray, srgb, 1, IImage::RGBA, 4};
-        return true;
-    }
-    if (colorType == FIC_RGB || colorType == FIC_RGBALPHA) {
-        if (depth == 24) {
-            layout = {TYPE_BGR_8, TYPE_RGB_8, srgb, srgb, 3, IImage::RGB, 3};
-            return true;
-        }
-        if (depth == 32 && bitsPerPixel == 32) {
-            layout = {TYPE_BGRA_8, TYPE_RGBA_8, srgb, srgb, 4, IImage::RGBA, 4};
-            return true;
-        }
-    }
-    if (colorType == FIC_CMYK) {
-        if (depth == 24) {
-            layout = {TYPE_CMY_8, TYPE_RGB_8, cmyk, srgb, 3, IImage::RGB, 3};
-            return true;
-        }
-        if (depth == 32 && bitsPerPixel == 32) {
-            layout = {TYPE_CMYK_8, TYPE_RGBA_8, cmyk, srgb, 4, IImage::RGBA, 4};
-            return true;
-        }
-    }
-    return false;
+    return nullptr;
 }
 
 std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* manager)
@@ -224,12 +220,13 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
         const bool transparent = FreeImage_IsTransparent(source);
         const unsigned depth = bitsPerPixel == 8 && transparent ? 32 : bitsPerPixel;
 
-        sByteLayout layout{};
         const QString unsupported = QStringLiteral("Unsupported source format with color type %1 and BPP value %2")
                                         .arg(int(colorType))
                                         .arg(depth);
-        if (!ChooseByteLayout(colorType, depth, bitsPerPixel, layout))
+        const sByteLayout* chosen = ChooseByteLayout(colorType, depth, bitsPerPixel);
+        if (!chosen)
             throw ImageFormatException(unsupported);
+        const sByteLayout& layout = *chosen;
         // lcms2 reads width pixels of the input layout from each scan line.
         if (qint64(width) * layout.inputBytesPerPixel > qint64(FreeImage_GetLine(source)))
             throw ImageFormatException(unsupported);

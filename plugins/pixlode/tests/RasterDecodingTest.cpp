@@ -1,5 +1,6 @@
 #include "PixlodeTestSupport.h"
 #include "RasterFixtures.h"
+#include "TestFiles.h"
 
 #include "BaseLoader.h"
 

@@ -2,7 +2,6 @@
 
 #include "BaseLoader.h"
 
-#include "Exceptions.h"
 #include "IImage.h"
 
 #include <QByteArray>
@@ -58,18 +57,6 @@ std::shared_ptr<IImage> MakePicture(IImageManager& manager, int width, int heigh
                                     const std::vector<uint8_t>& bytes);
 std::shared_ptr<IImage> MakeFloatPicture(IImageManager& manager, int width, int height, IImage::eFormat format,
                                          const std::vector<float>& values);
-// The text of the exception the call throws, or "no exception".
-template <typename Call>
-QString ErrorText(Call call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.GetErrorText();
-    }
-    return QStringLiteral("no exception");
-}
-
 // Component i of the picture's data.
 int ByteAt(const std::shared_ptr<IImage>& picture, size_t index);
 float FloatAt(const std::shared_ptr<IImage>& picture, size_t index);
