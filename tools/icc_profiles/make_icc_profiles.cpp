@@ -57,8 +57,8 @@ bool WriteText(cmsHPROFILE profile, cmsTagSignature tag, const char* text)
     return written;
 }
 
-// A profile starts as version 2.1 before any tag is written: lcms picks each tag's type by the version at the
-// time, and version 4 types (parametric curves, localised text) are unknown to version 2 readers.
+// lcms gives each tag the type the profile's version calls for, so version 2.1 gets the curv, desc and mft2
+// types that every reader knows.
 ProfilePtr NewVersion2Profile(cmsProfileClassSignature deviceClass, cmsColorSpaceSignature colourSpace,
                               cmsColorSpaceSignature connectionSpace)
 {
