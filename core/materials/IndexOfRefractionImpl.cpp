@@ -105,20 +105,22 @@ void IndexOfRefractionImpl::OnParameterChanged(int id)
 
 void IndexOfRefractionImpl::SetEnabled(bool on)
 {
-    const eType type = GetType();
-    m_type.SetEnabled(on);
-    m_n.SetEnabled(on && (type == TypeScalar || type == TypeComplex));
-    m_k.SetEnabled(on && type == TypeComplex);
-    m_fileName.SetEnabled(on && type == TypeMeasured);
+    SetFlags(on, [](auto& parameter, bool flag) { parameter.SetEnabled(flag); });
 }
 
 void IndexOfRefractionImpl::SetVisible(bool on)
 {
+    SetFlags(on, [](auto& parameter, bool flag) { parameter.SetVisible(flag); });
+}
+
+template <typename SetFlag>
+void IndexOfRefractionImpl::SetFlags(bool on, SetFlag setFlag)
+{
     const eType type = GetType();
-    m_type.SetVisible(on);
-    m_n.SetVisible(on && (type == TypeScalar || type == TypeComplex));
-    m_k.SetVisible(on && type == TypeComplex);
-    m_fileName.SetVisible(on && type == TypeMeasured);
+    setFlag(m_type, on);
+    setFlag(m_n, on && (type == TypeScalar || type == TypeComplex));
+    setFlag(m_k, on && type == TypeComplex);
+    setFlag(m_fileName, on && type == TypeMeasured);
 }
 
 sComplexIndex IndexOfRefractionImpl::GetNK(float wavelengthNm) const

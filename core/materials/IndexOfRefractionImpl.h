@@ -90,6 +90,9 @@ public:
     void WriteXml(QDomDocument& document, QDomElement& parent, const sModelSavingContext& context) const;
 
 private:
+    // The type's flag is on; n, k and the file's follow the type.
+    template <typename SetFlag>
+    void SetFlags(bool on, SetFlag setFlag);
     float EffectiveK() const;
     void SearchAbsorption();
 
