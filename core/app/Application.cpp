@@ -12,6 +12,7 @@
 #include "app/OsDescription.h"
 #include "app/Settings.h"
 #include "materials/ImageManager.h"
+#include "materials/SpectralWeights.h"
 #include "scene/parameters/SceneInternalModification.h"
 
 #include "ClassKeys.h"
@@ -72,6 +73,7 @@ Application::Application(int& argc, char** argv)
     qRegisterMetaType<eLogType>("eLogType");
     RegisterClassKey<VelmoraSceneLoader>(VelmoraSceneLoader::GetClassKey());
     RegisterClassKey<VelmoraSceneSaver>(VelmoraSceneSaver::GetClassKey());
+    InitSpectralTables();
 }
 
 Application::~Application()
