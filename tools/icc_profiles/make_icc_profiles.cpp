@@ -21,8 +21,9 @@ const int kInkGridSteps = 17;
 // cube is beyond any ink's reach: node spacing follows sinh, about half the even spacing around grey and twice
 // it at the ends. The typical round trip error is then a third of what even spacing gives.
 const double kChromaSpread = 2.0;
-// Entries of the curves that place a* and b* on the grid: the most a version 2 table holds.
-const int kShaperEntries = 4096;
+// Entries of the curves that place a* and b* on the grid: enough to follow the smooth curve within about one
+// 16-bit step.
+const int kShaperEntries = 256;
 
 struct sProfileCloser
 {
