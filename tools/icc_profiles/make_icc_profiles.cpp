@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -143,22 +142,6 @@ bool Append(cmsPipeline* pipeline, cmsStage* stage)
     return true;
 }
 
-// Fills count items by calling fill(index) from a few threads.
-template <typename Fill>
-void ForEachInParallel(int count, Fill fill)
-{
-    const int threadCount = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([=] {
-            for (int i = t; i < count; i += threadCount)
-                fill(i);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
 PipelinePtr InkToColourTable(const PressModel& model)
 {
     const int nodeCount = kInkGridSteps * kInkGridSteps * kInkGridSteps * kInkGridSteps;
@@ -184,7 +167,7 @@ PipelinePtr ColourToInkTable(const PressModel& model)
     const Separation separation(model);
     const int nodeCount = kLabGridSteps * kLabGridSteps * kLabGridSteps;
     std::vector<cmsUInt16Number> table(size_t(nodeCount) * 4);
-    ForEachInParallel(nodeCount, [&](int node) {
+    for (int node = 0; node < nodeCount; ++node) {
         const double lWord = GridWord(node / (kLabGridSteps * kLabGridSteps), kLabGridSteps);
         const double aWord = GridToChromaWord(GridWord(node / kLabGridSteps % kLabGridSteps, kLabGridSteps));
         const double bWord = GridToChromaWord(GridWord(node % kLabGridSteps, kLabGridSteps));
@@ -192,7 +175,7 @@ PipelinePtr ColourToInkTable(const PressModel& model)
         const Inks inks = separation.InksFor(target);
         for (int ink = 0; ink < 4; ++ink)
             table[size_t(node) * 4 + ink] = ToWord(inks[ink] * 65535.0);
-    });
+    }
     std::vector<cmsUInt16Number> lightness(kShaperEntries);
     std::vector<cmsUInt16Number> chroma(kShaperEntries);
     for (int entry = 0; entry < kShaperEntries; ++entry) {
