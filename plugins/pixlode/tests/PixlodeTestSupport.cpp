@@ -4,29 +4,15 @@
 
 #include "PixlodePlugin.h"
 
-#include "IApplicationContext.h"
-
-#include <QDir>
+#include "FakeAppInterfaces.h"
 
 namespace {
 // All the plug-in's activation asks of the application: its image manager.
-class ImageManagerContext : public IApplicationContext
+class ImageManagerContext : public FakeApplication
 {
 public:
     explicit ImageManagerContext(IImageManager* manager) : m_pManager(manager) {}
     IImageManager* GetImageManager() override { return m_pManager; }
-    IModelLoadersRegistry* GetModelLoadersRegistry() override { return nullptr; }
-    IModelSaversRegistry* GetModelSaversRegistry() override { return nullptr; }
-    ILog* GetLog() override { return nullptr; }
-    ISettings* GetSettings() override { return nullptr; }
-    QDir GetResourcesFolder() const override { return {}; }
-    QString GetShortResourcePath(const QString& path) const override { return path; }
-    QString GetFullResourcePath(const QString& path) const override { return path; }
-    bool IsInternalResource(const QString&) const override { return false; }
-    QString GetCorrectResourcePath(const QString& path, const QString&) const override { return path; }
-    ICoreInstance* CreateCoreInstance() override { return nullptr; }
-    QByteArray GetCoreJS() const override { return {}; }
-    sMaterialInformation LoadMaterialInformation(const QByteArray&) const override { return {}; }
 
 private:
     IImageManager* m_pManager;
