@@ -318,11 +318,15 @@ TEST(PsdReader, RefusesSectionsThatTheFileEndsInside)
     const QByteArray header = SmallRgb().Build().left(26) + U32(0);
     EXPECT_EQ(ParseError(header + U32(0)), MaskError);
     EXPECT_EQ(ParseError(header + U32(4)), ResourceError);
+    // A colour table of 4 GiB runs to the end of the file.
+    EXPECT_EQ(ParseError(header.left(26) + U32(0xFFFFFFFF) + U32(0) + U32(0) + U16(0)), MaskError);
 
     sPsdFile file = SmallRgb();
     file.layers = "layers";
     EXPECT_EQ(ParseError(file.Build()), "");
     file.layerSectionBytes = file.layers.size() + file.imageData.size() + 1;
+    EXPECT_EQ(ParseError(file.Build()), MaskError);
+    file.layerSectionBytes = 0xFFFFFFFF;
     EXPECT_EQ(ParseError(file.Build()), MaskError);
 }
 
@@ -599,5 +603,32 @@ TEST_F(PsdLoading, FloatsLoadAsStoredWithoutColourManagement)
         EXPECT_EQ(image->GetDataType(), IImage::Float);
         const float* values = static_cast<const float*>(image->GetData());
         EXPECT_EQ(std::vector<float>(values, values + row.values.size()), row.values);
+    }
+}
+
+TEST_F(PsdLoading, CmykLoadsThroughThePressProfile)
+{
+    for (const quint16 depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        // Stored inverted, so the largest value is no ink. Paper, full black ink, full cyan ink, then paper again
+        // under a half-transparent alpha.
+        const double none = depth == 8 ? 255 : 65535, half = depth == 8 ? 128 : 0x80FF;
+        const std::shared_ptr<IImage> image = Load(RawFile(PsdPicture::CMYK, depth, 4, 1,
+                                                           {{none, none, 0, none},
+                                                            {none, none, none, none},
+                                                            {none, none, none, none},
+                                                            {none, 0, none, none},
+                                                            {none, none, none, half}})
+                                                       .Build());
+        ASSERT_TRUE(image);
+        for (const size_t channel : {0, 1, 2}) {
+            EXPECT_GE(Pixel(image, 0, 0)[channel], 250);
+            EXPECT_LE(Pixel(image, 1, 0)[channel], 70);
+        }
+        const std::vector<int> cyan = Pixel(image, 2, 0);
+        EXPECT_LT(cyan[0] + 80, cyan[1]);
+        EXPECT_LT(cyan[0] + 80, cyan[2]);
+        EXPECT_EQ(Pixel(image, 0, 0)[3], 255);
+        EXPECT_EQ(Pixel(image, 3, 0)[3], 128);
     }
 }
