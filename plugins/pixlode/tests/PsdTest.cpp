@@ -114,29 +114,26 @@ TEST(PsdReader, RefusesHeadersOutsideTheCaps)
         std::function<void(sPsdFile&)> change;
         std::string error;
     };
+    const auto setSize = [](quint32 width, quint32 height) {
+        return [=](sPsdFile& file) {
+            file.width = width;
+            file.height = height;
+        };
+    };
     const sCase cases[] = {
         {"Signature", [](sPsdFile& file) { file.signature = "8BPX"; }, "Wrong format PSD image file"},
         {"Version2", [](sPsdFile& file) { file.version = 2; }, HeaderError},
         {"Reserved", [](sPsdFile& file) { file.reserved[5] = 1; }, HeaderError},
         {"NoChannel", [](sPsdFile& file) { file.channelCount = 0; }, HeaderError},
         {"57Channels", [](sPsdFile& file) { file.channelCount = 57; }, HeaderError},
-        {"NoColumn", [](sPsdFile& file) { file.width = 0; }, HeaderError},
-        {"WideBeyondTheSide", [](sPsdFile& file) { file.width = 65537; }, HeaderError},
-        {"TallBeyondTheSide", [](sPsdFile& file) { file.height = 65537; }, HeaderError},
-        {"PixelsBeyondTheCap",
-         [](sPsdFile& file) {
-             file.width = 65536;
-             file.height = 4097;
-         },
-         HeaderError},
+        {"NoColumn", setSize(0, 1), HeaderError},
+        {"WideBeyondTheSide", setSize(65537, 1), HeaderError},
+        {"TallBeyondTheSide", setSize(1, 65537), HeaderError},
+        {"PixelsBeyondTheCap", setSize(65536, 4097), HeaderError},
         // At the caps the header passes, and the missing planes are what is refused.
         {"56Channels", [](sPsdFile& file) { file.channelCount = 56; }, DataError},
-        {"PixelsAtTheCap",
-         [](sPsdFile& file) {
-             file.width = 65536;
-             file.height = 4096;
-         },
-         DataError},
+        {"WideAtTheSide", setSize(65536, 1), DataError},
+        {"PixelsAtTheCap", setSize(65536, 4096), DataError},
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
