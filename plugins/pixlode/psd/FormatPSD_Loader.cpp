@@ -1,5 +1,6 @@
 #include "FormatPSD_Loader.h"
 
+#include "BaseLoader.h"
 #include "PsdReader.h"
 #include "Signatures.h"
 
@@ -19,18 +20,6 @@
 
 namespace {
 constexpr int HeaderBytes = 26;
-
-struct sProfileCloser
-{
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using ProfileHandle = std::unique_ptr<void, sProfileCloser>;
-
-struct sTransformDeleter
-{
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using TransformHandle = std::unique_ptr<void, sTransformDeleter>;
 
 // The modes whose colours the loader converts; the others are refused at depth 8 and 16.
 bool IsManagedMode(int mode)
@@ -91,36 +80,36 @@ std::shared_ptr<IImage> LoadFloat(const PsdPicture& picture, bool hasAlpha, IIma
     return image;
 }
 
-ProfileHandle OpenDefaultProfile(int mode)
+ProfilePtr OpenDefaultProfile(int mode)
 {
     switch (mode) {
     case PsdPicture::Grey: {
         cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
         if (!curve)
             return nullptr;
-        ProfileHandle profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+        ProfilePtr profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
         cmsFreeToneCurve(curve);
         return profile;
     }
     case PsdPicture::RGB:
-        return ProfileHandle(cmsCreate_sRGBProfile());
+        return ProfilePtr(cmsCreate_sRGBProfile());
     case PsdPicture::CMYK:
         try {
             const QByteArray bytes = ReadAllFile(QStringLiteral(":/rswop.icm"));
-            return ProfileHandle(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+            return ProfilePtr(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
         } catch (const Exception&) {
         } catch (const std::exception&) {
         }
         return nullptr;
     case PsdPicture::Lab:
-        return ProfileHandle(cmsCreateLab4Profile(cmsD50_xyY()));
+        return ProfilePtr(cmsCreateLab4Profile(cmsD50_xyY()));
     default:
         return nullptr;
     }
 }
 
 // To 8-bit R, G, B, A; alpha is never a channel of the transform.
-TransformHandle CreateTransform(const PsdPicture& picture, bool hasAlpha)
+TransformPtr CreateTransform(const PsdPicture& picture, bool hasAlpha)
 {
     cmsUInt32Number colourSpace = PT_GRAY;
     if (picture.mode == PsdPicture::RGB)
@@ -132,23 +121,22 @@ TransformHandle CreateTransform(const PsdPicture& picture, bool hasAlpha)
     const cmsUInt32Number inputLayout = COLORSPACE_SH(colourSpace) | CHANNELS_SH(PsdColourChannelCount(picture.mode)) |
                                         BYTES_SH(picture.depth / 8) | EXTRA_SH(hasAlpha ? 1 : 0);
 
-    ProfileHandle input;
+    ProfilePtr input;
     if (!picture.iccProfile.empty())
         input.reset(cmsOpenProfileFromMem(picture.iccProfile.data(), cmsUInt32Number(picture.iccProfile.size())));
     if (!input)
         input = OpenDefaultProfile(picture.mode);
-    const ProfileHandle output(cmsCreate_sRGBProfile());
+    const ProfilePtr output(cmsCreate_sRGBProfile());
     if (!input || !output)
         return nullptr;
-    return TransformHandle(cmsCreateTransform(input.get(), inputLayout, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL,
-                                              0));
+    return TransformPtr(cmsCreateTransform(input.get(), inputLayout, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL, 0));
 }
 
 std::shared_ptr<IImage> LoadBytes(const PsdPicture& picture, bool hasAlpha, IImageManager* manager)
 {
     if (!IsManagedMode(picture.mode))
         throw ImageFormatException(PsdUnsupportedFormatText(picture.mode, picture.depth, picture.channelCount));
-    const TransformHandle transform = CreateTransform(picture, hasAlpha);
+    const TransformPtr transform = CreateTransform(picture, hasAlpha);
     if (!transform)
         throw ImageFormatException(
             QStringLiteral("Unable to create color space transformation for format %1, bits per channel %2, "
