@@ -5,10 +5,8 @@
 
 #include "RatioReporter.h"
 
-#include "BenchImageManager.h"
+#include "LoadTiming.h"
 #include "pdf/PdfLoaders.h"
-
-#include "Exceptions.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -20,8 +18,6 @@
 #include <QPdfWriter>
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
 
 namespace {
 
@@ -84,21 +80,8 @@ const QByteArray& PdfFile()
 
 void PdfLoad(benchmark::State& state)
 {
-    const QByteArray& file = PdfFile();
     FormatPDF_Loader loader;
-    for (auto _ : state) {
-        try {
-            const std::shared_ptr<IImage> picture = loader.Load(file, &BenchImageManager());
-            if (!picture || picture->GetWidth() != PageWidth || picture->GetHeight() != PageHeight) {
-                state.SkipWithError("The loader gave no picture of the page's size");
-                break;
-            }
-            benchmark::DoNotOptimize(picture->GetData());
-        } catch (const Exception& error) {
-            state.SkipWithError(error.GetErrorText().toStdString().c_str());
-            break;
-        }
-    }
+    TimeLoad(state, loader, PdfFile(), PageWidth, PageHeight);
 }
 
 void QtPdfRender(benchmark::State& state)

@@ -4,11 +4,9 @@
 
 #include "RatioReporter.h"
 
-#include "BenchImageManager.h"
+#include "LoadTiming.h"
 #include "RampPicture.h"
 #include "psd/FormatPSD_Loader.h"
-
-#include "Exceptions.h"
 
 #include <FreeImage.h>
 
@@ -18,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -117,58 +114,23 @@ const QByteArray& RunLengthFile()
     return file;
 }
 
-void PluginLoad(benchmark::State& state, const QByteArray& file)
-{
-    FormatPSD_Loader loader;
-    for (auto _ : state) {
-        try {
-            const std::shared_ptr<IImage> picture = loader.Load(file, &BenchImageManager());
-            if (!picture || picture->GetWidth() != Side || picture->GetHeight() != Side) {
-                state.SkipWithError("The loader gave no picture of the file's size");
-                break;
-            }
-            benchmark::DoNotOptimize(picture->GetData());
-        } catch (const Exception& error) {
-            state.SkipWithError(error.GetErrorText().toStdString().c_str());
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
-}
-
-void FreeImageLoad(benchmark::State& state, const QByteArray& file)
-{
-    for (auto _ : state) {
-        FIMEMORY* stream =
-            FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(file.constData())), DWORD(file.size()));
-        FIBITMAP* bitmap = FreeImage_LoadFromMemory(FIF_PSD, stream, PSD_DEFAULT);
-        FreeImage_CloseMemory(stream);
-        if (!bitmap || FreeImage_GetWidth(bitmap) != Side || FreeImage_GetHeight(bitmap) != Side) {
-            FreeImage_Unload(bitmap);
-            state.SkipWithError("FreeImage could not decode the file");
-            break;
-        }
-        benchmark::DoNotOptimize(FreeImage_GetBits(bitmap));
-        FreeImage_Unload(bitmap);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
-}
-
 void PsdRawLoad(benchmark::State& state)
 {
-    PluginLoad(state, RawFile());
+    FormatPSD_Loader loader;
+    TimeLoad(state, loader, RawFile(), Side, Side);
 }
 void FreeImagePsdRawLoad(benchmark::State& state)
 {
-    FreeImageLoad(state, RawFile());
+    TimeFreeImageLoad(state, RawFile(), FIF_PSD, PSD_DEFAULT, Side, Side);
 }
 void PsdRunLengthLoad(benchmark::State& state)
 {
-    PluginLoad(state, RunLengthFile());
+    FormatPSD_Loader loader;
+    TimeLoad(state, loader, RunLengthFile(), Side, Side);
 }
 void FreeImagePsdRunLengthLoad(benchmark::State& state)
 {
-    FreeImageLoad(state, RunLengthFile());
+    TimeFreeImageLoad(state, RunLengthFile(), FIF_PSD, PSD_DEFAULT, Side, Side);
 }
 
 BENCHMARK(PsdRawLoad)->Unit(benchmark::kMillisecond)->UseRealTime();

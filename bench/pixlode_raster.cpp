@@ -8,6 +8,7 @@
 #include "RatioReporter.h"
 
 #include "BenchImageManager.h"
+#include "LoadTiming.h"
 #include "RampPicture.h"
 #include "RasterFormats.h"
 
@@ -146,37 +147,12 @@ void PluginLoad(benchmark::State& state, const QByteArray& file, int coreCount)
 {
     UseCores(coreCount);
     Loader loader;
-    for (auto _ : state) {
-        try {
-            const std::shared_ptr<IImage> picture = loader.Load(file, &BenchImageManager());
-            if (!picture || picture->GetWidth() != Side || picture->GetHeight() != Side) {
-                state.SkipWithError("The loader gave no picture of the file's size");
-                break;
-            }
-            benchmark::DoNotOptimize(picture->GetData());
-        } catch (const Exception& error) {
-            state.SkipWithError(error.GetErrorText().toStdString().c_str());
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
+    TimeLoad(state, loader, file, Side, Side);
 }
 
 void FreeImageLoad(benchmark::State& state, const QByteArray& file, FREE_IMAGE_FORMAT format, int flags)
 {
-    for (auto _ : state) {
-        FIMEMORY* stream =
-            FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(file.constData())), DWORD(file.size()));
-        FIBITMAP* bitmap = FreeImage_LoadFromMemory(format, stream, flags);
-        FreeImage_CloseMemory(stream);
-        if (!bitmap) {
-            state.SkipWithError("FreeImage could not decode the file");
-            break;
-        }
-        benchmark::DoNotOptimize(FreeImage_GetBits(bitmap));
-        FreeImage_Unload(bitmap);
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
+    TimeFreeImageLoad(state, file, format, flags, Side, Side);
 }
 
 template <typename Saver>
