@@ -1,15 +1,72 @@
 #include "PdfLoaders.h"
 
+#include "PdfDocument.h"
 #include "Signatures.h"
 
 #include "Exceptions.h"
+#include "IImage.h"
+#include "IImageManager.h"
+
+#include <QtNumeric>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr double DotsPerInch = 300.0;
+constexpr double PointsPerInch = 72.0;
+constexpr int MaxSide = 8192;
+
+// The page's pixels at 300 dpi, rounded to nearest; false unless both sides are finite and positive. Sides past
+// int's range are first scaled down together, which FitWithin would do anyway.
+bool PageSizeInPixels(const QSizeF& points, int& width, int& height)
+{
+    if (!(points.width() > 0.0 && points.height() > 0.0 && qIsFinite(points.width()) && qIsFinite(points.height())))
+        return false;
+    double pixelWidth = points.width() * DotsPerInch / PointsPerInch + 0.5;
+    double pixelHeight = points.height() * DotsPerInch / PointsPerInch + 0.5;
+    const double longerSide = std::max(pixelWidth, pixelHeight);
+    if (longerSide > double(INT_MAX)) {
+        pixelWidth = pixelWidth / longerSide * double(INT_MAX);
+        pixelHeight = pixelHeight / longerSide * double(INT_MAX);
+    }
+    width = int(pixelWidth);
+    height = int(pixelHeight);
+    return true;
+}
+} // namespace
 
 bool BasePDFAI_Loader::CanLoad(const QByteArray& data)
 {
     return Signatures::IsPdf(data);
 }
 
-std::shared_ptr<IImage> BasePDFAI_Loader::Load(const QByteArray&, IImageManager*)
+std::shared_ptr<IImage> BasePDFAI_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    int width = 0;
+    int height = 0;
+    try {
+        PdfDocument document;
+        if (!document.Open(data, QString()) || document.GetPageCount() < 1)
+            return nullptr;
+        if (!PageSizeInPixels(document.GetPageSize(0), width, height))
+            return nullptr;
+        FitWithin(width, height, MaxSide);
+        if (width < 1 || height < 1)
+            return nullptr;
+        std::shared_ptr<IImage> image = manager->CreateImage(width, height, IImage::RGBA, IImage::Byte);
+        if (!image)
+            return nullptr;
+        uchar* pixels = static_cast<uchar*>(image->GetData());
+        std::memset(pixels, HasWhiteBackground() ? 0xFF : 0, size_t(width) * size_t(height) * 4);
+        // A page that cannot be drawn leaves the background as the picture.
+        document.RenderPage(0, width, height, width * 4, pixels);
+        return image;
+    } catch (const std::bad_alloc&) {
+        throw ImageFormatException(QStringLiteral("Can't allocate memory for %1x%2 image").arg(width).arg(height));
+    } catch (const std::exception& error) {
+        throw ImageFormatException(QString::fromLocal8Bit(error.what()));
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "IImageLoader.h"
 
-// The first page of a PDF file drawn at 300 dpi; Illustrator files are read when they start like a PDF file.
+// The first page of a PDF file drawn at 300 dpi, its longer side at most 8192 pixels; Illustrator files are read
+// when they start like a PDF file. A file that does not open, has no pages or no usable page size gives null, so
+// that the image manager tries its other decoders.
 class BasePDFAI_Loader : public IImageLoader
 {
 public:
