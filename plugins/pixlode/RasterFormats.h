@@ -1,12 +1,13 @@
 #pragma once
 
 #include "BaseLoader.h"
+#include "BaseSaver.h"
 
 #include "IImageLoader.h"
 #include "IImageSaver.h"
 
 // The FreeImage formats. The objects hold nothing: each serves one call of the image manager. Loaders decode through
-// BaseLoader.
+// BaseLoader; savers have the manager convert the picture into their encoder's layout, then encode through BaseSaver.
 
 class FormatBMP_Loader : public IImageLoader, private BaseLoader
 {
@@ -15,7 +16,7 @@ public:
     std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
 };
 
-class FormatBMP_Saver : public IImageSaver
+class FormatBMP_Saver : public IImageSaver, private BaseSaver
 {
 public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
@@ -28,7 +29,7 @@ public:
     std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
 };
 
-class FormatPNG_Saver : public IImageSaver
+class FormatPNG_Saver : public IImageSaver, private BaseSaver
 {
 public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
@@ -41,7 +42,7 @@ public:
     std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
 };
 
-class FormatJPG_Saver : public IImageSaver
+class FormatJPG_Saver : public IImageSaver, private BaseSaver
 {
 public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
@@ -54,7 +55,7 @@ public:
     std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
 };
 
-class FormatTIFF_Saver : public IImageSaver
+class FormatTIFF_Saver : public IImageSaver, private BaseSaver
 {
 public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
@@ -67,7 +68,7 @@ public:
     std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
 };
 
-class FormatHDR_Saver : public IImageSaver
+class FormatHDR_Saver : public IImageSaver, private BaseSaver
 {
 public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
@@ -80,7 +81,7 @@ public:
     std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
 };
 
-class FormatEXR_Saver : public IImageSaver
+class FormatEXR_Saver : public IImageSaver, private BaseSaver
 {
 public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;

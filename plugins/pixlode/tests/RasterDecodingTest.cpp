@@ -96,8 +96,11 @@ TEST_F(RasterDecoding, RgbJpegWithACmykProfileLoadsThroughSrgb)
         rgb.insert(rgb.end(), {200, 100, 50});
     const BitmapPtr bitmap = MakeBitmap(16, 16, 24, SwapRedAndBlue(rgb, 3));
     AttachProfile(bitmap.get(), ReadAllFile(":/rswop.icm"));
-    const std::shared_ptr<IImage> picture =
-        Make<IImageLoader>("images.loading.jpg")->Load(Write(bitmap.get(), FIF_JPEG, 100), &m_manager);
+    const QByteArray file = Write(bitmap.get(), FIF_JPEG, 100);
+    const BitmapPtr written = Read(file, FIF_JPEG);
+    ASSERT_TRUE(written);
+    ASSERT_GT(FreeImage_GetICCProfile(written.get())->size, 0) << "the file carries no profile";
+    const std::shared_ptr<IImage> picture = Make<IImageLoader>("images.loading.jpg")->Load(file, &m_manager);
     ASSERT_EQ(picture->GetFormat(), IImage::RGB);
     for (size_t index = 0; index < rgb.size(); ++index)
         ASSERT_NEAR(ByteAt(picture, index), rgb[index], 1) << "component " << index;

@@ -1,0 +1,177 @@
+#include "BaseSaver.h"
+
+#include "Exceptions.h"
+#include "IImage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The largest magnitude OpenEXR's half floats store without turning it into infinity.
+constexpr float MaxHalfMagnitude = 65000.0f;
+
+void CheckImage(const QString& method, const std::shared_ptr<IImage>& image, IImage::eDataType type,
+                const QString& wrongType, IImage::eFormat format, const QString& wrongFormat)
+{
+    const QString parameter = QStringLiteral("pImage");
+    if (!image)
+        throw InvalidParameterException(method, parameter, QStringLiteral("Image is null"));
+    if (image->GetDataType() != type)
+        throw InvalidParameterException(method, parameter, wrongType);
+    if (image->GetFormat() != format)
+        throw InvalidParameterException(method, parameter, wrongFormat);
+}
+
+// One of the three byte layouts: Gray, RGB or RGBA pictures as 8-, 24- or 32-bit bitmaps.
+QByteArray SaveBytes(const QString& method, IImage::eFormat pictureFormat, const QString& wrongFormat,
+                     FREE_IMAGE_FORMAT format, const std::shared_ptr<IImage>& image, int flags)
+{
+    CheckImage(method, image, IImage::Byte, QStringLiteral("Image data type is not 'byte'"), pictureFormat,
+               wrongFormat);
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    const int channelCount = pictureFormat == IImage::Gray ? 1 : pictureFormat == IImage::RGB ? 3 : 4;
+    return BaseLoader::RunGuarded(width, height, [&] {
+        BitmapPtr bitmap(FreeImage_Allocate(width, height, channelCount * 8));
+        if (!bitmap)
+            throw ImageFormatException(QStringLiteral("Can't allocate image object for image %1x%2 (%3 BPP)")
+                                           .arg(width)
+                                           .arg(height)
+                                           .arg(channelCount * 8));
+        const size_t rowBytes = size_t(width) * size_t(channelCount);
+        const uint8_t* pixels = static_cast<const uint8_t*>(image->GetData());
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* source = pixels + size_t(row) * rowBytes;
+            BYTE* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - row);
+            if (channelCount == 1) {
+                std::memcpy(line, source, rowBytes);
+                continue;
+            }
+            for (size_t pixel = 0; pixel < rowBytes; pixel += size_t(channelCount)) {
+                line[pixel + FI_RGBA_RED] = source[pixel];
+                line[pixel + FI_RGBA_GREEN] = source[pixel + 1];
+                line[pixel + FI_RGBA_BLUE] = source[pixel + 2];
+                if (channelCount == 4)
+                    line[pixel + FI_RGBA_ALPHA] = source[pixel + 3];
+            }
+        }
+        return BaseSaver::Encode(std::move(bitmap), format, flags);
+    });
+}
+
+void AttachSRGBProfile(FIBITMAP* bitmap)
+{
+    const ProfilePtr srgb(cmsCreate_sRGBProfile());
+    cmsUInt32Number size = 0;
+    if (!srgb || !cmsSaveProfileToMem(srgb.get(), nullptr, &size) || size == 0)
+        return;
+    QByteArray bytes(int(size), '\0');
+    if (cmsSaveProfileToMem(srgb.get(), bytes.data(), &size))
+        FreeImage_CreateICCProfile(bitmap, bytes.data(), long(size));
+}
+
+int EncoderFlags(FREE_IMAGE_FORMAT format, int flags)
+{
+    switch (format) {
+    case FIF_BMP:
+        return BMP_SAVE_RLE;
+    case FIF_JPEG:
+        return flags;
+    case FIF_PNG:
+        return PNG_Z_DEFAULT_COMPRESSION;
+    case FIF_TIFF:
+        return TIFF_LZW;
+    case FIF_EXR:
+        // Without EXR_FLOAT the channels are half floats.
+        return EXR_ZIP;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QByteArray BaseSaver::DoSave8(FREE_IMAGE_FORMAT format, std::shared_ptr<IImage> image, int flags)
+{
+    return SaveBytes(QStringLiteral("BaseSaver::DoSave8()"), IImage::Gray, QStringLiteral("Image format is not gray"),
+                     format, image, flags);
+}
+
+QByteArray BaseSaver::DoSave24(FREE_IMAGE_FORMAT format, std::shared_ptr<IImage> image, int flags)
+{
+    return SaveBytes(QStringLiteral("BaseSaver::DoSave24()"), IImage::RGB, QStringLiteral("Image format is not RGB"),
+                     format, image, flags);
+}
+
+QByteArray BaseSaver::DoSave32(FREE_IMAGE_FORMAT format, std::shared_ptr<IImage> image, int flags)
+{
+    return SaveBytes(QStringLiteral("BaseSaver::DoSave32()"), IImage::RGBA, QStringLiteral("Image format is not RGBA"),
+                     format, image, flags);
+}
+
+QByteArray BaseSaver::DoSaveFloat(FREE_IMAGE_FORMAT format, std::shared_ptr<IImage> image, int flags)
+{
+    CheckImage(QStringLiteral("BaseSaver::DoSaveFloat()"), image, IImage::Float,
+               QStringLiteral("Image data type is not 'float'"), IImage::RGB,
+               QStringLiteral("Image format is not RGB"));
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    return BaseLoader::RunGuarded(width, height, [&] {
+        BitmapPtr bitmap(FreeImage_AllocateT(FIT_RGBF, width, height));
+        if (!bitmap)
+            throw ImageFormatException(
+                QStringLiteral("Can't allocate image object for float image %1x%2 (96BPP)").arg(width).arg(height));
+        const ProfilePtr srgb(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
+        const ProfilePtr linear(BaseLoader::CreateLinearSRGBProfile());
+        // Without a cache one transform serves every band's thread.
+        const TransformPtr transform(srgb && linear
+                                         ? cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, linear.get(), TYPE_RGB_FLT,
+                                                              INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
+                                         : nullptr);
+        if (!transform)
+            throw ImageFormatException(QStringLiteral("Unable to create sRGB->Linear RGB transformation"));
+
+        const bool clampToHalf = format == FIF_EXR;
+        const size_t rowFloats = size_t(width) * 3;
+        const float* pixels = static_cast<const float*>(image->GetData());
+        FIBITMAP* target = bitmap.get();
+        BaseLoader::ForEachRowBand(height, [&](int firstRow, int endRow) {
+            for (int row = firstRow; row < endRow; ++row) {
+                float* line = reinterpret_cast<float*>(FreeImage_GetScanLine(target, height - 1 - row));
+                cmsDoTransform(transform.get(), pixels + size_t(row) * rowFloats, line, cmsUInt32Number(width));
+                if (!clampToHalf)
+                    continue;
+                for (size_t component = 0; component < rowFloats; ++component)
+                    line[component] = std::clamp(line[component], -MaxHalfMagnitude, MaxHalfMagnitude);
+            }
+        });
+        return Encode(std::move(bitmap), format, flags);
+    });
+}
+
+QByteArray BaseSaver::Encode(BitmapPtr bitmap, FREE_IMAGE_FORMAT format, int flags)
+{
+    if (bitmap && (format == FIF_JPEG || format == FIF_TIFF))
+        AttachSRGBProfile(bitmap.get());
+    const MemoryPtr stream(FreeImage_OpenMemory());
+    if (!stream)
+        throw ImageFormatException(QStringLiteral("Can't open memory stream for saving"));
+    if (!bitmap || !FreeImage_SaveToMemory(format, bitmap.get(), stream.get(), EncoderFlags(format, flags)))
+        throw ImageFormatException(QStringLiteral("Can't save HDR image to stream"));
+    bitmap.reset();
+
+    if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_END))
+        throw ImageFormatException(QStringLiteral("Can't get saved stream size"));
+    const long size = FreeImage_TellMemory(stream.get());
+    if (size < 0 || size > std::numeric_limits<int>::max())
+        throw ImageFormatException(QStringLiteral("Can't get saved stream size"));
+    if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_SET))
+        throw ImageFormatException(QStringLiteral("Can't get the stream for saving"));
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    if (FreeImage_ReadMemory(bytes.data(), unsigned(size), 1, stream.get()) != 1)
+        throw ImageFormatException(QStringLiteral("Can't read the stream for saving"));
+    return bytes;
+}
