@@ -211,8 +211,9 @@ Inks Separation::Solve(const sLab& target, double preferredBlack, const Inks& st
         for (int ink = 0; ink < 4; ++ink)
             used[ink] = !((inks[ink] <= 0.0 && gradient[ink] < 0.0) || (inks[ink] >= 1.0 && gradient[ink] > 0.0));
         const bool atLimit = inks[0] + inks[1] + inks[2] + inks[3] >= kInkLimit - 1e-9;
-        bool improved = false;
-        while (!improved && damping < 1e10) {
+        bool moved = false;
+        bool converged = false;
+        while (!moved && damping < 1e10) {
             double step[4];
             if (!DampedStep(normal, gradient, damping, used, false, step))
                 break;
@@ -226,19 +227,17 @@ Inks Separation::Solve(const sLab& target, double preferredBlack, const Inks& st
             double nextResidual[4];
             const double nextCost = evaluate(next, nextResidual);
             if (nextCost < cost) {
-                const bool converged = cost - nextCost < 1e-10 * cost;
+                converged = cost - nextCost < 1e-10 * cost;
                 inks = next;
                 cost = nextCost;
                 std::copy(nextResidual, nextResidual + 4, residual);
                 damping = std::max(damping / 4.0, 1e-9);
-                improved = !converged;
-                if (converged)
-                    break;
+                moved = true;
             } else {
                 damping *= 8.0;
             }
         }
-        if (!improved)
+        if (!moved || converged)
             break;
     }
     return inks;

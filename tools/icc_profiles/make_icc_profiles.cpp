@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -21,8 +20,9 @@ const int kInkGridSteps = 17;
 // cube is beyond any ink's reach: node spacing follows sinh, about half the even spacing around grey and twice
 // it at the ends. The typical round trip error is then a third of what even spacing gives.
 const double kChromaSpread = 2.0;
-// Entries of the curves that place a* and b* on the grid: the most a version 2 table holds.
-const int kShaperEntries = 4096;
+// Entries of the curves that place a* and b* on the grid: enough to follow the smooth curve within about one
+// 16-bit step.
+const int kShaperEntries = 256;
 
 struct sProfileCloser
 {
@@ -142,22 +142,6 @@ bool Append(cmsPipeline* pipeline, cmsStage* stage)
     return true;
 }
 
-// Fills count items by calling fill(index) from a few threads.
-template <typename Fill>
-void ForEachInParallel(int count, Fill fill)
-{
-    const int threadCount = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([=] {
-            for (int i = t; i < count; i += threadCount)
-                fill(i);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
 PipelinePtr InkToColourTable(const PressModel& model)
 {
     const int nodeCount = kInkGridSteps * kInkGridSteps * kInkGridSteps * kInkGridSteps;
@@ -183,7 +167,7 @@ PipelinePtr ColourToInkTable(const PressModel& model)
     const Separation separation(model);
     const int nodeCount = kLabGridSteps * kLabGridSteps * kLabGridSteps;
     std::vector<cmsUInt16Number> table(size_t(nodeCount) * 4);
-    ForEachInParallel(nodeCount, [&](int node) {
+    for (int node = 0; node < nodeCount; ++node) {
         const double lWord = GridWord(node / (kLabGridSteps * kLabGridSteps), kLabGridSteps);
         const double aWord = GridToChromaWord(GridWord(node / kLabGridSteps % kLabGridSteps, kLabGridSteps));
         const double bWord = GridToChromaWord(GridWord(node % kLabGridSteps, kLabGridSteps));
@@ -191,7 +175,7 @@ PipelinePtr ColourToInkTable(const PressModel& model)
         const Inks inks = separation.InksFor(target);
         for (int ink = 0; ink < 4; ++ink)
             table[size_t(node) * 4 + ink] = ToWord(inks[ink] * 65535.0);
-    });
+    }
     std::vector<cmsUInt16Number> lightness(kShaperEntries);
     std::vector<cmsUInt16Number> chroma(kShaperEntries);
     for (int entry = 0; entry < kShaperEntries; ++entry) {

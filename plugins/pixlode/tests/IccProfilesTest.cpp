@@ -42,6 +42,7 @@ struct sCmyk
     double c, m, y, k;
 };
 
+// The CMYK profile's conversions to and from Lab in one intent.
 class Press
 {
 public:

@@ -114,29 +114,26 @@ TEST(PsdReader, RefusesHeadersOutsideTheCaps)
         std::function<void(sPsdFile&)> change;
         std::string error;
     };
+    const auto setSize = [](quint32 width, quint32 height) {
+        return [=](sPsdFile& file) {
+            file.width = width;
+            file.height = height;
+        };
+    };
     const sCase cases[] = {
         {"Signature", [](sPsdFile& file) { file.signature = "8BPX"; }, "Wrong format PSD image file"},
         {"Version2", [](sPsdFile& file) { file.version = 2; }, HeaderError},
         {"Reserved", [](sPsdFile& file) { file.reserved[5] = 1; }, HeaderError},
         {"NoChannel", [](sPsdFile& file) { file.channelCount = 0; }, HeaderError},
         {"57Channels", [](sPsdFile& file) { file.channelCount = 57; }, HeaderError},
-        {"NoColumn", [](sPsdFile& file) { file.width = 0; }, HeaderError},
-        {"WideBeyondTheSide", [](sPsdFile& file) { file.width = 65537; }, HeaderError},
-        {"TallBeyondTheSide", [](sPsdFile& file) { file.height = 65537; }, HeaderError},
-        {"PixelsBeyondTheCap",
-         [](sPsdFile& file) {
-             file.width = 65536;
-             file.height = 4097;
-         },
-         HeaderError},
+        {"NoColumn", setSize(0, 1), HeaderError},
+        {"WideBeyondTheSide", setSize(65537, 1), HeaderError},
+        {"TallBeyondTheSide", setSize(1, 65537), HeaderError},
+        {"PixelsBeyondTheCap", setSize(65536, 4097), HeaderError},
         // At the caps the header passes, and the missing planes are what is refused.
         {"56Channels", [](sPsdFile& file) { file.channelCount = 56; }, DataError},
-        {"PixelsAtTheCap",
-         [](sPsdFile& file) {
-             file.width = 65536;
-             file.height = 4096;
-         },
-         DataError},
+        {"WideAtTheSide", setSize(65536, 1), DataError},
+        {"PixelsAtTheCap", setSize(65536, 4096), DataError},
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -318,11 +315,15 @@ TEST(PsdReader, RefusesSectionsThatTheFileEndsInside)
     const QByteArray header = SmallRgb().Build().left(26) + U32(0);
     EXPECT_EQ(ParseError(header + U32(0)), MaskError);
     EXPECT_EQ(ParseError(header + U32(4)), ResourceError);
+    // A colour table of 4 GiB runs to the end of the file.
+    EXPECT_EQ(ParseError(header.left(26) + U32(0xFFFFFFFF) + U32(0) + U32(0) + U16(0)), MaskError);
 
     sPsdFile file = SmallRgb();
     file.layers = "layers";
     EXPECT_EQ(ParseError(file.Build()), "");
     file.layerSectionBytes = file.layers.size() + file.imageData.size() + 1;
+    EXPECT_EQ(ParseError(file.Build()), MaskError);
+    file.layerSectionBytes = 0xFFFFFFFF;
     EXPECT_EQ(ParseError(file.Build()), MaskError);
 }
 
@@ -599,5 +600,32 @@ TEST_F(PsdLoading, FloatsLoadAsStoredWithoutColourManagement)
         EXPECT_EQ(image->GetDataType(), IImage::Float);
         const float* values = static_cast<const float*>(image->GetData());
         EXPECT_EQ(std::vector<float>(values, values + row.values.size()), row.values);
+    }
+}
+
+TEST_F(PsdLoading, CmykLoadsThroughThePressProfile)
+{
+    for (const quint16 depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        // Stored inverted, so the largest value is no ink. Paper, full black ink, full cyan ink, then paper again
+        // under a half-transparent alpha.
+        const double none = depth == 8 ? 255 : 65535, half = depth == 8 ? 128 : 0x80FF;
+        const std::shared_ptr<IImage> image = Load(RawFile(PsdPicture::CMYK, depth, 4, 1,
+                                                           {{none, none, 0, none},
+                                                            {none, none, none, none},
+                                                            {none, none, none, none},
+                                                            {none, 0, none, none},
+                                                            {none, none, none, half}})
+                                                       .Build());
+        ASSERT_TRUE(image);
+        for (const size_t channel : {0, 1, 2}) {
+            EXPECT_GE(Pixel(image, 0, 0)[channel], 250);
+            EXPECT_LE(Pixel(image, 1, 0)[channel], 70);
+        }
+        const std::vector<int> cyan = Pixel(image, 2, 0);
+        EXPECT_LT(cyan[0] + 80, cyan[1]);
+        EXPECT_LT(cyan[0] + 80, cyan[2]);
+        EXPECT_EQ(Pixel(image, 0, 0)[3], 255);
+        EXPECT_EQ(Pixel(image, 3, 0)[3], 128);
     }
 }
