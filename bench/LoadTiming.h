@@ -1,0 +1,56 @@
+#pragma once
+
+#include "BenchImageManager.h"
+
+#include "Exceptions.h"
+#include "IImageLoader.h"
+
+#include <FreeImage.h>
+
+#include <QByteArray>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// The timed loops of the picture plug-in's loader benchmarks. Either side frees its result within the timed region,
+// and a result that is missing or of another size ends the benchmark as an error, as does a refusal (with its text),
+// so that a broken decoder is never timed as a fast one.
+
+inline void TimeLoad(benchmark::State& state, IImageLoader& loader, const QByteArray& file, int width, int height)
+{
+    for (auto _ : state) {
+        try {
+            const std::shared_ptr<IImage> picture = loader.Load(file, &BenchImageManager());
+            if (!picture || picture->GetWidth() != width || picture->GetHeight() != height) {
+                state.SkipWithError("The loader gave no picture of the expected size");
+                break;
+            }
+            benchmark::DoNotOptimize(picture->GetData());
+        } catch (const Exception& error) {
+            state.SkipWithError(error.GetErrorText().toStdString().c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+
+inline void TimeFreeImageLoad(benchmark::State& state, const QByteArray& file, FREE_IMAGE_FORMAT format, int flags,
+                              int width, int height)
+{
+    for (auto _ : state) {
+        // FreeImage only reads the memory it is given.
+        FIMEMORY* stream =
+            FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(file.constData())), DWORD(file.size()));
+        FIBITMAP* bitmap = FreeImage_LoadFromMemory(format, stream, flags);
+        FreeImage_CloseMemory(stream);
+        if (!bitmap || int(FreeImage_GetWidth(bitmap)) != width || int(FreeImage_GetHeight(bitmap)) != height) {
+            FreeImage_Unload(bitmap);
+            state.SkipWithError("FreeImage gave no bitmap of the expected size");
+            break;
+        }
+        benchmark::DoNotOptimize(FreeImage_GetBits(bitmap));
+        FreeImage_Unload(bitmap);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
