@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 struct ImageImpl::sPixelRoutines
 {
@@ -160,6 +163,21 @@ QString AllocationError(int width, int height, int channelCount, IImage::eDataTy
         .arg(type == IImage::Float ? QStringLiteral("floats") : QStringLiteral("bytes"));
 }
 
+// Memory for the pixels, or null. Large pictures ask for huge pages: on first touch the kernel then maps 2 MiB at
+// a time instead of 4 KiB, and filling a fresh picture no longer costs more than decoding one into it.
+void* AllocatePixelMemory(size_t bytes)
+{
+    constexpr size_t HugePage = size_t(2) << 20;
+    if (bytes < HugePage)
+        return std::malloc(bytes);
+    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* memory = std::aligned_alloc(HugePage, rounded);
+    // Only advice: without huge pages the memory is as good.
+    if (memory)
+        madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+}
+
 } // namespace
 
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, IImage::eDataType type)
@@ -170,13 +188,13 @@ ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, IImage::eDat
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, const uint8_t* pixels)
 {
     Allocate(width, height, format, IImage::Byte);
-    std::memcpy(m_pPixels, pixels, m_aBytes.size());
+    std::memcpy(m_pPixels, pixels, m_iStorageBytes);
 }
 
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, const float* pixels)
 {
     Allocate(width, height, format, IImage::Float);
-    std::memcpy(m_pPixels, pixels, m_aFloats.size() * sizeof(float));
+    std::memcpy(m_pPixels, pixels, m_iStorageBytes);
 }
 
 ImageImpl::~ImageImpl() = default;
@@ -205,26 +223,30 @@ void ImageImpl::Allocate(int width, int height, IImage::eFormat format, IImage::
     if (width < 1 || height < 1 || width > MaxSide || height > MaxSide || pixelCount > MaxPixelCount)
         throw OutOfMemoryException(AllocationError(width, height, channelCount, type));
     const size_t componentCount = size_t(pixelCount) * size_t(channelCount);
+    const size_t bytes = componentCount * (type == IImage::Float ? sizeof(float) : sizeof(uint8_t));
 
-    std::vector<uint8_t> bytes;
-    std::vector<float> floats;
-    try {
-        if (type == IImage::Float)
-            floats.assign(componentCount, 1.0f);
-        else
-            bytes.assign(componentCount, uint8_t(255));
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<void, sFreeDeleter> storage(AllocatePixelMemory(bytes));
+    if (!storage)
         throw OutOfMemoryException(AllocationError(width, height, channelCount, type));
-    }
+    // A new picture is opaque white.
+    if (type == IImage::Float)
+        std::fill_n(static_cast<float*>(storage.get()), componentCount, 1.0f);
+    else
+        std::memset(storage.get(), 255, componentCount);
 
     m_pRoutines = RoutinesFor(type, format);
     m_iWidth = width;
     m_iHeight = height;
     m_eFormat = format;
     m_eDataType = type;
-    m_aBytes.swap(bytes);
-    m_aFloats.swap(floats);
-    m_pPixels = type == IImage::Float ? static_cast<void*>(m_aFloats.data()) : static_cast<void*>(m_aBytes.data());
+    m_pStorage = std::move(storage);
+    m_iStorageBytes = bytes;
+    m_pPixels = m_pStorage.get();
+}
+
+void ImageImpl::sFreeDeleter::operator()(void* memory) const
+{
+    std::free(memory);
 }
 
 void ImageImpl::Swap(ImageImpl& other)
@@ -234,9 +256,9 @@ void ImageImpl::Swap(ImageImpl& other)
     std::swap(m_iHeight, other.m_iHeight);
     std::swap(m_eFormat, other.m_eFormat);
     std::swap(m_eDataType, other.m_eDataType);
-    // Swapping vectors keeps their buffers, so the cached pointers stay valid once swapped too.
-    m_aBytes.swap(other.m_aBytes);
-    m_aFloats.swap(other.m_aFloats);
+    // Swapping the storage keeps its buffers, so the cached pointers stay valid once swapped too.
+    m_pStorage.swap(other.m_pStorage);
+    std::swap(m_iStorageBytes, other.m_iStorageBytes);
     std::swap(m_pPixels, other.m_pPixels);
     m_sFileName.swap(other.m_sFileName);
 }

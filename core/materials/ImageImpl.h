@@ -5,7 +5,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // See IImage.h. Made only by the image manager, always inside a std::shared_ptr; no QObject parent.
 class ImageImpl : public IImage
@@ -64,9 +64,13 @@ private:
     int m_iHeight = 0;
     IImage::eFormat m_eFormat = IImage::RGBA;
     IImage::eDataType m_eDataType = IImage::Byte;
-    // Only the vector of the data type holds components; m_pPixels points at its first one.
-    std::vector<uint8_t> m_aBytes;
-    std::vector<float> m_aFloats;
+    struct sFreeDeleter
+    {
+        void operator()(void* memory) const;
+    };
+    // Width x height x channels components of the data type; m_pPixels points at the first one.
+    std::unique_ptr<void, sFreeDeleter> m_pStorage;
+    size_t m_iStorageBytes = 0;
     void* m_pPixels = nullptr;
     QString m_sFileName;
 };

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -136,17 +137,20 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
     if (qint64(width) * channelCount * qint64(sizeof(float)) > qint64(FreeImage_GetLine(source)))
         throw ImageFormatException(QStringLiteral("Only images with 96 and 128 bit per color are supported"));
 
-    ProfilePtr input = OpenEmbeddedProfile(FreeImage_GetICCProfile(source));
-    if (!input)
-        input.reset(BaseLoader::CreateLinearSRGBProfile());
-    const ProfilePtr output(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
-    const cmsUInt32Number layout = hasAlpha ? TYPE_RGBA_FLT : TYPE_RGB_FLT;
-    // Without a cache one transform serves every band's thread.
-    const TransformPtr transform = CreateTransform(input.get(), layout, output.get(), layout, cmsFLAGS_NOCACHE);
-    if (!transform)
-        throw ImageFormatException(QStringLiteral("Unable to create transformation for color type %1 and BPP value %2")
-                                       .arg(int(colorType))
-                                       .arg(bitsPerPixel));
+    // Without an embedded profile the values are linear sRGB, and the conversion is the sRGB curve itself.
+    const ProfilePtr input = OpenEmbeddedProfile(FreeImage_GetICCProfile(source));
+    TransformPtr transform;
+    if (input) {
+        const ProfilePtr output(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
+        const cmsUInt32Number layout = hasAlpha ? TYPE_RGBA_FLT : TYPE_RGB_FLT;
+        // Without a cache one transform serves every band's thread.
+        transform = CreateTransform(input.get(), layout, output.get(), layout, cmsFLAGS_NOCACHE);
+        if (!transform)
+            throw ImageFormatException(
+                QStringLiteral("Unable to create transformation for color type %1 and BPP value %2")
+                    .arg(int(colorType))
+                    .arg(bitsPerPixel));
+    }
 
     std::shared_ptr<IImage> picture =
         manager->CreateImage(width, height, hasAlpha ? IImage::RGBA : IImage::RGB, IImage::Float);
@@ -157,7 +161,16 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
         for (int row = firstRow; row < endRow; ++row) {
             const FIRGBAF* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(source, height - 1 - row));
             float* target = pixels + size_t(row) * rowFloats;
-            cmsDoTransform(transform.get(), line, target, cmsUInt32Number(width));
+            if (transform) {
+                cmsDoTransform(transform.get(), line, target, cmsUInt32Number(width));
+            } else {
+                const float* components = reinterpret_cast<const float*>(line);
+                for (size_t x = 0; x < size_t(width); ++x) {
+                    for (size_t channel = 0; channel < 3; ++channel)
+                        target[x * channelCount + channel] =
+                            BaseLoader::EncodeSRGB(components[x * channelCount + channel]);
+                }
+            }
             if (!hasAlpha)
                 continue;
             for (int x = 0; x < width; ++x)
@@ -232,12 +245,14 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
             throw ImageFormatException(unsupported);
 
         ProfilePtr input = OpenEmbeddedProfile(profile);
+        bool defaultInput = !input;
         if (!input)
             input.reset(GetDefaultProfile(layout.inputKind));
         const ProfilePtr output(GetDefaultProfile(layout.outputKind));
         TransformPtr transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, 0);
-        if (!transform) {
+        if (!transform && !defaultInput) {
             input.reset(GetDefaultProfile(layout.inputKind));
+            defaultInput = true;
             transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, 0);
         }
         if (!transform)
@@ -252,11 +267,23 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
         const bool hasAlpha = layout.format == IImage::RGBA;
         const BYTE* transparency = FreeImage_GetTransparencyTable(source);
         const unsigned transparencyCount = transparency ? FreeImage_GetTransparencyCount(source) : 0;
+        // lcms2's 8-bit conversion from its sRGB profile to itself changes no value: only the byte order moves.
+        const bool swapOnly = defaultInput && layout.inputKind == SRGBProfile && layout.outputKind == SRGBProfile;
         // One thread: an 8-bit transform keeps lcms2's pixel cache, which is not to be shared.
         for (int row = 0; row < height; ++row) {
             const BYTE* line = FreeImage_GetScanLine(source, height - 1 - row);
             uint8_t* target = pixels + size_t(row) * rowBytes;
-            cmsDoTransform(transform.get(), line, target, cmsUInt32Number(width));
+            if (swapOnly) {
+                const size_t inputStep = size_t(layout.inputBytesPerPixel);
+                const size_t outputStep = size_t(layout.channelCount);
+                for (size_t x = 0; x < size_t(width); ++x) {
+                    target[x * outputStep] = line[x * inputStep + 2];
+                    target[x * outputStep + 1] = line[x * inputStep + 1];
+                    target[x * outputStep + 2] = line[x * inputStep];
+                }
+            } else {
+                cmsDoTransform(transform.get(), line, target, cmsUInt32Number(width));
+            }
             if (!hasAlpha)
                 continue;
             // Grey with a transparency table is not premultiplied, so its colours stay as converted.
@@ -340,6 +367,16 @@ bool BaseLoader::CorrectPalette(RGBQUAD* palette, int count, const FIICCPROFILE*
     default:
         return false;
     }
+}
+
+float BaseLoader::EncodeSRGB(float linear)
+{
+    return linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
+float BaseLoader::DecodeSRGB(float encoded)
+{
+    return encoded <= 0.04045f ? encoded / 12.92f : std::pow((encoded + 0.055f) / 1.055f, 2.4f);
 }
 
 void BaseLoader::ForEachRowBand(int rowCount, const std::function<void(int firstRow, int endRow)>& work)

@@ -75,6 +75,11 @@ public:
     // Everything DoLoad does after decoding: the bitmap as FreeImage gives it, converted into a new picture.
     static std::shared_ptr<IImage> ConvertBitmap(BitmapPtr bitmap, IImageManager* manager);
 
+    // The sRGB curve between linear and encoded values, unbounded: exactly what lcms2's float transforms between the
+    // linear sRGB profile and its built-in sRGB profile compute, at a tenth of the cost.
+    static float EncodeSRGB(float linear);
+    static float DecodeSRGB(float encoded);
+
     // Runs work(firstRow, endRow) over bands of rows on the global thread pool, the calling thread included, and
     // returns when all are done. The work must not throw.
     static void ForEachRowBand(int rowCount, const std::function<void(int firstRow, int endRow)>& work);

@@ -124,16 +124,6 @@ QByteArray BaseSaver::DoSaveFloat(FREE_IMAGE_FORMAT format, std::shared_ptr<IIma
         if (!bitmap)
             throw ImageFormatException(
                 QStringLiteral("Can't allocate image object for float image %1x%2 (96BPP)").arg(width).arg(height));
-        const ProfilePtr srgb(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
-        const ProfilePtr linear(BaseLoader::CreateLinearSRGBProfile());
-        // Without a cache one transform serves every band's thread.
-        const TransformPtr transform(srgb && linear
-                                         ? cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, linear.get(), TYPE_RGB_FLT,
-                                                              INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
-                                         : nullptr);
-        if (!transform)
-            throw ImageFormatException(QStringLiteral("Unable to create sRGB->Linear RGB transformation"));
-
         const bool clampToHalf = format == FIF_EXR;
         const size_t rowFloats = size_t(width) * 3;
         const float* pixels = static_cast<const float*>(image->GetData());
@@ -141,11 +131,12 @@ QByteArray BaseSaver::DoSaveFloat(FREE_IMAGE_FORMAT format, std::shared_ptr<IIma
         BaseLoader::ForEachRowBand(height, [&](int firstRow, int endRow) {
             for (int row = firstRow; row < endRow; ++row) {
                 float* line = reinterpret_cast<float*>(FreeImage_GetScanLine(target, height - 1 - row));
-                cmsDoTransform(transform.get(), pixels + size_t(row) * rowFloats, line, cmsUInt32Number(width));
-                if (!clampToHalf)
-                    continue;
-                for (size_t component = 0; component < rowFloats; ++component)
-                    line[component] = std::clamp(line[component], -MaxHalfMagnitude, MaxHalfMagnitude);
+                // Files hold linear values: the sRGB curve undone, as the loaders apply it.
+                const float* encoded = pixels + size_t(row) * rowFloats;
+                for (size_t component = 0; component < rowFloats; ++component) {
+                    const float value = BaseLoader::DecodeSRGB(encoded[component]);
+                    line[component] = clampToHalf ? std::clamp(value, -MaxHalfMagnitude, MaxHalfMagnitude) : value;
+                }
             }
         });
         return Encode(std::move(bitmap), format, flags);

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace RasterFixtures;
 
@@ -277,5 +280,46 @@ TEST_F(RasterDecoding, BadFilesAreRefusedWithTheirReason)
         SCOPED_TRACE(row.name);
         const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>(row.loaderKey);
         EXPECT_EQ(ErrorText([&] { loader->Load(row.file, &m_manager); }), row.text);
+    }
+}
+
+// The loaders and the float savers skip lcms2 where it changes nothing or is the sRGB curve: the shortcuts must give
+// what lcms2 gives, over every 8-bit colour and over float values beyond [0, 1] both ways.
+TEST(SrgbShortcuts, MatchLcmsTransformsBetweenTheSameProfiles)
+{
+    const ProfilePtr srgb(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
+    const ProfilePtr srgbAgain(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
+    const ProfilePtr linear(BaseLoader::CreateLinearSRGBProfile());
+    const TransformPtr bytes(cmsCreateTransform(srgb.get(), TYPE_BGR_8, srgbAgain.get(), TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                                0));
+    const TransformPtr encode(cmsCreateTransform(linear.get(), TYPE_RGB_FLT, srgb.get(), TYPE_RGB_FLT,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    const TransformPtr decode(cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, linear.get(), TYPE_RGB_FLT,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    ASSERT_TRUE(bytes && encode && decode);
+
+    std::vector<uint8_t> bgr(256 * 256 * 3), rgb(bgr.size());
+    for (int blue = 0; blue < 256; ++blue) {
+        for (size_t index = 0; index < 256 * 256; ++index) {
+            bgr[index * 3] = uint8_t(blue);
+            bgr[index * 3 + 1] = uint8_t(index % 256);
+            bgr[index * 3 + 2] = uint8_t(index / 256);
+        }
+        cmsDoTransform(bytes.get(), bgr.data(), rgb.data(), 256 * 256);
+        for (size_t index = 0; index < 256 * 256; ++index) {
+            ASSERT_EQ(rgb[index * 3], bgr[index * 3 + 2]) << index << " " << blue;
+            ASSERT_EQ(rgb[index * 3 + 1], bgr[index * 3 + 1]) << index << " " << blue;
+            ASSERT_EQ(rgb[index * 3 + 2], bgr[index * 3]) << index << " " << blue;
+        }
+    }
+
+    for (float value = -2.0f; value < 70000.0f; value = value < 1.0f ? value + 0.001f : value * 1.01f) {
+        const float grey[3] = {value, value, value};
+        float encoded[3], decoded[3];
+        cmsDoTransform(encode.get(), grey, encoded, 1);
+        cmsDoTransform(decode.get(), grey, decoded, 1);
+        const float tolerance = 2e-6f * std::max(1.0f, std::abs(value));
+        ASSERT_NEAR(BaseLoader::EncodeSRGB(value), encoded[0], tolerance) << value;
+        ASSERT_NEAR(BaseLoader::DecodeSRGB(value), decoded[0], 8.0f * tolerance * std::max(1.0f, decoded[0])) << value;
     }
 }
