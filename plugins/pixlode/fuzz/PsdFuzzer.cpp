@@ -1,0 +1,23 @@
+// libFuzzer target: the bytes go to the PSD reader and, when it parses them, to the PSD loader.
+#include "DecoderFeeds.h"
+#include "FuzzImageManager.h"
+
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FreeImage_Initialise(TRUE);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    static FuzzImageManager manager;
+    // Not copied: a read past the input's end shows under AddressSanitizer.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), int(size));
+    DecoderFeeds::FeedPsd(data, &manager);
+    return 0;
+}
