@@ -1,0 +1,425 @@
+#include "PixlodeTestSupport.h"
+
+#include "PsdBuilder.h"
+#include "psd/PsdReader.h"
+
+#include "QtPrinters.h"
+
+#include <lcms2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace PsdBuilder;
+
+namespace {
+const std::string HeaderError = "PSD image loading error: error in file header";
+const std::string ResourceError = "PSD image loading error: error in image resource";
+const std::string MaskError = "PSD image loading error: error in mask info";
+const std::string DataError = "PSD image loading error: error in image data";
+
+PsdPicture Parse(const QByteArray& file)
+{
+    return ParsePsd(reinterpret_cast<const uchar*>(file.constData()), size_t(file.size()));
+}
+
+// The reader's refusal, empty when the file reads.
+std::string ParseError(const QByteArray& file)
+{
+    try {
+        Parse(file);
+        return {};
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
+// Plane values 0, 1, 2, ... from first, one a pixel.
+Plane Ramp(int count, double first, double step = 1.0)
+{
+    Plane plane;
+    for (int index = 0; index < count; ++index)
+        plane.push_back(first + index * step);
+    return plane;
+}
+
+sPsdFile RawFile(quint16 mode, quint16 depth, quint32 width, quint32 height, const std::vector<Plane>& planes)
+{
+    sPsdFile file;
+    file.mode = mode;
+    file.depth = depth;
+    file.width = width;
+    file.height = height;
+    file.channelCount = quint16(planes.size());
+    file.imageData = RawImageData(depth, planes);
+    return file;
+}
+
+// 2 x 2 RGB, depth 8, raw: every refusal below changes one thing of it.
+sPsdFile SmallRgb()
+{
+    return RawFile(PsdPicture::RGB, 8, 2, 2, {Ramp(4, 10), Ramp(4, 20), Ramp(4, 30)});
+}
+
+QByteArray SavedProfile(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+QByteArray GreyProfile(double gamma)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    const QByteArray bytes = SavedProfile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// 300 and 150 dots per inch, in 16.16 fixed point with their units.
+const QByteArray ResolutionData = U32(300 << 16) + U16(1) + U16(1) + U32(150 << 16) + U16(1) + U16(1);
+
+template <typename Sample>
+std::vector<Sample> Samples(const PsdPicture& picture)
+{
+    std::vector<Sample> samples(size_t(picture.width) * picture.height * picture.channelCount);
+    std::memcpy(samples.data(), picture.pixels.get(), samples.size() * sizeof(Sample));
+    return samples;
+}
+} // namespace
+
+TEST(PsdReader, RefusesHeadersOutsideTheCaps)
+{
+    struct sCase
+    {
+        const char* name;
+        std::function<void(sPsdFile&)> change;
+        std::string error;
+    };
+    const sCase cases[] = {
+        {"Signature", [](sPsdFile& file) { file.signature = "8BPX"; }, "Wrong format PSD image file"},
+        {"Version2", [](sPsdFile& file) { file.version = 2; }, HeaderError},
+        {"Reserved", [](sPsdFile& file) { file.reserved[5] = 1; }, HeaderError},
+        {"NoChannel", [](sPsdFile& file) { file.channelCount = 0; }, HeaderError},
+        {"57Channels", [](sPsdFile& file) { file.channelCount = 57; }, HeaderError},
+        {"NoColumn", [](sPsdFile& file) { file.width = 0; }, HeaderError},
+        {"WideBeyondTheSide", [](sPsdFile& file) { file.width = 65537; }, HeaderError},
+        {"TallBeyondTheSide", [](sPsdFile& file) { file.height = 65537; }, HeaderError},
+        {"PixelsBeyondTheCap",
+         [](sPsdFile& file) {
+             file.width = 65536;
+             file.height = 4097;
+         },
+         HeaderError},
+        // At the caps the header passes, and the missing planes are what is refused.
+        {"56Channels", [](sPsdFile& file) { file.channelCount = 56; }, DataError},
+        {"PixelsAtTheCap",
+         [](sPsdFile& file) {
+             file.width = 65536;
+             file.height = 4096;
+         },
+         DataError},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        sPsdFile file = SmallRgb();
+        row.change(file);
+        EXPECT_EQ(ParseError(file.Build()), row.error);
+    }
+    EXPECT_EQ(ParseError(SmallRgb().Build().left(25)), "Wrong size PSD image file");
+}
+
+TEST(PsdReader, RefusesImageDataItCannotRead)
+{
+    struct sCase
+    {
+        const char* name;
+        std::function<void(sPsdFile&)> change;
+        std::string error;
+    };
+    const auto setRaw = [](quint16 mode, quint16 depth, int channelCount) {
+        return [=](sPsdFile& file) {
+            file = RawFile(mode, depth, 2, 2, std::vector<Plane>(size_t(channelCount), Ramp(4, 1)));
+        };
+    };
+    // One grey channel of 16384 x 16384 with ten bytes of data.
+    const auto setHuge = [](quint16 compression) {
+        return [=](sPsdFile& file) {
+            file = RawFile(PsdPicture::Grey, 8, 16384, 16384, {});
+            file.channelCount = 1;
+            file.imageData =
+                U16(compression) + QByteArray(compression == 1 ? 16384 * 2 : 0, '\0') + QByteArray(10, '\x81');
+        };
+    };
+    const sCase cases[] = {
+        {"Raw16BitRgbReads", setRaw(PsdPicture::RGB, 16, 3), ""},
+        {"RunLengthAt16Bits",
+         [](sPsdFile& file) {
+             file.depth = 16;
+             file.imageData = RunLengthImageData(2, {Ramp(4, 1), Ramp(4, 1), Ramp(4, 1)});
+         },
+         DataError},
+        {"RawBitmapAt8Bits", setRaw(PsdPicture::Bitmap, 8, 1), "Bitmap not supported"},
+        {"RawBitmapAt1Bit", setRaw(PsdPicture::Bitmap, 1, 1), DataError},
+        {"RawAt1Bit", setRaw(PsdPicture::RGB, 1, 3), DataError},
+        {"RawMultichannel", setRaw(PsdPicture::Multichannel, 8, 2), DataError},
+        {"RawMode5", setRaw(5, 8, 3), DataError},
+        {"Zip", [](sPsdFile& file) { file.imageData[1] = 2; }, DataError},
+        {"ZipWithPrediction", [](sPsdFile& file) { file.imageData[1] = 3; }, DataError},
+        {"NoCompression", [](sPsdFile& file) { file.imageData.clear(); }, DataError},
+        {"HalfACompression", [](sPsdFile& file) { file.imageData = QByteArray(1, '\0'); }, DataError},
+        {"RawPlaneShortByOneByte", [](sPsdFile& file) { file.imageData.chop(1); }, DataError},
+        {"RunLengthTableCut",
+         [](sPsdFile& file) { file.imageData = RunLengthStreams(3, 2, {}).left(2 + 3 * 2 * 2 - 1); }, DataError},
+        {"RunLengthStreamRunsOut",
+         [](sPsdFile& file) {
+             file.imageData = RunLengthImageData(2, {Ramp(4, 1), Ramp(4, 1), Ramp(4, 1)}).chopped(1);
+         },
+         DataError},
+        // The first plane takes four samples: a repeat of five passes its end.
+        {"RepeatPastThePlane",
+         [](sPsdFile& file) { file.imageData = RunLengthStreams(3, 2, QByteArray("\xFC\x01", 2).repeated(3)); },
+         DataError},
+        {"CopyPastThePlane",
+         [](sPsdFile& file) { file.imageData = RunLengthStreams(3, 2, (QByteArray(1, '\x04') + "abcde").repeated(3)); },
+         DataError},
+        {"LastRunPastTheLastPlane",
+         [](sPsdFile& file) {
+             file.imageData = RunLengthStreams(3, 2, QByteArray("\xFD\x01", 2).repeated(2) + QByteArray("\xFC\x01", 2));
+         },
+         DataError},
+        {"Indexed", setRaw(PsdPicture::Indexed, 8, 1), "Unsupported PSD format 2, bits per channel 8, channels 1"},
+        {"RgbWithTwoChannels", setRaw(PsdPicture::RGB, 8, 2),
+         "Unsupported PSD format 3, bits per channel 8, channels 2"},
+        {"CmykWithThreeChannels", setRaw(PsdPicture::CMYK, 16, 3),
+         "Unsupported PSD format 4, bits per channel 16, channels 3"},
+        {"LabWithTwoChannels", setRaw(PsdPicture::Lab, 32, 2),
+         "Unsupported PSD format 9, bits per channel 32, channels 2"},
+        {"HugeRawPlaneOnTenBytes", setHuge(0), DataError},
+        {"HugeRunLengthPlaneOnTenBytes", setHuge(1), DataError},
+        {"FloatPlanesOverAGibibyte",
+         [](sPsdFile& file) {
+             file = RawFile(PsdPicture::RGB, 32, 16384, 16384, {});
+             file.channelCount = 3;
+             file.imageData = U16(0);
+         },
+         DataError},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        sPsdFile file = SmallRgb();
+        row.change(file);
+        EXPECT_EQ(ParseError(file.Build()), row.error);
+    }
+}
+
+// The planes would decode: only the cap on all planes together stops 1.25 GiB from being taken.
+TEST(PsdReader, RefusesPlanesOverAGibibyteEvenWhenTheDataWouldFillThem)
+{
+    sPsdFile file = RawFile(PsdPicture::Grey, 8, 16384, 16384, {});
+    file.channelCount = 5;
+    const qint64 sampleCount = qint64(16384) * 16384 * file.channelCount;
+    // Repeats of 128 samples, two bytes each.
+    file.imageData =
+        RunLengthStreams(file.channelCount, 16384, QByteArray("\x81\x07", 2).repeated(int(sampleCount / 128)));
+    EXPECT_EQ(ParseError(file.Build()), DataError);
+}
+
+TEST(PsdReader, ReadsResourceBlocksAsTheirSizesAndPadsSay)
+{
+    const QByteArray linear = GreyProfile(1.0), steep = GreyProfile(2.6);
+    struct sCase
+    {
+        const char* name;
+        QByteArray resources;
+        bool hasResolution;
+        QByteArray profile;
+    };
+    const sCase cases[] = {
+        {"OddDataIsPadded", Resource(4000, "abc") + Resource(1005, ResolutionData), true, {}},
+        {"EvenNameIsPadded", Resource(4000, "ab", "xy") + Resource(1005, ResolutionData), true, {}},
+        {"OddNameIsNot", Resource(4000, "ab", "x") + Resource(1005, ResolutionData), true, {}},
+        {"ForeignSignatureCostsFourBytes", "8BXM" + Resource(1005, ResolutionData), true, {}},
+        {"EmptyBlockIsIgnored", "8BIM" + U16(1005) + U16(0) + U32(0), false, {}},
+        {"NoResolution", Resource(4000, "ab"), false, {}},
+        {"FixedLayoutsAreRead",
+         Resource(1000, QByteArray(10, '\1')) + Resource(1007, QByteArray(14, '\1')) +
+             Resource(1034, QByteArray(2, '\1')) + Resource(1037, QByteArray(4, '\1')) +
+             Resource(1046, QByteArray(2, '\1')) + Resource(1047, QByteArray(2, '\1')) +
+             Resource(1033, QByteArray(28, '\1')) + Resource(1036, QByteArray(40, '\1')) +
+             Resource(1005, ResolutionData),
+         true,
+         {}},
+        {"Profile", Resource(1039, linear), false, linear},
+        {"LaterProfileReplaces", Resource(1039, linear) + Resource(1039, steep), false, steep},
+        {"UntaggedDropsTheProfile", Resource(1039, linear) + Resource(1041, U32(0)), false, {}},
+        // The profile's own size field counts, not the block's: the eight bytes after it are two foreign
+        // signatures.
+        {"ProfileSizeOverBlockSize", Resource(1039, linear + "abcdefgh"), false, linear},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        sPsdFile file = SmallRgb();
+        file.resources = row.resources;
+        const PsdPicture picture = Parse(file.Build());
+        EXPECT_EQ(picture.horizontalResolution, row.hasResolution ? 300.0f : 72.0f);
+        EXPECT_EQ(picture.verticalResolution, row.hasResolution ? 150.0f : 72.0f);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(picture.iccProfile.data()), int(picture.iccProfile.size())),
+                  row.profile);
+    }
+}
+
+TEST(PsdReader, RefusesResourceSectionsThatDoNotAddUp)
+{
+    struct sCase
+    {
+        const char* name;
+        QByteArray resources;
+        qint64 sectionBytes; // the length of the blocks when negative
+    };
+    const sCase cases[] = {
+        {"ThumbnailBelow28Bytes", Resource(1036, QByteArray(26, '\1')), -1},
+        {"ProfileSizeBelow4", Resource(1039, U32(3) + U32(0)), -1},
+        {"ProfilePastTheSection", Resource(1039, U32(1000) + U32(0)), -1},
+        {"SkipPastTheFile", "8BIM" + U16(4000) + U16(0) + U32(0xFFFFFFF0), -1},
+        // The block takes 28 bytes.
+        {"LengthBeyondTheBlocks", Resource(1005, ResolutionData), 30},
+        {"LengthShortOfTheBlocks", Resource(1005, ResolutionData), 26},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        sPsdFile file = SmallRgb();
+        file.resources = row.resources;
+        file.resourceSectionBytes = row.sectionBytes;
+        EXPECT_EQ(ParseError(file.Build()), ResourceError);
+    }
+}
+
+TEST(PsdReader, RefusesSectionsThatTheFileEndsInside)
+{
+    const QByteArray header = SmallRgb().Build().left(26) + U32(0);
+    EXPECT_EQ(ParseError(header + U32(0)), MaskError);
+    EXPECT_EQ(ParseError(header + U32(4)), ResourceError);
+
+    sPsdFile file = SmallRgb();
+    file.layers = "layers";
+    EXPECT_EQ(ParseError(file.Build()), "");
+    file.layerSectionBytes = file.layers.size() + file.imageData.size() + 1;
+    EXPECT_EQ(ParseError(file.Build()), MaskError);
+}
+
+// Every section present, so that the cuts fall in each of them.
+TEST(PsdReader, RefusesEveryTruncationOfAFile)
+{
+    for (const bool runLength : {false, true}) {
+        SCOPED_TRACE(runLength ? "run-length" : "raw");
+        sPsdFile file = SmallRgb();
+        file.colourModeData = "table";
+        file.resources = Resource(1005, ResolutionData) + Resource(1039, GreyProfile(1.0)) + Resource(4000, "abc");
+        file.layers = "layers";
+        if (runLength)
+            file.imageData = RunLengthImageData(2, {Ramp(4, 10), Plane(4, 7.0), Ramp(4, 30)});
+        const QByteArray bytes = file.Build();
+        ASSERT_EQ(ParseError(bytes), "");
+        for (int size = 0; size < bytes.size(); ++size)
+            EXPECT_NE(ParseError(bytes.left(size)), "") << size << " bytes";
+    }
+}
+
+TEST(PsdReader, InterleavesPlanesInNativeOrder)
+{
+    // Two pixels of three channels.
+    const std::vector<Plane> planes = {{1, 2}, {300, 40000}, {65535, 0}};
+    const std::vector<Plane> floatPlanes = {{1.5, -2.25}, {0, 1e6}, {0.125, 3}};
+
+    const PsdPicture bytes = Parse(RawFile(PsdPicture::RGB, 8, 2, 1, {{1, 2}, {3, 4}, {5, 255}}).Build());
+    EXPECT_EQ(Samples<quint8>(bytes), (std::vector<quint8>{1, 3, 5, 2, 4, 255}));
+
+    const PsdPicture words = Parse(RawFile(PsdPicture::RGB, 16, 2, 1, planes).Build());
+    EXPECT_EQ(Samples<quint16>(words), (std::vector<quint16>{1, 300, 65535, 2, 40000, 0}));
+
+    const PsdPicture floats = Parse(RawFile(PsdPicture::RGB, 32, 2, 1, floatPlanes).Build());
+    EXPECT_EQ(Samples<float>(floats), (std::vector<float>{1.5f, 0, 0.125f, -2.25f, 1e6f, 3}));
+    EXPECT_EQ(floats.width, 2u);
+    EXPECT_EQ(floats.height, 1u);
+    EXPECT_EQ(floats.channelCount, 3);
+    EXPECT_EQ(floats.depth, 32);
+    EXPECT_EQ(floats.mode, PsdPicture::RGB);
+}
+
+TEST(PsdReader, DecodesRunLengthPlanesAsOneStreamEach)
+{
+    // 150 columns: runs longer than 128 and literals between repeats.
+    Plane first(450), second(450);
+    for (int index = 0; index < 450; ++index) {
+        first[size_t(index)] = index % 150 < 140 ? 9 : index % 7;
+        second[size_t(index)] = index * 13 % 256;
+    }
+    sPsdFile file = RawFile(PsdPicture::Grey, 8, 150, 3, {first, second});
+    const PsdPicture raw = Parse(file.Build());
+    file.imageData = RunLengthImageData(150, {first, second});
+    EXPECT_EQ(Samples<quint8>(Parse(file.Build())), Samples<quint8>(raw));
+
+    // 2 x 2 grey and alpha: a no-op, then a repeat across the rows; a literal of all four samples.
+    file = RawFile(PsdPicture::Grey, 8, 2, 2, {});
+    file.channelCount = 2;
+    file.imageData = RunLengthStreams(2, 2, QByteArray("\x00\x05\x80\xFE\x06\x03\x01\x02\x03\x04", 10));
+    EXPECT_EQ(Samples<quint8>(Parse(file.Build())), (std::vector<quint8>{5, 1, 6, 2, 6, 3, 6, 4}));
+}
+
+TEST(PsdReader, TurnsCmykInksBackAtDepth8And16Only)
+{
+    // The fifth channel is not an ink.
+    const std::vector<Plane> planes = {{0}, {1}, {200}, {255}, {10}};
+    EXPECT_EQ(Samples<quint8>(Parse(RawFile(PsdPicture::CMYK, 8, 1, 1, planes).Build())),
+              (std::vector<quint8>{255, 254, 55, 0, 10}));
+    const std::vector<Plane> words = {{0}, {1}, {200}, {65535}, {10}};
+    EXPECT_EQ(Samples<quint16>(Parse(RawFile(PsdPicture::CMYK, 16, 1, 1, words).Build())),
+              (std::vector<quint16>{65535, 65534, 65335, 0, 10}));
+    EXPECT_EQ(Samples<float>(Parse(RawFile(PsdPicture::CMYK, 32, 1, 1, words).Build())),
+              (std::vector<float>{0, 1, 200, 65535, 10}));
+}
+
+TEST(PsdReader, KeepChannelsCompactsPixelsInPlace)
+{
+    struct sCase
+    {
+        const char* name;
+        quint16 depth;
+        quint16 channelCount;
+        int minimumCount, wantedCount;
+        bool kept;
+        quint16 channelCountAfter;
+        std::vector<quint8> bytes; // of both pixels afterwards
+    };
+    // Two pixels of six bytes: six 8-bit channels or three 16-bit ones.
+    const sCase cases[] = {
+        {"DropsChannels", 8, 6, 3, 4, true, 4, {1, 2, 3, 4, 11, 12, 13, 14}},
+        {"DropsWords", 16, 3, 1, 2, true, 2, {1, 2, 3, 4, 11, 12, 13, 14}},
+        {"KeepsFewerThanWanted", 8, 6, 6, 7, true, 6, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}},
+        {"RefusesFewerThanMinimum", 8, 6, 7, 8, false, 6, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}},
+        {"RefusesDepth1", 1, 6, 1, 2, false, 6, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        PsdPicture picture;
+        picture.width = 2;
+        picture.height = 1;
+        picture.depth = row.depth;
+        picture.channelCount = row.channelCount;
+        const quint8 original[] = {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16};
+        picture.pixels.reset(new uchar[sizeof(original)]);
+        std::memcpy(picture.pixels.get(), original, sizeof(original));
+        EXPECT_EQ(picture.KeepChannels(row.minimumCount, row.wantedCount), row.kept);
+        EXPECT_EQ(std::vector<quint8>(picture.pixels.get(), picture.pixels.get() + row.bytes.size()), row.bytes);
+        EXPECT_EQ(picture.channelCount, row.channelCountAfter);
+    }
+}
