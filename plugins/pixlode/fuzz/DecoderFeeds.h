@@ -2,6 +2,9 @@
 
 #include "RasterFormats.h"
 #include "psd/FormatPSD_Loader.h"
+#include "psd/PsdReader.h"
+
+#include "PixlodeLimits.h"
 
 #include "Exceptions.h"
 #include "IImage.h"
@@ -10,19 +13,29 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // What the fuzz targets do with one input. The replay test of the kept inputs includes this too, so an input meets
-// the same calls there as in the fuzz run. Only our exceptions are caught: anything else that leaves a decoder is
-// a fault, reported by the fuzzer as a crash and by the test as a failure.
+// the same calls there as in the fuzz run. Only the refusals each decoder documents are caught (our exceptions, and
+// std::runtime_error from the PSD reader): anything else that leaves a decoder is a fault, reported by the fuzzer
+// as a crash and by the test as a failure.
 namespace DecoderFeeds {
 struct sOutcome
 {
     const char* decoderName = "";
-    std::shared_ptr<IImage> picture; // null when the decoder threw or gave none
     bool threw = false;
-    QString errorText; // our exception's text
+    QString errorText; // the exception's text
+    // The picture's size; 0 when the decoder threw or gave no picture.
+    qint64 width = 0;
+    qint64 height = 0;
 };
+
+// A refusal, or a picture the caps allow: a decoder that gives no picture, or a larger one, has skipped a check.
+inline bool IsSound(const sOutcome& outcome)
+{
+    return outcome.threw || PixlodeLimits::IsAcceptedSize(outcome.width, outcome.height);
+}
 
 template <typename Loader>
 void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* manager,
@@ -34,7 +47,10 @@ void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* 
     sOutcome outcome;
     outcome.decoderName = decoderName;
     try {
-        outcome.picture = loader.Load(data, manager);
+        if (const std::shared_ptr<IImage> picture = loader.Load(data, manager)) {
+            outcome.width = picture->GetWidth();
+            outcome.height = picture->GetHeight();
+        }
     } catch (const Exception& error) {
         outcome.threw = true;
         outcome.errorText = error.GetErrorText();
@@ -55,9 +71,20 @@ inline std::vector<sOutcome> FeedRasterLoaders(const QByteArray& data, IImageMan
     return outcomes;
 }
 
+// The PSD reader, which refuses with std::runtime_error alone, and the PSD loader when the reader took the file.
 inline std::vector<sOutcome> FeedPsd(const QByteArray& data, IImageManager* manager)
 {
-    std::vector<sOutcome> outcomes;
+    std::vector<sOutcome> outcomes(1);
+    outcomes[0].decoderName = "ParsePsd";
+    try {
+        const PsdPicture picture = ParsePsd(reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()));
+        outcomes[0].width = picture.width;
+        outcomes[0].height = picture.height;
+    } catch (const std::runtime_error& error) {
+        outcomes[0].threw = true;
+        outcomes[0].errorText = QString::fromLocal8Bit(error.what());
+        return outcomes;
+    }
     FeedLoader<FormatPSD_Loader>("PSD", data, manager, outcomes);
     return outcomes;
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -18,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     static FuzzImageManager manager;
     // Not copied: a read past the input's end shows under AddressSanitizer.
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), int(size));
-    DecoderFeeds::FeedPsd(data, &manager);
+    for (const DecoderFeeds::sOutcome& outcome : DecoderFeeds::FeedPsd(data, &manager)) {
+        if (!DecoderFeeds::IsSound(outcome)) {
+            std::fprintf(stderr, "%s gave a %lldx%lld picture\n", outcome.decoderName, outcome.width, outcome.height);
+            std::abort();
+        }
+    }
     return 0;
 }
