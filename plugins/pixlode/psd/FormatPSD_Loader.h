@@ -2,7 +2,10 @@
 
 #include "IImageLoader.h"
 
-// Photoshop files through our own reader (PsdReader.h); the merged composite only.
+// Photoshop files through our own reader (PsdReader.h); the merged composite only. Depth 8 and 16 become RGBA Byte
+// pictures converted to sRGB from the file's profile or the mode's default; depth 32 becomes a Float picture as
+// stored. Every refusal, the reader's included, is an ImageFormatException, but a float picture that cannot be
+// allocated, which is an OutOfMemoryException.
 class FormatPSD_Loader : public IImageLoader
 {
 public:

@@ -3,12 +3,15 @@
 #include "PsdBuilder.h"
 #include "psd/PsdReader.h"
 
+#include "Exceptions.h"
+#include "IImageLoader.h"
 #include "QtPrinters.h"
 
 #include <lcms2.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -82,6 +85,13 @@ QByteArray GreyProfile(double gamma)
     const QByteArray bytes = SavedProfile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
     cmsFreeToneCurve(curve);
     return bytes;
+}
+
+// The sRGB encoding of a linear value, as a byte.
+int SrgbByte(double linear)
+{
+    const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    return int(std::lround(encoded * 255.0));
 }
 
 // 300 and 150 dots per inch, in 16.16 fixed point with their units.
@@ -421,5 +431,173 @@ TEST(PsdReader, KeepChannelsCompactsPixelsInPlace)
         EXPECT_EQ(picture.KeepChannels(row.minimumCount, row.wantedCount), row.kept);
         EXPECT_EQ(std::vector<quint8>(picture.pixels.get(), picture.pixels.get() + row.bytes.size()), row.bytes);
         EXPECT_EQ(picture.channelCount, row.channelCountAfter);
+    }
+}
+
+class PsdLoading : public PixlodeTest
+{
+protected:
+    std::shared_ptr<IImage> Load(const QByteArray& file)
+    {
+        return Make<IImageLoader>(QStringLiteral("images.loading.psd"))->Load(file, &m_manager);
+    }
+
+    // The loader's refusal, empty when the file loads.
+    QString LoadError(const QByteArray& file)
+    {
+        try {
+            Load(file);
+            return {};
+        } catch (const Exception& error) {
+            return error.GetErrorText();
+        }
+    }
+
+    // R, G, B, A of a Byte picture's pixel.
+    static std::vector<int> Pixel(const std::shared_ptr<IImage>& image, int x, int y)
+    {
+        const uchar* pixel = static_cast<const uchar*>(image->GetData()) + (y * image->GetWidth() + x) * 4;
+        return {pixel[0], pixel[1], pixel[2], pixel[3]};
+    }
+
+    static void ExpectNear(const std::vector<int>& actual, const std::vector<int>& expected, int tolerance)
+    {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t index = 0; index < actual.size(); ++index)
+            EXPECT_NEAR(actual[index], expected[index], tolerance) << "component " << index;
+    }
+};
+
+TEST_F(PsdLoading, RefusesShortFilesAsEmptyAndHandsOnTheReadersTexts)
+{
+    const QByteArray file = SmallRgb().Build();
+    EXPECT_EQ(LoadError(file.left(25)), "Unable to load image from empty buffer");
+    EXPECT_EQ(LoadError(QByteArray()), "Unable to load image from empty buffer");
+    sPsdFile version2 = SmallRgb();
+    version2.version = 2;
+    EXPECT_EQ(LoadError(version2.Build()), QString::fromStdString(HeaderError));
+    EXPECT_EQ(LoadError(RawFile(PsdPicture::Indexed, 8, 1, 1, {{0}}).Build()),
+              "Unsupported PSD format 2, bits per channel 8, channels 1");
+    EXPECT_EQ(LoadError(RawFile(PsdPicture::Duotone, 8, 1, 1, {{0}}).Build()),
+              "Unsupported PSD format 8, bits per channel 8, channels 1");
+    EXPECT_EQ(LoadError(RawFile(PsdPicture::Duotone, 16, 1, 1, {{0}, {0}}).Build()),
+              "Unsupported PSD format 8, bits per channel 16, channels 2");
+}
+
+TEST_F(PsdLoading, RgbLoadsUnchangedWithTheFourthChannelAsAlpha)
+{
+    // Raw and run-length, 8 and 16 bits; 16-bit alpha takes its high byte.
+    const std::vector<Plane> bytePlanes = {{0, 255}, {128, 64}, {255, 3}, {0x12, 255}, {99, 99}};
+    const std::vector<Plane> wordPlanes = {{0, 65535}, {0x8080, 0x4040}, {65535, 0x0303}, {0x12FF, 0xFF00}, {1, 1}};
+    sPsdFile runLength = RawFile(PsdPicture::RGB, 8, 2, 1, bytePlanes);
+    runLength.imageData = RunLengthImageData(2, bytePlanes);
+    const QByteArray files[] = {RawFile(PsdPicture::RGB, 8, 2, 1, bytePlanes).Build(), runLength.Build(),
+                                RawFile(PsdPicture::RGB, 16, 2, 1, wordPlanes).Build()};
+    for (const QByteArray& file : files) {
+        const std::shared_ptr<IImage> image = Load(file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetFormat(), IImage::RGBA);
+        EXPECT_EQ(image->GetDataType(), IImage::Byte);
+        ASSERT_EQ(image->GetWidth(), 2);
+        ASSERT_EQ(image->GetHeight(), 1);
+        ExpectNear(Pixel(image, 0, 0), {0, 128, 255, 0x12}, 1);
+        ExpectNear(Pixel(image, 1, 0), {255, 64, 3, 255}, 1);
+    }
+    EXPECT_TRUE(m_manager.LoadImageFromMemory(files[0], false));
+    EXPECT_TRUE(m_log.Lines().isEmpty());
+
+    // Three channels: opaque. Rows stay top to bottom.
+    const std::shared_ptr<IImage> image =
+        Load(RawFile(PsdPicture::RGB, 8, 1, 2, {{10, 200}, {20, 0}, {30, 0}}).Build());
+    ExpectNear(Pixel(image, 0, 0), {10, 20, 30, 255}, 1);
+    ExpectNear(Pixel(image, 0, 1), {200, 0, 0, 255}, 1);
+}
+
+TEST_F(PsdLoading, GreyTakesGamma22WithoutProfileAndTheFilesProfileOtherwise)
+{
+    const double middle = 128.0 / 255.0;
+    const int gamma22 = SrgbByte(std::pow(middle, 2.2));
+    const int linear = SrgbByte(middle);
+    struct sCase
+    {
+        const char* name;
+        QByteArray resources;
+        int middleGrey;
+    };
+    const sCase cases[] = {
+        {"NoProfile", {}, gamma22},
+        {"LinearProfile", Resource(1039, GreyProfile(1.0)), linear},
+        {"UntaggedAfterProfile", Resource(1039, GreyProfile(1.0)) + Resource(1041, U32(0)), gamma22},
+        {"DamagedProfile", Resource(1039, U32(132) + QByteArray(128, '\x33')), gamma22},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        sPsdFile file = RawFile(PsdPicture::Grey, 8, 3, 1, {{0, 128, 255}});
+        file.resources = row.resources;
+        const std::shared_ptr<IImage> image = Load(file.Build());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetFormat(), IImage::RGBA);
+        ExpectNear(Pixel(image, 0, 0), {0, 0, 0, 255}, 1);
+        ExpectNear(Pixel(image, 1, 0), {row.middleGrey, row.middleGrey, row.middleGrey, 255}, 2);
+        ExpectNear(Pixel(image, 2, 0), {255, 255, 255, 255}, 1);
+    }
+    EXPECT_GT(linear - gamma22, 50);
+}
+
+TEST_F(PsdLoading, RefusesAProfileThatDoesNotFitTheMode)
+{
+    const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const QByteArray rgbProfile = SavedProfile(cmsCreateRGBProfile(&d65, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    sPsdFile file = RawFile(PsdPicture::Grey, 8, 1, 1, {{7}});
+    file.resources = Resource(1039, rgbProfile);
+    EXPECT_EQ(LoadError(file.Build()), "Unable to create color space transformation for format 1, bits per channel 8, "
+                                       "channels 1");
+}
+
+TEST_F(PsdLoading, LabLoadsThroughItsDefaultProfile)
+{
+    // White, black, and a strong red (a* +80), with alpha.
+    const std::shared_ptr<IImage> image = Load(
+        RawFile(PsdPicture::Lab, 8, 3, 1, {{255, 0, 128}, {128, 128, 208}, {128, 128, 128}, {255, 40, 7}}).Build());
+    ASSERT_TRUE(image);
+    ExpectNear(Pixel(image, 0, 0), {255, 255, 255, 255}, 2);
+    ExpectNear(Pixel(image, 1, 0), {0, 0, 0, 40}, 2);
+    const std::vector<int> red = Pixel(image, 2, 0);
+    EXPECT_GT(red[0], red[1] + 60);
+    EXPECT_GT(red[0], red[2] + 30);
+    EXPECT_EQ(red[3], 7);
+}
+
+TEST_F(PsdLoading, FloatsLoadAsStoredWithoutColourManagement)
+{
+    struct sCase
+    {
+        const char* name;
+        quint16 mode;
+        std::vector<Plane> planes; // one pixel
+        IImage::eFormat format;
+        std::vector<float> values;
+    };
+    const sCase cases[] = {
+        {"GreyIsGray", PsdPicture::Grey, {{2.5}}, IImage::Gray, {2.5f}},
+        {"RgbIsRgb", PsdPicture::RGB, {{0.5}, {-0.25}, {7}}, IImage::RGB, {0.5f, -0.25f, 7}},
+        {"RgbWithAlpha", PsdPicture::RGB, {{0.5}, {-0.25}, {7}, {0.75}, {9}}, IImage::RGBA, {0.5f, -0.25f, 7, 0.75f}},
+        {"GreyWithAlpha", PsdPicture::Grey, {{2.5}, {0.25}, {9}}, IImage::RGBA, {2.5f, 2.5f, 2.5f, 0.25f}},
+        // No inks turned back at depth 32; the first channel shows as grey.
+        {"Cmyk", PsdPicture::CMYK, {{0.5}, {0}, {0}, {1}}, IImage::RGBA, {0.5f, 0.5f, 0.5f, 1}},
+        {"CmykWithAlpha", PsdPicture::CMYK, {{0.5}, {0}, {0}, {1}, {0.125}}, IImage::RGBA, {0.5f, 0.5f, 0.5f, 0.125f}},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::shared_ptr<IImage> image = Load(RawFile(row.mode, 32, 1, 1, row.planes).Build());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetFormat(), row.format);
+        EXPECT_EQ(image->GetDataType(), IImage::Float);
+        const float* values = static_cast<const float*>(image->GetData());
+        EXPECT_EQ(std::vector<float>(values, values + row.values.size()), row.values);
     }
 }
