@@ -9,9 +9,9 @@ bool FormatBMP_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsBmp(data);
 }
 
-std::shared_ptr<IImage> FormatBMP_Loader::Load(const QByteArray&, IImageManager*)
+std::shared_ptr<IImage> FormatBMP_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    return DoLoad(FIF_BMP, BMP_DEFAULT, data, manager);
 }
 
 QByteArray FormatBMP_Saver::Save(std::shared_ptr<IImage>, IImageManager*, int)
@@ -24,9 +24,9 @@ bool FormatPNG_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsPng(data);
 }
 
-std::shared_ptr<IImage> FormatPNG_Loader::Load(const QByteArray&, IImageManager*)
+std::shared_ptr<IImage> FormatPNG_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    return DoLoad(FIF_PNG, PNG_DEFAULT, data, manager);
 }
 
 QByteArray FormatPNG_Saver::Save(std::shared_ptr<IImage>, IImageManager*, int)
@@ -39,9 +39,10 @@ bool FormatJPG_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsJpeg(data);
 }
 
-std::shared_ptr<IImage> FormatJPG_Loader::Load(const QByteArray&, IImageManager*)
+// CMYK arrives unconverted, for the press profile to convert.
+std::shared_ptr<IImage> FormatJPG_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    return DoLoad(FIF_JPEG, JPEG_ACCURATE | JPEG_CMYK, data, manager);
 }
 
 QByteArray FormatJPG_Saver::Save(std::shared_ptr<IImage>, IImageManager*, int)
@@ -54,9 +55,9 @@ bool FormatTIFF_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsTiff(data);
 }
 
-std::shared_ptr<IImage> FormatTIFF_Loader::Load(const QByteArray&, IImageManager*)
+std::shared_ptr<IImage> FormatTIFF_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    return DoLoad(FIF_TIFF, TIFF_CMYK, data, manager);
 }
 
 QByteArray FormatTIFF_Saver::Save(std::shared_ptr<IImage>, IImageManager*, int)
@@ -69,9 +70,9 @@ bool FormatHDR_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsHdr(data);
 }
 
-std::shared_ptr<IImage> FormatHDR_Loader::Load(const QByteArray&, IImageManager*)
+std::shared_ptr<IImage> FormatHDR_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    return DoLoadFloat(FIF_HDR, data, manager);
 }
 
 QByteArray FormatHDR_Saver::Save(std::shared_ptr<IImage>, IImageManager*, int)
@@ -84,9 +85,9 @@ bool FormatEXR_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsExr(data);
 }
 
-std::shared_ptr<IImage> FormatEXR_Loader::Load(const QByteArray&, IImageManager*)
+std::shared_ptr<IImage> FormatEXR_Loader::Load(const QByteArray& data, IImageManager* manager)
 {
-    throw ImageFormatException(QStringLiteral("Not available yet"));
+    return DoLoadFloat(FIF_EXR, data, manager);
 }
 
 QByteArray FormatEXR_Saver::Save(std::shared_ptr<IImage>, IImageManager*, int)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "BaseLoader.h"
+
 #include "IImageLoader.h"
 #include "IImageSaver.h"
 
-// The FreeImage formats. The objects hold nothing: each serves one call of the image manager.
+// The FreeImage formats. The objects hold nothing: each serves one call of the image manager. Loaders decode through
+// BaseLoader.
 
-class FormatBMP_Loader : public IImageLoader
+class FormatBMP_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
@@ -18,7 +21,7 @@ public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
 };
 
-class FormatPNG_Loader : public IImageLoader
+class FormatPNG_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
@@ -31,7 +34,7 @@ public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
 };
 
-class FormatJPG_Loader : public IImageLoader
+class FormatJPG_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
@@ -44,7 +47,7 @@ public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
 };
 
-class FormatTIFF_Loader : public IImageLoader
+class FormatTIFF_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
@@ -57,7 +60,7 @@ public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
 };
 
-class FormatHDR_Loader : public IImageLoader
+class FormatHDR_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
@@ -70,7 +73,7 @@ public:
     QByteArray Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality) override;
 };
 
-class FormatEXR_Loader : public IImageLoader
+class FormatEXR_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <FreeImage.h>
+#include <lcms2.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+class IImage;
+class IImageManager;
+
+// Owning handles of the two C libraries, so that every way out of a decode or an encode releases what it opened.
+struct sBitmapDeleter
+{
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+struct sMemoryDeleter
+{
+    void operator()(FIMEMORY* stream) const { FreeImage_CloseMemory(stream); }
+};
+struct sProfileDeleter
+{
+    void operator()(cmsHPROFILE profile) const { cmsCloseProfile(profile); }
+};
+struct sTransformDeleter
+{
+    void operator()(cmsHTRANSFORM transform) const { cmsDeleteTransform(transform); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, sBitmapDeleter>;
+using MemoryPtr = std::unique_ptr<FIMEMORY, sMemoryDeleter>;
+using ProfilePtr = std::unique_ptr<void, sProfileDeleter>;
+using TransformPtr = std::unique_ptr<void, sTransformDeleter>;
+
+// The decoding core of the raster loaders: FreeImage decodes a whole file held in memory and lcms2 converts its
+// pixels into sRGB, so that 8-bit pictures are sRGB and float pictures sRGB-encoded floats (linear radiance passes
+// through the sRGB curve, unbounded). Stateless: each call opens and releases its own stream, bitmap, profiles and
+// transform, so any thread may call it.
+// Every failure is an ImageFormatException, but for the image manager's own refusals while it makes the picture;
+// memory that cannot be had gives "Can't allocate memory for %1x%2 image". A header claiming more pixels than
+// PixlodeLimits accepts is refused before any pixel memory is taken.
+class BaseLoader
+{
+public:
+    // The kinds of GetDefaultProfile.
+    enum eProfileKind
+    {
+        GrayProfile = 1, // ":/sgray.icm", gamma 1.8 at D65
+        SRGBProfile = 2, // lcms2's built-in sRGB
+        CmykProfile = 3  // ":/rswop.icm", a web-offset press
+    };
+
+    // BMP, PNG, JPEG and TIFF: a Gray, RGB or RGBA Byte picture, rows top down, made through the manager.
+    static std::shared_ptr<IImage> DoLoad(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data,
+                                          IImageManager* manager);
+    // Radiance HDR and OpenEXR: an RGB or RGBA Float picture, converted from the embedded profile or linear sRGB.
+    static std::shared_ptr<IImage> DoLoadFloat(FREE_IMAGE_FORMAT format, const QByteArray& data,
+                                               IImageManager* manager);
+    // Null for any other kind, or when the resource does not open. The caller closes the profile.
+    static cmsHPROFILE GetDefaultProfile(int kind);
+    // sRGB's white point and primaries with a linear tone curve. The caller closes the profile.
+    static cmsHPROFILE CreateLinearSRGBProfile();
+    // Converts count palette entries in place into sRGB through a grey or RGB profile; false when the profile does
+    // not open, has another colour space or gives no transform, and the palette is left as it was.
+    static bool CorrectPalette(RGBQUAD* palette, int count, const FIICCPROFILE* profile);
+
+    // Implementation only
+
+    // Everything DoLoad does after decoding: the bitmap as FreeImage gives it, converted into a new picture.
+    static std::shared_ptr<IImage> ConvertBitmap(BitmapPtr bitmap, IImageManager* manager);
+
+    // Runs work(firstRow, endRow) over bands of rows on the global thread pool, the calling thread included, and
+    // returns when all are done. The work must not throw.
+    static void ForEachRowBand(int rowCount, const std::function<void(int firstRow, int endRow)>& work);
+
+    // Runs a decode or an encode so that only our exceptions leave it.
+    template <typename Work>
+    static auto RunGuarded(qint64 width, qint64 height, Work&& work) -> decltype(work())
+    {
+        try {
+            return work();
+        } catch (const std::bad_alloc&) {
+            throw ImageFormatException(QStringLiteral("Can't allocate memory for %1x%2 image").arg(width).arg(height));
+        } catch (const std::exception& error) {
+            throw ImageFormatException(QString::fromLocal8Bit(error.what()));
+        }
+    }
+};

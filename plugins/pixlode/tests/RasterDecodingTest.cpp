@@ -1,0 +1,278 @@
+#include "PixlodeTestSupport.h"
+#include "RasterFixtures.h"
+#include "TestFiles.h"
+
+#include "BaseLoader.h"
+
+#include "FileUtils.h"
+#include "IImageLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace RasterFixtures;
+
+namespace {
+
+using RasterDecoding = PixlodeTest;
+
+// FreeImage keeps 24- and 32-bit pixels as B, G, R(, A).
+std::vector<uint8_t> SwapRedAndBlue(std::vector<uint8_t> bytes, int channelCount)
+{
+    for (size_t pixel = 0; pixel + 2 < bytes.size(); pixel += size_t(channelCount))
+        std::swap(bytes[pixel], bytes[pixel + 2]);
+    return bytes;
+}
+
+// Two flat 8 x 8 blocks side by side, so that a JPEG keeps each colour: inks (C, M, Y, K) left and right.
+std::vector<uint8_t> TwoInkBlocks(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right)
+{
+    std::vector<uint8_t> ink;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x)
+            ink.insert(ink.end(), (x < 8 ? left : right).begin(), (x < 8 ? left : right).end());
+    }
+    return ink;
+}
+
+} // namespace
+
+TEST_F(RasterDecoding, LosslessRgbFilesLoadExactlyWithTheTopRowFirst)
+{
+    const std::vector<uint8_t> rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    const BitmapPtr bitmap = MakeBitmap(2, 2, 24, SwapRedAndBlue(rgb, 3));
+    const struct
+    {
+        const char* loaderKey;
+        FREE_IMAGE_FORMAT format;
+    } cases[] = {{"images.loading.png", FIF_PNG}, {"images.loading.bmp", FIF_BMP}, {"images.loading.tiff", FIF_TIFF}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.loaderKey);
+        const std::shared_ptr<IImage> picture =
+            Make<IImageLoader>(row.loaderKey)->Load(Write(bitmap.get(), row.format), &m_manager);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetWidth(), 2);
+        EXPECT_EQ(picture->GetHeight(), 2);
+        EXPECT_EQ(picture->GetFormat(), IImage::RGB);
+        EXPECT_EQ(picture->GetDataType(), IImage::Byte);
+        for (size_t index = 0; index < rgb.size(); ++index)
+            EXPECT_NEAR(ByteAt(picture, index), rgb[index], 1) << "component " << index;
+    }
+}
+
+TEST_F(RasterDecoding, GreyPngWithoutProfileLoadsAsOpaqueRgba)
+{
+    const BitmapPtr grey = MakeBitmap(2, 1, 8, {0x20, 0xC0});
+    const std::shared_ptr<IImage> picture =
+        Make<IImageLoader>("images.loading.png")->Load(Write(grey.get(), FIF_PNG), &m_manager);
+    ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+    const int expected[] = {0x20, 0xC0};
+    for (size_t pixel = 0; pixel < 2; ++pixel) {
+        for (size_t channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(ByteAt(picture, pixel * 4 + channel), expected[pixel], 1);
+        EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), 255);
+    }
+}
+
+// 128 in a linear grey is 0.502 of white, which a gamma of 1.8 encodes as 174.
+TEST_F(RasterDecoding, GreyJpegWithItsOwnProfileIsConvertedIntoTheGreyProfile)
+{
+    const BitmapPtr grey = MakeBitmap(8, 8, 8, std::vector<uint8_t>(64, 128));
+    AttachProfile(grey.get(), LinearGrayProfile());
+    const std::shared_ptr<IImage> picture =
+        Make<IImageLoader>("images.loading.jpg")->Load(Write(grey.get(), FIF_JPEG, 100), &m_manager);
+    ASSERT_EQ(picture->GetFormat(), IImage::Gray);
+    ASSERT_EQ(picture->GetDataType(), IImage::Byte);
+    for (size_t index = 0; index < 64; ++index)
+        EXPECT_NEAR(ByteAt(picture, index), 174, 1) << "pixel " << index;
+}
+
+// A CMYK profile cannot describe RGB pixels, so the loader falls back to sRGB rather than failing.
+TEST_F(RasterDecoding, RgbJpegWithACmykProfileLoadsThroughSrgb)
+{
+    std::vector<uint8_t> rgb;
+    for (int pixel = 0; pixel < 16 * 16; ++pixel)
+        rgb.insert(rgb.end(), {200, 100, 50});
+    const BitmapPtr bitmap = MakeBitmap(16, 16, 24, SwapRedAndBlue(rgb, 3));
+    AttachProfile(bitmap.get(), ReadAllFile(":/rswop.icm"));
+    const std::shared_ptr<IImage> picture =
+        Make<IImageLoader>("images.loading.jpg")->Load(Write(bitmap.get(), FIF_JPEG, 100), &m_manager);
+    ASSERT_EQ(picture->GetFormat(), IImage::RGB);
+    for (size_t index = 0; index < rgb.size(); ++index)
+        ASSERT_NEAR(ByteAt(picture, index), rgb[index], 1) << "component " << index;
+}
+
+TEST_F(RasterDecoding, CmykWithoutProfileGoesThroughThePressProfile)
+{
+    const std::vector<uint8_t> ink = TwoInkBlocks({0, 0, 0, 0}, {0, 0, 0, 255});
+    const BitmapPtr tiffBitmap = MakeBitmap(16, 8, 32, ink);
+    FreeImage_GetICCProfile(tiffBitmap.get())->flags |= FIICC_COLOR_IS_CMYK;
+    const struct
+    {
+        const char* name;
+        const char* loaderKey;
+        QByteArray file;
+    } cases[] = {{"TIFF", "images.loading.tiff", Write(tiffBitmap.get(), FIF_TIFF, TIFF_CMYK)},
+                 {"JPEG", "images.loading.jpg", CmykJpeg(16, 8, ink)}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<IImage> picture;
+        const QString error =
+            ErrorText([&] { picture = Make<IImageLoader>(row.loaderKey)->Load(row.file, &m_manager); });
+        ASSERT_TRUE(picture) << error.toStdString();
+        ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const size_t pixel = size_t(y * 16 + x) * 4;
+                for (size_t channel = 0; channel < 3; ++channel) {
+                    if (x < 8)
+                        ASSERT_GE(ByteAt(picture, pixel + channel), 250) << "no ink at " << x << "," << y;
+                    else
+                        ASSERT_LE(ByteAt(picture, pixel + channel), 70) << "black ink at " << x << "," << y;
+                }
+                ASSERT_EQ(ByteAt(picture, pixel + 3), 255);
+            }
+        }
+    }
+}
+
+TEST_F(RasterDecoding, RgbaPngKeepsItsAlpha)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> rgba;
+    } cases[] = {{"opaque", {10, 20, 30, 255, 40, 50, 60, 255}}, {"translucent", {10, 20, 30, 0, 40, 50, 60, 77}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QByteArray file = RgbaPng(2, 1, row.rgba);
+        ASSERT_EQ(file.at(25), 6) << "not an RGBA PNG";
+        const std::shared_ptr<IImage> picture = Make<IImageLoader>("images.loading.png")->Load(file, &m_manager);
+        ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+        for (size_t index = 0; index < row.rgba.size(); ++index)
+            EXPECT_NEAR(ByteAt(picture, index), row.rgba[index], index % 4 == 3 ? 0 : 1) << "component " << index;
+    }
+}
+
+// Through a linear profile 64 and 128 become sRGB's 137 and 188; converting twice would give far more.
+TEST_F(RasterDecoding, PaletteTiffHasItsPaletteCorrectedThroughItsProfile)
+{
+    const BitmapPtr bitmap = MakeBitmap(3, 1, 8, {0, 1, 2});
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap.get());
+    palette[0] = {0, 64, 128, 0}; // blue, green, red
+    palette[1] = {255, 0, 64, 0};
+    palette[2] = {128, 255, 0, 0};
+    AttachProfile(bitmap.get(), LinearRgbProfile());
+    const std::shared_ptr<IImage> picture =
+        Make<IImageLoader>("images.loading.tiff")->Load(Write(bitmap.get(), FIF_TIFF), &m_manager);
+    ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+    const int expected[] = {188, 137, 0, 255, 137, 0, 255, 255, 0, 255, 188, 255};
+    for (size_t index = 0; index < 12; ++index)
+        EXPECT_NEAR(ByteAt(picture, index), expected[index], 1) << "component " << index;
+}
+
+// Grey with a transparency table is not premultiplied: an alpha of 77 leaves the colour as converted.
+TEST_F(RasterDecoding, TransparentGreyBitmapTakesItsAlphaFromTheTable)
+{
+    BitmapPtr bitmap = MakeBitmap(4, 1, 8, {0, 128, 64, 250});
+    std::vector<BYTE> table(129, 255);
+    table[0] = 0;
+    table[64] = 200;
+    table[128] = 77;
+    FreeImage_SetTransparencyTable(bitmap.get(), table.data(), int(table.size()));
+    AttachProfile(bitmap.get(), LinearGrayProfile());
+    const std::shared_ptr<IImage> picture = BaseLoader::ConvertBitmap(std::move(bitmap), &m_manager);
+    ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+    // 250 lies beyond the table, so it is opaque.
+    const int colours[] = {0, 188, 137, 253};
+    const int alphas[] = {0, 77, 200, 255};
+    for (size_t pixel = 0; pixel < 4; ++pixel) {
+        SCOPED_TRACE(pixel);
+        for (size_t channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(ByteAt(picture, pixel * 4 + channel), colours[pixel], 1);
+        EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), alphas[pixel]);
+    }
+}
+
+// Linear values pass through the sRGB curve, unbounded above 1.
+TEST_F(RasterDecoding, FloatFilesWithoutProfileLoadSrgbEncoded)
+{
+    const BitmapPtr rgb = MakeFloatBitmap(3, 1, 3, {0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 2.0f, 2.0f, 2.0f});
+    const BitmapPtr rgba = MakeFloatBitmap(1, 1, 4, {0.5f, 1.0f, 2.0f, 0.25f});
+    const struct
+    {
+        const char* name;
+        const char* loaderKey;
+        QByteArray file;
+        IImage::eFormat format;
+        std::vector<float> expected;
+        float tolerance;
+    } cases[] = {
+        {"EXR RGB",
+         "images.loading.exr",
+         Write(rgb.get(), FIF_EXR, EXR_FLOAT),
+         IImage::RGB,
+         {0.735f, 0.735f, 0.735f, 1.0f, 1.0f, 1.0f, 1.353f, 1.353f, 1.353f},
+         0.002f},
+        {"EXR RGBA",
+         "images.loading.exr",
+         Write(rgba.get(), FIF_EXR, EXR_FLOAT),
+         IImage::RGBA,
+         {0.735f, 1.0f, 1.353f, 0.25f},
+         0.002f},
+        // Radiance keeps an 8-bit mantissa per pixel.
+        {"HDR",
+         "images.loading.hdr",
+         Write(rgb.get(), FIF_HDR),
+         IImage::RGB,
+         {0.735f, 0.735f, 0.735f, 1.0f, 1.0f, 1.0f, 1.353f, 1.353f, 1.353f},
+         0.01f},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::shared_ptr<IImage> picture = Make<IImageLoader>(row.loaderKey)->Load(row.file, &m_manager);
+        ASSERT_EQ(picture->GetFormat(), row.format);
+        ASSERT_EQ(picture->GetDataType(), IImage::Float);
+        for (size_t index = 0; index < row.expected.size(); ++index)
+            EXPECT_NEAR(FloatAt(picture, index), row.expected[index], row.tolerance) << "component " << index;
+    }
+}
+
+TEST_F(RasterDecoding, BadFilesAreRefusedWithTheirReason)
+{
+    const QByteArray garbage(64, '\x5A');
+    BitmapPtr sixteenBitGrey(FreeImage_AllocateT(FIT_UINT16, 2, 1));
+    const struct
+    {
+        const char* name;
+        const char* loaderKey;
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"empty BMP", "images.loading.bmp", {}, "Unable to load image from empty buffer"},
+        {"empty PNG", "images.loading.png", {}, "Unable to load image from empty buffer"},
+        {"empty JPEG", "images.loading.jpg", {}, "Unable to load image from empty buffer"},
+        {"empty TIFF", "images.loading.tiff", {}, "Unable to load image from empty buffer"},
+        {"empty HDR", "images.loading.hdr", {}, "Unable to load image from empty buffer"},
+        {"empty EXR", "images.loading.exr", {}, "Unable to load image from empty buffer"},
+        {"garbage BMP", "images.loading.bmp", "BM" + garbage, "FreeImage_LoadFromMemory failed"},
+        {"garbage PNG", "images.loading.png", QByteArray("\x89PNG\r\n\x1A\n") + garbage,
+         "FreeImage_LoadFromMemory failed"},
+        {"garbage JPEG", "images.loading.jpg", "\xFF\xD8" + garbage, "FreeImage_LoadFromMemory failed"},
+        {"garbage TIFF", "images.loading.tiff", QByteArray("II\x2A\x00", 4) + garbage,
+         "FreeImage_LoadFromMemory failed"},
+        {"garbage HDR", "images.loading.hdr", "#?RADIANCE\n" + garbage, "FreeImage_LoadFromMemory failed"},
+        {"garbage EXR", "images.loading.exr", "\x76\x2F\x31\x01" + garbage, "FreeImage_LoadFromMemory failed"},
+        {"16-bit grey PNG", "images.loading.png", Write(sixteenBitGrey.get(), FIF_PNG),
+         "Unable to load image with color type 1 and BPP 16"},
+        {"PNG too wide", "images.loading.png", PngHeader(70000, 1), "Image size 70000x1 is too large"},
+        {"BMP of too many pixels", "images.loading.bmp", BmpHeader(20000, 20000),
+         "Image size 20000x20000 is too large"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>(row.loaderKey);
+        EXPECT_EQ(ErrorText([&] { loader->Load(row.file, &m_manager); }), row.text);
+    }
+}
