@@ -36,8 +36,10 @@ declare -A seed_folder=([RasterFuzzer]=raster [PsdFuzzer]=psd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A report with its stack, and UB stops the run as the fuzzer's own findings do.
+# A report with its stack, and UB stops the run as the fuzzer's own findings do. The decoders free large buffers
+# on every input; a smaller quarantine than AddressSanitizer's 256 MB runs them several times faster.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=quarantine_size_mb=16
 passed=0
 failed=0
 for target in "${targets[@]}"; do
