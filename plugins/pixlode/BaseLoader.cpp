@@ -1,5 +1,6 @@
 #include "BaseLoader.h"
 
+#include "HeaderChecks.h"
 #include "PixlodeLimits.h"
 
 #include "FileUtils.h"
@@ -51,6 +52,7 @@ BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data
     if (!stream)
         throw ImageFormatException(QStringLiteral("FreeImage_OpenMemory failed"));
     const QString decodeFailure = QStringLiteral("FreeImage_LoadFromMemory failed");
+    CheckHeaderBeforeDecoding(format, data);
     {
         const BitmapPtr header(FreeImage_LoadFromMemory(format, stream.get(), loadFlags | FIF_LOAD_NOPIXELS));
         if (!header)

@@ -275,6 +275,16 @@ TEST_F(RasterDecoding, BadFilesAreRefusedWithTheirReason)
         {"PNG too wide", "images.loading.png", PngHeader(70000, 1), "Image size 70000x1 is too large"},
         {"BMP of too many pixels", "images.loading.bmp", BmpHeader(20000, 20000),
          "Image size 20000x20000 is too large"},
+        // Refused on our side: the library would hang on the first and write outside its bitmap on the second.
+        {"EXR header cut off in an attribute", "images.loading.exr", QByteArray("v/1\x01\x02\0\0\0\x10\x46", 10),
+         "FreeImage_LoadFromMemory failed"},
+        {"EXR attribute larger than the file", "images.loading.exr",
+         QByteArray("v/1\x01\x02\0\0\0name\0type\0\xFF\0\0\0", 22), "FreeImage_LoadFromMemory failed"},
+        {"HDR rows beyond an int", "images.loading.hdr",
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 77777777777777777777 +X 1\n" + garbage,
+         "Image size 1x77777777777777777777 is too large"},
+        {"HDR of no rows", "images.loading.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 0 +X 4\n" + garbage,
+         "FreeImage_LoadFromMemory failed"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
