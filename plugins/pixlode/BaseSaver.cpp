@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "IImage.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +71,17 @@ void AttachSRGBProfile(FIBITMAP* bitmap)
     if (!srgb || !cmsSaveProfileToMem(srgb.get(), nullptr, &size) || size == 0)
         return;
     QByteArray bytes(int(size), '\0');
-    if (cmsSaveProfileToMem(srgb.get(), bytes.data(), &size))
-        FreeImage_CreateICCProfile(bitmap, bytes.data(), long(size));
+    if (!cmsSaveProfileToMem(srgb.get(), bytes.data(), &size))
+        return;
+    // lcms2 stamps the profile with the time it was made; a fixed date lets one picture always encode to the same
+    // bytes. The profile carries no checksum that the date would enter.
+    constexpr int DateOffset = 24;
+    const quint16 date[6] = {2024, 1, 1, 0, 0, 0};
+    if (bytes.size() >= DateOffset + int(sizeof(date))) {
+        for (int field = 0; field < 6; ++field)
+            qToBigEndian(date[field], bytes.data() + DateOffset + 2 * field);
+    }
+    FreeImage_CreateICCProfile(bitmap, bytes.data(), long(size));
 }
 
 int EncoderFlags(FREE_IMAGE_FORMAT format, int flags)

@@ -44,7 +44,8 @@ TEST_F(RasterEncoding, RgbBmpIsUncompressedBottomRowFirst)
 TEST_F(RasterEncoding, JpegAndTiffCarryAnSrgbProfileAndPngAndBmpNone)
 {
     const std::shared_ptr<IImage> picture = MakePicture(m_manager, 16, 16, IImage::RGB, Quadrants(3));
-    const QByteArray srgb = SRGBProfile();
+    // From the end of the header's creation date, which the encoder fixes.
+    const QByteArray srgb = SRGBProfile().mid(36);
     const struct
     {
         const char* saverKey;
