@@ -3,8 +3,6 @@
 #include "Exceptions.h"
 #include "IImage.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -78,8 +76,10 @@ void AttachSRGBProfile(FIBITMAP* bitmap)
     constexpr int DateOffset = 24;
     const quint16 date[6] = {2024, 1, 1, 0, 0, 0};
     if (bytes.size() >= DateOffset + int(sizeof(date))) {
-        for (int field = 0; field < 6; ++field)
-            qToBigEndian(date[field], bytes.data() + DateOffset + 2 * field);
+        for (int field = 0; field < 6; ++field) {
+            bytes[DateOffset + 2 * field] = char(date[field] >> 8);
+            bytes[DateOffset + 2 * field + 1] = char(date[field] & 0xFF);
+        }
     }
     FreeImage_CreateICCProfile(bitmap, bytes.data(), long(size));
 }
