@@ -84,6 +84,72 @@ void AttachSRGBProfile(FIBITMAP* bitmap)
     FreeImage_CreateICCProfile(bitmap, bytes.data(), long(size));
 }
 
+// The encoders write straight into the result. Bytes an encoder skips over by seeking (libtiff pads before its
+// directory) read as zeros, so one picture always encodes to the same bytes.
+struct sByteSink
+{
+    QByteArray bytes;
+    qint64 position = 0;
+};
+
+unsigned DLL_CALLCONV WriteToSink(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    sByteSink& sink = *static_cast<sByteSink*>(handle);
+    const qint64 length = qint64(size) * qint64(count);
+    const qint64 end = sink.position + length;
+    if (length == 0)
+        return count;
+    if (end > std::numeric_limits<int>::max())
+        return 0;
+    const qint64 oldSize = sink.bytes.size();
+    if (end > oldSize) {
+        sink.bytes.resize(int(end));
+        if (sink.position > oldSize)
+            std::memset(sink.bytes.data() + oldSize, 0, size_t(sink.position - oldSize));
+    }
+    std::memcpy(sink.bytes.data() + sink.position, buffer, size_t(length));
+    sink.position = end;
+    return count;
+}
+
+unsigned DLL_CALLCONV ReadFromSink(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    sByteSink& sink = *static_cast<sByteSink*>(handle);
+    if (size == 0)
+        return 0;
+    const qint64 available = std::max<qint64>(0, sink.bytes.size() - sink.position);
+    const unsigned items = unsigned(std::min<qint64>(count, available / size));
+    std::memcpy(buffer, sink.bytes.constData() + sink.position, size_t(items) * size);
+    sink.position += qint64(items) * size;
+    return items;
+}
+
+int DLL_CALLCONV SeekInSink(fi_handle handle, long offset, int origin)
+{
+    sByteSink& sink = *static_cast<sByteSink*>(handle);
+    const qint64 base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? sink.position : sink.bytes.size();
+    const qint64 position = base + offset;
+    if (position < 0 || position > std::numeric_limits<int>::max())
+        return -1;
+    sink.position = position;
+    return 0;
+}
+
+long DLL_CALLCONV TellInSink(fi_handle handle)
+{
+    return long(static_cast<sByteSink*>(handle)->position);
+}
+
+FreeImageIO ByteSinkIO()
+{
+    FreeImageIO io;
+    io.read_proc = ReadFromSink;
+    io.write_proc = WriteToSink;
+    io.seek_proc = SeekInSink;
+    io.tell_proc = TellInSink;
+    return io;
+}
+
 int EncoderFlags(FREE_IMAGE_FORMAT format, int flags)
 {
     switch (format) {
@@ -158,22 +224,9 @@ QByteArray BaseSaver::Encode(BitmapPtr bitmap, FREE_IMAGE_FORMAT format, int fla
 {
     if (bitmap && (format == FIF_JPEG || format == FIF_TIFF))
         AttachSRGBProfile(bitmap.get());
-    const MemoryPtr stream(FreeImage_OpenMemory());
-    if (!stream)
-        throw ImageFormatException(QStringLiteral("Can't open memory stream for saving"));
-    if (!bitmap || !FreeImage_SaveToMemory(format, bitmap.get(), stream.get(), EncoderFlags(format, flags)))
+    sByteSink sink;
+    FreeImageIO io = ByteSinkIO();
+    if (!bitmap || !FreeImage_SaveToHandle(format, bitmap.get(), &io, &sink, EncoderFlags(format, flags)))
         throw ImageFormatException(QStringLiteral("Can't save HDR image to stream"));
-    bitmap.reset();
-
-    if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_END))
-        throw ImageFormatException(QStringLiteral("Can't get saved stream size"));
-    const long size = FreeImage_TellMemory(stream.get());
-    if (size < 0 || size > std::numeric_limits<int>::max())
-        throw ImageFormatException(QStringLiteral("Can't get saved stream size"));
-    if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_SET))
-        throw ImageFormatException(QStringLiteral("Can't get the stream for saving"));
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    if (FreeImage_ReadMemory(bytes.data(), unsigned(size), 1, stream.get()) != 1)
-        throw ImageFormatException(QStringLiteral("Can't read the stream for saving"));
-    return bytes;
+    return sink.bytes;
 }
