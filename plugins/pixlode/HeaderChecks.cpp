@@ -25,34 +25,93 @@ bool SkipName(const QByteArray& data, int& offset, bool& empty)
     return true;
 }
 
-// Every attribute of every header present, each header closed by its null byte.
-bool IsCompleteExrHeader(const QByteArray& data)
+// OpenEXR reads an attribute of a known type by its type, not by the size the file gives: a size that disagrees
+// leaves the reader out of step with the file, and a channel list without its closing null byte reads on past its
+// attribute, without end. So both must agree before the library sees the header.
+bool IsConsistentExrAttribute(const QByteArray& type, const char* value, int size)
 {
+    static const struct
+    {
+        const char* type;
+        int size;
+    } fixedSizes[] = {{"box2i", 16},      {"box2f", 16},
+                      {"compression", 1}, {"lineOrder", 1},
+                      {"envmap", 1},      {"deepImageState", 1},
+                      {"float", 4},       {"double", 8},
+                      {"int", 4},         {"v2i", 8},
+                      {"v2f", 8},         {"v2d", 16},
+                      {"v3i", 12},        {"v3f", 12},
+                      {"v3d", 24},        {"m33f", 36},
+                      {"m33d", 72},       {"m44f", 64},
+                      {"m44d", 128},      {"chromaticities", 32},
+                      {"keycode", 28},    {"timecode", 8},
+                      {"rational", 8},    {"tiledesc", 9}};
+    for (const auto& fixed : fixedSizes) {
+        if (type == fixed.type)
+            return size == fixed.size;
+    }
+    if (type != "chlist")
+        return true;
+    // Channels: a name, its null byte and 16 bytes of description each, then an empty name.
+    constexpr int DescriptionBytes = 16;
+    int offset = 0;
+    for (;;) {
+        const void* end = std::memchr(value + offset, '\0', size_t(size - offset));
+        if (!end)
+            return false;
+        const int nameLength = int(static_cast<const char*>(end) - (value + offset));
+        if (nameLength == 0)
+            return offset + 1 == size;
+        offset += nameLength + 1 + DescriptionBytes;
+        if (nameLength > 255 || offset >= size)
+            return false;
+    }
+}
+
+// Every attribute of every header present and consistent, each header closed by its null byte, and every data
+// window within our limits: the library sizes its tables by the window before it gives us the header.
+void CheckExrHeader(const QByteArray& data)
+{
+    const ImageFormatException decodeFailure(QString::fromLatin1(DecodeFailure));
     constexpr int PreambleBytes = 8;
     constexpr quint32 MultipartFlag = 0x1000;
     if (data.size() < PreambleBytes)
-        return false;
+        throw decodeFailure;
     const bool multipart = qFromLittleEndian<quint32>(data.constData() + 4) & MultipartFlag;
     int offset = PreambleBytes;
     for (;;) {
+        const int nameStart = offset;
         bool emptyName = false;
         if (!SkipName(data, offset, emptyName))
-            return false;
+            throw decodeFailure;
         if (emptyName) {
             // A multi-part file lists its headers one after the other and ends them with an empty one.
             if (!multipart || (offset < data.size() && data[offset] == '\0'))
-                return true;
+                return;
             if (offset >= data.size())
-                return false;
+                throw decodeFailure;
             continue;
         }
+        const QByteArray name = data.mid(nameStart, offset - nameStart - 1);
+        const int typeStart = offset;
         bool emptyType = false;
         if (!SkipName(data, offset, emptyType) || emptyType || data.size() - offset < 4)
-            return false;
+            throw decodeFailure;
+        const QByteArray type = data.mid(typeStart, offset - typeStart - 1);
         const qint32 size = qFromLittleEndian<qint32>(data.constData() + offset);
         offset += 4;
-        if (size < 0 || size > data.size() - offset)
-            return false;
+        const char* value = data.constData() + offset;
+        if (size < 0 || size > data.size() - offset || !IsConsistentExrAttribute(type, value, size))
+            throw decodeFailure;
+        if (name == "dataWindow" && type == "box2i") {
+            const qint64 width = qint64(qFromLittleEndian<qint32>(value + 8)) - qFromLittleEndian<qint32>(value) + 1;
+            const qint64 height =
+                qint64(qFromLittleEndian<qint32>(value + 12)) - qFromLittleEndian<qint32>(value + 4) + 1;
+            if (width < 1 || height < 1)
+                throw decodeFailure;
+            if (!PixlodeLimits::IsAcceptedSize(width, height))
+                throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large").arg(width).arg(height));
+        }
         offset += size;
     }
 }
@@ -122,8 +181,8 @@ void CheckRadianceResolution(const QByteArray& data)
 
 void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data)
 {
-    if (format == FIF_EXR && !IsCompleteExrHeader(data))
-        throw ImageFormatException(QString::fromLatin1(DecodeFailure));
+    if (format == FIF_EXR)
+        CheckExrHeader(data);
     if (format == FIF_HDR)
         CheckRadianceResolution(data);
 }
