@@ -156,7 +156,17 @@ bool SkipLiteral(const QByteArray& line, int& offset, const char* literal)
 // The resolution line after the header's blank line, in the one orientation the library reads ("-Y rows +X columns").
 void CheckRadianceResolution(const QByteArray& data)
 {
+    // The library reads header lines into a buffer of 256 bytes and does not end a longer one.
+    constexpr int MaxLineBytes = 255;
     const int headerEnd = data.indexOf("\n\n");
+    const int scanned = headerEnd < 0 ? data.size() : headerEnd + 1;
+    for (int lineStart = 0; lineStart < scanned;) {
+        const int newline = data.indexOf('\n', lineStart);
+        const int lineEnd = newline < 0 ? data.size() : newline + 1;
+        if (lineEnd - lineStart >= MaxLineBytes)
+            throw ImageFormatException(QString::fromLatin1(DecodeFailure));
+        lineStart = lineEnd;
+    }
     if (headerEnd < 0)
         return;
     const int lineStart = headerEnd + 2;
