@@ -1,7 +1,7 @@
+#include "materials/MaterialEnumParamImpl.h"
 #include "scene/Scene.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/TapActionNode.h"
-#include "scene/parameters/MaterialEnumParamImpl.h"
 
 #include "TestDocument.h"
 #include "TestTapActionNode.h"

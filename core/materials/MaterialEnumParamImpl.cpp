@@ -1,4 +1,4 @@
-#include "scene/parameters/MaterialEnumParamImpl.h"
+#include "materials/MaterialEnumParamImpl.h"
 
 #include "scene/parameters/SetParameterCommand.h"
 
