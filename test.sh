@@ -19,14 +19,16 @@ if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   # Nobody times code under the sanitizers; the plain build compiles the benchmarks.
   benchmarks=OFF
   # Qt's offscreen platform leaks its screen at exit in every test program, and CTest lists a program's
-  # tests by running it, so the listing and the tests need the suppressions. Its frames are found only by
-  # the slow unwinder.
-  test_environment=(env "LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt:fast_unwind_on_malloc=0")
+  # tests by running it, so the listing and the tests need the suppressions. They name the libraries that
+  # allocate, which the fast unwinder's first frame already shows.
+  test_environment=(env "LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt")
 fi
 
 # Warnings fail the build here, so none slips into the tree unnoticed.
+# Line tables are all that backtraces and sanitizer reports need; full debug information doubles the build's
+# output and adds a fifth to its time.
 cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE="$sanitize" -DBUILD_TESTING=ON -DMIVO_BENCHMARKS="$benchmarks" \
-  -DMIVO_WERROR=ON >/dev/null
+  -DMIVO_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" >/dev/null
 cmake --build "$build_dir"
 
 # GL and GUI tests need a display; the others pick the offscreen platform themselves.

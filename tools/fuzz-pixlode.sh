@@ -40,8 +40,8 @@ trap 'rm -rf "$work"' EXIT
 # on every input; a smaller quarantine than AddressSanitizer's 256 MB runs them several times faster.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=quarantine_size_mb=16
-passed=0
-failed=0
+# The targets run side by side; each fuzzer is single-threaded.
+declare -A pid=()
 for target in "${targets[@]}"; do
   seeds="$build_dir/seeds/${seed_folder[$target]}"
   findings="$build_dir/findings/$target"
@@ -59,14 +59,22 @@ for target in "${targets[@]}"; do
     cp "$seeds"/* "$corpus"/ 2>/dev/null || true
     options+=(-seed=1 -runs="${run_count[$target]}")
   fi
+  echo "fuzz-pixlode: $target from $(find "$corpus" -type f | wc -l) inputs (log: $build_dir/$target.log)"
+  "$build_dir/$target" "${options[@]}" "$corpus" >"$build_dir/$target.log" 2>&1 &
+  pid[$target]=$!
+done
+
+passed=0
+failed=0
+for target in "${targets[@]}"; do
   log="$build_dir/$target.log"
-  echo "fuzz-pixlode: $target from $(find "$corpus" -type f | wc -l) inputs (log: $log)"
-  if "$build_dir/$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
+  if wait "${pid[$target]}"; then
+    echo "fuzz-pixlode: $target"
     grep -E '^(Done [0-9]+ runs|stat::)' "$log" | sed 's/^/  /' || true
     passed=$((passed + 1))
   else
     tail -n 80 "$log"
-    echo "fuzz-pixlode: $target found a fault; its input is in $findings/" >&2
+    echo "fuzz-pixlode: $target found a fault; its input is in $build_dir/findings/$target/" >&2
     failed=$((failed + 1))
   fi
 done

@@ -122,3 +122,6 @@ private:
 bool IsMaterialNameFree(MaterialManager* manager, const QString& name);
 // name when free, else the first free "name 1", "name 2", ...
 QString MakeUniqueMaterialName(MaterialManager* manager, const QString& name);
+
+// A thumbnail stored as base64 JPEG; null when it does not decode, is too large or there is no image manager.
+QImage DecodeMaterialThumbnail(const QString& base64);

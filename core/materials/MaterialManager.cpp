@@ -1,37 +1,46 @@
 #include "materials/MaterialManager.h"
 
 #include "materials/MaterialImpl.h"
+#include "materials/MaterialLayerImpl.h"
+#include "materials/SpectralFile.h"
 
 #include "Exceptions.h"
 #include "IScene.h"
 
-#include <QFileInfo>
+#include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
+
 MaterialManager::MaterialManager(IScene* scene, ICoreInstance* coreInstance)
-    : m_pScene(scene), m_pCoreInstance(coreInstance),
-      m_pDefaultMaterial(std::make_unique<MaterialImpl>(this, QString(), QUuid()))
+    : m_pScene(scene), m_pCoreInstance(coreInstance)
 {
-    m_materials.push_back(std::make_unique<MaterialImpl>(this, QStringLiteral("Floor"), QUuid::createUuid()));
+    m_pDefaultMaterial = std::make_unique<MaterialImpl>(this, QString());
+    auto floor = std::make_unique<MaterialImpl>(this, QStringLiteral("Floor"));
+    m_pDefaultMaterial->Name().SetValueNoUndo(QString());
+    m_pDefaultMaterial->SetGuid(QUuid());
+
+    // Drawn only through the floor rule. The scene's floor parameters do not exist yet: the scene updates the
+    // floor's layers once they do.
+    floor->Name().SetEnabled(false);
+    if (MaterialLayerImpl* layer = floor->GetLayerImpl(0)) {
+        layer->EmissiveEnabled().SetValueNoUndo(false);
+        layer->DiffuseEnabled().SetValueNoUndo(false);
+        layer->SpecularEnabled().SetValueNoUndo(false);
+    }
+    floor->UpdateLayers();
+    m_pFloorMaterial = floor.release();
+    m_materials.push_back(m_pFloorMaterial);
+
+    if (scene)
+        connect(this, SIGNAL(updateShadow()), scene, SIGNAL(updateShadow()));
 }
 
-MaterialManager::~MaterialManager() = default;
-
-IMaterial* MaterialManager::CreateMaterial(const QString&)
+MaterialManager::~MaterialManager()
 {
-    return nullptr;
+    Clear();
+    delete m_pFloorMaterial;
 }
-
-IMaterial* MaterialManager::ImportMaterial(const QByteArray&, const sModelLoadingContext&, size_t)
-{
-    return nullptr;
-}
-
-void MaterialManager::RemoveMaterials(const std::set<IMaterial*>&) {}
-
-void MaterialManager::RemoveUnusedMaterials() {}
-
-void MaterialManager::MoveMaterial(IMaterial*, size_t) {}
 
 size_t MaterialManager::GetMaterialCount()
 {
@@ -47,7 +56,12 @@ IMaterial* MaterialManager::GetMaterial(int index)
                 .arg(index)
                 .arg(m_materials.size()));
     }
-    return m_materials[size_t(index)].get();
+    return m_materials[size_t(index)];
+}
+
+MaterialImpl* MaterialManager::GetMaterialImpl(size_t index) const
+{
+    return index < m_materials.size() ? m_materials[index] : nullptr;
 }
 
 bool MaterialManager::IsDefaultMaterial(const IMaterial* material)
@@ -55,43 +69,48 @@ bool MaterialManager::IsDefaultMaterial(const IMaterial* material)
     return material && material == m_pDefaultMaterial.get();
 }
 
+bool MaterialManager::OwnsMaterial(const IMaterial* material) const
+{
+    return material && (material == m_pDefaultMaterial.get() ||
+                        std::find(m_materials.begin(), m_materials.end(), material) != m_materials.end());
+}
+
 IMaterial* MaterialManager::FindMaterial(const QString& key)
 {
     if (key.isEmpty())
         return nullptr;
-    for (const auto& material : m_materials) {
+    for (MaterialImpl* material : m_materials) {
         if (material->GetName() == key)
-            return material.get();
+            return material;
     }
-    for (const auto& material : m_materials) {
+    for (MaterialImpl* material : m_materials) {
         if (material->GetGuid() == key)
-            return material.get();
+            return material;
     }
     return nullptr;
 }
 
 bool MaterialManager::IsMeasuredMaterialFile(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ||
-           suffix.compare(QLatin1String("ior"), Qt::CaseInsensitive) == 0;
+    return IsMeasuredDataFile(path);
 }
 
-IMaterial* MaterialManager::CreateMeasuredMaterial(const QString&, size_t)
+void MaterialManager::PushCommand(QUndoCommand* command)
 {
-    return nullptr;
-}
-
-void MaterialManager::ReplaceMaterial(IMaterial*, const QByteArray&, const sModelLoadingContext&) {}
-
-IMaterial* MaterialManager::GetDefaultMaterial()
-{
-    return m_pDefaultMaterial.get();
+    if (QUndoStack* stack = m_pScene ? m_pScene->GetUndoStack() : nullptr) {
+        stack->push(command);
+        return;
+    }
+    command->redo();
+    delete command;
 }
 
 void MaterialManager::Clear()
 {
-    m_materials.resize(1);
+    while (m_materials.size() > 1) {
+        delete m_materials.back();
+        m_materials.pop_back();
+    }
 }
 
 void MaterialManager::NotifyListChanged()
@@ -99,12 +118,28 @@ void MaterialManager::NotifyListChanged()
     emit materialsListChanged();
 }
 
-ICoreInstance* MaterialManager::GetCoreInstance()
+void MaterialManager::InsertMaterial(MaterialImpl* material, size_t index)
 {
-    return m_pCoreInstance;
+    m_materials.insert(m_materials.begin() + std::ptrdiff_t(std::min(index, m_materials.size())), material);
+    emit materialsListChanged();
 }
 
-void MaterialManager::PushCommand(QUndoCommand* command)
+MaterialImpl* MaterialManager::TakeMaterial(size_t index)
 {
-    m_pScene->GetUndoStack()->push(command);
+    MaterialImpl* material = m_materials[index];
+    m_materials.erase(m_materials.begin() + std::ptrdiff_t(index));
+    emit materialsListChanged();
+    return material;
+}
+
+void MaterialManager::CollectTextureFileNames(QSet<QString>& fileNames) const
+{
+    for (const MaterialImpl* material : m_materials)
+        material->CollectTextureFileNames(fileNames);
+}
+
+void MaterialManager::UpdateTextureFileNames(const QMap<QString, QString>& renames)
+{
+    for (MaterialImpl* material : m_materials)
+        material->UpdateTextureFileNames(renames);
 }

@@ -64,8 +64,7 @@ public:
     // The material creators' entry points: a full load updates the floor material from a material named like
     // it, an import returns it unchanged; a material with a listed one's (non-null) GUID gives the listed one.
     // Appended without undo or signal; null when the element is not a named "material".
-    IMaterial* AddMaterialFromXml(const QString& name, const QDomElement& element,
-                                  const sModelLoadingContext& context);
+    IMaterial* AddMaterialFromXml(const QString& name, const QDomElement& element, const sModelLoadingContext& context);
     IMaterial* AddMaterialFromProperties(const QString& name, const QVariantMap& properties,
                                          const sModelLoadingContext& context);
 

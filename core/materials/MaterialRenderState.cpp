@@ -1,16 +1,24 @@
 #include "materials/MaterialRenderState.h"
 
+#include "materials/MaterialImpl.h"
+#include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialManager.h"
 
 #include "IBooleanParameter.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
 
-// The default render state, read from the material's parameters alone: no layer has a program yet.
+// Layered materials answer from their render summary; any other IMaterial (a test double) from its parameters,
+// with layers that take part when enabled but none that can be drawn.
 
 namespace {
 
-bool IsRenderingLayer(IMaterialLayer* layer)
+MaterialImpl* LayeredMaterial(IMaterial* material)
+{
+    return qobject_cast<MaterialImpl*>(material);
+}
+
+bool IsEnabledLayer(IMaterialLayer* layer)
 {
     IBooleanParameter* enabled = layer ? layer->GetEnabledParameter() : nullptr;
     return enabled && enabled->GetValue();
@@ -33,58 +41,53 @@ size_t GetRenderingLayerCount(IMaterial* material)
 {
     if (!material)
         return 0;
+    if (MaterialImpl* layered = LayeredMaterial(material))
+        return layered->GetActiveLayers().size();
     size_t count = 0;
     for (size_t index = 0, layers = material->GetLayerCount(); index < layers; ++index)
-        count += IsRenderingLayer(material->GetLayer(index)) ? 1 : 0;
+        count += IsEnabledLayer(material->GetLayer(index)) ? 1 : 0;
     return count;
 }
 
-IMaterialLayer* GetRenderingLayer(IMaterial* material, size_t index)
+MaterialLayerImpl* GetRenderingLayer(IMaterial* material, size_t index)
 {
-    if (!material)
+    MaterialImpl* layered = LayeredMaterial(material);
+    if (!layered || index >= layered->GetActiveLayers().size())
         return nullptr;
-    for (size_t position = 0, layers = material->GetLayerCount(); position < layers; ++position) {
-        IMaterialLayer* layer = material->GetLayer(position);
-        if (IsRenderingLayer(layer) && index-- == 0)
-            return layer;
-    }
-    return nullptr;
+    return layered->GetActiveLayers()[index];
 }
 
 bool HasRenderingLayer(IMaterial* material)
 {
-    if (!material)
-        return false;
-    for (size_t index = 0, layers = material->GetLayerCount(); index < layers; ++index) {
-        if (IsRenderingLayer(material->GetLayer(index)))
-            return true;
-    }
-    return false;
+    return GetRenderingLayerCount(material) > 0;
 }
 
 bool AreAllLayersTransparent(IMaterial* material)
 {
+    if (MaterialImpl* layered = LayeredMaterial(material))
+        return layered->AreAllLayersTransparent();
     return !HasRenderingLayer(material);
 }
 
-int GetBumpUvSet(IMaterial*)
+int GetBumpUvSet(IMaterial* material)
 {
-    return 0;
+    MaterialImpl* layered = LayeredMaterial(material);
+    return layered ? layered->GetBumpUvSet() : 0;
 }
 
-MaterialProgram* GetLayerProgram(IMaterialLayer*, RenderContext*)
+MaterialProgram* GetLayerProgram(MaterialLayerImpl* layer, RenderContext* context)
 {
-    return nullptr;
+    return layer ? layer->GetProgram(context) : nullptr;
 }
 
-MaterialProgram* GetLayerLightmapProgram(IMaterialLayer*, RenderContext*)
+MaterialProgram* GetLayerLightmapProgram(MaterialLayerImpl* layer, RenderContext* context)
 {
-    return nullptr;
+    return layer ? layer->GetLightmapProgram(context) : nullptr;
 }
 
-MaterialProgram* GetLayerSkinnedProgram(IMaterialLayer*, RenderContext*)
+MaterialProgram* GetLayerSkinnedProgram(MaterialLayerImpl* layer, RenderContext* context)
 {
-    return nullptr;
+    return layer ? layer->GetSkinnedProgram(context) : nullptr;
 }
 
 void sMaterialManagerDeleter::operator()(IMaterialManager* manager) const

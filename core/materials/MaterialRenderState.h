@@ -5,9 +5,9 @@
 
 class ICoreInstance;
 class IMaterial;
-class IMaterialLayer;
 class IMaterialManager;
 class IScene;
+class MaterialLayerImpl;
 class MaterialProgram;
 class RenderContext;
 
@@ -17,7 +17,8 @@ class RenderContext;
 bool IsMaterialDoubleSided(IMaterial* material);
 // The layers that take part in drawing, in the material's order.
 size_t GetRenderingLayerCount(IMaterial* material);
-IMaterialLayer* GetRenderingLayer(IMaterial* material, size_t index);
+// Null past the count, and for every layer of a material that is not layered (a test double).
+MaterialLayerImpl* GetRenderingLayer(IMaterial* material, size_t index);
 bool HasRenderingLayer(IMaterial* material);
 // Every rendering layer is transparent (also when there is none).
 bool AreAllLayersTransparent(IMaterial* material);
@@ -25,13 +26,13 @@ bool AreAllLayersTransparent(IMaterial* material);
 int GetBumpUvSet(IMaterial* material);
 
 // A layer's program for plain, lightmapped and skinned drawing, or null.
-MaterialProgram* GetLayerProgram(IMaterialLayer* layer, RenderContext* context);
-MaterialProgram* GetLayerLightmapProgram(IMaterialLayer* layer, RenderContext* context);
-MaterialProgram* GetLayerSkinnedProgram(IMaterialLayer* layer, RenderContext* context);
+MaterialProgram* GetLayerProgram(MaterialLayerImpl* layer, RenderContext* context);
+MaterialProgram* GetLayerLightmapProgram(MaterialLayerImpl* layer, RenderContext* context);
+MaterialProgram* GetLayerSkinnedProgram(MaterialLayerImpl* layer, RenderContext* context);
 
-// The scene's material list, made, destroyed and reached here so that the scene names no material class
-// until layered materials bring their own manager. The functions taking a manager expect one made by
-// CreateMaterialManager and do nothing (or give null) for null or any other manager.
+// The scene's material list, made, destroyed and reached here so that the scene names no material class.
+// The functions taking a manager expect one made by CreateMaterialManager and do nothing (or give null) for null
+// or any other manager.
 struct sMaterialManagerDeleter
 {
     void operator()(IMaterialManager* manager) const;

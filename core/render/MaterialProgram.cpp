@@ -38,7 +38,7 @@ GLuint MaterialProgram::GetProgram() const
     return m_program;
 }
 
-bool MaterialProgram::Begin(const sRenderState&, const IMaterialLayer*)
+bool MaterialProgram::Begin(const sRenderState&, const MaterialLayerImpl*)
 {
     QOpenGLExtraFunctions* gl = m_pContext ? m_pContext->GetFunctions() : nullptr;
     if (!gl || !gl->glIsProgram(m_program))

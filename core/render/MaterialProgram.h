@@ -2,7 +2,7 @@
 
 #include <qopengl.h>
 
-class IMaterialLayer;
+class MaterialLayerImpl;
 class RenderContext;
 struct sDrawChunk;
 struct sRenderState;
@@ -22,7 +22,7 @@ public:
     GLuint GetProgram() const;
     // False, doing nothing else, without a context or when the name is no longer a program; else makes it
     // current.
-    bool Begin(const sRenderState& state, const IMaterialLayer* layer);
+    bool Begin(const sRenderState& state, const MaterialLayerImpl* layer);
     // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout). The arrays
     // of UV and skin attributes whose stream the chunk lacks stay disabled.
     void SetGeometryAttributes(const sDrawChunk& chunk);

@@ -195,7 +195,7 @@ void Geometry::DrawPass(sRenderState& state)
     }
 
     for (size_t index = GetRenderingLayerCount(m_pMaterial); index-- > 0;) {
-        IMaterialLayer* layer = GetRenderingLayer(m_pMaterial, index);
+        MaterialLayerImpl* layer = GetRenderingLayer(m_pMaterial, index);
         MaterialProgram* program = skinned       ? GetLayerSkinnedProgram(layer, m_pRenderContext)
                                    : lightmapped ? GetLayerLightmapProgram(layer, m_pRenderContext)
                                                  : GetLayerProgram(layer, m_pRenderContext);

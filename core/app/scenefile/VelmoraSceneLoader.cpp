@@ -10,6 +10,7 @@
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneSettingsChunks.h"
 #include "geometry/BoundingBox.h"
+#include "materials/MaterialImpl.h"
 #include "materials/MaterialManager.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"

@@ -1,0 +1,207 @@
+// The material file form: a "material" element with its flags, layers and thumbnail.
+
+#include "materials/MaterialImpl.h"
+
+#include "materials/MaterialLayerImpl.h"
+#include "materials/MaterialManager.h"
+#include "materials/XmlLimits.h"
+
+#include "Exceptions.h"
+#include "IApplicationContext.h"
+#include "IImageManager.h"
+#include "IImageSaver.h"
+#include "ILog.h"
+#include "IModelLoader.h"
+#include "IModelSaver.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+const QString VersionText = QStringLiteral("3.0");
+constexpr int ThumbnailQuality = 90;
+// A decoded thumbnail larger than this on a side is not one we wrote; it is dropped.
+constexpr int MaxThumbnailSide = 4096;
+
+// More are not a material anyone made; reading stops there.
+constexpr size_t MaxMaterialLayers = 256;
+
+IApplicationContext* ApplicationContext()
+{
+    return qobject_cast<IApplicationContext*>(QCoreApplication::instance());
+}
+
+IImageManager* ApplicationImageManager()
+{
+    IApplicationContext* context = ApplicationContext();
+    return context ? context->GetImageManager() : nullptr;
+}
+
+// Qt 5's DOM keeps attributes in a hash whose order changes from one process to the next, and saved materials
+// must come out byte for byte the same: "name", "guid" and "version" lead, any others follow by name.
+int AttributeRank(const QString& name)
+{
+    static const QString leading[] = {QStringLiteral("name"), QStringLiteral("guid"), QStringLiteral("version")};
+    const auto found = std::find(std::begin(leading), std::end(leading), name);
+    return int(found - std::begin(leading));
+}
+
+void WriteNode(QXmlStreamWriter& writer, const QDomNode& node)
+{
+    if (node.isText()) {
+        writer.writeCharacters(node.nodeValue());
+        return;
+    }
+    if (!node.isElement())
+        return;
+    const QDomElement element = node.toElement();
+    writer.writeStartElement(element.tagName());
+    const QDomNamedNodeMap attributes = element.attributes();
+    std::vector<QDomAttr> ordered;
+    for (int index = 0; index < attributes.count(); ++index)
+        ordered.push_back(attributes.item(index).toAttr());
+    std::sort(ordered.begin(), ordered.end(), [](const QDomAttr& a, const QDomAttr& b) {
+        const int rankA = AttributeRank(a.name());
+        const int rankB = AttributeRank(b.name());
+        return rankA != rankB ? rankA < rankB : a.name() < b.name();
+    });
+    for (const QDomAttr& attribute : ordered)
+        writer.writeAttribute(attribute.name(), attribute.value());
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+        WriteNode(writer, child);
+    writer.writeEndElement();
+}
+
+// The document as text, indented by one blank per level, without an XML declaration.
+QByteArray SerializeDocument(const QDomDocument& document)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(1);
+    WriteNode(writer, document.documentElement());
+    writer.writeEndDocument();
+    return bytes;
+}
+
+// "3.0" as major x 256 + minor; the context's version when the text has no dot, 0 when that is unknown too.
+uint16_t ReadVersion(const QDomElement& material, const sModelLoadingContext& context)
+{
+    const QStringList parts = material.attribute(QStringLiteral("version")).split(QLatin1Char('.'));
+    if (parts.size() >= 2)
+        return uint16_t(parts[0].toInt() * 256 + parts[1].toInt());
+    return context.version == 0xFFFF ? 0 : context.version;
+}
+
+QByteArray EncodeThumbnail(const QImage& thumbnail)
+{
+    IImageManager* images = ApplicationImageManager();
+    if (!images)
+        return QByteArray();
+    try {
+        std::shared_ptr<IImage> image = images->CreateImageFromQImage(thumbnail, IImage::RGBA, IImage::Byte);
+        return images->CreateImageSaver(QStringLiteral("image/jpeg"))->Save(image, images, ThumbnailQuality);
+    } catch (const ImageFormatException&) {
+        return QByteArray();
+    }
+}
+
+} // namespace
+
+QImage DecodeMaterialThumbnail(const QString& base64)
+{
+    IImageManager* images = ApplicationImageManager();
+    if (!images)
+        return QImage();
+    try {
+        std::shared_ptr<IImage> image = images->LoadImageFromMemory(QByteArray::fromBase64(base64.toLatin1()), false);
+        if (!image || image->GetWidth() > MaxThumbnailSide || image->GetHeight() > MaxThumbnailSide)
+            return QImage();
+        return images->ConvertToQImage(image);
+    } catch (const ImageFormatException&) {
+        return QImage();
+    }
+}
+
+QByteArray MaterialImpl::SaveToXml(const sModelSavingContext& context)
+{
+    QDomDocument document;
+    QDomElement material = document.createElement(QStringLiteral("material"));
+    document.appendChild(material);
+    WriteXml(document, material, context);
+    return SerializeDocument(document);
+}
+
+void MaterialImpl::WriteXml(QDomDocument& document, QDomElement& material, const sModelSavingContext& context)
+{
+    material.setAttribute(QStringLiteral("name"), GetName());
+    material.setAttribute(QStringLiteral("guid"), m_guid.toString());
+    material.setAttribute(QStringLiteral("version"), VersionText);
+    if (m_doubleSided.GetValue())
+        m_doubleSided.WriteXml(document, material, "double-sided");
+    if (m_forceExport.GetValue())
+        m_forceExport.WriteXml(document, material, "force-export");
+    for (MaterialLayerImpl* layer : m_layers) {
+        QDomElement element = document.createElement(QStringLiteral("layer"));
+        layer->WriteXml(document, element, context);
+        material.appendChild(element);
+    }
+    if (!context.saveThumbnails || m_thumbnail.isNull() || !m_bHasThumbnail)
+        return;
+    const QByteArray jpeg = EncodeThumbnail(m_thumbnail);
+    if (jpeg.isEmpty())
+        return;
+    QDomElement thumbnail = document.createElement(QStringLiteral("thumbnail"));
+    thumbnail.appendChild(document.createTextNode(QString::fromLatin1(jpeg.toBase64())));
+    material.appendChild(thumbnail);
+}
+
+bool MaterialImpl::LoadFromXml(const QByteArray& xml, const sModelLoadingContext& context)
+{
+    QDomDocument document;
+    if (!IsWithinXmlLimits(xml) || !document.setContent(xml))
+        return false;
+    return ReadXml(document.documentElement(), context);
+}
+
+bool MaterialImpl::ReadXml(const QDomElement& material, const sModelLoadingContext& context)
+{
+    if (material.tagName() != QLatin1String("material") || !material.hasAttribute(QStringLiteral("name")))
+        return false;
+    m_name.SetValueNoUndo(MakeUniqueMaterialName(m_pManager, material.attribute(QStringLiteral("name"))));
+    m_guid = QUuid(material.attribute(QStringLiteral("guid")));
+    const uint16_t version = ReadVersion(material, context);
+    m_doubleSided.ReadXml(material, "double-sided");
+    m_forceExport.ReadXml(material, "force-export");
+
+    DeleteLayers();
+    const QDomNodeList layers = material.elementsByTagName(QStringLiteral("layer"));
+    for (int index = 0; index < layers.count(); ++index) {
+        if (m_layers.size() == MaxMaterialLayers) {
+            IApplicationContext* application = ApplicationContext();
+            if (ILog* log = application ? application->GetLog() : nullptr) {
+                log->WriteWarning(QStringLiteral("Material '%1' has more than %2 layers, the rest are ignored")
+                                      .arg(GetName())
+                                      .arg(MaxMaterialLayers));
+            }
+            break;
+        }
+        auto* layer = new MaterialLayerImpl(this);
+        layer->ReadXml(layers.item(index).toElement(), context, version);
+        m_layers.push_back(layer);
+    }
+    UpdateLayers();
+
+    m_thumbnail = QImage();
+    m_bHasThumbnail = false;
+    const QDomElement thumbnail = material.firstChildElement(QStringLiteral("thumbnail"));
+    if (!thumbnail.isNull()) {
+        m_thumbnail = DecodeMaterialThumbnail(thumbnail.text());
+        m_bHasThumbnail = !m_thumbnail.isNull();
+    }
+    return true;
+}
