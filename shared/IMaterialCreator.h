@@ -27,7 +27,7 @@ public:
     //   "diffuse", "emissive", "opacity", "roughness", "normal"
     //                              texture descriptions (below)
     //   "diffuse_color", "emissive_color", "specular_color"
-    //                              colour text as ColorFromString reads it; specular "#ffffff" when absent
+    //                              colour text as ColorFromString reads it
     //   "diffuse_texture", "specular_texture", "reflection_blur_texture", "glossiness_texture", "bump_texture",
     //   "bump_normal_map"          file names; the last one is a bump map that is a normal map
     //   "opacity_factor", "refraction_n", "refraction_k", "ior", "reflection_blur", "bump_factor"

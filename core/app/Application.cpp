@@ -12,6 +12,7 @@
 #include "app/OsDescription.h"
 #include "app/Settings.h"
 #include "materials/ImageManager.h"
+#include "materials/MaterialInformation.h"
 #include "materials/SpectralWeights.h"
 #include "scene/parameters/SceneInternalModification.h"
 
@@ -209,10 +210,11 @@ QByteArray Application::GetCoreJS() const
     return QByteArray();
 }
 
-// TODO: material XML is tried first once material files exist.
 IApplicationContext::sMaterialInformation Application::LoadMaterialInformation(const QByteArray& data) const
 {
     sMaterialInformation information;
+    if (ReadMaterialInformation(data, information))
+        return information;
     ImageManager* images = m_pImageManager.get();
     if (!images)
         return information;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/parameters/MaterialEnumParamImpl.h"
+#include "materials/MaterialEnumParamImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/Node.h"
 #include "scene/SnapshotEnumParamImpl.h"

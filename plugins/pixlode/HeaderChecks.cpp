@@ -187,6 +187,48 @@ void CheckRadianceResolution(const QByteArray& data)
                                        .arg(QString::fromLatin1(width.text), QString::fromLatin1(height.text)));
 }
 
+// The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
+// assertion in the library, which ends the process; no layout it decodes has them.
+void CheckTiffSampleLayout(const QByteArray& data)
+{
+    if (data.size() < 8)
+        return;
+    const bool little = data.startsWith("II");
+    const auto read16 = [&](int offset) {
+        return little ? qFromLittleEndian<quint16>(data.constData() + offset)
+                      : qFromBigEndian<quint16>(data.constData() + offset);
+    };
+    const auto read32 = [&](int offset) {
+        return little ? qFromLittleEndian<quint32>(data.constData() + offset)
+                      : qFromBigEndian<quint32>(data.constData() + offset);
+    };
+    constexpr int EntryBytes = 12;
+    constexpr quint16 BitsPerSampleTag = 258;
+    constexpr quint16 SamplesPerPixelTag = 277;
+    constexpr quint16 ShortType = 3;
+    const quint32 directory = read32(4);
+    if (directory > quint32(data.size()) - 2)
+        return;
+    const int count = read16(int(directory));
+    quint32 samples = 1;
+    quint32 bits = 1;
+    for (int index = 0; index < count; ++index) {
+        const qint64 entry = qint64(directory) + 2 + qint64(index) * EntryBytes;
+        if (entry + EntryBytes > data.size())
+            break;
+        const quint16 tag = read16(int(entry));
+        const quint16 type = read16(int(entry) + 2);
+        // Both tags hold shorts; a first value sits in the entry itself.
+        const quint32 value = type == ShortType ? read16(int(entry) + 8) : read32(int(entry) + 8);
+        if (tag == SamplesPerPixelTag)
+            samples = value;
+        else if (tag == BitsPerSampleTag && read32(int(entry) + 4) <= 2)
+            bits = value;
+    }
+    if (samples > 1 && bits < 8)
+        throw ImageFormatException(QString::fromLatin1(DecodeFailure));
+}
+
 } // namespace
 
 void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data)
@@ -195,4 +237,6 @@ void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data)
         CheckExrHeader(data);
     if (format == FIF_HDR)
         CheckRadianceResolution(data);
+    if (format == FIF_TIFF)
+        CheckTiffSampleLayout(data);
 }

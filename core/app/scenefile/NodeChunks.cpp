@@ -8,9 +8,9 @@
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/SceneSettingsChunks.h"
 #include "geometry/DecomposeTransform.h"
+#include "materials/MaterialEnumParamImpl.h"
 #include "scene/MeshNode.h"
 #include "scene/Node.h"
-#include "scene/parameters/MaterialEnumParamImpl.h"
 #include "scene/Scene.h"
 #include "scene/SnapshotEnumParamImpl.h"
 

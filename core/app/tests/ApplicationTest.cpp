@@ -222,14 +222,21 @@ QByteArray RawPicture(int width, int height)
     return data;
 }
 
-} // namespace
-
-TEST(Application, PicturesOfferedAsMaterialsGiveThumbnailsOfAtMost512)
+// Fresh services whose image manager reads the raw pictures.
+Application* ApplicationReadingRawPictures()
 {
     auto* application = qobject_cast<Application*>(QCoreApplication::instance());
     application->Init(LoggingModeNowhere);
     RegisterClassKey<RawPictureLoader>("images.loading.testRaw");
     application->GetImageManager()->RegisterLoader("images.loading.testRaw", {"image/x-raw", "Raw", {"raw"}});
+    return application;
+}
+
+} // namespace
+
+TEST(Application, PicturesOfferedAsMaterialsGiveThumbnailsOfAtMost512)
+{
+    Application* application = ApplicationReadingRawPictures();
 
     struct sRow
     {
@@ -256,5 +263,23 @@ TEST(Application, PicturesOfferedAsMaterialsGiveThumbnailsOfAtMost512)
     const IApplicationContext::sMaterialInformation neither = application->LoadMaterialInformation("neither");
     EXPECT_TRUE(neither.thumbnail.isNull());
     EXPECT_TRUE(neither.name.isEmpty());
+    application->Init(LoggingModeNowhere);
+}
+
+TEST(Application, MaterialFilesAreReadBeforePicturesAndKeepTheirThumbnailsWhole)
+{
+    Application* application = ApplicationReadingRawPictures();
+    const QByteArray material = "<material name=\"Slate\" guid=\"{00000000-0000-0000-0000-000000000005}\">"
+                                "<thumbnail>" +
+                                RawPicture(1000, 250).toBase64() + "</thumbnail></material>";
+    const IApplicationContext::sMaterialInformation information = application->LoadMaterialInformation(material);
+    EXPECT_EQ(information.name, "Slate");
+    EXPECT_EQ(information.guid, "{00000000-0000-0000-0000-000000000005}");
+    EXPECT_EQ(information.thumbnail.size(), QSize(1000, 250));
+
+    // Another document is no material, and no picture either.
+    const IApplicationContext::sMaterialInformation layer = application->LoadMaterialInformation("<layer name=\"A\"/>");
+    EXPECT_TRUE(layer.name.isEmpty());
+    EXPECT_TRUE(layer.thumbnail.isNull());
     application->Init(LoggingModeNowhere);
 }

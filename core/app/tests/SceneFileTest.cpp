@@ -15,9 +15,9 @@
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/VelmoraSceneLoader.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
+#include "materials/MaterialEnumParamImpl.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/animation/Skeleton.h"
-#include "scene/parameters/MaterialEnumParamImpl.h"
 
 #include "Exceptions.h"
 #include "IAnimationTrack.h"

@@ -1,7 +1,7 @@
+#include "materials/MaterialEnumParamImpl.h"
 #include "scene/Scene.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/TapActionNode.h"
-#include "scene/parameters/MaterialEnumParamImpl.h"
 
 #include "TestDocument.h"
 #include "TestTapActionNode.h"
@@ -193,9 +193,11 @@ TEST_F(TapActionNodeTest, TheMaterialChoiceKeepsTheMaterialsGuidThroughAnUndoabl
     EXPECT_EQ(material->GetMaterialGuid(), QString());
     EXPECT_EQ(material->GetValue(), 0);
 
-    // Out-of-range indices clamp to the last option.
+    // An index past the materials chooses none rather than the last one.
+    material->SetValueNoUndo(1);
     material->SetValueNoUndo(99);
-    EXPECT_EQ(material->GetValue(), material->GetCount() - 1);
+    EXPECT_EQ(material->GetMaterialGuid(), QString());
+    EXPECT_EQ(material->GetValue(), 0);
 }
 
 TEST_F(TapActionNodeTest, StoredChoicesAreRestoredAsTextWithoutUndo)
