@@ -2,7 +2,10 @@
 
 #include "materials/MaterialManager.h"
 
-SimpleMaterialCreator::SimpleMaterialCreator(IMaterialManager* manager) : m_pManager(qobject_cast<MaterialManager*>(manager)) {}
+SimpleMaterialCreator::SimpleMaterialCreator(IMaterialManager* manager)
+    : m_pManager(qobject_cast<MaterialManager*>(manager))
+{
+}
 
 IMaterial* SimpleMaterialCreator::CreateMaterialFromXml(const QString& name, const QDomElement& element,
                                                         const sModelLoadingContext& context)

@@ -85,6 +85,7 @@ TEST_F(MaterialManagerTest, ANewSceneListsOnlyTheFloorAndNamesNewMaterialsAfterI
     }
     EXPECT_THROW(materials.GetMaterial(-1), InvalidParameterException);
 
+    EXPECT_EQ(materials.FindMaterial(QStringLiteral("Floor")), floor);
     EXPECT_EQ(materials.FindMaterial(floor->GetGuid()), floor);
     ASSERT_TRUE(floor->GetGuid().startsWith('{'));
     EXPECT_EQ(materials.FindMaterial(QString()), nullptr) << "not the default material";
@@ -140,9 +141,16 @@ TEST_F(MaterialManagerTest, RemovingASetWithTheFloorRemovesTheOtherAndOneUndoRes
     EXPECT_EQ(first->GetMaterial(), removed);
     EXPECT_EQ(second->GetMaterial(), removed);
 
-    // Removed again, the stack let go of (the command frees the material), then the document goes.
     UndoStack().redo();
+    EXPECT_EQ(first->GetMaterial(), fallback);
+    UndoStack().undo();
+
+    // Undone, the command lets go of a listed material; done, it frees the one it holds. Then the document goes.
     UndoStack().clear();
+    ASSERT_EQ(materials.GetMaterial(1), removed);
+    materials.RemoveMaterials({removed});
+    UndoStack().clear();
+    EXPECT_EQ(materials.GetMaterialCount(), 2u);
     EXPECT_EQ(first->GetMaterial(), fallback);
     materials.RemoveMaterials({floor, fallback});
     EXPECT_EQ(UndoStack().count(), 0) << "nothing to remove makes no step";
@@ -194,9 +202,8 @@ TEST_F(MaterialManagerTest, TheLoaderEntryPointSharesOnlyEqualGuidsAndKeepsTheFl
     MaterialImpl* floor = manager.GetFloorMaterial();
     QDomDocument floorDocument;
     const QDomElement doubleSidedFloor = MaterialElement(
-        floorDocument,
-        QStringLiteral("<material name=\"Floor\" guid=\"%1\"><double-sided>1</double-sided></material>")
-            .arg(ImportedGuid));
+        floorDocument, QStringLiteral("<material name=\"Floor\" guid=\"%1\"><double-sided>1</double-sided></material>")
+                           .arg(ImportedGuid));
     EXPECT_EQ(manager.AddMaterialFromXml(QStringLiteral("Floor"), doubleSidedFloor, LoadingContext(false)), floor);
     EXPECT_FALSE(floor->GetDoubleSidedParameter()->GetValue()) << "an import leaves the floor as it is";
     EXPECT_EQ(manager.AddMaterialFromXml(QStringLiteral("Floor"), doubleSidedFloor, LoadingContext(true)), floor);
@@ -278,7 +285,7 @@ TEST_F(MaterialManagerTest, ReplacingKeepsTheNameAndUndoBringsBackTheThumbnail)
     EXPECT_EQ(material->GetName(), QStringLiteral("Kept"));
     EXPECT_EQ(material->GetGuid(), ImportedGuid);
     EXPECT_TRUE(material->GetDoubleSidedParameter()->GetValue());
-    EXPECT_FALSE(material->HasThumbnail());
+    EXPECT_TRUE(material->GetThumbnail().isNull());
     ASSERT_FALSE(changes.isEmpty());
     EXPECT_EQ(changes.last()[1].toInt(), ParameterIds::MaterialContentReplaced);
 
@@ -286,6 +293,7 @@ TEST_F(MaterialManagerTest, ReplacingKeepsTheNameAndUndoBringsBackTheThumbnail)
     EXPECT_EQ(material->GetName(), QStringLiteral("Kept"));
     EXPECT_EQ(material->GetGuid(), guid);
     EXPECT_FALSE(material->GetDoubleSidedParameter()->GetValue());
-    ASSERT_TRUE(material->HasThumbnail());
+    // The picture is back; like any change, the undo marks it for redrawing.
+    ASSERT_EQ(material->GetThumbnail().size(), QSize(8, 8));
     EXPECT_NEAR(material->GetThumbnail().pixelColor(4, 4).green(), 200, 8);
 }

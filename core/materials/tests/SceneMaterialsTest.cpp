@@ -1,7 +1,3 @@
-#include "materials/MaterialImpl.h"
-#include "materials/MaterialLayerImpl.h"
-#include "materials/MaterialManager.h"
-#include "materials/MaterialRenderState.h"
 #include "scene/MaterialCommand.h"
 #include "scene/Scene.h"
 
@@ -10,7 +6,9 @@
 
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
+#include "IMaterial.h"
 #include "IMaterialLayer.h"
+#include "IMaterialManager.h"
 
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -18,11 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-MaterialManager& Manager(Scene& scene)
-{
-    return *qobject_cast<MaterialManager*>(scene.GetMaterialManager());
-}
 
 // A mesh node of one quad at the depth, its ray casting built.
 Geometry* AddSurface(Scene& scene, IMaterial* material, float depth)
@@ -134,7 +127,7 @@ TEST(SceneMaterialsTest, ReplacingWithAnotherDocumentsMaterialImportsItFirstInOn
     EXPECT_EQ(geometry->GetMaterial(), imported);
     ASSERT_EQ(scene.GetUndoStack()->count(), steps + 1);
     EXPECT_EQ(scene.GetUndoStack()->text(steps), QStringLiteral("Replace material \"Old\" with \"Foreign\" on 1 "
-                                                                 "geometries"));
+                                                                "geometries"));
     EXPECT_TRUE(scene.IsMaterialUsed(imported));
     EXPECT_FALSE(scene.IsMaterialUsed(old));
 
