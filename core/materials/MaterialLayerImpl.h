@@ -15,10 +15,13 @@
 #include <QSet>
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+class GlDeletionQueue;
 class IImage;
+class ITexture;
 class MaterialProgram;
 class QDomDocument;
 class QDomElement;
@@ -140,6 +143,17 @@ public:
     void UpdateTextureFileNames(const QMap<QString, QString>& renames);
 
 private:
+    // The texture of every slot in the order of the file-name lists; null for slots without a texture.
+    std::array<ITexture*, 16> TextureSlots();
+    // Calls visitor(name, parameter) for each value element of the "layer" element in file order, and
+    // visitor(index) for the index element; VisitThinFilmRows does the same for the "thin-film" element.
+    template <typename TVisitor>
+    void VisitXmlRows(TVisitor& visitor);
+    template <typename TVisitor>
+    void VisitThinFilmRows(TVisitor& visitor);
+    // Names made under another render context mean nothing in this one: they go to their own queue.
+    void AdoptDeletionQueue(RenderContext* context);
+
     IParameterOwner* m_pMaterial;
 
     StringParameterImpl m_name;
@@ -174,4 +188,6 @@ private:
     MaterialProgram* m_pLightmapProgram = nullptr;
     MaterialProgram* m_pSkinnedProgram = nullptr;
     unsigned m_reflectanceTexture = 0;
+    // The queue of the context the reflectance texture was made in; once it is gone the name is simply dropped.
+    std::weak_ptr<GlDeletionQueue> m_pDeletionQueue;
 };

@@ -3,8 +3,10 @@
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialManager.h"
+#include "materials/TextureImpl.h"
 
 #include "IBooleanParameter.h"
+#include "IImage.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
 
@@ -117,4 +119,91 @@ void NotifyMaterialListChanged(IMaterialManager* manager)
 {
     if (MaterialManager* impl = ManagerImpl(manager))
         impl->NotifyListChanged();
+}
+
+namespace {
+
+float Luminance(const glm::vec3& color)
+{
+    return 0.212671f * color.r + 0.71516f * color.g + 0.072169f * color.b;
+}
+
+// The working picture of an active texture, or null; a copy, since a reload may swap it meanwhile.
+std::shared_ptr<IImage> ActivePicture(const TextureImpl& texture)
+{
+    return texture.IsActive() ? texture.GetWorkingImage() : nullptr;
+}
+
+// Where a texture is read at the hit; clamped on an axis whose wrap is not Repeat.
+struct sHitSample
+{
+    glm::vec2 uv;
+    bool clampU;
+    bool clampV;
+};
+
+sHitSample HitSample(const TextureImpl& texture, const sRayHit& hit, HitTexCoordFunction texCoordAt)
+{
+    return {texCoordAt(texture, hit), texture.GetWrapX() != 0, texture.GetWrapY() != 0};
+}
+
+float LayerTransmission(MaterialLayerImpl& layer, const sRayHit& hit, HitTexCoordFunction texCoordAt)
+{
+    float transmission = 1.0f;
+    if (layer.SpecularEnabled().GetValue()) {
+        glm::vec3 color(layer.Transmission().GetValue());
+        const TextureImpl& texture = layer.Transmission().GetTextureImpl();
+        if (const std::shared_ptr<IImage> picture = ActivePicture(texture)) {
+            const sHitSample at = HitSample(texture, hit, texCoordAt);
+            color *= picture->SampleRGB(at.uv.x, at.uv.y, at.clampU, at.clampV);
+        }
+        transmission *= Luminance(color);
+    }
+    if (layer.DiffuseEnabled().GetValue()) {
+        float opacity = layer.DiffuseOpacity().GetInternalValue();
+        const TextureImpl& texture = layer.DiffuseColor().GetTextureImpl();
+        if (const std::shared_ptr<IImage> picture = texture.HasAlpha() ? ActivePicture(texture) : nullptr) {
+            const sHitSample at = HitSample(texture, hit, texCoordAt);
+            opacity *= picture->SampleAlpha(at.uv.x, at.uv.y, at.clampU, at.clampV);
+        }
+        transmission *= 1.0f - opacity;
+    }
+    return transmission;
+}
+
+} // namespace
+
+IMaterial* GetFloorMaterial(IMaterialManager* manager)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    return impl ? impl->GetFloorMaterial() : nullptr;
+}
+
+bool ManagerOwnsMaterial(IMaterialManager* manager, const IMaterial* material)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    return impl && impl->OwnsMaterial(material);
+}
+
+void UpdateMaterialRenderStates(IMaterialManager* manager, Scene* scene, RenderContext* context)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    if (!impl)
+        return;
+    impl->GetDefaultMaterial()->UpdateRenderState(scene, context);
+    for (size_t index = 0, count = impl->GetMaterialCount(); index < count; ++index)
+        impl->GetMaterialImpl(index)->UpdateRenderState(scene, context);
+}
+
+float GetMaterialTransmission(IMaterial* material, const sRayHit& hit, HitTexCoordFunction texCoordAt)
+{
+    if (!AreAllLayersTransparent(material))
+        return 0.0f;
+    auto* layered = qobject_cast<MaterialImpl*>(material);
+    if (!layered)
+        return 1.0f;
+    float transmission = 1.0f;
+    for (MaterialLayerImpl* layer : layered->GetActiveLayers())
+        transmission *= LayerTransmission(*layer, hit, texCoordAt);
+    return transmission;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include <cstddef>
 #include <memory>
 
@@ -10,6 +12,9 @@ class IScene;
 class MaterialLayerImpl;
 class MaterialProgram;
 class RenderContext;
+class Scene;
+class TextureImpl;
+struct sRayHit;
 
 // How mesh drawing and ray filtering read a material. A null material is single-sided and has no layers.
 // The ray filter calls these for every candidate hit, so none of them allocates.
@@ -48,3 +53,24 @@ IMaterial* GetDefaultMaterial(IMaterialManager* manager);
 void ClearMaterials(IMaterialManager* manager);
 // Emits materialsListChanged(), for operations that changed the list behind the manager's back (pasting).
 void NotifyMaterialListChanged(IMaterialManager* manager);
+
+// The floor material of a manager made by CreateMaterialManager; null for any other.
+IMaterial* GetFloorMaterial(IMaterialManager* manager);
+// The manager lists the material, or it is the floor or the default material: it belongs to the document.
+bool ManagerOwnsMaterial(IMaterialManager* manager, const IMaterial* material);
+// Every material re-evaluates its render state with the scene and the context (null: releasing), the default
+// material first, then the listed ones in order.
+void UpdateMaterialRenderStates(IMaterialManager* manager, Scene* scene, RenderContext* context);
+
+// Where a texture is read at a ray hit; the scene knows the hit's geometry.
+using HitTexCoordFunction = glm::vec2 (*)(const TextureImpl& texture, const sRayHit& hit);
+// The fraction of light, 0 to 1, passing through the material at the hit: 0 unless every rendering layer is
+// transparent. A layered material then weighs each active layer: the specular part by the luminance of its
+// transmission colour (times its texture at the hit), the diffuse part by 1 - its opacity (times the diffuse
+// texture's alpha). Any other material lets all light through. Only reads and never allocates: shadow
+// workers call it concurrently.
+float GetMaterialTransmission(IMaterial* material, const sRayHit& hit, HitTexCoordFunction texCoordAt);
+
+// Whether a geometry of the scene, or a stored state of it, uses the material. Defined by the scene, so that
+// materials reach it as IScene only.
+bool IsMaterialUsedInScene(IScene* scene, IMaterial* material);

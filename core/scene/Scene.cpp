@@ -1,6 +1,7 @@
 #include "scene/Scene.h"
 
 #include "scene/Geometry.h"
+#include "scene/MaterialCommand.h"
 #include "scene/MeshNode.h"
 
 #include "IApplicationContext.h"
@@ -9,6 +10,10 @@
 #include "IImage.h"
 #include "IImageManager.h"
 #include "ILightmap.h"
+#include "IMaterial.h"
+#include "IMaterialManager.h"
+#include "IModelLoader.h"
+#include "IModelSaver.h"
 #include "IOrderTriangles.h"
 #include "IPivotParameters.h"
 #include "IPolygonReduction.h"
@@ -98,6 +103,9 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
     }
 
     SetDefaults();
+    // The floor's active layers follow the floor and shadow parameters, which exist only now.
+    if (IMaterial* floor = GetFloorMaterial(m_pMaterialManager.get()))
+        floor->UpdateLayers();
 }
 
 Scene::~Scene()
@@ -255,7 +263,42 @@ IMaterialManager* Scene::GetMaterialManager()
 
 void Scene::SetMaterial(const std::vector<IGeometry*>&, IMaterial*) {}
 
-void Scene::ReplaceMaterial(IMaterial*, IMaterial*) {}
+void Scene::ReplaceMaterial(IMaterial* oldMaterial, IMaterial* newMaterial)
+{
+    if (!newMaterial)
+        return;
+    std::vector<IGeometry*> geometries;
+    m_root.CollectGeometriesWithMaterial(geometries, oldMaterial);
+    if (geometries.empty())
+        return;
+    IMaterialManager* materials = m_pMaterialManager.get();
+    if (ManagerOwnsMaterial(materials, newMaterial)) {
+        PushCommand(new MaterialCommand(this, geometries, newMaterial));
+        return;
+    }
+    // A material of another document is copied in first.
+    const QByteArray xml = newMaterial->SaveToXml(sModelSavingContext());
+    m_undoStack.beginMacro(QStringLiteral("Replace material \"%1\" with \"%2\" on %3 geometries")
+                               .arg(oldMaterial ? oldMaterial->GetName() : QString(), newMaterial->GetName())
+                               .arg(geometries.size()));
+    sModelLoadingContext context;
+    context.replaceScene = false;
+    IMaterial* imported = materials->ImportMaterial(xml, context, materials->GetMaterialCount());
+    PushCommand(new MaterialCommand(this, geometries, imported));
+    m_undoStack.endMacro();
+}
+
+bool Scene::IsMaterialUsed(IMaterial* material)
+{
+    // TODO: the geometry states stored in snapshots name materials too; they count once snapshots store them.
+    return m_root.UsesMaterial(material);
+}
+
+bool IsMaterialUsedInScene(IScene* scene, IMaterial* material)
+{
+    auto* document = qobject_cast<Scene*>(scene);
+    return document && document->IsMaterialUsed(material);
+}
 
 ICalloutNode* Scene::CreateCallout(float, float, const glm::vec2&, int)
 {

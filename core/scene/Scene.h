@@ -184,6 +184,8 @@ public:
     void RegisterElementId(const QString& id);
     // Where CreateUniqueId draws its candidates (the first group of a random UUID unless replaced).
     void SetIdSource(std::function<QString()> source);
+    // A geometry of the tree uses the material.
+    bool IsMaterialUsed(IMaterial* material);
     // Emits nodeChanged(node, what); for NodeChangedShadowCasting updateShadow first.
     void NotifyNodeChanged(const INode* node, eNodeChanged what);
     // The skeletons that animation frames pose; adding one twice keeps one entry.

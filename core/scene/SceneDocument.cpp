@@ -115,7 +115,7 @@ void Scene::SetDefaults()
 
 void Scene::SetRenderContext(RenderContext* context, bool lightmapMode)
 {
-    // TODO: materials re-evaluate their render state first, once they exist.
+    UpdateMaterialRenderStates(m_pMaterialManager.get(), this, context);
     if (context) {
         const glm::mat4 orientation = GetEnvironmentMatrix();
         TextureImpl& environment = m_environmentColor.GetTextureImpl();

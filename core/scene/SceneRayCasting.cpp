@@ -3,6 +3,7 @@
 #include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
+#include "scene/TextureHit.h"
 
 #include "Loggers.h"
 
@@ -59,7 +60,7 @@ bool Scene::IntersectRay(sRayHit& ray)
 float Scene::TraceTransmission(sRayHit& ray, float length)
 {
     ray.rayHit.ray.tnear = length * 0.00001f;
-    const float transmission = 1.0f;
+    float transmission = 1.0f;
     if (!m_rayScene)
         return transmission;
     do {
@@ -76,11 +77,9 @@ float Scene::TraceTransmission(sRayHit& ray, float length)
             return transmission;
         ray.hitMeshNode = node;
         if (Geometry* geometry = HitGeometry(ray)) {
-            if (!AreAllLayersTransparent(geometry->GetMaterial()))
+            transmission *= GetMaterialTransmission(geometry->GetMaterial(), ray, GetMappedHitTexCoord);
+            if (transmission == 0.0f)
                 return 0.0f;
-            // TODO: weigh the transmission by each layer's specular and diffuse transmission once layered
-            // materials exist; the stand-in material has no transmission parameters, and without a rendering
-            // layer it lets all light through.
         }
         ray.rayHit.ray.tnear = ray.rayHit.ray.tfar * 1.0001f;
     } while (ray.rayHit.ray.tnear < length);

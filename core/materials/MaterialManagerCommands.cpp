@@ -1,0 +1,301 @@
+#include "materials/MaterialManager.h"
+
+#include "materials/IndexOfRefractionImpl.h"
+#include "materials/MaterialImpl.h"
+#include "materials/MaterialLayerImpl.h"
+#include "materials/MaterialRenderState.h"
+#include "scene/parameters/FileNameParameterImpl.h"
+#include "scene/parameters/SetParameterCommand.h"
+
+#include "IEnumParameter.h"
+#include "IModelLoader.h"
+#include "IModelSaver.h"
+#include "IScene.h"
+#include "ParameterIds.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <memory>
+
+// The manager's list edits. Each command holds the manager and its material through handles that clear when
+// they die, and owns the material while it is out of the list (made and not yet added, or removed), deleting
+// it with itself.
+
+namespace {
+
+constexpr int IndexTypeId = 220;
+
+// The list position of a material, or the count when it is not listed.
+size_t IndexOf(MaterialManager& manager, const IMaterial* material)
+{
+    const size_t count = manager.GetMaterialCount();
+    for (size_t index = 0; index < count; ++index) {
+        if (manager.GetMaterialImpl(index) == material)
+            return index;
+    }
+    return count;
+}
+
+// Index 0 is the floor material's place: a new material goes after it.
+size_t InsertionIndex(size_t index)
+{
+    return index == 0 ? 1 : index;
+}
+
+// Empty names, both flags clear, no file version.
+sModelLoadingContext EmptyLoadingContext()
+{
+    sModelLoadingContext context;
+    context.replaceScene = false;
+    context.reportProgress = false;
+    return context;
+}
+
+class CreateMaterialCommand : public QUndoCommand
+{
+public:
+    CreateMaterialCommand(MaterialManager* manager, std::unique_ptr<MaterialImpl> material, size_t index)
+        : m_pManager(manager), m_pMaterial(material.get()), m_pHeld(std::move(material)), m_index(index)
+    {
+    }
+
+    void redo() override
+    {
+        if (m_pManager && m_pHeld)
+            m_pManager->InsertMaterial(m_pHeld.release(), m_index);
+    }
+
+    void undo() override
+    {
+        if (!m_pManager || !m_pMaterial || m_pHeld)
+            return;
+        const size_t index = IndexOf(*m_pManager, m_pMaterial);
+        if (index < m_pManager->GetMaterialCount())
+            m_pHeld.reset(m_pManager->TakeMaterial(index));
+    }
+
+private:
+    QPointer<MaterialManager> m_pManager;
+    QPointer<MaterialImpl> m_pMaterial;
+    std::unique_ptr<MaterialImpl> m_pHeld;
+    size_t m_index;
+};
+
+class RemoveMaterialCommand : public QUndoCommand
+{
+public:
+    RemoveMaterialCommand(MaterialManager* manager, MaterialImpl* material)
+        : m_pManager(manager), m_pMaterial(material)
+    {
+    }
+
+    void redo() override
+    {
+        if (!m_pManager || !m_pMaterial || m_pHeld)
+            return;
+        const size_t index = IndexOf(*m_pManager, m_pMaterial);
+        if (index >= m_pManager->GetMaterialCount())
+            return;
+        m_index = index;
+        m_pHeld.reset(m_pManager->TakeMaterial(index));
+    }
+
+    // Back at its index, or appended when the list has become shorter.
+    void undo() override
+    {
+        if (m_pManager && m_pHeld)
+            m_pManager->InsertMaterial(m_pHeld.release(), m_index);
+    }
+
+private:
+    QPointer<MaterialManager> m_pManager;
+    QPointer<MaterialImpl> m_pMaterial;
+    std::unique_ptr<MaterialImpl> m_pHeld;
+    size_t m_index = 0;
+};
+
+class MoveMaterialCommand : public QUndoCommand
+{
+public:
+    MoveMaterialCommand(MaterialManager* manager, size_t from, size_t to) : m_pManager(manager), m_from(from), m_to(to)
+    {
+    }
+
+    void redo() override { Move(m_from, m_to); }
+    void undo() override { Move(m_to, m_from); }
+
+private:
+    void Move(size_t from, size_t to)
+    {
+        if (!m_pManager || from >= m_pManager->GetMaterialCount())
+            return;
+        m_pManager->InsertMaterial(m_pManager->TakeMaterial(from), to);
+    }
+
+    QPointer<MaterialManager> m_pManager;
+    size_t m_from;
+    size_t m_to;
+};
+
+// The material keeps its name whatever the XML names it; undo reads the previous document, thumbnail included.
+class ReplaceMaterialCommand : public QUndoCommand
+{
+public:
+    ReplaceMaterialCommand(MaterialImpl* material, const QByteArray& newXml, const QByteArray& oldXml,
+                           const sModelLoadingContext& context)
+        : m_pMaterial(material), m_sName(material->GetName()), m_newXml(newXml), m_oldXml(oldXml), m_context(context)
+    {
+    }
+
+    void redo() override { Read(m_newXml, m_context); }
+    void undo() override { Read(m_oldXml, EmptyLoadingContext()); }
+
+private:
+    void Read(const QByteArray& xml, const sModelLoadingContext& context)
+    {
+        if (!m_pMaterial)
+            return;
+        // Shadow workers read the layers under the scene lock.
+        SceneLockGuard lock(SceneOfOwner(m_pMaterial), SceneModificationMaterials);
+        m_pMaterial->LoadFromXml(xml, context);
+        m_pMaterial->Name().SetValueNoUndo(m_sName);
+        m_pMaterial->OnParameterChanged(ParameterIds::MaterialContentReplaced);
+    }
+
+    QPointer<MaterialImpl> m_pMaterial;
+    QString m_sName;
+    QByteArray m_newXml;
+    QByteArray m_oldXml;
+    sModelLoadingContext m_context;
+};
+
+} // namespace
+
+IMaterial* MaterialManager::CreateMaterial(const QString& name)
+{
+    auto material = std::make_unique<MaterialImpl>(this, name);
+    MaterialImpl* created = material.get();
+    PushCommand(new CreateMaterialCommand(this, std::move(material), GetMaterialCount()));
+    return created;
+}
+
+IMaterial* MaterialManager::ImportMaterial(const QByteArray& xml, const sModelLoadingContext& context, size_t index)
+{
+    auto material = std::make_unique<MaterialImpl>(this, QString());
+    // Data that does not parse still adds the material, at its defaults.
+    material->LoadFromXml(xml, context);
+    MaterialImpl* imported = material.get();
+    PushCommand(new CreateMaterialCommand(this, std::move(material), InsertionIndex(index)));
+    return imported;
+}
+
+void MaterialManager::RemoveMaterials(const std::set<IMaterial*>& materials)
+{
+    std::vector<MaterialImpl*> removed;
+    for (IMaterial* material : materials) {
+        const size_t index = IndexOf(*this, material);
+        if (index < GetMaterialCount() && material != m_pFloorMaterial)
+            removed.push_back(GetMaterialImpl(index));
+    }
+    if (removed.empty() || !m_pScene)
+        return;
+    QUndoStack* stack = m_pScene->GetUndoStack();
+    stack->beginMacro(QStringLiteral("Remove materials"));
+    for (MaterialImpl* material : removed) {
+        // The default material is this document's: the scene reassigns without importing anything.
+        m_pScene->ReplaceMaterial(material, GetDefaultMaterial());
+        PushCommand(new RemoveMaterialCommand(this, material));
+    }
+    stack->endMacro();
+}
+
+void MaterialManager::RemoveUnusedMaterials()
+{
+    std::set<IMaterial*> unused;
+    for (MaterialImpl* material : m_materials) {
+        if (material != m_pFloorMaterial && !IsMaterialUsedInScene(m_pScene, material))
+            unused.insert(material);
+    }
+    if (!unused.empty())
+        RemoveMaterials(unused);
+}
+
+void MaterialManager::MoveMaterial(IMaterial* material, size_t index)
+{
+    const size_t count = GetMaterialCount();
+    const size_t from = IndexOf(*this, material);
+    if (from < count && from != 0 && from != index && index != 0 && index < count)
+        PushCommand(new MoveMaterialCommand(this, from, index));
+}
+
+IMaterial* MaterialManager::CreateMeasuredMaterial(const QString& path, size_t index)
+{
+    auto material = std::make_unique<MaterialImpl>(this, QFileInfo(path).baseName());
+    if (MaterialLayerImpl* layer = material->GetLayerImpl(0)) {
+        layer->EmissiveEnabled().SetValueNoUndo(false);
+        layer->DiffuseEnabled().SetValueNoUndo(false);
+        layer->SpecularEnabled().SetValueNoUndo(true);
+        IndexOfRefractionImpl& ior = layer->IndexOfRefraction();
+        ior.GetTypeParameter()->SetValueNoUndo(IndexOfRefractionImpl::TypeMeasured);
+        if (auto* fileName = qobject_cast<FileNameParameterImpl*>(ior.GetFileNameParameter()))
+            fileName->SetValueNoUndo(path);
+        // Reads the table and derives its colour and absorption distance, then tells the layer.
+        ior.OnParameterChanged(IndexTypeId);
+        const bool absorbs = ior.GetAbsorptionDistance() > 0.0f;
+        layer->Transmission().SetValueNoUndo(absorbs ? glm::vec4(1.0f) : glm::vec4(0.0f));
+        // The parts switched above change which of the layer's parameters are enabled and shown.
+        material->UpdateLayers();
+    }
+    MaterialImpl* created = material.get();
+    PushCommand(new CreateMaterialCommand(this, std::move(material), InsertionIndex(index)));
+    return created;
+}
+
+void MaterialManager::ReplaceMaterial(IMaterial* material, const QByteArray& xml, const sModelLoadingContext& context)
+{
+    auto* replaced = qobject_cast<MaterialImpl*>(material);
+    if (!replaced || !OwnsMaterial(replaced))
+        return;
+    const QByteArray oldXml = replaced->SaveToXml(sModelSavingContext());
+    PushCommand(new ReplaceMaterialCommand(replaced, xml, oldXml, context));
+}
+
+IMaterial* MaterialManager::AddMaterialFromXml(const QString& name, const QDomElement& element,
+                                               const sModelLoadingContext& context)
+{
+    if (name == m_pFloorMaterial->GetName()) {
+        if (context.replaceScene)
+            m_pFloorMaterial->ReadXml(element, context);
+        return m_pFloorMaterial;
+    }
+    auto material = std::make_unique<MaterialImpl>(this, name);
+    if (!material->ReadXml(element, context))
+        return nullptr;
+    // The same material imported twice is shared; materials without a GUID never are.
+    if (!material->GetUuid().isNull()) {
+        for (MaterialImpl* listed : m_materials) {
+            if (listed->GetUuid() == material->GetUuid())
+                return listed;
+        }
+    }
+    m_materials.push_back(material.release());
+    return m_materials.back();
+}
+
+IMaterial* MaterialManager::AddMaterialFromProperties(const QString& name, const QVariantMap& properties,
+                                                      const sModelLoadingContext& context)
+{
+    if (name == m_pFloorMaterial->GetName()) {
+        if (context.replaceScene)
+            m_pFloorMaterial->ReadProperties(properties, context);
+        return m_pFloorMaterial;
+    }
+    auto material = std::make_unique<MaterialImpl>(this, name);
+    if (!material->ReadProperties(properties, context))
+        return nullptr;
+    m_materials.push_back(material.release());
+    return m_materials.back();
+}
