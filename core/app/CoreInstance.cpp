@@ -210,7 +210,7 @@ void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied)
         SetFileName(context.fileName);
         m_pScene->Clear();
     }
-    MaterialCreator creator;
+    MaterialCreator creator(m_pScene->GetMaterialManager());
     if (oneCall) {
         oneCall->Load(context, m_pScene.get(), &creator, this);
     } else if (steps) {

@@ -26,6 +26,7 @@
 
 namespace {
 
+// The index of refraction's type parameter.
 constexpr int IndexTypeId = 220;
 
 // The list position of a material, or the count when it is not listed.
@@ -87,8 +88,7 @@ private:
 class RemoveMaterialCommand : public QUndoCommand
 {
 public:
-    RemoveMaterialCommand(MaterialManager* manager, MaterialImpl* material)
-        : m_pManager(manager), m_pMaterial(material)
+    RemoveMaterialCommand(MaterialManager* manager, MaterialImpl* material) : m_pManager(manager), m_pMaterial(material)
     {
     }
 
@@ -140,7 +140,7 @@ private:
     size_t m_to;
 };
 
-// The material keeps its name whatever the XML names it; undo reads the previous document, thumbnail included.
+// The material takes everything but its name from the XML; undo reads the previous document, thumbnail included.
 class ReplaceMaterialCommand : public QUndoCommand
 {
 public:
@@ -160,6 +160,9 @@ private:
             return;
         // Shadow workers read the layers under the scene lock.
         SceneLockGuard lock(SceneOfOwner(m_pMaterial), SceneModificationMaterials);
+        // The document writes the flags only when set, and the reader keeps a flag it does not find.
+        m_pMaterial->DoubleSided().SetValueNoUndo(false);
+        m_pMaterial->GetForceExportParameter()->SetValueNoUndo(false);
         m_pMaterial->LoadFromXml(xml, context);
         m_pMaterial->Name().SetValueNoUndo(m_sName);
         m_pMaterial->OnParameterChanged(ParameterIds::MaterialContentReplaced);
@@ -171,6 +174,32 @@ private:
     QByteArray m_oldXml;
     sModelLoadingContext m_context;
 };
+
+// What a loader's material becomes: the floor material for its name (read on a full load only), else a new
+// material filled by read, appended to the list without undo or signal; null when read fails. The same material
+// imported twice is shared; materials without a GUID never are.
+template <typename Read>
+IMaterial* AddLoadedMaterial(MaterialManager& manager, std::vector<MaterialImpl*>& materials, const QString& name,
+                             const sModelLoadingContext& context, Read read)
+{
+    MaterialImpl* floor = manager.GetFloorMaterial();
+    if (name == floor->GetName()) {
+        if (context.replaceScene)
+            read(*floor);
+        return floor;
+    }
+    auto material = std::make_unique<MaterialImpl>(&manager, name);
+    if (!read(*material))
+        return nullptr;
+    if (!material->GetUuid().isNull()) {
+        for (MaterialImpl* listed : materials) {
+            if (listed->GetUuid() == material->GetUuid())
+                return listed;
+        }
+    }
+    materials.push_back(material.release());
+    return materials.back();
+}
 
 } // namespace
 
@@ -266,36 +295,13 @@ void MaterialManager::ReplaceMaterial(IMaterial* material, const QByteArray& xml
 IMaterial* MaterialManager::AddMaterialFromXml(const QString& name, const QDomElement& element,
                                                const sModelLoadingContext& context)
 {
-    if (name == m_pFloorMaterial->GetName()) {
-        if (context.replaceScene)
-            m_pFloorMaterial->ReadXml(element, context);
-        return m_pFloorMaterial;
-    }
-    auto material = std::make_unique<MaterialImpl>(this, name);
-    if (!material->ReadXml(element, context))
-        return nullptr;
-    // The same material imported twice is shared; materials without a GUID never are.
-    if (!material->GetUuid().isNull()) {
-        for (MaterialImpl* listed : m_materials) {
-            if (listed->GetUuid() == material->GetUuid())
-                return listed;
-        }
-    }
-    m_materials.push_back(material.release());
-    return m_materials.back();
+    return AddLoadedMaterial(*this, m_materials, name, context,
+                             [&](MaterialImpl& material) { return material.ReadXml(element, context); });
 }
 
 IMaterial* MaterialManager::AddMaterialFromProperties(const QString& name, const QVariantMap& properties,
                                                       const sModelLoadingContext& context)
 {
-    if (name == m_pFloorMaterial->GetName()) {
-        if (context.replaceScene)
-            m_pFloorMaterial->ReadProperties(properties, context);
-        return m_pFloorMaterial;
-    }
-    auto material = std::make_unique<MaterialImpl>(this, name);
-    if (!material->ReadProperties(properties, context))
-        return nullptr;
-    m_materials.push_back(material.release());
-    return m_materials.back();
+    return AddLoadedMaterial(*this, m_materials, name, context,
+                             [&](MaterialImpl& material) { return material.ReadProperties(properties, context); });
 }

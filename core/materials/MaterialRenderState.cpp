@@ -199,7 +199,7 @@ float GetMaterialTransmission(IMaterial* material, const sRayHit& hit, HitTexCoo
 {
     if (!AreAllLayersTransparent(material))
         return 0.0f;
-    auto* layered = qobject_cast<MaterialImpl*>(material);
+    MaterialImpl* layered = LayeredMaterial(material);
     if (!layered)
         return 1.0f;
     float transmission = 1.0f;

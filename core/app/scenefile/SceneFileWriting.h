@@ -21,6 +21,7 @@ struct sSceneWriting
     // is empty). The clipboard form lists none and writes every track.
     bool fileSave = true;
     std::set<QString> listedAnimations;
-    // Called after each geometry chunk (progress).
+    // Called after each geometry chunk and each material chunk (progress).
     std::function<void()> onGeometryWritten;
+    std::function<void()> onMaterialWritten;
 };

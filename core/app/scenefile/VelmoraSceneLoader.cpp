@@ -1,7 +1,9 @@
 #include "app/scenefile/VelmoraSceneLoader.h"
 
+#include "app/SimpleMaterialCreator.h"
 #include "app/scenefile/AnimationChunks.h"
 #include "app/scenefile/GeometryChunks.h"
+#include "app/scenefile/MaterialChunks.h"
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneFileChunks.h"
@@ -10,8 +12,7 @@
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneSettingsChunks.h"
 #include "geometry/BoundingBox.h"
-#include "materials/MaterialImpl.h"
-#include "materials/MaterialManager.h"
+#include "materials/MaterialRenderState.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
 
@@ -28,12 +29,6 @@
 namespace {
 
 constexpr quint16 ClipboardVersion = SceneFile::CurrentVersion;
-
-IMaterial* DefaultMaterial(Scene& scene)
-{
-    auto* manager = dynamic_cast<MaterialManager*>(scene.GetMaterialManager());
-    return manager ? manager->GetDefaultMaterial() : nullptr;
-}
 
 // The box carried by the matrix, as an axis-aligned box: the centre as a point, the half extents through the
 // absolute upper 3x3 part. An empty box counts as all zeros.
@@ -120,7 +115,7 @@ void VelmoraSceneLoader::Open(sModelLoadingContext& context, IScene* scene)
     reading.fullLoad = context.replaceScene;
     reading.scene = document;
     reading.folder = context.folder;
-    reading.defaultMaterial = DefaultMaterial(*document);
+    reading.defaultMaterial = GetDefaultMaterial(document->GetMaterialManager());
     if (INode* cameraNode = document->GetCamera()->GetNode())
         reading.idsInUse.insert(cameraNode->GetId());
     ReadRootSubchunks(reading);
@@ -167,6 +162,9 @@ void VelmoraSceneLoader::ReadRootSubchunks(sSceneReading& reading)
             if (full)
                 ReadAnimations(reading);
             break;
+        case SceneChunk::Materials:
+            ReadMaterialList(reading);
+            break;
         case SceneChunk::PlainNode:
             ReadRootNode(reading);
             break;
@@ -186,11 +184,17 @@ int VelmoraSceneLoader::GetStepsCount()
 
 void VelmoraSceneLoader::DoStep(sModelLoadingContext& context, int index, IMaterialCreator* creator)
 {
+    // The steps read with the context that Open copied.
     Q_UNUSED(context)
-    Q_UNUSED(creator)
     if (!m_pReading || index < 0 || index >= GetStepsCount())
         throw SceneLoaderException(QStringLiteral("Invalid loading step."));
     sSceneReading& reading = *m_pReading;
+    if (size_t(index) < reading.materialSteps.size()) {
+        reading.in.EnterPlace(reading.materialSteps[size_t(index)]);
+        ReadMaterial(reading, creator, m_context);
+        reading.in.CloseChunk();
+        return;
+    }
     const size_t geometryIndex = size_t(index) - reading.materialSteps.size();
     const sSceneReading::sGeometryStep& step = reading.geometrySteps[geometryIndex];
     if (!step.node)
@@ -206,7 +210,9 @@ std::vector<Node*> VelmoraSceneLoader::ReadClipboardNodes(sSceneReading& reading
     SceneChunkReader& in = reading.in;
     while (in.IsInsideChunk()) {
         const quint32 id = in.OpenChunk();
-        if (IsReadableNodeChunk(id)) {
+        if (id == SceneChunk::Materials) {
+            ReadMaterialList(reading);
+        } else if (IsReadableNodeChunk(id)) {
             Node* node = ReadChildNode(reading, id, parent);
             if (node)
                 nodes.push_back(node);
@@ -252,7 +258,7 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
     reading.fullLoad = false;
     reading.version = ClipboardVersion;
     reading.scene = document;
-    reading.defaultMaterial = DefaultMaterial(*document);
+    reading.defaultMaterial = GetDefaultMaterial(document->GetMaterialManager());
     reading.nodeDepth = target->GetDepth();
     reading.animations = animationsById;
 
@@ -260,8 +266,9 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
     const glm::vec3 anchor = BottomCentre(TransformBox(target->GetBoundingBox(), parentWorld));
     const std::vector<Node*> nodes = ReadClipboardNodes(reading, target);
     sModelLoadingContext context = m_context;
+    SimpleMaterialCreator creator(document->GetMaterialManager());
     for (int index = 0; index < GetStepsCount(); ++index)
-        DoStep(context, index, nullptr);
+        DoStep(context, index, &creator);
 
     sBoundingBox group;
     for (Node* node : nodes) {

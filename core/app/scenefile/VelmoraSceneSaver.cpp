@@ -1,6 +1,7 @@
 #include "app/scenefile/VelmoraSceneSaver.h"
 
 #include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/MaterialChunks.h"
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"
@@ -13,6 +14,7 @@
 
 #include "Exceptions.h"
 #include "FileUtils.h"
+#include "IMaterialManager.h"
 
 #include <QBuffer>
 
@@ -33,8 +35,6 @@ void WriteEmptyLists(SceneChunkWriter& out)
 {
     out.WriteUint32Chunk(SceneChunk::Snapshots, 0);
     out.WriteUint32Chunk(SceneChunk::CalloutStyles, 0);
-    out.BeginChunk(SceneChunk::Materials);
-    out.EndChunk();
 }
 
 } // namespace
@@ -67,9 +67,11 @@ QByteArray VelmoraSceneSaver::WriteScene(const sModelSavingContext& context, Sce
     sSceneWriting writing(out);
     writing.context = context;
     writing.fileSave = true;
-    writing.onGeometryWritten = [this] { OnGeometryWritten(); };
+    writing.onGeometryWritten = [this] { OnChunkWritten(); };
+    writing.onMaterialWritten = [this] { OnChunkWritten(); };
+    IMaterialManager& materials = *scene.GetMaterialManager();
     m_iProgress = 0;
-    m_iProgressTotal = CountGeometries(scene.GetRoot());
+    m_iProgressTotal = CountGeometries(scene.GetRoot()) + int(materials.GetMaterialCount());
 
     // Logs the tracks the file leaves out; the document keeps them for undo.
     scene.CleanupAnimationTracks();
@@ -79,6 +81,7 @@ QByteArray VelmoraSceneSaver::WriteScene(const sModelSavingContext& context, Sce
     WriteAnimations(writing, scene);
     WriteCamera(writing, scene);
     WriteEmptyLists(out);
+    WriteMaterials(writing, materials);
     WriteNode(writing, scene.GetRoot(), false);
     WriteMetadata(writing, scene.GetMetadata());
     out.EndChunk();
@@ -93,16 +96,21 @@ QByteArray VelmoraSceneSaver::SaveNodes(const std::vector<INode*>& nodes)
     SceneChunkWriter out(&buffer);
     sSceneWriting writing(out);
     writing.fileSave = false;
+    std::vector<Node*> written;
     for (INode* node : nodes) {
-        auto* implementation = qobject_cast<Node*>(node);
-        if (implementation && implementation->GetType() != SceneElementDecalNode)
-            WriteNode(writing, *implementation, true);
+        if (auto* implementation = qobject_cast<Node*>(node))
+            written.push_back(implementation);
+    }
+    WriteUsedMaterials(writing, written);
+    for (Node* node : written) {
+        if (node->GetType() != SceneElementDecalNode)
+            WriteNode(writing, *node, true);
     }
     buffer.close();
     return buffer.data();
 }
 
-void VelmoraSceneSaver::OnGeometryWritten()
+void VelmoraSceneSaver::OnChunkWritten()
 {
     ++m_iProgress;
     if (m_iProgressTotal > 0)

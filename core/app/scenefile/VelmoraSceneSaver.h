@@ -30,7 +30,8 @@ public:
     QByteArray WriteScene(const sModelSavingContext& context, Scene& scene);
 
 private:
-    void OnGeometryWritten();
+    // One more geometry or material chunk written.
+    void OnChunkWritten();
 
     int m_iProgress = 0;
     int m_iProgressTotal = 0;

@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/CoreInstance.h"
+#include "app/MaterialCreator.h"
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
@@ -18,18 +19,25 @@
 #include "materials/MaterialEnumParamImpl.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/animation/Skeleton.h"
+#include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"
 #include "IAnimationTrack.h"
 #include "IBooleanParameter.h"
+#include "IColorParameter.h"
 #include "IEnumParameter.h"
 #include "IFileNameParameter.h"
+#include "IMaterial.h"
+#include "IMaterialCreator.h"
+#include "IMaterialLayer.h"
+#include "IMaterialManager.h"
 #include "IScalarParameter.h"
 #include "ITexture.h"
 #include "IVec2Parameter.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -218,10 +226,18 @@ TEST_F(SceneFileTest, NewDocumentSavesTheListedChunks)
         EXPECT_EQ(entry->dataSize, 4);
         EXPECT_EQ(qFromLittleEndian<quint32>(file.constData() + entry->offset + 12), 0u);
     }
+    // The materials list has no own data and holds the floor material's document.
     const sChunkEntry* materials = FindChunk(chunks, 0xFF000200);
     ASSERT_TRUE(materials);
-    EXPECT_EQ(materials->size, 12);
     EXPECT_EQ(materials->dataSize, 0);
+    const sChunkEntry* floor = FindChunk(chunks, 0xFF000201);
+    ASSERT_TRUE(floor);
+    EXPECT_EQ(floor->depth, 2);
+    EXPECT_EQ(floor->offset + floor->size, materials->offset + materials->size);
+    QDomDocument floorDocument;
+    ASSERT_TRUE(floorDocument.setContent(file.mid(int(floor->offset + 12), int(floor->dataSize))));
+    EXPECT_EQ(floorDocument.documentElement().attribute("name"), "Floor");
+    EXPECT_EQ(FindChunk(chunks, 0xFF000201, 1), nullptr);
 }
 
 TEST_F(SceneFileTest, RoundTripKeepsEveryValueAndTheBytes)
@@ -843,8 +859,9 @@ TEST_F(SceneFileTest, DamagedCopiesOfASmallFileNeverCrashTheReader)
             loader.Check(context);
             scene.Clear();
             loader.Open(context, &scene);
+            MaterialCreator creator(scene.GetMaterialManager());
             for (int step = 0; step < loader.GetStepsCount(); ++step)
-                loader.DoStep(context, step, nullptr);
+                loader.DoStep(context, step, &creator);
             ++loaded;
         } catch (const SceneLoaderException&) {
         }
@@ -864,7 +881,7 @@ TEST_F(SceneFileTest, DamagedCopiesOfASmallFileNeverCrashTheReader)
     EXPECT_GT(loaded, 0);
 }
 
-TEST_F(SceneFileTest, SavingReportsEachGeometryAndFailsWithoutTouchingTheFile)
+TEST_F(SceneFileTest, SavingReportsEachMaterialAndGeometryAndFailsWithoutTouchingTheFile)
 {
     Scene& scene = m_pInstance->GetSceneImpl();
     auto* mesh = qobject_cast<MeshNode*>(scene.GetRoot().CreateChildNode("Mesh", SceneElementMeshNode, true));
@@ -875,11 +892,12 @@ TEST_F(SceneFileTest, SavingReportsEachGeometryAndFailsWithoutTouchingTheFile)
         m_pInstance->SaveScene(Path("four.mivoScene"), {false, false, false});
         while (m_pInstance->IsSaving())
             QThread::msleep(1);
+        // The floor material, then the four geometries.
         EXPECT_EQ(events.Signals(),
-                  QStringList({"beginProgress Saving file", "updateProgress 0.225", "updateProgress 0.45",
-                               "updateProgress 0.675", "updateProgress 0.9", "updateProgress 0.9", "updateProgress 1",
-                               "endProgress", "sceneSavingDone"}));
-        EXPECT_TRUE(events.Messages().contains("INFO Saving: 45.0%")) << events.All().join('\n').toStdString();
+                  QStringList({"beginProgress Saving file", "updateProgress 0.18", "updateProgress 0.36",
+                               "updateProgress 0.54", "updateProgress 0.72", "updateProgress 0.9", "updateProgress 0.9",
+                               "updateProgress 1", "endProgress", "sceneSavingDone"}));
+        EXPECT_TRUE(events.Messages().contains("INFO Saving: 36.0%")) << events.All().join('\n').toStdString();
     }
 
     const QByteArray previous = ReadFile(Path("four.mivoScene"));
@@ -965,4 +983,222 @@ TEST(SceneFileTapActionTest, EachActionTypeRoundTripsThroughItsChunks)
             EXPECT_EQ(target->GetTextureSlotParameter()->GetValue(), row.slot);
         }
     }
+}
+
+namespace {
+
+// A material document as the file holds it.
+QByteArray MaterialXml(const QString& name, const QString& guid, bool doubleSided)
+{
+    return QStringLiteral("<material name=\"%1\" guid=\"%2\">%3</material>")
+        .arg(name, guid, doubleSided ? QStringLiteral("<double-sided>1</double-sided>") : QString())
+        .toUtf8();
+}
+
+// The clipboard form by hand: a materials list with the documents, then a mesh node whose one empty geometry
+// names its material.
+QByteArray ClipboardData(const std::vector<QByteArray>& materials, const QString& geometryMaterial)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SceneChunkWriter out(&buffer);
+    out.BeginChunk(0xFF000200);
+    for (const QByteArray& xml : materials)
+        out.WriteBytesChunk(0xFF000201, xml);
+    out.EndChunk();
+    RawNode(out, 0xFF000402, "Mesh", [&](SceneChunkWriter& mesh) {
+        mesh.BeginChunk(0xFF000501);
+        mesh.WriteUint32(0x103);
+        mesh.WriteUint32(0);
+        mesh.WriteUint32(0);
+        mesh.WriteString(geometryMaterial);
+        mesh.WriteString(QString());
+        mesh.EndChunkData();
+        mesh.EndChunk();
+    });
+    return buffer.data();
+}
+
+// Reads pasted nodes under the root inside the structure lock, as pasting does; the error text.
+QString Paste(Scene& scene, const QByteArray& data)
+{
+    return ErrorText([&] {
+        SceneLockGuard lock(&scene, SceneModificationStructure);
+        VelmoraSceneLoader().LoadNodesFromData(&scene.GetRoot(), &scene, data);
+    });
+}
+
+Geometry* LastGeometry(Scene& scene)
+{
+    auto* mesh = qobject_cast<MeshNode*>(scene.GetRoot().GetChildren().back());
+    return mesh && mesh->GetGeometryCount() ? mesh->GetGeometryImpl(mesh->GetGeometryCount() - 1) : nullptr;
+}
+
+class NullMaterialCreator : public IMaterialCreator
+{
+public:
+    IMaterial* CreateMaterialFromXml(const QString&, const QDomElement&, const sModelLoadingContext&) override
+    {
+        return nullptr;
+    }
+    IMaterial* CreateMaterialFromProperties(const QString&, const QVariantMap&, const sModelLoadingContext&,
+                                            bool) override
+    {
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(SceneFileTest, MaterialsTravelWithTheFileAndGeometriesFindThemByName)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    IMaterialManager* sourceMaterials = source.GetMaterialManager();
+    IMaterial* red = sourceMaterials->CreateMaterial("Red");
+    red->GetLayer(0)->GetDiffuseColorParameter()->SetValue(glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    IMaterial* glass = sourceMaterials->CreateMaterial("Glass");
+    sourceMaterials->GetMaterial(0)->GetDoubleSidedParameter()->SetValue(true);
+    auto* mesh = qobject_cast<MeshNode*>(source.GetRoot().CreateChildNode("Mesh", SceneElementMeshNode, true));
+    for (IMaterial* material : {red, glass, static_cast<IMaterial*>(nullptr)})
+        FillLine(*static_cast<Geometry*>(mesh->AddGeometry(material)), 3);
+    const QByteArray first = SavedBytes(*m_pInstance, "materials.mivoScene");
+
+    const std::unique_ptr<CoreInstance> loaded = NewInstance();
+    ASSERT_TRUE(Load(*loaded, Path("materials.mivoScene")));
+    IMaterialManager* materials = loaded->GetSceneImpl().GetMaterialManager();
+    ASSERT_EQ(materials->GetMaterialCount(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(materials->GetMaterial(index)->GetName(), sourceMaterials->GetMaterial(index)->GetName());
+        EXPECT_EQ(materials->GetMaterial(index)->GetGuid(), sourceMaterials->GetMaterial(index)->GetGuid());
+    }
+    EXPECT_TRUE(materials->GetMaterial(0)->GetDoubleSidedParameter()->GetValue()) << "the floor was updated";
+    EXPECT_EQ(materials->GetMaterial(1)->GetLayer(0)->GetDiffuseColorParameter()->GetValue(),
+              glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    auto* copy = qobject_cast<MeshNode*>(loaded->GetSceneImpl().GetRoot().GetChildren()[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetGeometryImpl(0)->GetMaterial(), materials->GetMaterial(1));
+    EXPECT_EQ(copy->GetGeometryImpl(1)->GetMaterial(), materials->GetMaterial(2));
+    EXPECT_TRUE(materials->IsDefaultMaterial(copy->GetGeometryImpl(2)->GetMaterial()));
+    EXPECT_EQ(SavedBytes(*loaded, "again.mivoScene"), first);
+
+    // Imported twice, the file's materials are listed once; the document keeps its own floor.
+    const std::unique_ptr<CoreInstance> target = NewInstance();
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE(Load(*target, Path("materials.mivoScene"), false));
+    IMaterialManager* imported = target->GetSceneImpl().GetMaterialManager();
+    ASSERT_EQ(imported->GetMaterialCount(), 3u);
+    EXPECT_FALSE(imported->GetMaterial(0)->GetDoubleSidedParameter()->GetValue());
+    EXPECT_EQ(imported->GetMaterial(2)->GetGuid(), glass->GetGuid());
+}
+
+TEST_F(SceneFileTest, CopiedNodesCarryTheMaterialsTheyUseOnceEachAndOnlyWithAGuid)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    IMaterial* used = source.GetMaterialManager()->CreateMaterial("Used");
+    source.GetMaterialManager()->CreateMaterial("Unused");
+    auto* group = qobject_cast<Node*>(source.GetRoot().CreateChildNode("Group", SceneElementNode, true));
+    auto* mesh = qobject_cast<MeshNode*>(group->CreateChildNode("Mesh", SceneElementMeshNode, true));
+    for (IMaterial* material : {used, used, static_cast<IMaterial*>(nullptr)})
+        FillLine(*static_cast<Geometry*>(mesh->AddGeometry(material)), 3);
+    auto* bare = qobject_cast<MeshNode*>(source.GetRoot().CreateChildNode("Bare", SceneElementMeshNode, true));
+    FillLine(*static_cast<Geometry*>(bare->AddGeometry(nullptr)), 3);
+
+    const QByteArray data = VelmoraSceneSaver().SaveNodes({group});
+    SceneChunkReader reader(data);
+    ASSERT_EQ(reader.OpenChunk(), 0xFF000200u);
+    EXPECT_EQ(reader.GetDataEnd(), reader.GetPosition()) << "no own fields";
+    std::vector<quint32> listed;
+    while (reader.IsInsideChunk()) {
+        listed.push_back(reader.OpenChunk());
+        reader.CloseChunk();
+    }
+    EXPECT_EQ(listed, std::vector<quint32>{0xFF000201});
+    SceneChunkReader bareReader(VelmoraSceneSaver().SaveNodes({bare}));
+    EXPECT_EQ(bareReader.OpenChunk(), 0xFF000402u) << "no list without materials";
+
+    TestDocument target;
+    Scene& scene = target.GetSceneImpl();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Paste(scene, data), "nothing thrown");
+        IMaterialManager* materials = scene.GetMaterialManager();
+        ASSERT_EQ(materials->GetMaterialCount(), 2u) << "pasted twice, listed once";
+        EXPECT_EQ(materials->GetMaterial(1)->GetGuid(), used->GetGuid());
+        auto* pasted = qobject_cast<MeshNode*>(scene.GetRoot().GetChildren().back()->GetChildren()[0]);
+        ASSERT_TRUE(pasted);
+        EXPECT_EQ(pasted->GetGeometryImpl(1)->GetMaterial(), materials->GetMaterial(1));
+        EXPECT_TRUE(materials->IsDefaultMaterial(pasted->GetGeometryImpl(2)->GetMaterial()));
+    }
+}
+
+TEST_F(SceneFileTest, MaterialChunksThatCannotBeReadOrMadeStopTheReading)
+{
+    const QString guid = QUuid::createUuid().toString();
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    struct Row
+    {
+        const char* name;
+        QByteArray xml;
+        QString error;
+        // XML that does not parse is refused before anything is read; what was read before a later fault stays.
+        size_t nodesLeft;
+    };
+    const Row rows[] = {
+        {"not XML", "<material name=\"Broken\"", "Unable to read material.", 0},
+        {"too deep",
+         QByteArray("<material name=\"Deep\">") + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) +
+             "</material>",
+         "Unable to read material.", 0},
+        {"not a material", "<layer name=\"Layer\"/>", "Unable to create material.", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Paste(scene, ClipboardData({row.xml}, "Broken")), row.error);
+        EXPECT_EQ(size_t(scene.GetRoot().GetChildren().size()), row.nodesLeft);
+        EXPECT_EQ(scene.GetMaterialManager()->GetMaterialCount(), 1u);
+    }
+
+    // A file whose material the creator does not make.
+    WriteFile(Path("material.mivoScene"), RawFile([&](SceneChunkWriter& out) {
+                  out.BeginChunk(0xFF000200);
+                  out.WriteBytesChunk(0xFF000201, MaterialXml("Made", guid, false));
+                  out.EndChunk();
+              }));
+    VelmoraSceneLoader loader;
+    sModelLoadingContext context;
+    context.fileName = Path("material.mivoScene");
+    loader.Open(context, &scene);
+    ASSERT_EQ(loader.GetStepsCount(), 1);
+    NullMaterialCreator creator;
+    EXPECT_EQ(ErrorText([&] { loader.DoStep(context, 0, &creator); }), "Unable to create material.");
+
+    // Refused by the check, so the document stays.
+    WriteFile(Path("broken.mivoScene"), RawFile([](SceneChunkWriter& out) {
+                  out.BeginChunk(0xFF000200);
+                  out.WriteBytesChunk(0xFF000201, "<material");
+                  out.EndChunk();
+              }));
+    m_pInstance->GetSceneImpl().GetRoot().CreateChildNode("Kept", SceneElementNode, true);
+    for (const bool load : {true, false}) {
+        EXPECT_FALSE(Load(*m_pInstance, Path("broken.mivoScene"), load));
+        EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Kept"}));
+    }
+}
+
+TEST_F(SceneFileTest, OfTwoMaterialsOfOneNameGeometriesGetTheOneReadLast)
+{
+    TestDocument document;
+    Scene& scene = document.GetSceneImpl();
+    const QString firstGuid = QUuid::createUuid().toString();
+    const QString secondGuid = QUuid::createUuid().toString();
+    ASSERT_EQ(Paste(scene, ClipboardData({MaterialXml("Twin", firstGuid, false), MaterialXml("Twin", secondGuid, true)},
+                                         "Twin")),
+              "nothing thrown");
+    IMaterialManager* materials = scene.GetMaterialManager();
+    ASSERT_EQ(materials->GetMaterialCount(), 3u);
+    EXPECT_EQ(materials->GetMaterial(2)->GetName(), "Twin 1");
+    Geometry* geometry = LastGeometry(scene);
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->GetMaterial(), materials->GetMaterial(2));
+    EXPECT_EQ(geometry->GetMaterial()->GetGuid(), secondGuid);
 }

@@ -205,11 +205,11 @@ TEST_F(MeshRayCasting, OcclusionRaysPassWhatCastsNoShadow)
 TEST_F(MeshRayCasting, TransmissionTracesOnPastPassedGeometryToAnOpaqueOne)
 {
     TestMaterial transparent(false, false);
+    TestMaterial seeThrough(false, false);
     TestMaterial opaque(false, true);
     AddQuadNode("transparent", &transparent, 0.0f, eQuadFacing::FrontTowardsEye);
     MeshNode* wall = AddQuadNode("wall", &opaque, 2.0f, eQuadFacing::FrontTowardsEye);
-    // The scene's stand-in materials have no rendering layer.
-    AddQuadNode("default material", nullptr, 1.0f, eQuadFacing::FrontTowardsEye);
+    AddQuadNode("see-through", &seeThrough, 1.0f, eQuadFacing::FrontTowardsEye);
 
     sRayHit record;
     EXPECT_EQ(Transmission(m_scene, Centre, &record), 0.0f);

@@ -1,4 +1,3 @@
-#include "materials/MaterialRenderState.h"
 #include "scene/animation/AnimationImpl.h"
 #include "scene/animation/AnimationManager.h"
 #include "scene/Camera.h"
@@ -20,12 +19,10 @@
 #include "QtPrinters.h"
 #include "TestDocument.h"
 
-#include "Exceptions.h"
 #include "IAnimation.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
-#include "IMaterial.h"
 #include "IMaterialManager.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
@@ -422,29 +419,8 @@ TEST_F(SceneDocument, ClearEmptiesHistorySelectionAndTreeAndRestoresTheDefaults)
     EXPECT_EQ(m_scene.GetMaterialManager()->GetMaterialCount(), 1u);
 }
 
-TEST_F(SceneDocument, StandInManagersHoldTheFloorMaterialAndNothingElse)
+TEST_F(SceneDocument, StandInManagersStartEmpty)
 {
-    IMaterialManager* materials = m_scene.GetMaterialManager();
-    ASSERT_EQ(materials->GetMaterialCount(), 1u);
-    IMaterial* floor = materials->GetMaterial(0);
-    EXPECT_EQ(floor->GetName(), QStringLiteral("Floor"));
-    EXPECT_EQ(materials->FindMaterial(QStringLiteral("Floor")), floor);
-    EXPECT_EQ(materials->FindMaterial(floor->GetGuid()), floor);
-    EXPECT_EQ(materials->FindMaterial(QString()), nullptr);
-    EXPECT_FALSE(materials->IsDefaultMaterial(floor));
-    IMaterial* fallback = GetDefaultMaterial(m_scene.GetMaterialManager());
-    EXPECT_TRUE(materials->IsDefaultMaterial(fallback));
-    EXPECT_EQ(fallback->GetName(), QString());
-    EXPECT_EQ(fallback->GetGuid(), QString());
-    EXPECT_THROW(materials->GetMaterial(1), InvalidParameterException);
-    EXPECT_THROW(materials->GetMaterial(-1), InvalidParameterException);
-    EXPECT_EQ(materials->CreateMaterial(QStringLiteral("new")), nullptr);
-    EXPECT_TRUE(materials->IsMeasuredMaterialFile(QStringLiteral("/a/gold.IOR")));
-
-    floor->GetDoubleSidedParameter()->SetValue(true);
-    EXPECT_EQ(m_scene.GetUndoStack()->text(0),
-              QStringLiteral("Set parameter %1").arg(ParameterIds::MaterialDoubleSided));
-
     EXPECT_EQ(m_scene.GetSnapshotManager()->GetSnapshotCount(), 0u);
     EXPECT_EQ(m_scene.GetCalloutStyleManager()->GetStyle(0), nullptr);
     EXPECT_EQ(m_scene.GetAnimationManager()->GetActiveAnimationIndex(), -1);
