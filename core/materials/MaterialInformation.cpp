@@ -1,19 +1,12 @@
 #include "materials/MaterialInformation.h"
 
+#include "materials/MaterialImpl.h"
 #include "materials/XmlLimits.h"
 
-#include "Exceptions.h"
-#include "IImage.h"
-#include "IImageManager.h"
-
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QImage>
-
-#include <exception>
-#include <memory>
 
 bool ReadMaterialInformation(const QByteArray& data, IApplicationContext::sMaterialInformation& out)
 {
@@ -28,31 +21,11 @@ bool ReadMaterialInformation(const QByteArray& data, IApplicationContext::sMater
     const QString guidAttribute = QStringLiteral("guid");
     if (material.hasAttribute(guidAttribute))
         out.guid = material.attribute(guidAttribute);
-    const QImage thumbnail = ReadMaterialThumbnail(material);
-    if (!thumbnail.isNull())
-        out.thumbnail = thumbnail;
-    return true;
-}
-
-QImage ReadMaterialThumbnail(const QDomElement& material)
-{
-    const QDomElement element = material.firstChildElement(QStringLiteral("thumbnail"));
-    if (element.isNull())
-        return QImage();
-    auto* application = qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-    IImageManager* images = application ? application->GetImageManager() : nullptr;
-    if (!images)
-        return QImage();
-    try {
-        const std::shared_ptr<IImage> picture =
-            images->LoadImageFromMemory(QByteArray::fromBase64(element.text().toLatin1()), false);
-        if (!picture || picture->GetWidth() > MaxMaterialThumbnailSide ||
-            picture->GetHeight() > MaxMaterialThumbnailSide)
-            return QImage();
-        return images->ConvertToQImage(picture);
-    } catch (const Exception&) {
-        // The image manager has logged it; a listing without a picture is no error.
-    } catch (const std::exception&) {
+    const QDomElement thumbnailElement = material.firstChildElement(QStringLiteral("thumbnail"));
+    if (!thumbnailElement.isNull()) {
+        const QImage thumbnail = DecodeMaterialThumbnail(thumbnailElement.text());
+        if (!thumbnail.isNull())
+            out.thumbnail = thumbnail;
     }
-    return QImage();
+    return true;
 }

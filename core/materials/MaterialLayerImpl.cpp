@@ -42,7 +42,8 @@ constexpr float TransmissionThreshold = 0.01f;
 
 constexpr uint32_t Bit(int id)
 {
-    return 1u << unsigned((id - AllBitsId) % 32);
+    // Modulo 32 in unsigned arithmetic, so that no id shifts out of range.
+    return 1u << (unsigned(id - AllBitsId) % 32u);
 }
 
 template <typename TParameter>

@@ -87,10 +87,8 @@ void MaterialLayerImpl::PrepareRenderData(RenderContext* context, Scene* scene)
 
 void MaterialLayerImpl::AdoptDeletionQueue(RenderContext* context)
 {
-    const std::weak_ptr<GlDeletionQueue> queue = context->GetDeletionQueue();
-    const bool same =
-        !m_pDeletionQueue.owner_before(queue) && !queue.owner_before(m_pDeletionQueue) && !m_pDeletionQueue.expired();
-    if (same)
+    const std::shared_ptr<GlDeletionQueue> queue = context->GetDeletionQueue().lock();
+    if (queue && queue == m_pDeletionQueue.lock())
         return;
     ReleaseReflectanceTexture();
     m_pDeletionQueue = queue;

@@ -85,6 +85,9 @@ QByteArray SerializeDocument(const QDomDocument& document)
     writer.setAutoFormattingIndent(1);
     WriteNode(writer, document.documentElement());
     writer.writeEndDocument();
+    // Without a declaration the writer still breaks the line before the root element.
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1);
     return bytes;
 }
 

@@ -217,13 +217,15 @@ void CheckTiffSampleLayout(const QByteArray& data)
         if (entry + EntryBytes > data.size())
             break;
         const quint16 tag = read16(int(entry));
+        if (tag != SamplesPerPixelTag && tag != BitsPerSampleTag)
+            continue;
         const quint16 type = read16(int(entry) + 2);
-        // Both tags hold shorts; a first value sits in the entry itself.
-        const quint32 value = type == ShortType ? read16(int(entry) + 8) : read32(int(entry) + 8);
-        if (tag == SamplesPerPixelTag)
-            samples = value;
-        else if (tag == BitsPerSampleTag && read32(int(entry) + 4) <= 2)
-            bits = value;
+        const quint64 valueBytes = quint64(read32(int(entry) + 4)) * (type == ShortType ? 2 : 4);
+        // Values of up to four bytes sit in the entry itself, longer ones at the offset it gives; the first counts.
+        const quint32 at = valueBytes <= 4 ? quint32(entry) + 8 : read32(int(entry) + 8);
+        if (at > quint32(data.size()) - 4)
+            continue;
+        (tag == SamplesPerPixelTag ? samples : bits) = type == ShortType ? read16(int(at)) : read32(int(at));
     }
     if (samples > 1 && bits < 8)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));

@@ -62,7 +62,8 @@ TEST(MaterialInformation, AMissingGuidOrUnusableThumbnailLeavesThoseFieldsAlone)
         {"NoGuidNoThumbnail", "<material name=\"\"><layer/></material>", QStringLiteral("kept")},
         {"NotAPicture", "<material name=\"\" guid=\"\"><thumbnail>bm90IGEgcGljdHVyZQ==</thumbnail></material>",
          QString()},
-        {"TooWide", WithThumbnail(Png(MaxMaterialThumbnailSide + 1, 1)),
+        // One pixel wider than any thumbnail a material file keeps.
+        {"TooWide", WithThumbnail(Png(4097, 1)),
          QStringLiteral("{00000000-0000-0000-0000-00000000000b}")},
     };
     // clang-format on

@@ -117,18 +117,20 @@ TEST_F(MaterialTest, LayersAreAddedRemovedAndMovedAsOneUndoableStepEach)
     EXPECT_EQ(material->AddLayer(1, QByteArray("not xml"), context)->GetNameParameter()->GetValue(),
               QStringLiteral("Layer"));
 
-    material->MoveLayer(2, 0);
     EXPECT_EQ(material->GetLayer(2), top);
+
+    material->MoveLayer(2, 0);
+    EXPECT_EQ(material->GetLayer(0), top);
     material->MoveLayer(0, 0);
     material->MoveLayer(0, 3);
     material->RemoveLayer(3);
     EXPECT_EQ(UndoStack().count(), 3);
     EXPECT_EQ(changed.count(), 3);
 
-    material->RemoveLayer(2);
+    material->RemoveLayer(0);
     EXPECT_EQ(material->GetLayerCount(), 2u);
     UndoStack().undo();
-    EXPECT_EQ(material->GetLayer(2), top);
+    EXPECT_EQ(material->GetLayer(0), top);
     while (UndoStack().canUndo())
         UndoStack().undo();
     EXPECT_EQ(material->GetLayerCount(), 1u);
@@ -252,12 +254,16 @@ TEST_F(MaterialTest, TheThumbnailTravelsAsJpegWhenAskedAndAnEncoderExists)
     picture.fill(QColor(200, 40, 40));
     material->SetThumbnail(picture);
 
-    // No JPEG encoder is registered yet: the document is written without one.
-    EXPECT_FALSE(material->SaveToXml(sModelSavingContext()).contains("thumbnail"));
-
     auto* application = qobject_cast<IApplicationContext*>(QCoreApplication::instance());
     ASSERT_NE(application, nullptr);
-    RegisterTestImageCodecs(*application->GetImageManager());
+    IImageManager& images = *application->GetImageManager();
+    bool hasJpegEncoder = false;
+    for (const sImageSaverInfo& saver : images.GetSaverInfos())
+        hasJpegEncoder = hasJpegEncoder || saver.mimeType == QLatin1String("image/jpeg");
+    if (!hasJpegEncoder) {
+        EXPECT_FALSE(material->SaveToXml(sModelSavingContext()).contains("thumbnail")) << "written without it";
+        RegisterTestImageCodecs(images);
+    }
     sModelSavingContext withoutThumbnails;
     withoutThumbnails.saveThumbnails = false;
     EXPECT_FALSE(material->SaveToXml(withoutThumbnails).contains("thumbnail"));
