@@ -111,6 +111,9 @@ void MaterialManager::Clear()
         delete m_materials.back();
         m_materials.pop_back();
     }
+    // The floor stays and the next load reads it again, but files leave flags out that are off.
+    m_pFloorMaterial->DoubleSided().SetValueNoUndo(false);
+    m_pFloorMaterial->GetForceExportParameter()->SetValueNoUndo(false);
 }
 
 void MaterialManager::NotifyListChanged()

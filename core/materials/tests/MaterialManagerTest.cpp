@@ -210,6 +210,11 @@ TEST_F(MaterialManagerTest, TheLoaderEntryPointSharesOnlyEqualGuidsAndKeepsTheFl
     EXPECT_TRUE(floor->GetDoubleSidedParameter()->GetValue()) << "a load updates it";
     EXPECT_EQ(floor->GetName(), QStringLiteral("Floor"));
     EXPECT_EQ(manager.GetMaterialCount(), 1u);
+
+    // The next load's floor leaves the flags out, as files do when they are off.
+    manager.Clear();
+    EXPECT_FALSE(floor->GetDoubleSidedParameter()->GetValue());
+    EXPECT_FALSE(floor->GetForceExportParameter()->GetValue());
 }
 
 TEST_F(MaterialManagerTest, ImportsAndMeasuredMaterialsGoAfterTheFloorAndAppendPastTheEnd)
