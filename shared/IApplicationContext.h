@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QCoreApplication>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -59,3 +60,16 @@ public:
 };
 
 Q_DECLARE_INTERFACE(IApplicationContext, "com.mivo3.IApplicationContext")
+
+// The context the application object answers with; null outside an application (tools, tests without one).
+inline IApplicationContext* RunningApplicationContext()
+{
+    return qobject_cast<IApplicationContext*>(QCoreApplication::instance());
+}
+
+// The running application's image manager, or null.
+inline IImageManager* RunningImageManager()
+{
+    IApplicationContext* context = RunningApplicationContext();
+    return context ? context->GetImageManager() : nullptr;
+}

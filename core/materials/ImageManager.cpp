@@ -34,11 +34,6 @@ namespace {
 // How long a changed file must stay unchanged before it is reloaded.
 constexpr int QuietPeriodMs = 1000;
 
-IApplicationContext* ApplicationContext()
-{
-    return qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-}
-
 bool IsQtResource(const QString& path)
 {
     return path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String(":\\"));
@@ -48,14 +43,14 @@ bool IsQtResource(const QString& path)
 // every path is already full.
 bool IsInternalResource(const QString& path)
 {
-    if (IApplicationContext* context = ApplicationContext())
+    if (IApplicationContext* context = RunningApplicationContext())
         return context->IsInternalResource(path);
     return IsQtResource(path);
 }
 
 QString FullResourcePath(const QString& path)
 {
-    if (IApplicationContext* context = ApplicationContext())
+    if (IApplicationContext* context = RunningApplicationContext())
         return context->GetFullResourcePath(path);
     return path;
 }

@@ -40,11 +40,6 @@ constexpr double LastAbsorptionDistanceNm = 1e12;
 constexpr double NmToCm = 1e-7;
 constexpr double Pi = 3.14159265358979323846;
 
-IApplicationContext* ApplicationContext()
-{
-    return qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-}
-
 // Measured rows are kept per hundredth of a nanometre.
 int WavelengthKey(float wavelengthNm)
 {
@@ -184,7 +179,7 @@ void IndexOfRefractionImpl::UpdateMeasuredData()
     const QString& fileName = m_fileName.GetValue();
     if (GetType() != TypeMeasured || fileName.isEmpty())
         return;
-    IApplicationContext* context = ApplicationContext();
+    IApplicationContext* context = RunningApplicationContext();
     const QString path = context ? context->GetFullResourcePath(fileName) : fileName;
     std::map<int, sSpectralRow> rowsByKey;
     for (const sSpectralRow& row : ReadSpectralFile(path, context ? context->GetLog() : nullptr)) {

@@ -21,12 +21,6 @@ constexpr int TableWidth = 64;
 constexpr int ThicknessRows = 128;
 constexpr float TwoOverPi = 0.63661975f;
 
-IImageManager* ApplicationImageManager()
-{
-    IApplicationContext* context = qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-    return context ? context->GetImageManager() : nullptr;
-}
-
 // The reflection colours at normal and grazing incidence and the level that blends between them.
 struct sTint
 {
@@ -124,7 +118,7 @@ void MaterialLayerImpl::ReleaseReflectanceTexture()
 
 std::shared_ptr<IImage> MaterialLayerImpl::CreateReflectanceImage() const
 {
-    IImageManager* images = ApplicationImageManager();
+    IImageManager* images = RunningImageManager();
     if (!images)
         return nullptr;
     const bool thin = m_thinFilmEnabled.GetValue();

@@ -30,17 +30,6 @@ constexpr int MaxThumbnailSide = 4096;
 // More are not a material anyone made; reading stops there.
 constexpr size_t MaxMaterialLayers = 256;
 
-IApplicationContext* ApplicationContext()
-{
-    return qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-}
-
-IImageManager* ApplicationImageManager()
-{
-    IApplicationContext* context = ApplicationContext();
-    return context ? context->GetImageManager() : nullptr;
-}
-
 // Qt 5's DOM keeps attributes in a hash whose order changes from one process to the next, and saved materials
 // must come out byte for byte the same: "name", "guid" and "version" lead, any others follow by name.
 int AttributeRank(const QString& name)
@@ -102,7 +91,7 @@ uint16_t ReadVersion(const QDomElement& material, const sModelLoadingContext& co
 
 QByteArray EncodeThumbnail(const QImage& thumbnail)
 {
-    IImageManager* images = ApplicationImageManager();
+    IImageManager* images = RunningImageManager();
     if (!images)
         return QByteArray();
     try {
@@ -117,7 +106,7 @@ QByteArray EncodeThumbnail(const QImage& thumbnail)
 
 QImage DecodeMaterialThumbnail(const QString& base64)
 {
-    IImageManager* images = ApplicationImageManager();
+    IImageManager* images = RunningImageManager();
     if (!images)
         return QImage();
     try {
@@ -185,7 +174,7 @@ bool MaterialImpl::ReadXml(const QDomElement& material, const sModelLoadingConte
     const QDomNodeList layers = material.elementsByTagName(QStringLiteral("layer"));
     for (int index = 0; index < layers.count(); ++index) {
         if (m_layers.size() == MaxMaterialLayers) {
-            IApplicationContext* application = ApplicationContext();
+            IApplicationContext* application = RunningApplicationContext();
             if (ILog* log = application ? application->GetLog() : nullptr) {
                 log->WriteWarning(QStringLiteral("Material '%1' has more than %2 layers, the rest are ignored")
                                       .arg(GetName())

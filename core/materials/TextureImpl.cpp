@@ -40,16 +40,10 @@ const char* const WrapOptions[] = {"Repeat", "Clamp", "Mirror", nullptr};
 const char* const ChannelOptions[] = {"Red", "Green", "Blue", "Alpha", nullptr};
 const char* const FilteringOptions[] = {"Nearest", "Linear", nullptr};
 
-IImageManager* ApplicationImageManager()
-{
-    IApplicationContext* context = qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-    return context ? context->GetImageManager() : nullptr;
-}
-
 QVector<sFileFilter> ImageFileFilters()
 {
     QVector<sFileFilter> filters;
-    if (IImageManager* images = ApplicationImageManager()) {
+    if (IImageManager* images = RunningImageManager()) {
         for (const sImageLoaderInfo& loader : images->GetLoaderInfos())
             filters.append({loader.description, loader.extensions});
     }
@@ -407,5 +401,5 @@ bool TextureImpl::IsSingleValue() const
 
 IImageManager* TextureImpl::ImageManager() const
 {
-    return ApplicationImageManager();
+    return RunningImageManager();
 }

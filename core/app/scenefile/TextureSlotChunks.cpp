@@ -43,7 +43,7 @@ QString ResolvedPath(const QString& stored, const QString& folder)
 {
     if (stored.isEmpty())
         return stored;
-    IApplicationContext* context = qobject_cast<IApplicationContext*>(QCoreApplication::instance());
+    IApplicationContext* context = RunningApplicationContext();
     return context ? context->GetCorrectResourcePath(stored, folder) : stored;
 }
 

@@ -13,14 +13,9 @@
 
 namespace {
 
-IApplicationContext* ApplicationContext()
-{
-    return qobject_cast<IApplicationContext*>(QCoreApplication::instance());
-}
-
 QString ShortResourcePath(const QString& path)
 {
-    IApplicationContext* context = ApplicationContext();
+    IApplicationContext* context = RunningApplicationContext();
     return context ? context->GetShortResourcePath(context->GetFullResourcePath(path)) : path;
 }
 
@@ -66,7 +61,7 @@ QString FileNameParameterImpl::GetPathToSave(const sModelSavingContext& context)
     const auto collected = context.resources.constFind(m_sPath);
     if (collected != context.resources.constEnd())
         return collected.value();
-    IApplicationContext* application = ApplicationContext();
+    IApplicationContext* application = RunningApplicationContext();
     if (application && application->IsInternalResource(m_sPath))
         return QDir::toNativeSeparators(m_sPath);
     return GetRelativePath(context.folder, m_sPath);
@@ -75,7 +70,7 @@ QString FileNameParameterImpl::GetPathToSave(const sModelSavingContext& context)
 bool FileNameParameterImpl::ReadXml(const QDomNode& parent, const char* name, const sModelLoadingContext& context)
 {
     const bool found = ReadXmlString(m_sPath, parent, name);
-    if (IApplicationContext* application = ApplicationContext())
+    if (IApplicationContext* application = RunningApplicationContext())
         m_sPath = application->GetCorrectResourcePath(m_sPath, context.folder);
     return found;
 }
