@@ -122,6 +122,24 @@ constexpr int AnimationFrame = 65;
 constexpr int AnimationFps = 66;
 constexpr int AnimationControlsCamera = 67;
 
+// 68 and 70 are no parameters: a snapshot's stored state with its preview, and its metadata.
+constexpr int SnapshotState = 68;
+constexpr int SnapshotName = 69;
+constexpr int SnapshotMetadata = 70;
+constexpr int SnapshotVisible = 71;
+constexpr int SnapshotHasCameraState = 72;
+constexpr int SnapshotHasVisibility = 73;
+constexpr int SnapshotHasTransformations = 74;
+constexpr int SnapshotHasAssignedMaterials = 75;
+constexpr int SnapshotHasLightmap = 76;
+constexpr int SnapshotAffectsSelection = 77;
+constexpr int SnapshotHasEnvironment = 78;
+constexpr int SnapshotHasBackground = 79;
+constexpr int SnapshotCrossfadeDuration = 80;
+constexpr int SnapshotCrossfadeExponent = 81;
+constexpr int SnapshotDuration = 82;
+constexpr int SnapshotNext = 83;
+
 constexpr int NodeName = 85;
 constexpr int NodeVisibility = 87;
 constexpr int NodePosition = 88;

@@ -239,13 +239,6 @@ void Scene::SetSelection(const std::set<ISceneElement*>& elements, int operation
     NotifySelectionChanged();
 }
 
-// TODO: each of the document operations below comes with the undo command or tool that carries it.
-void Scene::DeleteElements(const std::set<ISceneElement*>&) {}
-
-void Scene::SetNodesVisibility(const std::vector<INode*>&, bool) {}
-
-void Scene::MoveNodes(const std::vector<INode*>&, INode*, size_t, const QString&) {}
-
 INode* Scene::ExtractMeshes(const std::vector<IGeometry*>&, bool, INode*)
 {
     return nullptr;
@@ -361,8 +354,6 @@ std::unique_ptr<ILightmap> Scene::CreateLightmap()
 {
     return nullptr;
 }
-
-void Scene::PutOnFloor(const std::vector<INode*>&) {}
 
 QUndoStack* Scene::GetUndoStack()
 {

@@ -31,6 +31,7 @@
 #include <embree3/rtcore.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,21 @@ class IImage;
 class ISkeleton;
 class MeshNode;
 class RenderContext;
+
+// What a scene state map holds and what Scene::SetSceneState applies of it. A snapshot's flags word uses the
+// same bits, with SceneStateVisible and SceneStateLightmap for its own use.
+enum eSceneStateFlag : unsigned
+{
+    SceneStateVisible = 0x001,     // a snapshot the viewer lists
+    SceneStateCamera = 0x002,      // "camera"
+    SceneStateTransforms = 0x004,  // node transforms in "nodes"
+    SceneStateVisibility = 0x008,  // node visibility in "nodes"
+    SceneStateGeometries = 0x010,  // geometry states (materials) in "geometries"
+    SceneStateSelection = 0x020,   // "selection"
+    SceneStateLightmap = 0x040,    // a snapshot's lightmap
+    SceneStateEnvironment = 0x080, // "environment"
+    SceneStateBackground = 0x100,  // "background"
+};
 
 // Logs an Embree error of the scene's device as "Embree (<code name>) error: <message>" at error level.
 void EmbreeErrorCallback(void* userPointer, RTCError code, const char* message);
@@ -78,8 +94,7 @@ public:
     std::vector<IGeometry*> GetSelectedGeometries() override;
     bool IsSelected(ISceneElement* element) override;
     void SetSelection(const std::set<ISceneElement*>& elements, int operation) override;
-    // The document operations below arrive with the undo commands and tools that carry them; until then they
-    // push nothing and give empty results.
+    // One undo step each (see the commands in SceneCommands.h and TransformCommands.h).
     void DeleteElements(const std::set<ISceneElement*>& elements) override;
     void SetNodesVisibility(const std::vector<INode*>& nodes, bool visible) override;
     void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName) override;
@@ -115,7 +130,8 @@ public:
     // IParameterOwner: edits of the document parameters go onto the undo stack.
     ICoreInstance* GetCoreInstance() override;
     void PushCommand(QUndoCommand* command) override;
-    // The rules between the document parameters; none yet.
+    // The rules between the document parameters: enabled states, out-of-date GL textures, the ground shadow,
+    // the camera's floor rule and playback.
     void OnParameterChanged(int id) override;
 
     // ISceneProperties
@@ -215,12 +231,49 @@ public:
     QImage RenderPreviewImage();
     // The preview size for an aspect (width over height), at least 1 x 1 for any input.
     static QSize PreviewImageSize(float aspect);
-    // Pushes the change to another scene state as one undo step; nothing until scene states exist.
+    // One SceneStateCommand from GetSceneState(1) to the state, applying the eSceneStateFlag parts of flags;
+    // a non-null lightmap is applied with it (the current baked one is the undo value).
     void PushSceneState(const QVariantMap& state, unsigned flags, std::shared_ptr<IImage> lightmap);
-    // Enable rules of the floor parameters, with the scene's parameter rules; nothing yet.
+    // Enable rules: background colours, blur and the background texture's mapping by the background mode;
+    // floor stops camera, background floor and its scale by the floor option.
+    void UpdateBackgroundParameterStates();
     void UpdateFloorParameterStates();
+    // The document's look as one map: "camera", "environment", "background", "nodes", "geometries" and
+    // "selection" (ids in selection order); flags go to the camera and the node states.
+    QVariantMap GetSceneState(unsigned flags);
+    // Applies the parts of the map that flags select (eSceneStateFlag), without undo. With
+    // SceneStateSelection the listed elements become the selection, and only they take node states.
+    void SetSceneState(const QVariantMap& state, unsigned flags);
+    void SetEnvironmentState(const QVariantMap& state);
+    void SetBackgroundState(const QVariantMap& state);
+
+    // Selection. SelectElement changes one element with the operation (eSelectionOperation); a geometry brings
+    // its mesh node in, and the last selected geometry of a mesh node takes it out. Add of a selected and
+    // remove of an unselected element change and emit nothing.
+    void SelectElement(ISceneElement* element, int operation);
+    // The element is a mesh node with a selected geometry.
+    bool IsAnyGeometrySelected(ISceneElement* element);
+    // Picking at the normalised viewport point (x, y): the hit geometry, or an overlay node nearer to the
+    // viewer (screen point (x, y) / viewScale), in two passes. False while the scene is locked or when
+    // nothing was picked (operation replace then empties the selection).
+    bool SelectAtPoint(float x, float y, const glm::vec2& viewScale, int operation);
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
+
+    // Playback. Set while playback itself writes an animation's frame, so that the change does not stop it.
+    void SetFrameUpdateGuard(bool guard);
+    bool IsFrameUpdateGuarded() const;
+    // When playing was last switched or a frame was last advanced.
+    std::chrono::steady_clock::time_point GetLastFrameTime() const;
+    void SetLastFrameTime(std::chrono::steady_clock::time_point time);
+
+    // Ground shadow and lightmap pictures. Stand-ins until those pictures are built: clearing and refreshing
+    // do nothing; SetLightmap keeps a non-null picture as the baked lightmap and emits lightmapChanged.
+    void ClearShadow();
+    void UpdateShadowAndLightmapImages();
+    void SetLightmap(std::shared_ptr<IImage> lightmap);
+    std::shared_ptr<IImage> GetBakedLightmap() const;
+    SnapshotManager& GetSnapshotManagerImpl();
     AnimationManager& GetAnimationManagerImpl();
     Camera& GetCameraImpl();
     StartupAnimationsImpl& GetStartupAnimationsImpl();
@@ -228,11 +281,11 @@ public:
     // Node::GetSavedAnimationTracks, with the ids of the listed animations); it deletes no track.
     void CleanupAnimationTracks();
     // An animation's frame, start or end frame changed: refreshes the keyframe flags, poses the scene at the
-    // active frame and stops playback unless playback made the change. Nothing yet (scene rules, playback).
+    // active frame and stops playback unless playback made the change.
     void OnAnimationFrameChanged(IAnimation* animation);
-    // An animation's controls-camera flag changed. Nothing yet (scene rules).
+    // An animation's controls-camera flag changed: NotifySelectionChanged.
     void OnAnimationCameraControlChanged(IAnimation* animation);
-    // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29). Nothing yet (scene rules).
+    // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29). Nothing until playback.
     void UpdateAnimationKeyframeFlags();
 
     // Ray casting. Queries only read the committed ray scene, so workers may cast concurrently while the
@@ -353,6 +406,9 @@ private:
     std::atomic<bool> m_bShadowValid{true};
     std::atomic<bool> m_bShadowCancel{true};
     QTimer m_shadowTimer;
+    std::shared_ptr<IImage> m_pBakedLightmap;
+    std::atomic<bool> m_bFrameUpdateGuard{false};
+    std::chrono::steady_clock::time_point m_lastFrameTime{};
     // Last, so that it is destroyed first: its commands point into the tree and the parameters.
     QUndoStack m_undoStack;
 };

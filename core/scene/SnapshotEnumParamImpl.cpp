@@ -7,6 +7,17 @@ SnapshotEnumParamImpl::SnapshotEnumParamImpl(ISnapshotManager* manager, int id, 
 {
 }
 
+SnapshotEnumParamImpl::~SnapshotEnumParamImpl() = default;
+
+bool SnapshotEnumParamImpl::IsEnabled() const
+{
+    return true;
+}
+
+void SnapshotEnumParamImpl::onSnapshotChanged(ISnapshot*, int) {}
+
+void SnapshotEnumParamImpl::onSnapshotListChanged(ISnapshot*) {}
+
 int SnapshotEnumParamImpl::GetCount() const
 {
     return 1;

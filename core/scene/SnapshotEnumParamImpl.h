@@ -4,29 +4,41 @@
 
 #include "IEnumParameter.h"
 
+class ISnapshot;
 class ISnapshotManager;
 
-// Stand-in for the choice of a snapshot (the scene's start snapshot) until snapshots replace this class
-// whole: one empty option, "none", whose stored identifier is the empty text. Its edits would store the
-// chosen snapshot's identifier. See IEnumParameter.h.
+// The choice of one snapshot of the scene's list (the scene's start snapshot 24, a snapshot's next snapshot
+// 83, a tap action's snapshot 107). Its value is the chosen snapshot's id, so the choice survives reordering,
+// reads as none (0) while that snapshot is removed and comes back with the undo. Entry 0 is none, entry i the
+// snapshot at index i - 1. Always enabled; it follows renames and list changes with changed().
 class SnapshotEnumParamImpl : public ParameterImplBase<IEnumParameter>
 {
     Q_OBJECT
 
 public:
+    // Lives on the application's thread (moved there), connected to the manager's two signals.
     SnapshotEnumParamImpl(ISnapshotManager* manager, int id, IParameterOwner* owner);
+    ~SnapshotEnumParamImpl() override;
 
+    bool IsEnabled() const override;
     int GetCount() const override;
+    // "" for 0 and out of range.
     QString GetItemText(int index) const override;
     int GetValue() const override;
+    // Always pushes a "Set parameter <id>" command, also when the choice does not change.
     void SetValue(int index) override;
     void SetValueNoUndo(int index) override;
 
     // Implementation only API.
-    // The chosen snapshot's identifier, empty for none. The scene file stores and restores it as text: the
-    // setter assigns it as it comes, without undo and without telling the owner, and emits changed().
+    // The chosen snapshot's id, empty for none. The scene file stores and restores it as text: the setter
+    // assigns it as it comes, without undo and without telling the owner, and emits changed().
     const QString& GetSnapshotId() const;
     void SetSnapshotId(const QString& identifier);
+
+private slots:
+    // A rename (69) changes the texts.
+    void onSnapshotChanged(ISnapshot* snapshot, int id);
+    void onSnapshotListChanged(ISnapshot* snapshot);
 
 private:
     QString IdentifierAt(int index) const;

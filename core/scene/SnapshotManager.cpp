@@ -1,6 +1,7 @@
 #include "scene/SnapshotManager.h"
 
-SnapshotManager::SnapshotManager(Scene*) {}
+// TODO: the snapshot list; until then always empty.
+SnapshotManager::SnapshotManager(Scene* scene) : m_pScene(scene) {}
 
 SnapshotManager::~SnapshotManager() = default;
 
@@ -27,5 +28,19 @@ ISnapshot* SnapshotManager::AddSnapshotFromDescription(const sSnapshotDescriptio
 void SnapshotManager::RemoveSnapshot(ISnapshot*) {}
 
 void SnapshotManager::MoveSnapshot(ISnapshot*, size_t) {}
+
+const std::vector<SnapshotImpl*>& SnapshotManager::GetSnapshots() const
+{
+    return m_snapshots;
+}
+
+void SnapshotManager::DetachSnapshots(const std::vector<SnapshotImpl*>&) {}
+
+void SnapshotManager::AppendSnapshots(const std::vector<SnapshotImpl*>&) {}
+
+void SnapshotManager::NotifyListChanged(ISnapshot* snapshot)
+{
+    emit listChanged(snapshot);
+}
 
 void SnapshotManager::Clear() {}

@@ -2,10 +2,18 @@
 
 #include "ISnapshotManager.h"
 
-class Scene;
+#include <QVariantMap>
 
-// Stand-in for the snapshot list until snapshots replace this class whole: always empty; the operations that
-// would add a snapshot give null and the others do nothing. See ISnapshotManager.h.
+#include <vector>
+
+class ISnapshot;
+class Scene;
+class SnapshotImpl;
+
+// The document's ordered list of snapshots (see ISnapshotManager.h). It owns the listed snapshots; one taken
+// out of the list belongs to the undo command or caller that took it. Adding, removing and moving are undo
+// commands on the scene's stack, none of which locks the scene. AddSnapshot may be called from any thread: the
+// preview is drawn there, the rest runs on the scene's thread.
 class SnapshotManager : public ISnapshotManager
 {
     Q_OBJECT
@@ -15,6 +23,7 @@ public:
     ~SnapshotManager() override;
 
     size_t GetSnapshotCount() override;
+    // Null out of range.
     ISnapshot* GetSnapshot(size_t index) override;
     ISnapshot* AddSnapshot() override;
     ISnapshot* AddSnapshotFromDescription(const sSnapshotDescription& description) override;
@@ -22,6 +31,29 @@ public:
     void MoveSnapshot(ISnapshot* snapshot, size_t index) override;
 
     // Implementation only API.
-    // Empties the list (a cleared scene).
+    SnapshotImpl* GetSnapshotImpl(size_t index) const;
+    // Before the index, appended when it is not below the count; then NotifyListChanged(snapshot).
+    void InsertSnapshot(SnapshotImpl* snapshot, size_t index);
+    // The caller owns the result; null (and nothing changes) out of range. Then NotifyListChanged(null).
+    SnapshotImpl* TakeSnapshot(size_t index);
+    // listChanged(snapshot), then the scene's start snapshot (24) emits changed() and the scene's rule for 24
+    // runs.
+    void NotifyListChanged(ISnapshot* snapshot);
+    // A new snapshot named state["name"] with the state and a 1 x 1 preview, appended without undo.
+    ISnapshot* AddSnapshotFromState(const QVariantMap& state);
+    // -1 when no snapshot has the id (an empty id included).
+    int FindSnapshotIndex(const QString& id) const;
+    // The list as it is, for the import command.
+    const std::vector<SnapshotImpl*>& GetSnapshots() const;
+    // Take exactly these snapshots out of the list / append them again, without signals (the import command
+    // notifies once).
+    void DetachSnapshots(const std::vector<SnapshotImpl*>& snapshots);
+    void AppendSnapshots(const std::vector<SnapshotImpl*>& snapshots);
+    // Deletes every snapshot, last first; no signal.
     void Clear();
+    Scene* GetScene() const;
+
+private:
+    Scene* m_pScene;
+    std::vector<SnapshotImpl*> m_snapshots;
 };
