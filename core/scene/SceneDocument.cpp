@@ -182,7 +182,7 @@ void Scene::UpdateShadowAndLightmapImages() {}
 
 void Scene::SetLightmap(std::shared_ptr<IImage> lightmap)
 {
-    if (!lightmap)
+    if (!lightmap || lightmap == m_pBakedLightmap)
         return;
     m_pBakedLightmap = std::move(lightmap);
     emit lightmapChanged();
