@@ -13,6 +13,9 @@
 
 namespace {
 
+// Any flags but 0 capture the camera and the nodes in full.
+constexpr unsigned CompleteState = 1;
+
 const QString FlagsKey = QStringLiteral("flags");
 const QString CameraKey = QStringLiteral("camera");
 const QString DepthOfFieldKey = QStringLiteral("depthOfField");
@@ -20,12 +23,6 @@ const QString DepthOfFieldKey = QStringLiteral("depthOfField");
 // Camera flags of a stored camera map without "flags": rotation, zoom and pan enabled.
 constexpr int DefaultCameraFlags = 7;
 constexpr int CameraFlagDepthOfField = 8;
-
-// TODO: Scene::GetSnapshotManagerImpl once the scene defines it.
-SnapshotManager& ManagerOf(Scene* scene)
-{
-    return *static_cast<SnapshotManager*>(scene->GetSnapshotManager());
-}
 
 float FloatValue(const QVariantMap& map, const QString& key, float defaultValue)
 {
@@ -116,9 +113,9 @@ void SnapshotImpl::Update()
 {
     // The preview is drawn where the caller is; the capture and the push belong on the scene's thread.
     const QImage preview = m_pScene->RenderPreviewImage();
-    ManagerOf(m_pScene).RunOnSceneThread([this, &preview] {
-        // TODO: capture Scene::GetSceneState(1) once the scene states are built.
-        PushCommand(new UpdateSnapshotCommand(this, m_state, QVariantMap(), m_preview, preview));
+    m_pScene->GetSnapshotManagerImpl().RunOnSceneThread([this, &preview] {
+        PushCommand(new UpdateSnapshotCommand(this, m_state, m_pScene->GetSceneState(CompleteState), m_preview,
+                                              preview));
     });
 }
 
@@ -210,7 +207,7 @@ void SnapshotImpl::PushCommand(QUndoCommand* command)
 void SnapshotImpl::OnParameterChanged(int id)
 {
     UpdateParameterStates();
-    emit ManagerOf(m_pScene).stateChanged(this, id);
+    emit m_pScene->GetSnapshotManagerImpl().stateChanged(this, id);
 }
 
 const QString& SnapshotImpl::GetId() const
@@ -220,7 +217,7 @@ const QString& SnapshotImpl::GetId() const
 
 void SnapshotImpl::SetId(const QString& id)
 {
-    if (id.isEmpty() || id == m_sId || ManagerOf(m_pScene).FindSnapshotIndex(id) >= 0)
+    if (id.isEmpty() || id == m_sId || m_pScene->GetSnapshotManagerImpl().FindSnapshotIndex(id) >= 0)
         return;
     m_sId = id;
     m_pScene->RegisterElementId(id);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Any flags but 0 capture the camera and the nodes in full.
+constexpr unsigned CompleteState = 1;
+
 // Rotation, zoom and pan enabled; depth of field adds 8.
 constexpr int DescriptionCameraFlags = 7;
 constexpr int DescriptionCameraFlagsWithDepthOfField = 15;
@@ -61,7 +64,8 @@ ISnapshot* SnapshotManager::AddSnapshot()
     const QImage preview = m_pScene->RenderPreviewImage();
     return RunOnSceneThread([this, &preview]() -> ISnapshot* {
         auto snapshot = std::make_unique<SnapshotImpl>(m_pScene, QStringLiteral("Untitled"));
-        // TODO: Scene::GetSceneState(1) and the baked lightmap once the scene states are built.
+        snapshot->SetState(m_pScene->GetSceneState(CompleteState));
+        snapshot->SetLightmap(m_pScene->GetBakedLightmap());
         snapshot->SetPreview(preview);
         SnapshotImpl* added = snapshot.get();
         m_pScene->PushCommand(new AddSnapshotCommand(this, snapshot.release(), m_snapshots.size()));

@@ -4,25 +4,35 @@
 #include "scene/SnapshotManager.h"
 
 #include "GlmPrinters.h"
+#include "MeshTestScene.h"
 #include "QtPrinters.h"
 #include "TestDocument.h"
 #include "TestTapActionNode.h"
 
 #include "IAnimationManager.h"
+#include "IApplicationContext.h"
 #include "IBooleanParameter.h"
+#include "ICamera.h"
 #include "IEnumParameter.h"
+#include "IImageManager.h"
+#include "IMaterial.h"
+#include "IMaterialManager.h"
 #include "IScalarParameter.h"
 #include "ISnapshot.h"
 #include "IStringParameter.h"
+#include "IVec3Parameter.h"
 #include "ParameterIds.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QThread>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,6 +50,11 @@ protected:
     {
         state.insert(QStringLiteral("name"), name);
         return static_cast<SnapshotImpl*>(Manager().AddSnapshotFromState(state));
+    }
+
+    std::shared_ptr<IImage> Picture()
+    {
+        return TestApplicationContext()->GetImageManager()->CreateImage(4, 4, IImage::Gray, IImage::Byte);
     }
 
     TestDocument m_document;
@@ -417,4 +432,144 @@ TEST_F(SnapshotTest, ChoicesFollowRenamesReorderingAndRemoval)
     UndoStack().undo();
     for (const sChoice& choice : choices)
         EXPECT_EQ(choice.parameter->GetValue(), 1) << choice.name << ": back";
+}
+
+TEST_F(SnapshotTest, ApplyingRestoresThePartsTheSwitchesChooseAsOneUndoStep)
+{
+    IMaterialManager* materials = m_scene.GetMaterialManager();
+    IMaterial* first = materials->CreateMaterial(QStringLiteral("First"));
+    IMaterial* second = materials->CreateMaterial(QStringLiteral("Second"));
+    MeshNode* mesh = AddMeshNode(m_scene.GetRoot(), "mesh");
+    Geometry* geometry = AddQuad(*mesh, first, 0.0f, eQuadFacing::FrontTowardsEye);
+    UndoStack().clear();
+    struct sPart
+    {
+        const char* name;
+        IBooleanParameter* (ISnapshot::*switchOf)();
+        std::function<QVariant()> read;
+        std::function<void()> change; // one undo step
+    };
+    const sPart parts[] = {
+        {"camera", &ISnapshot::GetHasCameraStateParameter,
+         [this] { return QVariant(m_scene.GetCamera()->GetDistanceParameter()->GetValue()); },
+         [this] { m_scene.GetCamera()->GetDistanceParameter()->SetValue(77.0f); }},
+        {"environment", &ISnapshot::GetHasEnvironmentParameter,
+         [this] { return QVariant(m_scene.GetEnvironmentIntensityParameter()->GetValue()); },
+         [this] { m_scene.GetEnvironmentIntensityParameter()->SetValue(300.0f); }},
+        {"background", &ISnapshot::GetHasBackgroundParameter,
+         [this] { return QVariant(m_scene.GetBackgroundModeParameter()->GetValue()); },
+         [this] { m_scene.GetBackgroundModeParameter()->SetValue(BackgroundSpherical); }},
+        {"transforms", &ISnapshot::GetHasTransformationsParameter,
+         [mesh] { return QVariant(mesh->GetPositionParameter()->GetValue().x); },
+         [mesh] { mesh->GetPositionParameter()->SetValue(glm::vec3(5.0f)); }},
+        {"visibility", &ISnapshot::GetHasVisibilityParameter,
+         [mesh] { return QVariant(mesh->GetVisibilityParameter()->GetValue()); },
+         [mesh] { mesh->GetVisibilityParameter()->SetValue(false); }},
+        {"materials", &ISnapshot::GetHasAssignedMaterialsParameter,
+         [geometry] { return QVariant(geometry->GetMaterial()->GetName()); },
+         [this, first, second] { m_scene.ReplaceMaterial(first, second); }},
+    };
+    std::vector<const sPart*> kept = {nullptr};
+    for (const sPart& part : parts)
+        kept.push_back(&part);
+    for (const sPart* off : kept) {
+        SCOPED_TRACE(off ? off->name : "every part");
+        std::vector<QVariant> before;
+        for (const sPart& part : parts)
+            before.push_back(part.read());
+        ISnapshot* snapshot = Manager().AddSnapshot();
+        if (off)
+            (snapshot->*(off->switchOf))()->SetValue(false);
+        std::vector<QVariant> after;
+        for (const sPart& part : parts) {
+            part.change();
+            after.push_back(part.read());
+            ASSERT_NE(after.back(), before[after.size() - 1]) << part.name;
+        }
+        const int steps = UndoStack().count();
+
+        snapshot->Apply();
+
+        EXPECT_EQ(UndoStack().count(), steps + 1);
+        for (size_t index = 0; index < std::size(parts); ++index)
+            EXPECT_EQ(parts[index].read(), &parts[index] == off ? after[index] : before[index]) << parts[index].name;
+        UndoStack().undo();
+        for (size_t index = 0; index < std::size(parts); ++index)
+            EXPECT_EQ(parts[index].read(), after[index]) << parts[index].name;
+
+        while (UndoStack().canUndo())
+            UndoStack().undo();
+    }
+}
+
+TEST_F(SnapshotTest, ASnapshotKeepsTheLightmapOfItsCreationAndAppliesItOnlyWhenSwitchedOn)
+{
+    const std::shared_ptr<IImage> baked = Picture();
+    m_scene.SetLightmap(baked);
+    auto* snapshot = static_cast<SnapshotImpl*>(Manager().AddSnapshot());
+    ASSERT_EQ(snapshot->GetLightmap(), baked);
+    EXPECT_EQ(snapshot->GetState(), m_scene.GetSceneState(1));
+
+    const std::shared_ptr<IImage> later = Picture();
+    m_scene.SetLightmap(later);
+    snapshot->Update();
+    EXPECT_EQ(snapshot->GetLightmap(), baked) << "an update keeps it";
+
+    snapshot->Apply();
+    EXPECT_EQ(m_scene.GetBakedLightmap(), baked);
+    UndoStack().undo();
+    EXPECT_EQ(m_scene.GetBakedLightmap(), later);
+
+    snapshot->GetHasLightmapParameter()->SetValue(false);
+    snapshot->Apply();
+    EXPECT_EQ(m_scene.GetBakedLightmap(), later);
+}
+
+TEST_F(SnapshotTest, UpdatingStoresTheSceneAndANewPreviewAsOneUndoStep)
+{
+    SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+    const QVariantMap stored = snapshot->GetState();
+    const QImage preview = snapshot->GetPreview();
+    ASSERT_FALSE(preview.isNull());
+    m_scene.GetEnvironmentIntensityParameter()->SetValueNoUndo(250.0f);
+    QSignalSpy stateChanges(&Manager(), &ISnapshotManager::stateChanged);
+
+    snapshot->Update();
+
+    EXPECT_EQ(UndoStack().count(), 1);
+    EXPECT_EQ(snapshot->GetState(), m_scene.GetSceneState(1));
+    EXPECT_TRUE(snapshot->GetPreview().isNull()) << "no renderer draws a preview here";
+    UndoStack().undo();
+    EXPECT_EQ(snapshot->GetState(), stored);
+    EXPECT_EQ(snapshot->GetPreview(), preview);
+    UndoStack().redo();
+    EXPECT_EQ(snapshot->GetState().value(QStringLiteral("environment")).toMap().value(QStringLiteral("intensity")),
+              QVariant(250.0f));
+    ASSERT_EQ(stateChanges.count(), 3);
+    for (const QList<QVariant>& change : stateChanges) {
+        EXPECT_EQ(change.at(0).value<ISnapshot*>(), snapshot);
+        EXPECT_EQ(change.at(1).toInt(), ParameterIds::SnapshotState);
+    }
+}
+
+TEST_F(SnapshotTest, UpdatingFromAWorkerPushesAndAnnouncesOnTheScenesThread)
+{
+    SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+    std::vector<QThread*> announcedOn;
+    // Goes before the list: it ends the connection.
+    QObject receiver;
+    QObject::connect(
+        &Manager(), &ISnapshotManager::stateChanged, &receiver,
+        [&announcedOn](ISnapshot*, int) { announcedOn.push_back(QThread::currentThread()); }, Qt::DirectConnection);
+
+    std::unique_ptr<QThread> worker(QThread::create([snapshot] { snapshot->Update(); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec();
+    worker->wait();
+
+    EXPECT_EQ(UndoStack().count(), 1);
+    EXPECT_TRUE(snapshot->GetState().contains(QStringLiteral("camera")));
+    EXPECT_EQ(announcedOn, std::vector<QThread*>{m_scene.thread()});
 }
