@@ -1,19 +1,27 @@
 #include "scene/Scene.h"
 
 #include "geometry/BoundingBox.h"
+#include "scene/SceneCommands.h"
 #include "scene/TransformCommands.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
-// TODO: the tree commands.
-void Scene::DeleteElements(const std::set<ISceneElement*>&) {}
+void Scene::DeleteElements(const std::set<ISceneElement*>& elements)
+{
+    m_undoStack.push(new CommandDeleteElements(this, elements));
+}
 
 void Scene::SetNodesVisibility(const std::vector<INode*>& nodes, bool visible)
 {
     m_undoStack.push(new VisibilityCommand(this, nodes, visible));
 }
 
-void Scene::MoveNodes(const std::vector<INode*>&, INode*, size_t, const QString&) {}
+void Scene::MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName)
+{
+    // A parent that is no node of ours leaves the command empty.
+    Node* target = parent ? qobject_cast<Node*>(parent) : &m_root;
+    m_undoStack.push(new CommandMoveNodes(this, target, index, groupName, nodes));
+}
 
 void Scene::PutOnFloor(const std::vector<INode*>& nodes)
 {
