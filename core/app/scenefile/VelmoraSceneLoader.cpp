@@ -276,14 +276,15 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
         if (!IsEmpty(node->GetBoundingBox()))
             Include(group, TransformBox(node->GetBoundingBox(), node->GetLocalMatrix()));
     }
-    if (IsEmpty(group))
-        return;
-    glm::vec3 translation = BottomCentre(group);
-    if (target != &document->GetRoot())
-        translation += glm::vec3(parentWorld[3]) - anchor;
-    glm::mat4 placement = parentWorld;
-    placement[3] = glm::vec4(translation, 1.0f);
-    const glm::mat4 inverse = glm::inverse(placement);
-    for (Node* node : nodes)
-        node->SetLocalMatrix(inverse * node->GetLocalMatrix());
+    if (!IsEmpty(group)) {
+        glm::vec3 translation = BottomCentre(group);
+        if (target != &document->GetRoot())
+            translation += glm::vec3(parentWorld[3]) - anchor;
+        glm::mat4 placement = parentWorld;
+        placement[3] = glm::vec4(translation, 1.0f);
+        const glm::mat4 inverse = glm::inverse(placement);
+        for (Node* node : nodes)
+            node->SetLocalMatrix(inverse * node->GetLocalMatrix());
+    }
+    document->SetSelection(std::set<ISceneElement*>(nodes.begin(), nodes.end()), SelectionReplace);
 }
