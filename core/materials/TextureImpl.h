@@ -147,6 +147,11 @@ public:
     // The 32-texel irradiance cube map of the environment, held in the 2-D texture's name.
     void UpdateIrradianceCubeMap(const glm::mat4& orientation, RenderContext* context);
     GLuint GetGLTexture() const { return m_glTexture; }
+    // The next render pass rebuilds the 2-D (or irradiance) texture and the environment cube map: a setting they
+    // are made with (blur, orientation) changed.
+    void MarkGLDataOutOfDate();
+    bool IsGLTextureUpToDate() const { return m_bGLTextureUpToDate; }
+    bool IsCubeTextureUpToDate() const { return m_bCubeTextureUpToDate; }
     GLuint GetGLCubeTexture() const { return m_glCubeTexture; }
     // What a bind of the 2-D texture applies (ApplyTextureSampling).
     sTextureSampling GetSampling() const;

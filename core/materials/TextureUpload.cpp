@@ -190,6 +190,12 @@ void TextureImpl::AdoptRenderContext(RenderContext* context)
     m_pDeletionQueue = queue;
 }
 
+void TextureImpl::MarkGLDataOutOfDate()
+{
+    m_bGLTextureUpToDate = false;
+    m_bCubeTextureUpToDate = false;
+}
+
 void TextureImpl::DeleteGLTexture(GLuint& name, RenderContext* context)
 {
     QOpenGLExtraFunctions* gl = context->GetFunctions();

@@ -254,11 +254,11 @@ void MeshNode::CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries
     }
 }
 
-void MeshNode::CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids)
+void MeshNode::CollectElementsById(std::set<ISceneElement*>& elements, const QSet<QString>& ids)
 {
     Node::CollectElementsById(elements, ids);
     for (Geometry* geometry : m_geometries) {
-        if (ids.contains(QVariant(geometry->GetId())))
+        if (ids.contains(geometry->GetId()))
             elements.insert(geometry);
     }
 }

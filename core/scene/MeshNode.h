@@ -56,7 +56,7 @@ public:
     void SetRenderContext(RenderContext* context, bool lightmapMode) override;
     bool UsesMaterial(IMaterial* material) override;
     void CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IMaterial* material) override;
-    void CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids) override;
+    void CollectElementsById(std::set<ISceneElement*>& elements, const QSet<QString>& ids) override;
     void UpdateSkinnedGeometry(float time) override;
 
     // Implementation only API.

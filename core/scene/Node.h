@@ -10,6 +10,7 @@
 #include "IScene.h"
 #include "SceneTypes.h"
 
+#include <QSet>
 #include <QVarLengthArray>
 #include <QVariantMap>
 
@@ -160,8 +161,8 @@ public:
     virtual void SetRenderContext(RenderContext* context, bool lightmapMode);
     virtual bool UsesMaterial(IMaterial* material);
     virtual void CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IMaterial* material);
-    // Adds every node of the subtree whose id is listed.
-    virtual void CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids);
+    // Adds every node (and geometry) of the subtree whose id is in the set.
+    virtual void CollectElementsById(std::set<ISceneElement*>& elements, const QSet<QString>& ids);
     virtual void UpdateSkinnedGeometry(float time);
 
     // Implementation only API.

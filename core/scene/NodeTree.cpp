@@ -121,9 +121,9 @@ void Node::CollectGeometriesWithMaterial(std::vector<IGeometry*>& geometries, IM
         child->CollectGeometriesWithMaterial(geometries, material);
 }
 
-void Node::CollectElementsById(std::set<ISceneElement*>& elements, const QVariantList& ids)
+void Node::CollectElementsById(std::set<ISceneElement*>& elements, const QSet<QString>& ids)
 {
-    if (ids.contains(QVariant(m_sId)))
+    if (ids.contains(m_sId))
         elements.insert(this);
     for (Node* child : m_children)
         child->CollectElementsById(elements, ids);

@@ -164,6 +164,11 @@ ISnapshotManager* Scene::GetSnapshotManager()
     return &m_snapshotManager;
 }
 
+SnapshotManager& Scene::GetSnapshotManagerImpl()
+{
+    return m_snapshotManager;
+}
+
 ICalloutStyleManager* Scene::GetCalloutStyleManager()
 {
     return &m_calloutStyleManager;
@@ -370,8 +375,92 @@ void Scene::PushCommand(QUndoCommand* command)
     m_undoStack.push(command);
 }
 
-// TODO: the rule table between the document parameters comes with the scene's parameter rules.
-void Scene::OnParameterChanged(int) {}
+void Scene::OnParameterChanged(int id)
+{
+    namespace Ids = ParameterIds;
+    switch (id) {
+    case Ids::SceneBackgroundMode:
+        UpdateBackgroundParameterStates();
+        UpdateFloorParameterStates();
+        break;
+    case Ids::SceneBackgroundBlur:
+        m_backgroundColor.GetTextureImpl().MarkGLDataOutOfDate();
+        break;
+    case Ids::SceneEnvironmentBlur:
+        m_environmentColor.GetTextureImpl().MarkGLDataOutOfDate();
+        break;
+    case Ids::SceneEnvironmentVerticalOffset:
+    case Ids::SceneEnvironmentHorizontalRotation:
+    case Ids::SceneEnvironmentVerticalRotation:
+        // The background's spherical map turns with the environment.
+        m_environmentColor.GetTextureImpl().MarkGLDataOutOfDate();
+        m_backgroundColor.GetTextureImpl().MarkGLDataOutOfDate();
+        break;
+    case Ids::SceneFloorEnabled:
+        m_shadowLevel.SetEnabled(m_floorEnabled.GetValue() || m_lightmapEnabled.GetValue());
+        UpdateFloorParameterStates();
+        emit updateShadow();
+        OnParameterChanged(Ids::SceneFloorObstacle);
+        break;
+    case Ids::SceneFloorObstacle:
+        m_camera.UpdateTransform(true);
+        m_camera.UpdateMatrices();
+        break;
+    case Ids::SceneShadowLevel:
+        UpdateShadowAndLightmapImages();
+        break;
+    case Ids::SceneBackgroundFloorEnabled:
+        UpdateFloorParameterStates();
+        break;
+    case Ids::SceneLightmapEnabled:
+        m_shadowLevel.SetEnabled(m_floorEnabled.GetValue() || m_lightmapEnabled.GetValue());
+        break;
+    case Ids::SceneGlowEnabled:
+        m_glowLevel.SetEnabled(m_glowEnabled.GetValue());
+        OnParameterChanged(Ids::SceneGlowLevel);
+        break;
+    case Ids::SceneGlowLevel:
+        m_glowThreshold.SetEnabled(m_glowEnabled.GetValue() && m_glowLevel.GetInternalValue() > 0.0f);
+        break;
+    case Ids::SceneAnimationEnabled:
+        m_lastFrameTime = std::chrono::steady_clock::now();
+        if (!m_animationEnabled.GetValue())
+            ApplyAnimationFrame();
+        emit cameraChanged();
+        break;
+    case Ids::AnimationFrame:
+        // Stands for the delete-keyframe flag alone until playback refreshes the flags one by one.
+        UpdateAnimationKeyframeFlags();
+        ApplyAnimationFrame();
+        // A frame chosen by the user stops playback; one written by playback does not.
+        if (!m_bFrameUpdateGuard.load() && m_animationEnabled.GetValue())
+            m_animationEnabled.SetValue(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void Scene::UpdateBackgroundParameterStates()
+{
+    const int mode = m_backgroundMode.GetValue();
+    m_backgroundColor.SetEnabled(mode >= BackgroundPlain);
+    m_backgroundColor2.SetEnabled(mode >= BackgroundRadialGradient);
+    m_backgroundBlur.SetEnabled(mode == BackgroundSpherical);
+    // A flat background is stretched over the view: it has no mapping, but wraps and filters.
+    const bool flat = mode == BackgroundPlain || mode >= BackgroundRadialGradient;
+    m_backgroundColor.GetTextureImpl().HideMappingParameters(flat);
+}
+
+void Scene::UpdateFloorParameterStates()
+{
+    const bool floor = m_floorEnabled.GetValue();
+    const int mode = m_backgroundMode.GetValue();
+    m_floorObstacle.SetEnabled(floor);
+    m_backgroundFloorEnabled.SetEnabled(floor && (mode == BackgroundEnvironment || mode == BackgroundSpherical));
+    m_backgroundFloorScale.SetEnabled(floor && m_backgroundFloorEnabled.IsEnabled() &&
+                                      m_backgroundFloorEnabled.GetValue());
+}
 
 IEnumParameter* Scene::GetBackgroundModeParameter()
 {

@@ -268,7 +268,7 @@ public:
     void SetLastFrameTime(std::chrono::steady_clock::time_point time);
 
     // Ground shadow and lightmap pictures. Stand-ins until those pictures are built: clearing and refreshing
-    // do nothing; SetLightmap keeps a non-null picture as the baked lightmap and emits lightmapChanged.
+    // do nothing; SetLightmap keeps a new non-null picture as the baked lightmap and emits lightmapChanged.
     void ClearShadow();
     void UpdateShadowAndLightmapImages();
     void SetLightmap(std::shared_ptr<IImage> lightmap);

@@ -2,6 +2,8 @@
 
 #include "scene/Geometry.h"
 
+#include "ParameterIds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,14 +57,37 @@ void Scene::CleanupAnimationTracks()
     m_root.CleanupAnimationTracks(m_animationManager.GetAnimationIds());
 }
 
-// TODO: keyframe flags, posing at the active frame and stopping playback come with the scene's rules and
-// playback.
-void Scene::OnAnimationFrameChanged(IAnimation*) {}
+void Scene::OnAnimationFrameChanged(IAnimation*)
+{
+    OnParameterChanged(ParameterIds::AnimationFrame);
+}
 
-// TODO: keyframe flags, selectionChanged and keyframesChanged come with the scene's rules.
-void Scene::OnAnimationCameraControlChanged(IAnimation*) {}
+void Scene::OnAnimationCameraControlChanged(IAnimation*)
+{
+    NotifySelectionChanged();
+}
 
-// TODO: the keyframe flags of the selection come with the scene's rules.
+void Scene::SetFrameUpdateGuard(bool guard)
+{
+    m_bFrameUpdateGuard.store(guard);
+}
+
+bool Scene::IsFrameUpdateGuarded() const
+{
+    return m_bFrameUpdateGuard.load();
+}
+
+std::chrono::steady_clock::time_point Scene::GetLastFrameTime() const
+{
+    return m_lastFrameTime;
+}
+
+void Scene::SetLastFrameTime(std::chrono::steady_clock::time_point time)
+{
+    m_lastFrameTime = time;
+}
+
+// TODO: the keyframe flags of the selection come with playback.
 void Scene::UpdateAnimationKeyframeFlags() {}
 
 // TODO: re-evaluates skinned geometry at the current frame once animations exist.

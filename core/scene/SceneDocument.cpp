@@ -3,6 +3,7 @@
 #include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
 #include "materials/TextureImpl.h"
+#include "scene/SceneStateCommand.h"
 
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
@@ -84,8 +85,8 @@ void Scene::FinishLoading(bool adjust, bool keepCamera)
 
 void Scene::SetDefaults()
 {
-    // TODO: the enable rules of the background parameters come with the scene's parameter rules.
     m_backgroundMode.SetValueNoUndo(BackgroundRadialGradient);
+    UpdateBackgroundParameterStates();
     m_backgroundColor.SetValueNoUndo(glm::vec4(1.0f));
     m_backgroundColor2.SetValueNoUndo(glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     TextureImpl& background = m_backgroundColor.GetTextureImpl();
@@ -111,6 +112,8 @@ void Scene::SetDefaults()
     m_backgroundFloorEnabled.SetValueNoUndo(false);
     m_backgroundFloorScale.SetValueNoUndo(10.0f);
     m_shadowLevel.SetEnabled(true);
+    UpdateFloorParameterStates();
+    ClearShadow();
 }
 
 void Scene::SetRenderContext(RenderContext* context, bool lightmapMode)
@@ -167,8 +170,25 @@ QImage Scene::RenderPreviewImage(ICoreRenderer* renderer, const QSize& size)
     return images->ConvertToQImage(preview);
 }
 
-// TODO: pushes a SceneStateCommand once scene states and their command exist.
-void Scene::PushSceneState(const QVariantMap&, unsigned, std::shared_ptr<IImage>) {}
+void Scene::PushSceneState(const QVariantMap& state, unsigned flags, std::shared_ptr<IImage> lightmap)
+{
+    PushCommand(new SceneStateCommand(this, GetSceneState(1), state, flags, std::move(lightmap)));
+}
 
-// TODO: the enable rules of the floor parameters come with the scene's parameter rules.
-void Scene::UpdateFloorParameterStates() {}
+// TODO: the ground shadow's pictures; until then a cleared or refreshed shadow keeps what it has.
+void Scene::ClearShadow() {}
+
+void Scene::UpdateShadowAndLightmapImages() {}
+
+void Scene::SetLightmap(std::shared_ptr<IImage> lightmap)
+{
+    if (!lightmap || lightmap == m_pBakedLightmap)
+        return;
+    m_pBakedLightmap = std::move(lightmap);
+    emit lightmapChanged();
+}
+
+std::shared_ptr<IImage> Scene::GetBakedLightmap() const
+{
+    return m_pBakedLightmap;
+}

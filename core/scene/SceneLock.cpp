@@ -94,13 +94,6 @@ void Scene::NotifyNodeChanged(const INode* node, eNodeChanged what)
     emit nodeChanged(node, what);
 }
 
-void Scene::NotifySelectionChanged()
-{
-    UpdateAnimationKeyframeFlags();
-    emit selectionChanged();
-    emit keyframesChanged();
-}
-
 void Scene::RefreshTree()
 {
     m_root.UpdateWorldMatrices();

@@ -481,6 +481,6 @@ TEST_F(NodeTest, ElementsAreCollectedById)
     Node* b = Child(*a, QStringLiteral("b"));
     Child(m_root, QStringLiteral("c"));
     std::set<ISceneElement*> found;
-    m_root.CollectElementsById(found, QVariantList{b->GetId(), QStringLiteral("nothing")});
+    m_root.CollectElementsById(found, QSet<QString>{b->GetId(), QStringLiteral("nothing")});
     EXPECT_EQ(found, (std::set<ISceneElement*>{b}));
 }

@@ -177,7 +177,10 @@ TEST_F(SceneDocument, NewSceneHasItsDocumentParametersAndAnEmptyTree)
         IParameter* parameter = row.get(*m_scene.GetProperties());
         ASSERT_TRUE(parameter);
         EXPECT_EQ(IdOf(parameter), row.id);
-        EXPECT_TRUE(parameter->IsEnabled());
+        // The radial gradient has no blur, and the floor of the background needs another mode.
+        const std::set<int> disabled{ParameterIds::SceneBackgroundBlur, ParameterIds::SceneBackgroundFloorEnabled,
+                                     ParameterIds::SceneBackgroundFloorScale};
+        EXPECT_EQ(parameter->IsEnabled(), disabled.count(row.id) == 0);
         EXPECT_TRUE(parameter->IsVisible());
         ids.insert(row.id);
         switch (row.kind) {
