@@ -175,6 +175,13 @@ std::shared_ptr<IImage> DecodePicture(IImageManager& images, const QByteArray& b
     return nullptr;
 }
 
+// The picture of a picture chunk, as DecodePicture gives it; null without an image manager (and so in the check
+// pass, where any bytes will do: the caller's CloseChunk skips them).
+std::shared_ptr<IImage> ReadPicture(SceneChunkReader& in, IImageManager* images, int maxSide, bool placeholder)
+{
+    return images ? DecodePicture(*images, in.ReadBytes(), maxSide, placeholder) : nullptr;
+}
+
 void WriteSnapshot(sSceneWriting& writing, SnapshotImpl& snapshot, IImageManager* images)
 {
     SceneChunkWriter& out = writing.out;
@@ -220,14 +227,10 @@ bool ReadSnapshotValue(sSceneReading& reading, quint32 chunkId, SnapshotImpl* sn
             snapshot->AssignMetadata(metadata);
         break;
     }
-    case SceneChunk::SnapshotPreview: {
-        const QByteArray png = in.ReadBytes();
-        if (!snapshot || !images)
-            break;
-        if (std::shared_ptr<IImage> picture = DecodePicture(*images, png, MaxPreviewSide, true))
+    case SceneChunk::SnapshotPreview:
+        if (std::shared_ptr<IImage> picture = ReadPicture(in, snapshot ? images : nullptr, MaxPreviewSide, true))
             snapshot->SetPreview(images->ConvertToQImage(picture));
         break;
-    }
     case SceneChunk::SnapshotCrossfadeDuration: {
         const float seconds = in.ReadFloat();
         if (snapshot)
@@ -246,14 +249,10 @@ bool ReadSnapshotValue(sSceneReading& reading, quint32 chunkId, SnapshotImpl* sn
             snapshot->GetNextSnapshotImpl().SetSnapshotId(identifier);
         break;
     }
-    case SceneChunk::SnapshotLightmap: {
-        const QByteArray png = in.ReadBytes();
-        if (!snapshot || !images)
-            break;
-        if (std::shared_ptr<IImage> picture = DecodePicture(*images, png, MaxLightmapSide, false))
+    case SceneChunk::SnapshotLightmap:
+        if (std::shared_ptr<IImage> picture = ReadPicture(in, snapshot ? images : nullptr, MaxLightmapSide, false))
             snapshot->SetLightmap(images->ConvertImage(picture, IImage::Gray, IImage::Byte));
         break;
-    }
     case SceneChunk::SnapshotStartupAnimations: {
         // The animations list comes before the snapshots, so the indices can be taken at once.
         const std::vector<sStartupAnimation> animations = ReadStartupList(in);
