@@ -288,8 +288,10 @@ void Scene::ReplaceMaterial(IMaterial* oldMaterial, IMaterial* newMaterial)
 
 bool Scene::IsMaterialUsed(IMaterial* material)
 {
-    // TODO: the geometry states stored in snapshots name materials too; they count once snapshots store them.
-    return m_root.UsesMaterial(material);
+    if (m_root.UsesMaterial(material))
+        return true;
+    // Applying a snapshot assigns the materials its geometry states name, so they must stay.
+    return material && m_snapshotManager.IsMaterialNamed(material->GetName());
 }
 
 bool IsMaterialUsedInScene(IScene* scene, IMaterial* material)

@@ -1,53 +1,68 @@
 #include "scene/SnapshotEnumParamImpl.h"
 
+#include "scene/SnapshotImpl.h"
+#include "scene/SnapshotManager.h"
 #include "scene/parameters/SetParameterCommand.h"
 
+#include "ISnapshotManager.h"
+#include "ParameterIds.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
 SnapshotEnumParamImpl::SnapshotEnumParamImpl(ISnapshotManager* manager, int id, IParameterOwner* owner)
-    : ParameterImplBase(id, owner), m_pManager(manager)
+    : ParameterImplBase(id, owner), m_pManager(qobject_cast<SnapshotManager*>(manager))
 {
+    // Documents are read on worker threads, but the panels and the scene's users talk to the parameter on the
+    // application's thread.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        moveToThread(application->thread());
+    if (!m_pManager)
+        return;
+    connect(m_pManager, &ISnapshotManager::stateChanged, this, &SnapshotEnumParamImpl::onSnapshotChanged);
+    connect(m_pManager, &ISnapshotManager::listChanged, this, &SnapshotEnumParamImpl::onSnapshotListChanged);
 }
 
-SnapshotEnumParamImpl::~SnapshotEnumParamImpl() = default;
+SnapshotEnumParamImpl::~SnapshotEnumParamImpl()
+{
+    if (!m_pManager)
+        return;
+    disconnect(m_pManager, &ISnapshotManager::stateChanged, this, &SnapshotEnumParamImpl::onSnapshotChanged);
+    disconnect(m_pManager, &ISnapshotManager::listChanged, this, &SnapshotEnumParamImpl::onSnapshotListChanged);
+}
 
 bool SnapshotEnumParamImpl::IsEnabled() const
 {
     return true;
 }
 
-void SnapshotEnumParamImpl::onSnapshotChanged(ISnapshot*, int) {}
-
-void SnapshotEnumParamImpl::onSnapshotListChanged(ISnapshot*) {}
-
 int SnapshotEnumParamImpl::GetCount() const
 {
-    return 1;
+    return m_pManager ? int(m_pManager->GetSnapshotCount()) + 1 : 1;
 }
 
-QString SnapshotEnumParamImpl::GetItemText(int) const
+QString SnapshotEnumParamImpl::GetItemText(int index) const
 {
-    return QString();
+    if (!m_pManager || index < 1 || size_t(index) > m_pManager->GetSnapshotCount())
+        return QString();
+    return m_pManager->GetSnapshotImpl(size_t(index - 1))->GetNameParameter()->GetValue();
 }
 
 int SnapshotEnumParamImpl::GetValue() const
 {
-    return 0;
+    return m_pManager ? m_pManager->FindSnapshotIndex(m_sIdentifier) + 1 : 0;
 }
 
 void SnapshotEnumParamImpl::SetValue(int index)
 {
-    const QString identifier = IdentifierAt(index);
-    if (identifier == m_sIdentifier)
-        return;
-    PushCommand(new SetParameterCommand<SnapshotEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
-                                                                        &m_sIdentifier, m_sIdentifier, identifier));
+    // Also when the choice stays: the command then merges with a preceding choice of this parameter.
+    PushCommand(new SetParameterCommand<SnapshotEnumParamImpl, QString>(
+        this, SceneOfOwner(GetOwner()), GetId(), &m_sIdentifier, m_sIdentifier, IdentifierAt(index)));
 }
 
 void SnapshotEnumParamImpl::SetValueNoUndo(int index)
 {
-    const QString identifier = IdentifierAt(index);
-    if (identifier == m_sIdentifier)
-        return;
-    m_sIdentifier = identifier;
+    m_sIdentifier = IdentifierAt(index);
     emit changed();
 }
 
@@ -64,8 +79,20 @@ void SnapshotEnumParamImpl::SetSnapshotId(const QString& identifier)
     emit changed();
 }
 
-// Every index clamps to the single "none" option.
-QString SnapshotEnumParamImpl::IdentifierAt(int) const
+void SnapshotEnumParamImpl::onSnapshotChanged(ISnapshot*, int id)
 {
-    return QString();
+    if (id == ParameterIds::SnapshotName)
+        emit changed();
+}
+
+void SnapshotEnumParamImpl::onSnapshotListChanged(ISnapshot*)
+{
+    emit changed();
+}
+
+QString SnapshotEnumParamImpl::IdentifierAt(int index) const
+{
+    if (!m_pManager || index < 1 || size_t(index) > m_pManager->GetSnapshotCount())
+        return QString();
+    return m_pManager->GetSnapshotImpl(size_t(index - 1))->GetId();
 }

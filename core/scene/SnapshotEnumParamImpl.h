@@ -4,13 +4,17 @@
 
 #include "IEnumParameter.h"
 
+#include <QPointer>
+
 class ISnapshot;
 class ISnapshotManager;
+class SnapshotManager;
 
 // The choice of one snapshot of the scene's list (the scene's start snapshot 24, a snapshot's next snapshot
 // 83, a tap action's snapshot 107). Its value is the chosen snapshot's id, so the choice survives reordering,
 // reads as none (0) while that snapshot is removed and comes back with the undo. Entry 0 is none, entry i the
-// snapshot at index i - 1. Always enabled; it follows renames and list changes with changed().
+// snapshot at index i - 1. Always enabled; it follows renames and list changes with changed(). When the
+// manager goes first, only none is left.
 class SnapshotEnumParamImpl : public ParameterImplBase<IEnumParameter>
 {
     Q_OBJECT
@@ -43,6 +47,6 @@ private slots:
 private:
     QString IdentifierAt(int index) const;
 
-    ISnapshotManager* m_pManager;
+    QPointer<SnapshotManager> m_pManager;
     QString m_sIdentifier;
 };

@@ -64,7 +64,8 @@ public:
 
     // Implementation only API.
     const QString& GetId() const;
-    // The scene reader keeps a key read from the file (see Scene::RegisterElementId for its uniqueness).
+    // The scene reader keeps a key read from the file; it joins the scene's issued ids. An empty key, or one
+    // a listed snapshot has, leaves the fresh id.
     void SetId(const QString& id);
     const QVariantMap& GetState() const;
     // No undo, no notification (the reader, the state's undo command).
@@ -74,6 +75,9 @@ public:
     void SetLightmap(std::shared_ptr<IImage> lightmap);
     // Metadata without undo (the reader).
     void AssignMetadata(const QVariantMap& metadata);
+    // Has lightmap (76) enabled exactly when has visibility (73) or has transformations (74) is on; the reader
+    // calls it after setting the switches without undo.
+    void UpdateParameterStates();
     // The eSceneStateFlag bits of the nine switches that are on.
     unsigned GetFlags() const;
     // state["flags"] := GetFlags(); before a save, an export or Apply.

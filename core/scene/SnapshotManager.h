@@ -2,8 +2,12 @@
 
 #include "ISnapshotManager.h"
 
+#include <QMetaObject>
+#include <QThread>
 #include <QVariantMap>
 
+#include <exception>
+#include <type_traits>
 #include <vector>
 
 class ISnapshot;
@@ -43,6 +47,8 @@ public:
     ISnapshot* AddSnapshotFromState(const QVariantMap& state);
     // -1 when no snapshot has the id (an empty id included).
     int FindSnapshotIndex(const QString& id) const;
+    // A listed snapshot's stored geometry states name the material ("m").
+    bool IsMaterialNamed(const QString& materialName) const;
     // The list as it is, for the import command.
     const std::vector<SnapshotImpl*>& GetSnapshots() const;
     // Take exactly these snapshots out of the list / append them again, without signals (the import command
@@ -52,8 +58,55 @@ public:
     // Deletes every snapshot, last first; no signal.
     void Clear();
     Scene* GetScene() const;
+    // Runs the call on the scene's thread and returns its result: directly there, otherwise through a
+    // blocking queued call, which gives a default result (null) when the scene goes before the call ran. An
+    // exception of the call is thrown again on the calling thread. The scene's thread must never wait for
+    // such a caller.
+    template <typename TCall>
+    auto RunOnSceneThread(TCall call) -> decltype(call());
 
 private:
+    QObject* SceneObject() const;
+
     Scene* m_pScene;
     std::vector<SnapshotImpl*> m_snapshots;
 };
+
+template <typename TCall>
+auto SnapshotManager::RunOnSceneThread(TCall call) -> decltype(call())
+{
+    using TResult = decltype(call());
+    QObject* scene = SceneObject();
+    if (QThread::currentThread() == scene->thread())
+        return call();
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<TResult>) {
+        QMetaObject::invokeMethod(
+            scene,
+            [&call, &failure] {
+                try {
+                    call();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        TResult result{};
+        QMetaObject::invokeMethod(
+            scene,
+            [&call, &failure, &result] {
+                try {
+                    result = call();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (failure)
+            std::rethrow_exception(failure);
+        return result;
+    }
+}

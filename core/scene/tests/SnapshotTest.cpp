@@ -1,0 +1,420 @@
+#include "scene/Scene.h"
+#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/SnapshotImpl.h"
+#include "scene/SnapshotManager.h"
+
+#include "GlmPrinters.h"
+#include "QtPrinters.h"
+#include "TestDocument.h"
+#include "TestTapActionNode.h"
+
+#include "IAnimationManager.h"
+#include "IBooleanParameter.h"
+#include "IEnumParameter.h"
+#include "IScalarParameter.h"
+#include "ISnapshot.h"
+#include "IStringParameter.h"
+#include "ParameterIds.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+class SnapshotTest : public ::testing::Test
+{
+protected:
+    SnapshotTest() : m_scene(m_document.GetSceneImpl()) {}
+
+    SnapshotManager& Manager() { return *static_cast<SnapshotManager*>(m_scene.GetSnapshotManager()); }
+    QUndoStack& UndoStack() { return *m_scene.GetUndoStack(); }
+
+    // A listed snapshot with the state, added without undo.
+    SnapshotImpl* Add(const QString& name, QVariantMap state = QVariantMap())
+    {
+        state.insert(QStringLiteral("name"), name);
+        return static_cast<SnapshotImpl*>(Manager().AddSnapshotFromState(state));
+    }
+
+    TestDocument m_document;
+    Scene& m_scene;
+};
+
+QVariantMap Map(std::initializer_list<std::pair<const char*, QVariant>> entries)
+{
+    QVariantMap map;
+    for (const auto& [key, value] : entries)
+        map.insert(QString::fromLatin1(key), value);
+    return map;
+}
+
+QVariantList Numbers(std::initializer_list<float> numbers)
+{
+    QVariantList list;
+    for (float number : numbers)
+        list.append(number);
+    return list;
+}
+
+void ExpectSameDescription(const sSnapshotDescription& actual, const sSnapshotDescription& expected)
+{
+    EXPECT_EQ(actual.name, expected.name);
+    EXPECT_EQ(actual.hasCameraState, expected.hasCameraState);
+    EXPECT_EQ(actual.target, expected.target);
+    EXPECT_EQ(actual.yaw, expected.yaw);
+    EXPECT_EQ(actual.pitch, expected.pitch);
+    EXPECT_EQ(actual.roll, expected.roll);
+    EXPECT_EQ(actual.distance, expected.distance);
+    EXPECT_EQ(actual.aspect, expected.aspect);
+    EXPECT_EQ(actual.fov, expected.fov);
+    EXPECT_EQ(actual.nearZ, expected.nearZ);
+    EXPECT_EQ(actual.farZ, expected.farZ);
+    EXPECT_EQ(actual.depthOfField, expected.depthOfField);
+    EXPECT_EQ(actual.fStop, expected.fStop);
+    EXPECT_EQ(actual.focusDistance, expected.focusDistance);
+}
+
+} // namespace
+
+TEST_F(SnapshotTest, TheSwitchesMakeTheFlagsAndTheLightmapNeedsTransformsOrVisibility)
+{
+    struct sCase
+    {
+        const char* name;
+        std::vector<int> switchedIds;
+        unsigned flags;
+        bool lightmapEnabled;
+    };
+    namespace Ids = ParameterIds;
+    const sCase cases[] = {
+        {"new", {}, 0x1DF, true},
+        {"affects selection", {Ids::SnapshotAffectsSelection}, 0x1FF, true},
+        {"no transformations", {Ids::SnapshotHasTransformations}, 0x1DB, true},
+        {"no visibility", {Ids::SnapshotHasVisibility}, 0x1D7, true},
+        // Disabled, the lightmap switch keeps its value and its bit.
+        {"neither", {Ids::SnapshotHasTransformations, Ids::SnapshotHasVisibility}, 0x1D3, false},
+        {"no camera, environment, background",
+         {Ids::SnapshotHasCameraState, Ids::SnapshotHasEnvironment, Ids::SnapshotHasBackground},
+         0x05D,
+         true},
+        {"invisible, no materials, no lightmap",
+         {Ids::SnapshotVisible, Ids::SnapshotHasAssignedMaterials, Ids::SnapshotHasLightmap},
+         0x18E,
+         true},
+    };
+    SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+    const std::function<IBooleanParameter*(int)> switchOf = [snapshot](int id) -> IBooleanParameter* {
+        switch (id) {
+        case ParameterIds::SnapshotVisible:
+            return snapshot->GetVisibleParameter();
+        case ParameterIds::SnapshotHasCameraState:
+            return snapshot->GetHasCameraStateParameter();
+        case ParameterIds::SnapshotHasVisibility:
+            return snapshot->GetHasVisibilityParameter();
+        case ParameterIds::SnapshotHasTransformations:
+            return snapshot->GetHasTransformationsParameter();
+        case ParameterIds::SnapshotHasAssignedMaterials:
+            return snapshot->GetHasAssignedMaterialsParameter();
+        case ParameterIds::SnapshotHasLightmap:
+            return snapshot->GetHasLightmapParameter();
+        case ParameterIds::SnapshotAffectsSelection:
+            return snapshot->GetAffectsSelectionParameter();
+        case ParameterIds::SnapshotHasEnvironment:
+            return snapshot->GetHasEnvironmentParameter();
+        default:
+            return snapshot->GetHasBackgroundParameter();
+        }
+    };
+    QSignalSpy stateChanges(&Manager(), &ISnapshotManager::stateChanged);
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        stateChanges.clear();
+        for (int id : row.switchedIds)
+            switchOf(id)->SetValue(!switchOf(id)->GetValue());
+
+        EXPECT_EQ(snapshot->GetFlags(), row.flags);
+        EXPECT_EQ(snapshot->GetHasLightmapParameter()->IsEnabled(), row.lightmapEnabled);
+        const bool lightmapSwitched =
+            std::count(row.switchedIds.begin(), row.switchedIds.end(), ParameterIds::SnapshotHasLightmap) != 0;
+        EXPECT_EQ(snapshot->GetHasLightmapParameter()->GetValue(), !lightmapSwitched);
+        ASSERT_EQ(stateChanges.count(), int(row.switchedIds.size()));
+        for (size_t change = 0; change < row.switchedIds.size(); ++change) {
+            EXPECT_EQ(stateChanges.at(int(change)).at(0).value<ISnapshot*>(), snapshot);
+            EXPECT_EQ(stateChanges.at(int(change)).at(1).toInt(), row.switchedIds[change]);
+        }
+
+        for (size_t step = 0; step < row.switchedIds.size(); ++step)
+            UndoStack().undo();
+        EXPECT_EQ(snapshot->GetFlags(), 0x1DFu);
+        EXPECT_TRUE(snapshot->GetHasLightmapParameter()->IsEnabled());
+    }
+}
+
+TEST_F(SnapshotTest, TheStateCarriesFlagsOnlyOnceTheyAreWritten)
+{
+    SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+    snapshot->GetAffectsSelectionParameter()->SetValue(true);
+    EXPECT_FALSE(snapshot->GetState().contains(QStringLiteral("flags")));
+
+    snapshot->UpdateFlags();
+    EXPECT_EQ(snapshot->GetState().value(QStringLiteral("flags")).toUInt(), 0x1FFu);
+
+    snapshot->GetAffectsSelectionParameter()->SetValue(false);
+    snapshot->Apply();
+    EXPECT_EQ(snapshot->GetState().value(QStringLiteral("flags")).toUInt(), 0x1DFu);
+}
+
+TEST_F(SnapshotTest, TheDescriptionReadsTheStoredCameraWithDefaultsForWhatIsMissing)
+{
+    struct sCase
+    {
+        const char* name;
+        QVariantMap state;
+        sSnapshotDescription expected;
+    };
+    const auto described = [](const std::function<void(sSnapshotDescription&)>& change) {
+        sSnapshotDescription description;
+        description.name = QStringLiteral("A");
+        description.hasCameraState = true;
+        description.distance = 50.0f;
+        description.fov = 42.0f;
+        description.aspect = 1.7777778f;
+        description.nearZ = 0.1f;
+        description.farZ = 1000.0f;
+        change(description);
+        return description;
+    };
+    const sCase cases[] = {
+        {"no camera",
+         {},
+         [] {
+             sSnapshotDescription description;
+             description.name = QStringLiteral("A");
+             return description;
+         }()},
+        {"empty camera map", Map({{"camera", QVariantMap()}}), described([](sSnapshotDescription&) {})},
+        {"a camera map that is no map", Map({{"camera", QStringLiteral("x")}}),
+         described([](sSnapshotDescription&) {})},
+        {"rotation is roll, pitch, yaw", Map({{"camera", Map({{"rotation", Numbers({5, 10, 20})}})}}),
+         described([](sSnapshotDescription& d) {
+             d.roll = 5.0f;
+             d.pitch = 10.0f;
+             d.yaw = 20.0f;
+         })},
+        {"every number",
+         Map({{"camera", Map({{"target", Numbers({1, 2, 3})},
+                              {"dist", 7.5f},
+                              {"fov", 30.0f},
+                              {"aspect", 2.0f},
+                              {"nearZ", 0.5f},
+                              {"farZ", 80.0f}})}}),
+         described([](sSnapshotDescription& d) {
+             d.target = glm::vec3(1.0f, 2.0f, 3.0f);
+             d.distance = 7.5f;
+             d.fov = 30.0f;
+             d.aspect = 2.0f;
+             d.nearZ = 0.5f;
+             d.farZ = 80.0f;
+         })},
+        {"depth of field flag without its map", Map({{"camera", Map({{"flags", 15}})}}),
+         described([](sSnapshotDescription& d) { d.depthOfField = true; })},
+        {"depth of field map without flag and fStop",
+         Map({{"camera", Map({{"depthOfField", Map({{"focusDistance", 3.0f}})}})}}),
+         described([](sSnapshotDescription& d) {
+             d.fStop = 1.0f;
+             d.focusDistance = 3.0f;
+         })},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        SnapshotImpl* snapshot = Add(QStringLiteral("ignored"));
+        snapshot->SetState(row.state);
+        snapshot->GetNameParameter()->SetValue(QStringLiteral("A"));
+
+        ExpectSameDescription(snapshot->GetDescription(), row.expected);
+    }
+}
+
+TEST_F(SnapshotTest, ASnapshotMadeFromADescriptionDescribesItselfAlike)
+{
+    for (bool depthOfField : {false, true}) {
+        SCOPED_TRACE(depthOfField ? "depth of field" : "no depth of field");
+        sSnapshotDescription description;
+        description.name = QStringLiteral("View");
+        description.hasCameraState = true;
+        description.target = glm::vec3(1.0f, 2.0f, 3.0f);
+        description.yaw = 30.0f;
+        description.pitch = -20.0f;
+        description.roll = 5.0f;
+        description.distance = 12.5f;
+        description.aspect = 1.5f;
+        description.fov = 35.0f;
+        description.nearZ = 0.25f;
+        description.farZ = 500.0f;
+        description.depthOfField = depthOfField;
+        description.fStop = depthOfField ? 2.8f : 8.0f;
+        description.focusDistance = depthOfField ? 7.0f : 100.0f;
+
+        ExpectSameDescription(Manager().AddSnapshotFromDescription(description)->GetDescription(), description);
+    }
+}
+
+TEST_F(SnapshotTest, TwoMetadataEditsAreOneUndoStep)
+{
+    SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+    snapshot->AssignMetadata(Map({{"author", QStringLiteral("first")}}));
+    QSignalSpy stateChanges(&Manager(), &ISnapshotManager::stateChanged);
+
+    snapshot->SetMetadata(Map({{"author", QStringLiteral("second")}}));
+    snapshot->SetMetadata(Map({{"author", QStringLiteral("third")}}));
+
+    EXPECT_EQ(UndoStack().count(), 1);
+    EXPECT_EQ(UndoStack().undoText(), QStringLiteral("Set parameter 70"));
+    EXPECT_EQ(snapshot->GetMetadata(), Map({{"author", QStringLiteral("third")}}));
+    UndoStack().undo();
+    EXPECT_EQ(snapshot->GetMetadata(), Map({{"author", QStringLiteral("first")}}));
+    UndoStack().redo();
+    EXPECT_EQ(snapshot->GetMetadata(), Map({{"author", QStringLiteral("third")}}));
+    ASSERT_EQ(stateChanges.count(), 4);
+    for (const QList<QVariant>& change : stateChanges)
+        EXPECT_EQ(change.at(1).toInt(), ParameterIds::SnapshotMetadata);
+}
+
+TEST_F(SnapshotTest, TheStartupListIsOneUndoStep)
+{
+    m_scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+    SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+    sStartupAnimation entry;
+    entry.animation = 0;
+    entry.play = true;
+    entry.delay = 1.5f;
+
+    snapshot->SetStartupAnimations({entry});
+    ASSERT_EQ(snapshot->GetStartupAnimations().size(), 1u);
+    EXPECT_EQ(snapshot->GetStartupAnimations()[0].delay, 1.5f);
+    EXPECT_EQ(UndoStack().count(), 1);
+    UndoStack().undo();
+    EXPECT_TRUE(snapshot->GetStartupAnimations().empty());
+}
+
+TEST_F(SnapshotTest, AKeyReadFromAFileReplacesTheFreshIdOnlyWhenItIsNewAndNotEmpty)
+{
+    SnapshotImpl* listed = Add(QStringLiteral("A"));
+    struct sCase
+    {
+        const char* name;
+        QString key;
+        bool taken;
+    };
+    const sCase cases[] = {
+        {"a new key", QStringLiteral("0000abcd"), true},
+        {"an empty key", QString(), false},
+        {"the key of a listed snapshot", listed->GetId(), false},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        SnapshotImpl read(&m_scene, QStringLiteral("B"));
+        const QString fresh = read.GetId();
+
+        read.SetId(row.key);
+
+        EXPECT_EQ(read.GetId(), row.taken ? row.key : fresh);
+    }
+    // A key that was read is never issued afterwards.
+    std::vector<QString> candidates = {QStringLiteral("0000abcd"), QStringLiteral("0000abce")};
+    m_scene.SetIdSource([&candidates] {
+        const QString next = candidates.front();
+        candidates.erase(candidates.begin());
+        return next;
+    });
+    EXPECT_EQ(m_scene.CreateUniqueId(), QStringLiteral("0000abce"));
+}
+
+TEST_F(SnapshotTest, SnapshotChoicesCountNoneAndEverySnapshot)
+{
+    Add(QStringLiteral("A"));
+    Add(QStringLiteral("B"));
+    IEnumParameter* start = m_scene.GetStartSnapshotParameter();
+
+    EXPECT_EQ(start->GetCount(), 3);
+    const std::vector<QString> texts = {start->GetItemText(-1), start->GetItemText(0), start->GetItemText(1),
+                                        start->GetItemText(2), start->GetItemText(3)};
+    EXPECT_EQ(texts, (std::vector<QString>{QString(), QString(), QStringLiteral("A"), QStringLiteral("B"), QString()}));
+    EXPECT_TRUE(start->IsEnabled());
+
+    QSignalSpy changes(start, &IParameter::changed);
+    for (int index : {2, 7, -1}) {
+        start->SetValueNoUndo(index);
+        EXPECT_EQ(start->GetValue(), index == 2 ? 2 : 0) << index;
+    }
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(UndoStack().count(), 0);
+}
+
+TEST_F(SnapshotTest, ChoosingTheChosenSnapshotStillPushes)
+{
+    SnapshotImpl* first = Add(QStringLiteral("A"));
+    Add(QStringLiteral("B"));
+    IEnumParameter* next = first->GetNextSnapshotParameter();
+    next->SetValueNoUndo(2);
+
+    next->SetValue(2);
+
+    EXPECT_EQ(UndoStack().count(), 1);
+    EXPECT_EQ(UndoStack().undoText(), QStringLiteral("Set parameter %1").arg(ParameterIds::SnapshotNext));
+    EXPECT_EQ(next->GetValue(), 2);
+}
+
+TEST_F(SnapshotTest, ChoicesFollowRenamesReorderingAndRemoval)
+{
+    SnapshotImpl* first = Add(QStringLiteral("A"));
+    SnapshotImpl* chosen = Add(QStringLiteral("B"));
+    auto* node = new TestTapActionNode(QStringLiteral("Note"), &m_scene);
+    m_scene.GetRoot().AddChild(node, false);
+    struct sChoice
+    {
+        const char* name;
+        IEnumParameter* parameter;
+    };
+    const sChoice choices[] = {
+        {"start snapshot", m_scene.GetStartSnapshotParameter()},
+        {"next snapshot", first->GetNextSnapshotParameter()},
+        {"tap action", node->GetSnapshotParameter()},
+    };
+    for (const sChoice& choice : choices)
+        choice.parameter->SetValue(2);
+    UndoStack().clear();
+
+    // Only a rename changes what the choices show.
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const sChoice& choice : choices)
+        spies.push_back(std::make_unique<QSignalSpy>(choice.parameter, &IParameter::changed));
+    chosen->GetDurationParameter()->SetValue(4.0f);
+    chosen->GetVisibleParameter()->SetValue(false);
+    for (size_t index = 0; index < spies.size(); ++index)
+        EXPECT_EQ(spies[index]->count(), 0) << choices[index].name;
+    chosen->GetNameParameter()->SetValue(QStringLiteral("Renamed"));
+    for (size_t index = 0; index < spies.size(); ++index)
+        EXPECT_EQ(spies[index]->count(), 1) << choices[index].name;
+
+    Manager().MoveSnapshot(chosen, 0);
+    Manager().RemoveSnapshot(chosen);
+    UndoStack().undo();
+    for (const sChoice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        EXPECT_EQ(choice.parameter->GetValue(), 1) << "moved to the front";
+        EXPECT_EQ(choice.parameter->GetItemText(1), QStringLiteral("Renamed"));
+    }
+    UndoStack().redo();
+    for (const sChoice& choice : choices)
+        EXPECT_EQ(choice.parameter->GetValue(), 0) << choice.name << ": removed";
+    UndoStack().undo();
+    for (const sChoice& choice : choices)
+        EXPECT_EQ(choice.parameter->GetValue(), 1) << choice.name << ": back";
+}
