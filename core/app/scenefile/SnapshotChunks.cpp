@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QtEndian>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -89,9 +90,7 @@ void ApplySnapshotFlags(SnapshotImpl& snapshot, quint32 flags, quint16 version)
         flags |= SceneChunk::SnapshotHasLightmap;
     for (const sSnapshotSwitch& entry : SnapshotSwitches)
         (snapshot.*entry.parameter)()->SetValueNoUndo((flags & entry.bit) != 0);
-    // The lightmap goes with transformed or hidden nodes only.
-    static_cast<BooleanParameterImpl*>(snapshot.GetHasLightmapParameter())
-        ->SetEnabled((flags & (SceneChunk::SnapshotHasVisibility | SceneChunk::SnapshotHasTransformations)) != 0);
+    snapshot.UpdateParameterStates();
 }
 
 void WriteState(SceneChunkWriter& out, const QVariantMap& state)
@@ -175,6 +174,23 @@ std::shared_ptr<IImage> DecodePicture(IImageManager& images, const QByteArray& b
     return nullptr;
 }
 
+// One byte per pixel: the luminance, rounded. The manager's conversion truncates it with weights that add up to
+// 0.9999, so a gray lightmap (which the PNG decoder gives back as colour) would lose a step at every save and load.
+std::shared_ptr<IImage> GrayLightmap(IImageManager& images, const std::shared_ptr<IImage>& picture)
+{
+    if (picture->GetFormat() == IImage::Gray && picture->GetDataType() == IImage::Byte)
+        return picture;
+    const std::shared_ptr<IImage> colour = images.ConvertImage(picture, IImage::RGB, IImage::Byte);
+    std::shared_ptr<IImage> gray =
+        images.CreateImage(colour->GetWidth(), colour->GetHeight(), IImage::Gray, IImage::Byte);
+    const auto* in = static_cast<const uchar*>(colour->GetData());
+    auto* out = static_cast<uchar*>(gray->GetData());
+    const size_t count = size_t(gray->GetWidth()) * size_t(gray->GetHeight());
+    for (size_t index = 0; index < count; ++index, in += 3)
+        out[index] = uchar(std::lround(0.2989f * float(in[0]) + 0.587f * float(in[1]) + 0.114f * float(in[2])));
+    return gray;
+}
+
 // The picture of a picture chunk, as DecodePicture gives it; null without an image manager (and so in the check
 // pass, where any bytes will do: the caller's CloseChunk skips them).
 std::shared_ptr<IImage> ReadPicture(SceneChunkReader& in, IImageManager* images, int maxSide, bool placeholder)
@@ -251,7 +267,7 @@ bool ReadSnapshotValue(sSceneReading& reading, quint32 chunkId, SnapshotImpl* sn
     }
     case SceneChunk::SnapshotLightmap:
         if (std::shared_ptr<IImage> picture = ReadPicture(in, snapshot ? images : nullptr, MaxLightmapSide, false))
-            snapshot->SetLightmap(images->ConvertImage(picture, IImage::Gray, IImage::Byte));
+            snapshot->SetLightmap(GrayLightmap(*images, picture));
         break;
     case SceneChunk::SnapshotStartupAnimations: {
         // The animations list comes before the snapshots, so the indices can be taken at once.

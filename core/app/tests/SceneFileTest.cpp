@@ -2,7 +2,6 @@
 
 #include "DocumentEvents.h"
 #include "TestFiles.h"
-#include "TestImageCodecs.h"
 #include "GlmPrinters.h"
 #include "QtPrinters.h"
 #include "TestDocument.h"
@@ -165,17 +164,6 @@ void CollectIds(Node& node, std::set<QString>& ids)
         CollectIds(*child, ids);
 }
 
-// The application's pictures go through the PNG stand-ins; registered once, as the plug-in would be.
-void EnsurePngCodecs()
-{
-    IImageManager& images = *App().GetImageManager();
-    for (const sImageSaverInfo& saver : images.GetSaverInfos()) {
-        if (saver.mimeType == QLatin1String("image/png"))
-            return;
-    }
-    RegisterTestImageCodecs(images);
-}
-
 SnapshotManager& Snapshots(Scene& scene)
 {
     return scene.GetSnapshotManagerImpl();
@@ -324,7 +312,6 @@ protected:
     {
         App().Init(LoggingModeNowhere);
         App().StartPlugins();
-        EnsurePngCodecs();
         ASSERT_TRUE(m_folder.isValid());
         m_pInstance = NewInstance();
     }
@@ -1553,10 +1540,13 @@ TEST_F(SceneFileTest, SnapshotPicturesAboveTheirLimitsAreSkippedByTheirHeader)
         DocumentEvents events(m_pInstance.get(), &m_pInstance->GetSceneImpl());
         ASSERT_TRUE(Load(*m_pInstance, Path("picture.mivoScene")));
         SnapshotImpl& snapshot = *Snapshots(m_pInstance->GetSceneImpl()).GetSnapshotImpl(0);
-        const QSize loaded = row.chunk == 0xFF000A03 ? snapshot.GetPreview().size()
-                             : snapshot.GetLightmap()
-                                 ? QSize(snapshot.GetLightmap()->GetWidth(), snapshot.GetLightmap()->GetHeight())
-                                 : QSize();
+        const QImage preview = snapshot.GetPreview();
+        const std::shared_ptr<IImage> lightmap = snapshot.GetLightmap();
+        QSize loaded;
+        if (row.chunk == 0xFF000A03 && !preview.isNull())
+            loaded = preview.size();
+        if (row.chunk == 0xFF000A10 && lightmap)
+            loaded = QSize(lightmap->GetWidth(), lightmap->GetHeight());
         EXPECT_EQ(loaded, row.kept ? row.size : QSize());
         EXPECT_EQ(events.Messages().count("WARNING Snapshot picture too large, skipped"), row.kept ? 0 : 1);
     }

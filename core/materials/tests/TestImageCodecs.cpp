@@ -26,15 +26,12 @@ std::shared_ptr<IImage> QtTestImageLoader::Load(const QByteArray& data, IImageMa
     QImage decoded = QImage::fromData(data, m_pQtFormat);
     if (decoded.isNull())
         throw ImageFormatException(QStringLiteral("Damaged %1 data").arg(QString::fromLatin1(m_pQtFormat)));
-    // Gray files stay gray, as the plug-in reads them.
-    const bool gray = decoded.format() == QImage::Format_Grayscale8;
-    const IImage::eFormat format = gray ? IImage::Gray : m_ePictureFormat;
-    const bool withAlpha = format == IImage::RGBA;
-    if (!gray)
-        decoded = decoded.convertToFormat(withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    std::shared_ptr<IImage> picture = manager->CreateImage(decoded.width(), decoded.height(), format, IImage::Byte);
+    const bool withAlpha = m_ePictureFormat == IImage::RGBA;
+    decoded = decoded.convertToFormat(withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    std::shared_ptr<IImage> picture =
+        manager->CreateImage(decoded.width(), decoded.height(), m_ePictureFormat, IImage::Byte);
     // QImage pads its rows to 4 bytes; the picture does not.
-    const int rowBytes = decoded.width() * (gray ? 1 : withAlpha ? 4 : 3);
+    const int rowBytes = decoded.width() * (withAlpha ? 4 : 3);
     auto* pixels = static_cast<uchar*>(picture->GetData());
     for (int y = 0; y < decoded.height(); ++y)
         std::memcpy(pixels + y * rowBytes, decoded.constScanLine(y), size_t(rowBytes));
@@ -46,16 +43,11 @@ QtTestImageSaver::QtTestImageSaver(const char* qtFormat) : m_pQtFormat(qtFormat)
 QByteArray QtTestImageSaver::Save(std::shared_ptr<IImage> image, IImageManager*, int quality)
 {
     const auto toByte = [](float value) { return qBound(0, int(std::lround(value * 255.0f)), 255); };
-    // Gray pictures are written as gray files, as the plug-in writes them.
-    const bool gray = image->GetFormat() == IImage::Gray;
-    QImage encoded(image->GetWidth(), image->GetHeight(), gray ? QImage::Format_Grayscale8 : QImage::Format_ARGB32);
+    QImage encoded(image->GetWidth(), image->GetHeight(), QImage::Format_ARGB32);
     for (int y = 0; y < image->GetHeight(); ++y) {
         for (int x = 0; x < image->GetWidth(); ++x) {
             const glm::vec4 colour = image->GetPixel(x, y);
-            if (gray)
-                encoded.scanLine(y)[x] = uchar(toByte(colour.r));
-            else
-                encoded.setPixel(x, y, qRgba(toByte(colour.r), toByte(colour.g), toByte(colour.b), toByte(colour.a)));
+            encoded.setPixel(x, y, qRgba(toByte(colour.r), toByte(colour.g), toByte(colour.b), toByte(colour.a)));
         }
     }
     QByteArray data;

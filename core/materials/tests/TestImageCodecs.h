@@ -11,8 +11,8 @@ class IImageManager;
 // PNG and JPEG decoders and encoders over QImage, standing in for the image plug-in in tests. Registered with
 // RegisterTestImageCodecs under the plug-in's class keys, MIME types and descriptions.
 
-// Decodes PNG into RGBA and JPEG into RGB Byte pictures, 8-bit gray files of either into Gray ones; data that
-// carries the signature but does not decode throws ImageFormatException "Damaged <format> data".
+// Decodes PNG into RGBA and JPEG into RGB Byte pictures; data that carries the signature but does not decode
+// throws ImageFormatException "Damaged <format> data".
 class QtTestImageLoader : public IImageLoader
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ private:
     IImage::eFormat m_ePictureFormat;
 };
 
-// Reads the picture's pixels directly (rounded to bytes); JPEG drops alpha; a Gray picture gives an 8-bit gray file.
+// Reads the picture's pixels directly (rounded to bytes); JPEG drops alpha.
 class QtTestImageSaver : public IImageSaver
 {
     Q_OBJECT
