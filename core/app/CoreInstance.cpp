@@ -7,6 +7,7 @@
 #include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
 #include "scene/SceneImportCommand.h"
+#include "scene/SnapshotImpl.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"
@@ -316,7 +317,10 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
     m_bSaving.store(true);
     if (options.wait)
         LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
-    // The writer reads the document on the worker: nothing may change it meanwhile.
+    // The writer reads the document on the worker: nothing may change it meanwhile, and the snapshots' stored
+    // flags are brought up to date here, on the document's side.
+    for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
+        snapshot->UpdateFlags();
     m_pScene->LockScene(SceneModificationReadOnly);
     QThreadPool::globalInstance()->start([this, context] {
         try {

@@ -11,6 +11,7 @@
 #include "app/scenefile/SceneFileFormat.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneSettingsChunks.h"
+#include "app/scenefile/SnapshotChunks.h"
 #include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
 #include "scene/MeshNode.h"
@@ -18,6 +19,7 @@
 
 #include "Exceptions.h"
 #include "FileUtils.h"
+#include "IApplicationContext.h"
 #include "IAnimation.h"
 #include "ICamera.h"
 #include "Loggers.h"
@@ -161,6 +163,10 @@ void VelmoraSceneLoader::ReadRootSubchunks(sSceneReading& reading)
         case SceneChunk::Animations:
             if (full)
                 ReadAnimations(reading);
+            break;
+        case SceneChunk::Snapshots:
+            if (full)
+                ReadSnapshots(reading, RunningImageManager());
             break;
         case SceneChunk::Materials:
             ReadMaterialList(reading);
