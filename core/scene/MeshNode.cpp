@@ -291,7 +291,9 @@ void MeshNode::InsertGeometry(Geometry* geometry, Geometry* before)
         // A node without triangles had no ray casting yet; the scene's unlock commits the new instance.
         AttachRayTracingInstance();
     }
-    UpdateAncestorBoundingBoxes();
+    // Inside a lock the unlock recounts every box of the tree once.
+    if (GetScene()->GetLockCount() == 0)
+        UpdateAncestorBoundingBoxes();
     GetScene()->NotifyNodeChanged(this, NodeChangedChildren);
 }
 
@@ -302,7 +304,8 @@ Geometry* MeshNode::RemoveGeometry(Geometry* geometry, bool destroy)
         return nullptr;
     const size_t index = size_t(found - m_geometries.begin());
     m_geometries.erase(found);
-    UpdateAncestorBoundingBoxes();
+    if (GetScene()->GetLockCount() == 0)
+        UpdateAncestorBoundingBoxes();
     if (m_rayScene) {
         geometry->DetachRayTracingGeometry();
         rtcCommitScene(m_rayScene);

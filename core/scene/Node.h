@@ -223,11 +223,12 @@ public:
     // Appends the node, sets its parent; no visibility propagation. Nothing for null.
     void AddChild(Node* node, bool notify);
     // Inserts the node before `before` (at the end when that is no child), sets its parent, hands it this
-    // node's effective visibility, refreshes the boxes up to the root and notifies NodeChangedChildren.
+    // node's effective visibility, refreshes the boxes up to the root (inside a scene lock the unlock does) and
+    // notifies NodeChangedChildren.
     void InsertChild(Node* node, Node* before);
-    // Takes the child out of ray casting and out of the list, refreshes the boxes up to the root and, when
-    // asked, notifies NodeChangedChildren. The child keeps its parent link and is not deleted. Returns the
-    // following sibling, or null for the last child and for a node that is no child of this one.
+    // Takes the child out of ray casting and out of the list, refreshes the boxes up to the root (inside a scene
+    // lock the unlock does) and, when asked, notifies NodeChangedChildren. The child keeps its parent link and is not
+    // deleted. Returns the following sibling, or null for the last child and for a node that is no child of this one.
     ISceneElement* RemoveChild(Node* child, bool notify);
     // Takes exactly the listed children out of the list in one pass, without notifying; they keep their
     // parent link and their ray casting. Nodes that are no children of this one are passed over.

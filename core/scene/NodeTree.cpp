@@ -167,20 +167,27 @@ void Node::InsertChild(Node* node, Node* before)
         return;
     node->SetParent(this);
     node->PropagateVisibility(IsVisibleInTree());
-    m_children.insert(std::find(m_children.begin(), m_children.end(), before), node);
-    UpdateAncestorBoundingBoxes();
+    // Appending needs no search: undoing a deletion of many siblings puts each back at the end.
+    const auto place = before ? std::find(m_children.begin(), m_children.end(), before) : m_children.end();
+    m_children.insert(place, node);
+    // Inside a lock the unlock recounts every box of the tree once; a recount here would walk all siblings
+    // for each of many inserted children.
+    if (m_pScene->GetLockCount() == 0)
+        UpdateAncestorBoundingBoxes();
     Notify(NodeChangedChildren);
 }
 
 ISceneElement* Node::RemoveChild(Node* child, bool notify)
 {
-    const auto found = std::find(m_children.begin(), m_children.end(), child);
-    if (!child || found == m_children.end())
+    // Searched from the back: deletions take siblings apart last first.
+    const auto found = std::find(m_children.rbegin(), m_children.rend(), child);
+    if (!child || found == m_children.rend())
         return nullptr;
     child->PropagateVisibility(false);
-    const auto next = m_children.erase(found);
+    const auto next = m_children.erase(std::prev(found.base()));
     Node* following = next == m_children.end() ? nullptr : *next;
-    UpdateAncestorBoundingBoxes();
+    if (m_pScene->GetLockCount() == 0)
+        UpdateAncestorBoundingBoxes();
     if (notify)
         Notify(NodeChangedChildren);
     return following;

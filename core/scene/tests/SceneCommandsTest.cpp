@@ -379,3 +379,46 @@ TEST_F(SceneCommandsTest, MoveSkipsNodesItCannotMoveAndEmptiesOnForeignOrDetache
     EXPECT_EQ(Outline(other.GetSceneImpl().GetRoot()), QStringLiteral("Root(foreign)"));
     EXPECT_EQ(detached->GetChildCount(SceneElementAll), 0u);
 }
+
+// Edits outside a lock keep every box exact at once; inside one the unlock recounts them.
+TEST_F(SceneCommandsTest, TreeEditsLeaveTheBoxesAFullRecountGives)
+{
+    Node* group = Group(m_root, "Group");
+    group->SetTransform(glm::vec3(1.0f, 0.0f, 2.0f), glm::vec3(0.0f, 30.0f, 0.0f), glm::vec3(2.0f));
+    MeshNode* left = AddMeshNode(*group, "Left");
+    Quad(*left, "L");
+    left->SetTransform(glm::vec3(-3.0f, 0.0f, 0.0f), glm::vec3(0.0f), glm::vec3(1.0f));
+    MeshNode* right = AddMeshNode(*group, "Right");
+    Geometry* geometry = Quad(*right, "R");
+    right->SetTransform(glm::vec3(4.0f, 1.0f, 0.0f), glm::vec3(0.0f), glm::vec3(1.0f));
+    m_root.UpdateWorldMatrices();
+    m_root.UpdateBoundingBoxes();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> edit;
+    } rows[] = {
+        {"remove a child", [&] { group->RemoveChild(right, true); }},
+        {"insert it back", [&] { group->InsertChild(right, left); }},
+        {"remove a geometry", [&] { right->RemoveGeometry(geometry, false); }},
+        {"insert it back", [&] { right->InsertGeometry(geometry, nullptr); }},
+    };
+    for (bool locked : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (locked ? " inside a lock" : " outside a lock"));
+            if (locked)
+                m_scene.LockScene(SceneModificationGeometry);
+            row.edit();
+            if (locked)
+                m_scene.UnlockScene(SceneModificationGeometry);
+            const sBoundingBox groupBox = group->GetBoundingBox();
+            const sBoundingBox rootBox = m_root.GetBoundingBox();
+            m_root.UpdateBoundingBoxes();
+            EXPECT_EQ(group->GetBoundingBox().min, groupBox.min);
+            EXPECT_EQ(group->GetBoundingBox().max, groupBox.max);
+            EXPECT_EQ(m_root.GetBoundingBox().min, rootBox.min);
+            EXPECT_EQ(m_root.GetBoundingBox().max, rootBox.max);
+        }
+    }
+}
