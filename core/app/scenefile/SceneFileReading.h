@@ -22,7 +22,8 @@ class Scene;
 //
 // A file is read twice. The check pass (apply false, scene null) walks the whole chunk tree once with the same
 // readers and texts as the reading: every field, count and declared stream length is validated, nothing is
-// applied, no stream is inflated. Only when it has passed is the document emptied and the file read again with
+// applied, and no stream is inflated but a snapshot's state (small, and its damage would otherwise surface only
+// after the document was emptied). Only when it has passed is the document emptied and the file read again with
 // apply true. A chunk reader therefore reads every field in both passes and touches the scene only under apply.
 //
 // The tables point at elements this read made in a document locked for the whole read; they die with the read.
