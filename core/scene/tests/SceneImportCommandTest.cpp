@@ -3,6 +3,7 @@
 #include "materials/MaterialManager.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SnapshotImpl.h"
 
 #include "FakeSceneReader.h"
 #include "MeshTestScene.h"
@@ -12,6 +13,7 @@
 #include "Exceptions.h"
 #include "IMaterial.h"
 #include "IMaterialManager.h"
+#include "IStringParameter.h"
 #include "ISnapshot.h"
 #include "ISnapshotManager.h"
 
@@ -48,6 +50,20 @@ QStringList ChildNames(const Node& node)
     QStringList names;
     for (Node* child : node.GetChildren())
         names.append(child->GetName());
+    return names;
+}
+
+// Listed without undo, as the scene reader adds one.
+ISnapshot* ReadSnapshot(Scene& scene, const QString& name)
+{
+    return scene.GetSnapshotManagerImpl().AddSnapshotFromState({{"name", name}});
+}
+
+QStringList SnapshotNames(Scene& scene)
+{
+    QStringList names;
+    for (SnapshotImpl* snapshot : scene.GetSnapshotManagerImpl().GetSnapshots())
+        names.append(snapshot->GetNameParameter()->GetValue());
     return names;
 }
 
@@ -144,11 +160,13 @@ TEST_F(SceneImportCommandTest, UndoTakesOutExactlyWhatTheImportAddedAndRedoBring
     Node* a = Child(m_root, "A");
     Child(m_root, "B");
     ReadMaterial(m_scene, "Kept");
+    ReadSnapshot(m_scene, "Kept");
     auto* command = new SceneImportCommand(&m_scene, &m_root);
     Node* c = Child(m_root, "C");
     Child(*c, "C1");
     Node* d = Child(m_root, "D");
     IMaterial* added = ReadMaterial(m_scene, "Added");
+    ISnapshot* addedSnapshot = ReadSnapshot(m_scene, "Added");
     m_scene.SetSelection(Elements({a}), SelectionReplace);
 
     QSignalSpy nodes(&m_scene, &IScene::nodeChanged);
@@ -168,6 +186,7 @@ TEST_F(SceneImportCommandTest, UndoTakesOutExactlyWhatTheImportAddedAndRedoBring
     EXPECT_EQ(c->GetParent(SceneElementAll), &m_root) << "taken out children keep their parent link";
     EXPECT_EQ(ChildNames(*c), QStringList{"C1"});
     EXPECT_EQ(MaterialNames(m_scene), (QStringList{"Floor", "Kept"}));
+    EXPECT_EQ(SnapshotNames(m_scene), QStringList{"Kept"});
     EXPECT_TRUE(m_scene.GetSelection().empty());
     ASSERT_EQ(nodes.count(), 1);
     EXPECT_EQ(nodes[0][0].value<const INode*>(), &m_root);
@@ -185,6 +204,8 @@ TEST_F(SceneImportCommandTest, UndoTakesOutExactlyWhatTheImportAddedAndRedoBring
     EXPECT_EQ(m_root.GetChildren()[3], d);
     ASSERT_EQ(MaterialNames(m_scene), (QStringList{"Floor", "Kept", "Added"}));
     EXPECT_EQ(m_scene.GetMaterialManager()->GetMaterial(2), added);
+    ASSERT_EQ(SnapshotNames(m_scene), (QStringList{"Kept", "Added"}));
+    EXPECT_EQ(m_scene.GetSnapshotManager()->GetSnapshot(1), addedSnapshot);
     EXPECT_EQ(m_scene.GetSelection(), Elements({c, d}));
     EXPECT_EQ(nodes.count(), 2);
     EXPECT_EQ(materials.count(), 2);
@@ -223,10 +244,11 @@ TEST_F(SceneImportCommandTest, EditsLandingBeforeThePushKeepTheirElements)
              scene.GetUndoStack()->push(new AddChildCommand(&scene.GetRoot(), scene.CreateNode("E", SceneElementNode, true)));
          },
          {"A", "B", "E"}, {"A", "B", "E", "C", "D"}},
-        {"a node and a material read without undo",
+        {"a node, a material and a snapshot read without undo",
          [](Scene& scene) {
              Child(scene.GetRoot(), "E");
              ReadMaterial(scene, "Late");
+             scene.GetSnapshotManager()->AddSnapshotFromDescription({"Late"});
          },
          {"A", "B", "E"}, {"A", "B", "E", "C", "D"}},
     };
@@ -242,22 +264,26 @@ TEST_F(SceneImportCommandTest, EditsLandingBeforeThePushKeepTheirElements)
         Child(scene.GetRoot(), "C");
         Child(scene.GetRoot(), "D");
         ReadMaterial(scene, "Imported");
+        ReadSnapshot(scene, "Imported");
         import->RecordAddedElements();
         row.edit(scene);
-        const QStringList materialsBefore = MaterialNames(scene);
+        QStringList materialsWithout = MaterialNames(scene);
+        materialsWithout.removeAll("Imported");
+        QStringList snapshotsWithout = SnapshotNames(scene);
+        snapshotsWithout.removeAll("Imported");
         stack.push(import);
 
         stack.undo();
         EXPECT_EQ(ChildNames(scene.GetRoot()), row.afterImportUndo);
-        QStringList withoutImport = materialsBefore;
-        withoutImport.removeAll("Imported");
-        EXPECT_EQ(MaterialNames(scene), withoutImport);
+        EXPECT_EQ(MaterialNames(scene), materialsWithout);
+        EXPECT_EQ(SnapshotNames(scene), snapshotsWithout);
         while (stack.canUndo())
             stack.undo();
         while (stack.canRedo())
             stack.redo();
         EXPECT_EQ(ChildNames(scene.GetRoot()), row.afterAllRedone);
         EXPECT_EQ(MaterialNames(scene).count("Imported"), 1);
+        EXPECT_EQ(SnapshotNames(scene).count("Imported"), 1);
 
         // Undone again and dropped, then the document ends: every element is freed once.
         while (stack.canUndo())
@@ -276,6 +302,8 @@ TEST_F(SceneImportCommandTest, DroppingTheCommandFreesTheAddedElementsOnlyWhenUn
         const QPointer<Node> added = Child(scene.GetRoot(), "Added");
         const QPointer<Node> nested = Child(*added, "Nested");
         const QPointer<IMaterial> material = ReadMaterial(scene, "Material");
+        // Not an object: the sanitizer build sees it freed once, by the command or the scene.
+        ReadSnapshot(scene, "Snapshot");
         scene.GetUndoStack()->push(command);
         if (undone)
             scene.GetUndoStack()->undo();
@@ -285,6 +313,7 @@ TEST_F(SceneImportCommandTest, DroppingTheCommandFreesTheAddedElementsOnlyWhenUn
         EXPECT_EQ(nested.isNull(), undone);
         EXPECT_EQ(material.isNull(), undone);
         EXPECT_EQ(ChildNames(scene.GetRoot()), undone ? QStringList() : QStringList{"Added"});
+        EXPECT_EQ(SnapshotNames(scene), undone ? QStringList() : QStringList{"Snapshot"});
     }
 }
 
