@@ -6,6 +6,9 @@
 #include "materials/MaterialRenderState.h"
 #include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
+#include "scene/SceneImportCommand.h"
+#include "scene/SnapshotImpl.h"
+#include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"
 #include "IImageManager.h"
@@ -23,6 +26,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
+
+#include <QUndoStack>
 
 #include <chrono>
 
@@ -71,6 +76,7 @@ CoreInstance::~CoreInstance()
         // A worker that has just cleared its flag may still be inside EndWorker, holding the mutex.
         std::lock_guard<std::mutex> lock(m_workerMutex);
     }
+    DropFinishedImports();
     m_pScene.reset();
 }
 
@@ -97,6 +103,11 @@ bool CoreInstance::LoadScene(const QString& fileName, const sLoadingOptions& opt
         throw LogicException(QStringLiteral("The document has no application"));
     const QString path = application->GetFullResourcePath(fileName);
     RefuseWhileBusy(path);
+    // A finished import not pushed yet goes first: once this thread holds the lock, its queued push would nest
+    // into the hold before the worker takes it over.
+    const bool onSceneThread = QThread::currentThread() == m_pScene->thread();
+    if (onSceneThread)
+        PushFinishedImports();
     LogInformation() << QStringLiteral("Core is about to") << QString::fromLatin1(options.load ? "load" : "import")
                      << QStringLiteral("scene: ") << path;
     IModelLoadersRegistry* registry = application->GetModelLoadersRegistry();
@@ -134,6 +145,9 @@ bool CoreInstance::LoadScene(const QString& fileName, const sLoadingOptions& opt
         m_bLoadCancelled.store(true);
         return false;
     }
+    // The queued call would come only after this returns.
+    if (onSceneThread)
+        PushFinishedImports();
     return m_bLoaded.load();
 }
 
@@ -145,11 +159,12 @@ void CoreInstance::RunLoad(sModelLoadingContext context)
     bool applied = false;
     bool failed = true;
     QString error;
+    std::unique_ptr<SceneImportCommand> import;
     try {
         adopted = m_pScene->AdoptSceneLock();
         if (!adopted)
             throw LogicException(QStringLiteral("The load did not receive the scene's lock"));
-        ReadFile(context, applied);
+        ReadFile(context, applied, import);
         failed = false;
     } catch (const Exception& exception) {
         error = exception.GetErrorText();
@@ -176,6 +191,9 @@ void CoreInstance::RunLoad(sModelLoadingContext context)
         LogInformation() << QStringLiteral("Loading is done");
     m_bLoaded.store(!failed && !cancelled);
 
+    // What was read stays after an error or a cancel too, undoable as one step.
+    if (import)
+        PostImportPush(std::move(import));
     if (adopted) {
         try {
             m_pScene->UnlockScene(SceneModificationStructure);
@@ -191,7 +209,7 @@ void CoreInstance::RunLoad(sModelLoadingContext context)
         emit sceneLoadingDone();
 }
 
-void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied)
+void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied, std::unique_ptr<SceneImportCommand>& import)
 {
     IModelLoadersRegistry* registry = m_pApplication ? m_pApplication->GetModelLoadersRegistry() : nullptr;
     if (!registry)
@@ -207,8 +225,11 @@ void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied)
 
     applied = true;
     if (context.replaceScene) {
+        DropFinishedImports();
         SetFileName(context.fileName);
         m_pScene->Clear();
+    } else {
+        import = std::make_unique<SceneImportCommand>(m_pScene.get(), &m_pScene->GetRoot());
     }
     MaterialCreator creator(m_pScene->GetMaterialManager());
     if (oneCall) {
@@ -223,6 +244,53 @@ void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied)
     }
     m_pScene->FinishLoading(reader->NeedsCameraFit(), !context.replaceScene);
     NotifyMaterialListChanged(m_pScene->GetMaterialManager());
+}
+
+void CoreInstance::PostImportPush(std::unique_ptr<SceneImportCommand> import)
+{
+    // Recorded while nothing else can change the lists; an edit waiting for the lock may take some of the
+    // content before the push, which then leaves it out.
+    import->RecordAddedElements();
+    {
+        std::lock_guard<std::mutex> lock(m_importMutex);
+        m_finishedImports.push_back(std::move(import));
+    }
+    QMetaObject::invokeMethod(
+        m_pScene.get(), [this] { PushFinishedImports(); }, Qt::QueuedConnection);
+}
+
+void CoreInstance::PushFinishedImports()
+{
+    try {
+        {
+            std::lock_guard<std::mutex> lock(m_importMutex);
+            if (m_finishedImports.empty())
+                return;
+        }
+        // The worker hands the step over before its unlock refreshes the tree: the push waits for that, and a
+        // load started meanwhile cannot empty the document under it.
+        SceneLockGuard hold(m_pScene.get(), SceneModificationReadOnly);
+        std::vector<std::unique_ptr<SceneImportCommand>> imports;
+        {
+            std::lock_guard<std::mutex> lock(m_importMutex);
+            imports.swap(m_finishedImports);
+        }
+        for (std::unique_ptr<SceneImportCommand>& import : imports)
+            m_pScene->GetUndoStack()->push(import.release());
+        hold.Release();
+    } catch (const Exception& exception) {
+        LogError() << exception.GetErrorText();
+    } catch (const std::exception& exception) {
+        LogError() << QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        LogError() << QString::fromLatin1(UnknownError);
+    }
+}
+
+void CoreInstance::DropFinishedImports()
+{
+    std::lock_guard<std::mutex> lock(m_importMutex);
+    m_finishedImports.clear();
 }
 
 void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& options)
@@ -249,7 +317,10 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
     m_bSaving.store(true);
     if (options.wait)
         LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
-    // The writer reads the document on the worker: nothing may change it meanwhile.
+    // The writer reads the document on the worker: nothing may change it meanwhile, and the snapshots' stored
+    // flags are brought up to date here, on the document's side.
+    for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
+        snapshot->UpdateFlags();
     m_pScene->LockScene(SceneModificationReadOnly);
     QThreadPool::globalInstance()->start([this, context] {
         try {

@@ -14,9 +14,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class Application;
 class Scene;
+class SceneImportCommand;
 struct sModelLoadingContext;
 struct sModelSavingContext;
 
@@ -26,6 +28,10 @@ struct sModelSavingContext;
 // A load takes the scene's structure lock on the caller's thread and its worker takes the hold over, so edits
 // from other threads wait for the whole load; a save does the same with the read-only lock until its writer has
 // returned. One worker at a time: the running and cancel states are atomics set before the worker starts.
+//
+// An import is one undo step. Its worker makes the step once the file has passed the check and hands it, before
+// unlocking, to the scene's thread, which alone pushes onto the undo stack: a waited import on that thread has
+// pushed it when LoadScene returns; otherwise it is pushed there before sceneLoadingDone arrives there.
 class CORE_EXPORT CoreInstance : public ICoreInstance, public IModelLoaderProgressCallback
 {
     Q_OBJECT
@@ -76,8 +82,16 @@ protected:
 
 private:
     void RunLoad(sModelLoadingContext context);
-    // Reads the file into the scene; sets applied once the document has been changed.
-    void ReadFile(sModelLoadingContext& context, bool& applied);
+    // Reads the file into the scene; sets applied once the document has been changed. An import makes its undo
+    // step in import once the check has passed.
+    void ReadFile(sModelLoadingContext& context, bool& applied, std::unique_ptr<SceneImportCommand>& import);
+    // From the worker, under its lock: the import's step waits for the scene's thread, where a queued call
+    // pushes it.
+    void PostImportPush(std::unique_ptr<SceneImportCommand> import);
+    // On the scene's thread: pushes the finished imports' steps in order, once the worker has unlocked.
+    void PushFinishedImports();
+    // A load empties the document that steps not pushed yet refer to: they go (they own nothing yet).
+    void DropFinishedImports();
     void RunSave(sModelSavingContext context);
     // Copies the resources beside the saved file in key order until cancelled; the error texts.
     QStringList CopyResources(const sModelSavingContext& context);
@@ -108,4 +122,7 @@ private:
     std::exception_ptr m_pSavingError;
     std::mutex m_workerMutex;
     std::condition_variable m_workerEnded;
+    // Imports' undo steps from their workers, waiting for the scene's thread to push them.
+    std::mutex m_importMutex;
+    std::vector<std::unique_ptr<SceneImportCommand>> m_finishedImports;
 };

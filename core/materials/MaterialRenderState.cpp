@@ -10,6 +10,10 @@
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
 
+#include <QSignalBlocker>
+
+#include <unordered_set>
+
 // Layered materials answer from their render summary; any other IMaterial (a test double) from its parameters,
 // with layers that take part when enabled but none that can be drawn.
 
@@ -119,6 +123,44 @@ void NotifyMaterialListChanged(IMaterialManager* manager)
 {
     if (MaterialManager* impl = ManagerImpl(manager))
         impl->NotifyListChanged();
+}
+
+void DetachMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    if (!impl || materials.empty())
+        return;
+    const std::unordered_set<const IMaterial*> taken(materials.begin(), materials.end());
+    // The caller announces the whole change once.
+    const QSignalBlocker quiet(impl);
+    for (size_t index = impl->GetMaterialCount(); index-- > 0;) {
+        MaterialImpl* material = impl->GetMaterialImpl(index);
+        if (material != impl->GetFloorMaterial() && taken.count(material))
+            impl->TakeMaterial(index);
+    }
+}
+
+void AppendMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    if (!impl || materials.empty())
+        return;
+    std::unordered_set<const IMaterial*> listed;
+    for (size_t index = 0, count = impl->GetMaterialCount(); index < count; ++index)
+        listed.insert(impl->GetMaterialImpl(index));
+    const QSignalBlocker quiet(impl);
+    for (IMaterial* material : materials) {
+        auto* layered = LayeredMaterial(material);
+        if (layered && material != impl->GetDefaultMaterial() && listed.insert(material).second)
+            impl->InsertMaterial(layered, impl->GetMaterialCount());
+    }
+}
+
+void DeleteDetachedMaterial(IMaterialManager* manager, IMaterial* material)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    if (impl && !impl->OwnsMaterial(material))
+        delete LayeredMaterial(material);
 }
 
 namespace {

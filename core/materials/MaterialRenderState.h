@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class ICoreInstance;
 class IMaterial;
@@ -53,6 +54,13 @@ IMaterial* GetDefaultMaterial(IMaterialManager* manager);
 void ClearMaterials(IMaterialManager* manager);
 // Emits materialsListChanged(), for operations that changed the list behind the manager's back (pasting).
 void NotifyMaterialListChanged(IMaterialManager* manager);
+// For undoing an import: takes exactly these materials out of the list, without a signal; the floor and
+// materials not listed are passed over. The caller owns what was taken until AppendMaterials gives it back.
+void DetachMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials);
+// Appends the materials in order, without a signal; one listed already is passed over.
+void AppendMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials);
+// Deletes a material that was taken out of the list; nothing for a listed one, the floor or the default.
+void DeleteDetachedMaterial(IMaterialManager* manager, IMaterial* material);
 
 // The floor material of a manager made by CreateMaterialManager; null for any other.
 IMaterial* GetFloorMaterial(IMaterialManager* manager);

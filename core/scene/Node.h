@@ -108,9 +108,11 @@ public:
     // Refused (null and a warning) when the new node would lie more than MaxTreeDepth levels below its root.
     INode* CreateChildNode(const QString& name, eSceneElementType type, bool visible) override;
     ISceneElement* RemoveChild(ISceneElement* child) override;
-    // Under a structure lock: the native reader made from "data.mivoScene" adds the nodes under this one,
-    // then their ray casting is built, the boxes refreshed, NodeChangedChildren and the material manager's
-    // materialsListChanged() announced. A reader's exception reaches the caller with the lock released.
+    // One undo step (SceneImportCommand), under a structure lock: the native reader made from "data.mivoScene"
+    // adds the nodes under this one, then their ray casting is built, the boxes refreshed, NodeChangedChildren
+    // and the material manager's materialsListChanged() announced and the step pushed. A reader's exception
+    // reaches the caller with the lock released: before anything was added nothing is pushed, otherwise what
+    // was read is announced and pushed first.
     void PasteNodes(const QByteArray& data) override;
     // Null, with a warning and the previous skeleton kept, when the three lists differ in length. Geometries
     // bound to a replaced skeleton fall back to their bind positions (see Geometry::IsSkinned).
@@ -227,6 +229,12 @@ public:
     // asked, notifies NodeChangedChildren. The child keeps its parent link and is not deleted. Returns the
     // following sibling, or null for the last child and for a node that is no child of this one.
     ISceneElement* RemoveChild(Node* child, bool notify);
+    // Takes exactly the listed children out of the list in one pass, without notifying; they keep their
+    // parent link and their ray casting. Nodes that are no children of this one are passed over.
+    void DetachChildren(const std::vector<Node*>& children);
+    // Appends the nodes in order as children of this one, without notifying; a node that is a child already is
+    // passed over. Matrices and boxes wait for the caller's structure unlock.
+    void AppendChildren(const std::vector<Node*>& children);
     // Sets the parent and refreshes the subtree's world matrices and instance transforms and the boxes up to
     // the root.
     void SetParent(Node* parent);

@@ -2,6 +2,7 @@
 
 #include "materials/MaterialRenderState.h"
 #include "scene/Scene.h"
+#include "scene/SceneImportCommand.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <unordered_set>
 
 INode* Node::CreateChildNode(const QString& name, eSceneElementType type, bool visible)
 {
@@ -36,8 +39,7 @@ ISceneElement* Node::RemoveChild(ISceneElement* child)
 void Node::PasteNodes(const QByteArray& data)
 {
     SceneLockGuard lock(m_pScene, SceneModificationStructure);
-    // TODO: record a SceneImportCommand here and push it after the read, once the scene's import command
-    // exists, so that the paste is one undo step.
+    auto command = std::make_unique<SceneImportCommand>(m_pScene, this);
     IApplicationContext* context = m_pScene->GetApplicationContext();
     IModelLoadersRegistry* registry = context ? context->GetModelLoadersRegistry() : nullptr;
     if (!registry)
@@ -46,13 +48,25 @@ void Node::PasteNodes(const QByteArray& data)
     auto* steps = loader ? qobject_cast<IModelLoaderSteps*>(loader.get()) : nullptr;
     if (!steps)
         throw CastException(QStringLiteral("Can't cast model loader object to IModelLoaderSteps interface"));
-    steps->LoadNodesFromData(this, m_pScene, data);
+    std::exception_ptr failure;
+    try {
+        steps->LoadNodesFromData(this, m_pScene, data);
+    } catch (...) {
+        // What a failing reader added before it stopped stays, as one undo step like a whole paste.
+        command->RecordAddedElements();
+        if (command->IsEmpty())
+            throw;
+        failure = std::current_exception();
+    }
 
     BuildRayTracingScene();
     UpdateAncestorBoundingBoxes();
     Notify(NodeChangedChildren);
     NotifyMaterialListChanged(m_pScene->GetMaterialManager());
+    m_pScene->GetUndoStack()->push(command.release());
     lock.Release();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Node::PropagateVisibility(bool ancestorsVisible)
@@ -227,4 +241,27 @@ int Node::GetDepth() const
 const Node::ChildList& Node::GetChildren() const
 {
     return m_children;
+}
+
+void Node::DetachChildren(const std::vector<Node*>& children)
+{
+    if (children.empty())
+        return;
+    const std::unordered_set<const Node*> taken(children.begin(), children.end());
+    const auto kept = std::remove_if(m_children.begin(), m_children.end(),
+                                     [&taken](const Node* child) { return taken.count(child) > 0; });
+    m_children.resize(int(kept - m_children.begin()));
+}
+
+void Node::AppendChildren(const std::vector<Node*>& children)
+{
+    if (children.empty())
+        return;
+    std::unordered_set<const Node*> listed(m_children.begin(), m_children.end());
+    for (Node* child : children) {
+        if (!child || !listed.insert(child).second)
+            continue;
+        m_children.push_back(child);
+        child->m_pParent = this;
+    }
 }

@@ -70,6 +70,25 @@ constexpr quint32 Animations = 0xFF001500;    // u32 count, sub
 constexpr quint32 Animation = 0xFF001501;     // u32 flags (bit 0 camera), f32 start, end, fps, string name, id
 constexpr quint32 AnimationControlsCamera = 1u << 0;
 
+// Snapshot: u32 flags (the bits below), string name, string key (newer files); sub.
+constexpr quint32 Snapshot = 0xFF000A01;
+constexpr quint32 SnapshotState = 0xFF000A02;             // qCompress'd compact JSON of the state map
+constexpr quint32 SnapshotPreview = 0xFF000A03;           // PNG bytes
+constexpr quint32 SnapshotCrossfadeDuration = 0xFF000A04; // f32 seconds
+constexpr quint32 SnapshotDuration = 0xFF000A05;          // f32 seconds
+constexpr quint32 SnapshotNext = 0xFF000A06;              // string
+constexpr quint32 SnapshotLightmap = 0xFF000A10;          // PNG bytes
+constexpr quint32 SnapshotStartupAnimations = 0xFF000A11; // as StartupAnimations
+constexpr quint32 SnapshotVisible = 1u << 0;
+constexpr quint32 SnapshotHasCamera = 1u << 1;
+constexpr quint32 SnapshotHasTransformations = 1u << 2;
+constexpr quint32 SnapshotHasVisibility = 1u << 3;
+constexpr quint32 SnapshotHasMaterials = 1u << 4;
+constexpr quint32 SnapshotAffectsSelection = 1u << 5;
+constexpr quint32 SnapshotHasLightmap = 1u << 6; // files before 0x0105: always on
+constexpr quint32 SnapshotHasEnvironment = 1u << 7;
+constexpr quint32 SnapshotHasBackground = 1u << 8;
+
 // Camera, sub: u32 flags (bits 0-7 projection, 8 depth of field, 9 rotate, 10 zoom, 11 pan, 12 idle).
 constexpr quint32 Camera = 0xFF000301;
 constexpr quint32 CameraTarget = 0xFF000302;         // vec3

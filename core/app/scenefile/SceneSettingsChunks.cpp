@@ -219,48 +219,6 @@ quint16 FadeMilliseconds(float seconds)
     return quint16(milliseconds);
 }
 
-void WriteStartupList(SceneChunkWriter& out, const std::vector<sStartupAnimation>& animations)
-{
-    out.WriteUint32(quint32(animations.size()));
-    for (const sStartupAnimation& entry : animations) {
-        // The index shares its word with the switches.
-        if (quint32(entry.animation) > StartupIndexMask)
-            throw SceneSaverException(QStringLiteral("Too many animations to be saved."));
-        quint32 word = quint32(entry.animation);
-        if (entry.play)
-            word |= StartupPlay;
-        if (entry.loop)
-            word |= StartupLoop;
-        if (entry.invert)
-            word |= StartupInvert;
-        if (entry.stop)
-            word |= StartupStop;
-        out.WriteUint32(word);
-        out.WriteFloat(entry.delay);
-        out.WriteUint16(FadeMilliseconds(entry.fadeInTime));
-        out.WriteUint16(FadeMilliseconds(entry.fadeOutTime));
-    }
-}
-
-std::vector<sStartupAnimation> ReadStartupList(SceneChunkReader& in)
-{
-    const quint32 count = in.ReadUint32();
-    in.CheckCount(count, StartupRecordBytes, QString::fromLatin1(EndOfDataText));
-    std::vector<sStartupAnimation> animations(count);
-    for (sStartupAnimation& entry : animations) {
-        const quint32 word = in.ReadUint32();
-        entry.animation = int(word & StartupIndexMask);
-        entry.play = (word & StartupPlay) != 0;
-        entry.loop = (word & StartupLoop) != 0;
-        entry.invert = (word & StartupInvert) != 0;
-        entry.stop = (word & StartupStop) != 0;
-        entry.delay = in.ReadFloat();
-        entry.fadeInTime = float(in.ReadUint16()) / 1000.0f;
-        entry.fadeOutTime = float(in.ReadUint16()) / 1000.0f;
-    }
-    return animations;
-}
-
 // u32 n, then the n bytes the caller decodes; n past the own data is refused before anything is sized by it.
 QByteArray ReadMetadataBytes(SceneChunkReader& in)
 {
@@ -385,13 +343,7 @@ void WriteSettings(sSceneWriting& writing, Scene& scene)
     out.EndChunkData();
     for (const sSettingsValue& value : SettingsValues)
         WriteSettingsValue(writing, scene, value);
-    const std::vector<sStartupAnimation> startup = scene.GetStartupAnimationsImpl().GetAnimations();
-    if (!startup.empty()) {
-        out.BeginChunk(SceneChunk::StartupAnimations);
-        WriteStartupList(out, startup);
-        out.EndChunkData();
-        out.EndChunk();
-    }
+    WriteStartupListChunk(out, SceneChunk::StartupAnimations, scene.GetStartupAnimationsImpl().GetAnimations());
     out.EndChunk();
 }
 
@@ -417,6 +369,53 @@ void ReadSettings(sSceneReading& reading)
         }
         in.CloseChunk();
     }
+}
+
+void WriteStartupListChunk(SceneChunkWriter& out, quint32 chunkId, const std::vector<sStartupAnimation>& animations)
+{
+    if (animations.empty())
+        return;
+    out.BeginChunk(chunkId);
+    out.WriteUint32(quint32(animations.size()));
+    for (const sStartupAnimation& entry : animations) {
+        // The index shares its word with the switches.
+        if (quint32(entry.animation) > StartupIndexMask)
+            throw SceneSaverException(QStringLiteral("Too many animations to be saved."));
+        quint32 word = quint32(entry.animation);
+        if (entry.play)
+            word |= StartupPlay;
+        if (entry.loop)
+            word |= StartupLoop;
+        if (entry.invert)
+            word |= StartupInvert;
+        if (entry.stop)
+            word |= StartupStop;
+        out.WriteUint32(word);
+        out.WriteFloat(entry.delay);
+        out.WriteUint16(FadeMilliseconds(entry.fadeInTime));
+        out.WriteUint16(FadeMilliseconds(entry.fadeOutTime));
+    }
+    out.EndChunkData();
+    out.EndChunk();
+}
+
+std::vector<sStartupAnimation> ReadStartupList(SceneChunkReader& in)
+{
+    const quint32 count = in.ReadUint32();
+    in.CheckCount(count, StartupRecordBytes, QString::fromLatin1(EndOfDataText));
+    std::vector<sStartupAnimation> animations(count);
+    for (sStartupAnimation& entry : animations) {
+        const quint32 word = in.ReadUint32();
+        entry.animation = int(word & StartupIndexMask);
+        entry.play = (word & StartupPlay) != 0;
+        entry.loop = (word & StartupLoop) != 0;
+        entry.invert = (word & StartupInvert) != 0;
+        entry.stop = (word & StartupStop) != 0;
+        entry.delay = in.ReadFloat();
+        entry.fadeInTime = float(in.ReadUint16()) / 1000.0f;
+        entry.fadeOutTime = float(in.ReadUint16()) / 1000.0f;
+    }
+    return animations;
 }
 
 void WriteMetadata(sSceneWriting& writing, const QVariantMap& metadata)

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "StartupAnimation.h"
+
 #include <QVariantMap>
 
+#include <vector>
+
 class Scene;
+class SceneChunkReader;
+class SceneChunkWriter;
 struct sSceneReading;
 struct sSceneWriting;
 
@@ -22,6 +28,13 @@ void ReadSceneName(sSceneReading& reading);
 // start-up list in reading.pendingStartup for the animations list.
 void WriteSettings(sSceneWriting& writing, Scene& scene);
 void ReadSettings(sSceneReading& reading);
+
+// A start-up list chunk (the settings' and a snapshot's): u32 n, then n records of 12 bytes; nothing when the list
+// is empty. Throws as WriteSettings for an index that does not fit.
+void WriteStartupListChunk(SceneChunkWriter& out, quint32 chunkId, const std::vector<sStartupAnimation>& animations);
+// The records of such a chunk; a count past the chunk's data throws "Read data error: unexpected end of chunk
+// data." before anything is sized by it.
+std::vector<sStartupAnimation> ReadStartupList(SceneChunkReader& in);
 
 // 0xFF000E00 when the map is not empty.
 void WriteMetadata(sSceneWriting& writing, const QVariantMap& metadata);

@@ -11,6 +11,7 @@
 #include "app/scenefile/SceneFileFormat.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneSettingsChunks.h"
+#include "app/scenefile/SnapshotChunks.h"
 #include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
 #include "scene/MeshNode.h"
@@ -18,6 +19,7 @@
 
 #include "Exceptions.h"
 #include "FileUtils.h"
+#include "IApplicationContext.h"
 #include "IAnimation.h"
 #include "ICamera.h"
 #include "Loggers.h"
@@ -162,6 +164,10 @@ void VelmoraSceneLoader::ReadRootSubchunks(sSceneReading& reading)
             if (full)
                 ReadAnimations(reading);
             break;
+        case SceneChunk::Snapshots:
+            if (full)
+                ReadSnapshots(reading, RunningImageManager());
+            break;
         case SceneChunk::Materials:
             ReadMaterialList(reading);
             break;
@@ -276,14 +282,15 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
         if (!IsEmpty(node->GetBoundingBox()))
             Include(group, TransformBox(node->GetBoundingBox(), node->GetLocalMatrix()));
     }
-    if (IsEmpty(group))
-        return;
-    glm::vec3 translation = BottomCentre(group);
-    if (target != &document->GetRoot())
-        translation += glm::vec3(parentWorld[3]) - anchor;
-    glm::mat4 placement = parentWorld;
-    placement[3] = glm::vec4(translation, 1.0f);
-    const glm::mat4 inverse = glm::inverse(placement);
-    for (Node* node : nodes)
-        node->SetLocalMatrix(inverse * node->GetLocalMatrix());
+    if (!IsEmpty(group)) {
+        glm::vec3 translation = BottomCentre(group);
+        if (target != &document->GetRoot())
+            translation += glm::vec3(parentWorld[3]) - anchor;
+        glm::mat4 placement = parentWorld;
+        placement[3] = glm::vec4(translation, 1.0f);
+        const glm::mat4 inverse = glm::inverse(placement);
+        for (Node* node : nodes)
+            node->SetLocalMatrix(inverse * node->GetLocalMatrix());
+    }
+    document->SetSelection(std::set<ISceneElement*>(nodes.begin(), nodes.end()), SelectionReplace);
 }

@@ -44,7 +44,8 @@ public:
     void DoStep(sModelLoadingContext& context, int index, IMaterialCreator* creator) override;
     // Validates the data first, so a damaged clipboard changes nothing. Top-level nodes join parent (their
     // world transforms written as local ones), then the group moves so that the bottom centre of its box lands
-    // on the bottom centre of parent's world box, or under the root on the root's origin.
+    // on the bottom centre of parent's world box, or under the root on the root's origin. The pasted nodes
+    // become the selection.
     void LoadNodesFromData(INode* parent, IScene* scene, const QByteArray& data) override;
 
 private:

@@ -9,11 +9,13 @@
 #include "app/scenefile/SceneFileFormat.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/SceneSettingsChunks.h"
+#include "app/scenefile/SnapshotChunks.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
 
 #include "Exceptions.h"
 #include "FileUtils.h"
+#include "IApplicationContext.h"
 #include "IMaterialManager.h"
 
 #include <QBuffer>
@@ -30,10 +32,9 @@ int CountGeometries(Node& node)
     return count;
 }
 
-// Lists the document does not hold yet are written empty, where readers expect them.
+// A list the document does not hold yet is written empty, where readers expect it.
 void WriteEmptyLists(SceneChunkWriter& out)
 {
-    out.WriteUint32Chunk(SceneChunk::Snapshots, 0);
     out.WriteUint32Chunk(SceneChunk::CalloutStyles, 0);
 }
 
@@ -80,6 +81,7 @@ QByteArray VelmoraSceneSaver::WriteScene(const sModelSavingContext& context, Sce
     WriteSettings(writing, scene);
     WriteAnimations(writing, scene);
     WriteCamera(writing, scene);
+    WriteSnapshots(writing, scene.GetSnapshotManagerImpl(), RunningImageManager());
     WriteEmptyLists(out);
     WriteMaterials(writing, materials);
     WriteNode(writing, scene.GetRoot(), false);

@@ -11,7 +11,8 @@ struct sSceneWriting;
 // Writes the native scene file, and nodes in the clipboard form. The file is built whole in memory and then
 // replaces the file on disk, so a failure leaves the previous file as it was. Reads the document through its
 // interfaces and changes nothing in it; the caller keeps edits out meanwhile (the core instance holds the
-// scene's read-only lock for the whole save). Failures throw SceneSaverException.
+// scene's read-only lock for the whole save) and runs SnapshotImpl::UpdateFlags on every snapshot before.
+// Failures throw SceneSaverException.
 class CORE_EXPORT VelmoraSceneSaver : public IModelSaver
 {
     Q_OBJECT

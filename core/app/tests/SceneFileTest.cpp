@@ -14,24 +14,31 @@
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
+#include "app/scenefile/SnapshotChunks.h"
 #include "app/scenefile/VelmoraSceneLoader.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
+#include "materials/ImageManager.h"
 #include "materials/MaterialEnumParamImpl.h"
 #include "scene/SnapshotEnumParamImpl.h"
+#include "scene/SnapshotImpl.h"
+#include "scene/SnapshotManager.h"
 #include "scene/animation/Skeleton.h"
 #include "scene/parameters/SceneLockGuard.h"
 
+#include "ClassKeys.h"
 #include "Exceptions.h"
 #include "IAnimationTrack.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
 #include "IFileNameParameter.h"
+#include "IImageSaver.h"
 #include "IMaterial.h"
 #include "IMaterialCreator.h"
 #include "IMaterialLayer.h"
 #include "IMaterialManager.h"
 #include "IScalarParameter.h"
+#include "IStringParameter.h"
 #include "ITexture.h"
 #include "IVec2Parameter.h"
 
@@ -39,6 +46,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QImageWriter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -155,6 +164,147 @@ void CollectIds(Node& node, std::set<QString>& ids)
         CollectIds(*child, ids);
 }
 
+SnapshotManager& Snapshots(Scene& scene)
+{
+    return scene.GetSnapshotManagerImpl();
+}
+
+SnapshotImpl* AppendSnapshot(Scene& scene, const QString& name)
+{
+    auto* snapshot = new SnapshotImpl(&scene, name);
+    Snapshots(scene).InsertSnapshot(snapshot, Snapshots(scene).GetSnapshotCount());
+    return snapshot;
+}
+
+// The nine switches in the order of the file's flag bits.
+std::vector<IBooleanParameter*> Switches(SnapshotImpl& snapshot)
+{
+    return {snapshot.GetVisibleParameter(),
+            snapshot.GetHasCameraStateParameter(),
+            snapshot.GetHasTransformationsParameter(),
+            snapshot.GetHasVisibilityParameter(),
+            snapshot.GetHasAssignedMaterialsParameter(),
+            snapshot.GetAffectsSelectionParameter(),
+            snapshot.GetHasLightmapParameter(),
+            snapshot.GetHasEnvironmentParameter(),
+            snapshot.GetHasBackgroundParameter()};
+}
+
+void SetSwitches(SnapshotImpl& snapshot, quint32 flags)
+{
+    const std::vector<IBooleanParameter*> switches = Switches(snapshot);
+    for (size_t bit = 0; bit < switches.size(); ++bit)
+        switches[bit]->SetValueNoUndo((flags >> bit) & 1u);
+}
+
+quint32 SwitchBits(SnapshotImpl& snapshot)
+{
+    const std::vector<IBooleanParameter*> switches = Switches(snapshot);
+    quint32 flags = 0;
+    for (size_t bit = 0; bit < switches.size(); ++bit)
+        flags |= switches[bit]->GetValue() ? 1u << bit : 0u;
+    return flags;
+}
+
+QByteArray GrayBytes(IImage& picture)
+{
+    return QByteArray(static_cast<const char*>(picture.GetData()), picture.GetWidth() * picture.GetHeight());
+}
+
+// Two snapshots that between them hold every flag both ways; the first has every optional part, the second none.
+void AddTwoSnapshots(Scene& scene)
+{
+    SnapshotImpl* front = AppendSnapshot(scene, "Front \u00e9");
+    SnapshotImpl* back = AppendSnapshot(scene, "Back");
+    SetSwitches(*front, 0x155);
+    SetSwitches(*back, 0x0AA);
+    front->SetState({{"name", "Front"},
+                     {"camera", QVariantMap{{"dist", 42.5}, {"rotation", QVariantList{5.0, 10.0, 20.0}}}},
+                     {"selection", QVariantList{"0000000a", "0000000b"}}});
+    front->AssignMetadata({{"shot", 3.0}, {"tags", QVariantList{"x", "y"}}});
+    QImage preview(8, 6, QImage::Format_ARGB32);
+    for (int y = 0; y < preview.height(); ++y) {
+        for (int x = 0; x < preview.width(); ++x)
+            preview.setPixel(x, y, qRgba(x * 31, y * 47, (x * y * 13) % 256, 40 + x * 25));
+    }
+    front->SetPreview(preview);
+    front->GetCrossfadeDurationParameter()->SetValueNoUndo(1.5f);
+    front->GetCrossfadeExponentParameter()->SetValueNoUndo(4.0f);
+    front->GetDurationParameter()->SetValueNoUndo(7.25f);
+    front->GetNextSnapshotImpl().SetSnapshotId(back->GetId());
+    std::shared_ptr<IImage> lightmap = App().GetImageManager()->CreateImage(5, 3, IImage::Gray, IImage::Byte);
+    for (int index = 0; index < 15; ++index)
+        static_cast<uchar*>(lightmap->GetData())[index] = uchar(index * 17);
+    front->SetLightmap(lightmap);
+    sStartupAnimation play;
+    play.animation = 0;
+    play.play = true;
+    play.delay = 0.5f;
+    play.fadeInTime = 0.25f;
+    sStartupAnimation stop;
+    stop.animation = 1;
+    stop.stop = true;
+    stop.invert = true;
+    stop.fadeOutTime = 0.75f;
+    front->GetStartupAnimationsImpl().SetAnimations({play, stop});
+}
+
+// Everything the file holds of the two lists; the crossfade exponent is not stored.
+void ExpectSameSnapshots(Scene& source, Scene& copy)
+{
+    ASSERT_EQ(Snapshots(copy).GetSnapshotCount(), Snapshots(source).GetSnapshotCount());
+    for (size_t index = 0; index < Snapshots(source).GetSnapshotCount(); ++index) {
+        SnapshotImpl& a = *Snapshots(source).GetSnapshotImpl(index);
+        SnapshotImpl& b = *Snapshots(copy).GetSnapshotImpl(index);
+        SCOPED_TRACE(a.GetNameParameter()->GetValue().toStdString());
+        EXPECT_EQ(b.GetNameParameter()->GetValue(), a.GetNameParameter()->GetValue());
+        EXPECT_EQ(b.GetId(), a.GetId());
+        EXPECT_EQ(SwitchBits(b), SwitchBits(a));
+        EXPECT_EQ(b.GetHasLightmapParameter()->IsEnabled(), a.GetHasLightmapParameter()->IsEnabled());
+        EXPECT_EQ(b.GetState(), a.GetState());
+        EXPECT_EQ(b.GetMetadata(), a.GetMetadata());
+        EXPECT_EQ(b.GetPreview().convertToFormat(QImage::Format_ARGB32),
+                  a.GetPreview().convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(b.GetCrossfadeDurationParameter()->GetValue(), a.GetCrossfadeDurationParameter()->GetValue());
+        EXPECT_EQ(b.GetCrossfadeExponentParameter()->GetValue(), 2.0f);
+        EXPECT_EQ(b.GetDurationParameter()->GetValue(), a.GetDurationParameter()->GetValue());
+        EXPECT_EQ(b.GetNextSnapshotImpl().GetSnapshotId(), a.GetNextSnapshotImpl().GetSnapshotId());
+        EXPECT_EQ(b.GetNextSnapshotParameter()->GetValue(), a.GetNextSnapshotParameter()->GetValue());
+        ASSERT_EQ(!b.GetLightmap(), !a.GetLightmap());
+        if (a.GetLightmap()) {
+            EXPECT_EQ(b.GetLightmap()->GetFormat(), IImage::Gray);
+            EXPECT_EQ(GrayBytes(*b.GetLightmap()), GrayBytes(*a.GetLightmap()));
+        }
+        const std::vector<sStartupAnimation> startupA = a.GetStartupAnimationsImpl().GetAnimations();
+        const std::vector<sStartupAnimation> startupB = b.GetStartupAnimationsImpl().GetAnimations();
+        ASSERT_EQ(startupB.size(), startupA.size());
+        for (size_t entry = 0; entry < startupA.size(); ++entry) {
+            EXPECT_EQ(startupB[entry].animation, startupA[entry].animation);
+            EXPECT_EQ(startupB[entry].play, startupA[entry].play);
+            EXPECT_EQ(startupB[entry].stop, startupA[entry].stop);
+            EXPECT_EQ(startupB[entry].invert, startupA[entry].invert);
+            EXPECT_EQ(startupB[entry].delay, startupA[entry].delay);
+            EXPECT_EQ(startupB[entry].fadeInTime, startupA[entry].fadeInTime);
+            EXPECT_EQ(startupB[entry].fadeOutTime, startupA[entry].fadeOutTime);
+        }
+    }
+}
+
+// The ids of the subchunks of the n-th snapshot chunk of a file.
+std::vector<quint32> SnapshotSubchunks(const std::vector<sChunkEntry>& chunks, int occurrence)
+{
+    std::vector<quint32> ids;
+    const sChunkEntry* snapshot = FindChunk(chunks, 0xFF000A01, occurrence);
+    if (!snapshot)
+        return ids;
+    for (const sChunkEntry& entry : chunks) {
+        if (entry.depth == snapshot->depth + 1 && entry.offset > snapshot->offset &&
+            entry.offset < snapshot->offset + snapshot->size)
+            ids.push_back(entry.id);
+    }
+    return ids;
+}
+
 class SceneFileTest : public ::testing::Test
 {
 protected:
@@ -245,7 +395,20 @@ TEST_F(SceneFileTest, RoundTripKeepsEveryValueAndTheBytes)
     Scene& source = m_pInstance->GetSceneImpl();
     const sRichScene rich = BuildRichScene(source);
     rich.nodeAnimation->GetFrameParameter()->SetValueNoUndo(42.0f);
+    AddTwoSnapshots(source);
     const QByteArray first = SavedBytes(*m_pInstance, "first.mivoScene");
+    // The save recorded each snapshot's switches in its state, as the file's flags word says them.
+    const std::vector<sChunkEntry> chunks = ListChunks(first);
+    for (int index = 0; index < 2; ++index) {
+        const sChunkEntry* chunk = FindChunk(chunks, 0xFF000A01, index);
+        ASSERT_TRUE(chunk);
+        const quint32 flags = qFromLittleEndian<quint32>(first.constData() + chunk->offset + 12);
+        EXPECT_EQ(flags, index == 0 ? 0x155u : 0x0AAu);
+        EXPECT_EQ(Snapshots(source).GetSnapshotImpl(size_t(index))->GetState().value("flags").toUInt(), flags);
+    }
+    EXPECT_EQ(SnapshotSubchunks(chunks, 0), (std::vector<quint32>{0xFF000A02, 0xFF000E00, 0xFF000A03, 0xFF000A04,
+                                                                  0xFF000A05, 0xFF000A06, 0xFF000A10, 0xFF000A11}));
+    EXPECT_EQ(SnapshotSubchunks(chunks, 1), (std::vector<quint32>{0xFF000A02, 0xFF000A04, 0xFF000A05}));
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
     ASSERT_TRUE(Load(*loaded, Path("first.mivoScene")));
@@ -283,6 +446,7 @@ TEST_F(SceneFileTest, RoundTripKeepsEveryValueAndTheBytes)
     EXPECT_EQ(startup[0].fadeInTime, 0.5f);
 
     ExpectSameTree(source.GetRoot(), copy.GetRoot(), source, copy);
+    ExpectSameSnapshots(source, copy);
     ExpectSameTracks(*qobject_cast<Node*>(source.GetCamera()->GetNode()),
                      *qobject_cast<Node*>(copy.GetCamera()->GetNode()), rich.cameraAnimation,
                      animations.GetAnimation(1));
@@ -539,6 +703,8 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
     Scene& source = m_pInstance->GetSceneImpl();
     source.GetLightmapEnabledParameter()->SetValueNoUndo(false);
     source.GetFloorObstacleParameter()->SetValueNoUndo(false);
+    // Neither visibility nor transformations: the lightmap switch is disabled, whatever its value.
+    SetSwitches(*AppendSnapshot(source, "Plain"), 0);
     auto* mesh = qobject_cast<MeshNode*>(source.GetRoot().CreateChildNode("Mesh", SceneElementMeshNode, true));
     mesh->GetCastsShadowsParameter()->SetValueNoUndo(false);
     mesh->GetUsesLightmapParameter()->SetValueNoUndo(false);
@@ -562,6 +728,10 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
         auto* loadedMesh = qobject_cast<MeshNode*>(scene.GetRoot().GetChildren()[0]);
         EXPECT_EQ(loadedMesh->GetCastsShadowsParameter()->GetValue(), !row.bitsApplied);
         EXPECT_EQ(loadedMesh->GetUsesLightmapParameter()->GetValue(), !row.bitsApplied);
+        ASSERT_EQ(Snapshots(scene).GetSnapshotCount(), 1u);
+        SnapshotImpl& snapshot = *Snapshots(scene).GetSnapshotImpl(0);
+        EXPECT_EQ(SwitchBits(snapshot), row.bitsApplied ? 0u : 0x40u);
+        EXPECT_FALSE(snapshot.GetHasLightmapParameter()->IsEnabled());
     }
 
     {
@@ -628,6 +798,9 @@ void BuildSmallScene(Scene& scene)
     for (sVertexSkinning& vertex : skin)
         vertex.weights[0] = 1.0f;
     geometry->SetSkin(skin, glm::mat4(1.0f), skeleton);
+    SnapshotImpl* snapshot = AppendSnapshot(scene, "View");
+    snapshot->SetState({{"name", "View"}});
+    snapshot->GetStartupAnimationsImpl().SetAnimations({startup});
 }
 
 // A mesh node under the root holding one geometry chunk that body writes after the own fields.
@@ -689,6 +862,15 @@ TEST_F(SceneFileTest, MalformedFilesAreRefusedAndTheDocumentStays)
     const QString upgrade = QStringLiteral("This project needs at least Mivo 3.1, while you have version %1\nPlease "
                                            "upgrade your copy of Mivo to load this project.")
                                 .arg(QCoreApplication::applicationVersion());
+    const sChunkEntry* state = FindChunk(chunks, 0xFF000A02);
+    ASSERT_TRUE(state);
+    // The declared length of the state text leads its stream, big-endian.
+    const auto stateLength = [&](quint32 length) {
+        QByteArray file = small;
+        qToBigEndian(length, file.data() + state->offset + 12);
+        return file;
+    };
+    const quint32 declaredState = qFromBigEndian<quint32>(small.constData() + state->offset + 12);
     QByteArray wrongHeader = QByteArray(SceneFile::Signature) + QByteArray(12, '\0');
     PatchUint32(wrongHeader, 16, 0xFF000100);
     PatchUint32(wrongHeader, 20, 12);
@@ -721,6 +903,10 @@ TEST_F(SceneFileTest, MalformedFilesAreRefusedAndTheDocumentStays)
         {"texture wrap", patched(0xFF000707, 8, 2), "Read uint16 error: unexpected end of chunk data."},
         {"track type 0", patched(0xFF001201, 12, 0), "Invalid animation type."},
         {"track type 14", patched(0xFF001201, 12, 14), "Invalid animation type."},
+        {"snapshot without state", patched(0xFF000A02, 0, 0xFF000A7F), "Snapshot loading error."},
+        {"state above 64 MiB", stateLength((64u << 20) + 1), "Snapshot loading error."},
+        {"state shorter than declared", stateLength(declaredState + 1), "Snapshot loading error."},
+        {"snapshot start-up count", patched(0xFF000A11, 12, 0x80000000u), dataError},
         {"short positions", GeometryFile(1000, 0, [&](SceneChunkWriter& out) {
              StreamChunk(out, 0xFF000504, Stream(positions.data(), 999, 12)); }),
          "Unable to read geometry positions."},
@@ -1201,4 +1387,214 @@ TEST_F(SceneFileTest, OfTwoMaterialsOfOneNameGeometriesGetTheOneReadLast)
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->GetMaterial(), materials->GetMaterial(2));
     EXPECT_EQ(geometry->GetMaterial()->GetGuid(), secondGuid);
+}
+
+TEST_F(SceneFileTest, ALoadAnnouncesEachSnapshotThenTheListOnceAndAnImportReadsNone)
+{
+    Scene& source = m_pInstance->GetSceneImpl();
+    const QByteArray none = SavedBytes(*m_pInstance, "none.mivoScene");
+    AddTwoSnapshots(source);
+    Save(*m_pInstance, Path("two.mivoScene"));
+
+    struct Row
+    {
+        const char* file;
+        size_t count;
+    };
+    for (const Row row : {Row{"none.mivoScene", 0}, Row{"two.mivoScene", 2}}) {
+        SCOPED_TRACE(row.file);
+        const std::unique_ptr<CoreInstance> loaded = NewInstance();
+        SnapshotManager& manager = Snapshots(loaded->GetSceneImpl());
+        QSignalSpy announced(&manager, &ISnapshotManager::listChanged);
+        ASSERT_TRUE(Load(*loaded, Path(row.file)));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(manager.GetSnapshotCount(), row.count);
+        std::vector<ISnapshot*> expected;
+        for (size_t index = 0; index < row.count; ++index)
+            expected.push_back(manager.GetSnapshot(index));
+        if (row.count > 0)
+            expected.push_back(nullptr);
+        std::vector<ISnapshot*> signalled;
+        for (const QList<QVariant>& arguments : announced)
+            signalled.push_back(arguments[0].value<ISnapshot*>());
+        EXPECT_EQ(signalled, expected);
+    }
+
+    const std::unique_ptr<CoreInstance> target = NewInstance();
+    SnapshotImpl* own = AppendSnapshot(target->GetSceneImpl(), "Own");
+    QSignalSpy announced(&Snapshots(target->GetSceneImpl()), &ISnapshotManager::listChanged);
+    ASSERT_TRUE(Load(*target, Path("two.mivoScene"), false));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Snapshots(target->GetSceneImpl()).GetSnapshotCount(), 1u);
+    EXPECT_EQ(Snapshots(target->GetSceneImpl()).GetSnapshotImpl(0), own);
+    EXPECT_EQ(announced.count(), 0);
+}
+
+namespace {
+
+// A snapshot chunk by hand: the key only when given, the state text as the file stores it.
+void RawSnapshot(SceneChunkWriter& out, const QString& name, const QString* key, const QByteArray& json,
+                 const std::function<void(SceneChunkWriter&)>& body = {})
+{
+    out.BeginChunk(0xFF000A01);
+    out.WriteUint32(0x1DF);
+    out.WriteString(name);
+    if (key)
+        out.WriteString(*key);
+    out.EndChunkData();
+    out.BeginChunk(0xFF000A02);
+    out.WriteBytes(SceneChunkWriter::CompressStream(json.constData(), size_t(json.size()), 1, 1));
+    out.EndChunkData();
+    out.EndChunk();
+    if (body)
+        body(out);
+    out.EndChunk();
+}
+
+QByteArray SnapshotFile(const std::function<void(SceneChunkWriter&)>& snapshots)
+{
+    return RawFile([&](SceneChunkWriter& out) {
+        out.BeginChunk(0xFF000A00);
+        out.WriteUint32(1);
+        out.EndChunkData();
+        snapshots(out);
+        out.EndChunk();
+        RawNode(out, 0xFF000401, "Root");
+    });
+}
+
+QByteArray Png(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "PNG").write(picture);
+    return bytes;
+}
+
+bool IsFreshId(const QString& id)
+{
+    return QRegularExpression("^[0-9a-f]{8}$").match(id).hasMatch();
+}
+
+} // namespace
+
+TEST_F(SceneFileTest, SnapshotKeysAreKeptOnlyWhenUsableAndBadStateTextGivesAnEmptyState)
+{
+    const QString key = "0badc0de";
+    const QString empty;
+    WriteFile(Path("keys.mivoScene"), SnapshotFile([&](SceneChunkWriter& out) {
+                  RawSnapshot(out, "Keyed", &key, R"({"name":"Keyed","flags":479})");
+                  RawSnapshot(out, "Older", nullptr, "{}");
+                  RawSnapshot(out, "Empty key", &empty, "{}");
+                  RawSnapshot(out, "Twin", &key, "{not json");
+              }));
+    ASSERT_TRUE(Load(*m_pInstance, Path("keys.mivoScene")));
+    SnapshotManager& manager = Snapshots(m_pInstance->GetSceneImpl());
+    ASSERT_EQ(manager.GetSnapshotCount(), 4u);
+    EXPECT_EQ(manager.GetSnapshotImpl(0)->GetId(), key);
+    EXPECT_EQ(manager.GetSnapshotImpl(0)->GetState(), QVariantMap({{"name", "Keyed"}, {"flags", 479}}));
+    std::set<QString> ids{key};
+    for (size_t index = 1; index < 4; ++index) {
+        SnapshotImpl& snapshot = *manager.GetSnapshotImpl(index);
+        SCOPED_TRACE(snapshot.GetNameParameter()->GetValue().toStdString());
+        EXPECT_TRUE(IsFreshId(snapshot.GetId())) << snapshot.GetId().toStdString();
+        EXPECT_TRUE(ids.insert(snapshot.GetId()).second);
+    }
+    EXPECT_TRUE(manager.GetSnapshotImpl(3)->GetState().isEmpty());
+    // The kept key is never issued afterwards, even when it is the first candidate.
+    Scene& scene = m_pInstance->GetSceneImpl();
+    scene.SetIdSource([key, offered = false]() mutable {
+        const bool first = !offered;
+        offered = true;
+        return first ? key : QUuid::createUuid().toString(QUuid::Id128).left(8);
+    });
+    EXPECT_NE(scene.CreateUniqueId(), key);
+}
+
+TEST_F(SceneFileTest, SnapshotPicturesAboveTheirLimitsAreSkippedByTheirHeader)
+{
+    struct Row
+    {
+        const char* name;
+        quint32 chunk;
+        QSize size;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"preview at the limit", 0xFF000A03, QSize(4096, 1), true},
+        {"preview too wide", 0xFF000A03, QSize(4097, 1), false},
+        {"preview too high", 0xFF000A03, QSize(1, 4097), false},
+        {"lightmap above the preview limit", 0xFF000A10, QSize(4097, 2), true},
+        {"lightmap too wide", 0xFF000A10, QSize(16385, 1), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray png = Png(row.size);
+        WriteFile(Path("picture.mivoScene"), SnapshotFile([&](SceneChunkWriter& out) {
+                      RawSnapshot(out, "Pictured", nullptr, "{}",
+                                  [&](SceneChunkWriter& snapshot) { snapshot.WriteBytesChunk(row.chunk, png); });
+                  }));
+        DocumentEvents events(m_pInstance.get(), &m_pInstance->GetSceneImpl());
+        ASSERT_TRUE(Load(*m_pInstance, Path("picture.mivoScene")));
+        SnapshotImpl& snapshot = *Snapshots(m_pInstance->GetSceneImpl()).GetSnapshotImpl(0);
+        const QImage preview = snapshot.GetPreview();
+        const std::shared_ptr<IImage> lightmap = snapshot.GetLightmap();
+        QSize loaded;
+        if (row.chunk == 0xFF000A03 && !preview.isNull())
+            loaded = preview.size();
+        if (row.chunk == 0xFF000A10 && lightmap)
+            loaded = QSize(lightmap->GetWidth(), lightmap->GetHeight());
+        EXPECT_EQ(loaded, row.kept ? row.size : QSize());
+        EXPECT_EQ(events.Messages().count("WARNING Snapshot picture too large, skipped"), row.kept ? 0 : 1);
+    }
+}
+
+namespace {
+
+// An encoder that always fails, as a broken plug-in would.
+class FailingPngSaver : public IImageSaver
+{
+public:
+    QByteArray Save(std::shared_ptr<IImage>, IImageManager*, int) override
+    {
+        throw ImageFormatException(QStringLiteral("Encoder out of order"));
+    }
+};
+
+} // namespace
+
+TEST_F(SceneFileTest, APreviewThatCannotBeEncodedIsLeftOutWithAWarning)
+{
+    RegisterClassKey<FailingPngSaver>("images.saving.failingPng");
+    ImageManager images(App().GetMainFactory(), App().GetLog(), false);
+    images.RegisterSaver("images.saving.failingPng", {"image/png", "PNG files", "png", IImage::Byte});
+    Scene& scene = m_pInstance->GetSceneImpl();
+    SnapshotImpl* snapshot = AppendSnapshot(scene, "Broken preview");
+    QImage preview(4, 4, QImage::Format_ARGB32);
+    preview.fill(Qt::red);
+    snapshot->SetPreview(preview);
+
+    DocumentEvents events(m_pInstance.get(), &scene);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SceneChunkWriter out(&buffer);
+    sSceneWriting writing(out);
+    WriteSnapshots(writing, Snapshots(scene), &images);
+
+    EXPECT_TRUE(events.Messages().contains("WARNING Error while saving snapshot preview: Encoder out of order"))
+        << events.All().join('\n').toStdString();
+    std::vector<quint32> ids;
+    SceneChunkReader reader(buffer.data());
+    ASSERT_EQ(reader.OpenChunk(), 0xFF000A00u);
+    reader.SkipToSubchunks();
+    ASSERT_EQ(reader.OpenChunk(), 0xFF000A01u);
+    reader.SkipToSubchunks();
+    while (reader.IsInsideChunk()) {
+        ids.push_back(reader.OpenChunk());
+        reader.CloseChunk();
+    }
+    EXPECT_EQ(ids, (std::vector<quint32>{0xFF000A02, 0xFF000A04, 0xFF000A05}));
 }
