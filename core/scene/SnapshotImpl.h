@@ -21,7 +21,8 @@ class Scene;
 // "flags" once UpdateFlags ran), the baked lightmap of its creation, a preview and the settings of the
 // published player. Its parameters (ids 69-83) push onto the scene's undo stack; every change of one, of the
 // metadata (70) or of the state (68) is announced by the scene's snapshot manager as stateChanged(this, id).
-// Owned by the snapshot manager or, while taken out of the list, by an undo command. Scene's thread.
+// Owned by the snapshot manager or, while taken out of the list, by an undo command. Scene's thread, but for
+// Update.
 class SnapshotImpl : public ISnapshot, public IParameterOwner
 {
 public:
@@ -39,7 +40,8 @@ public:
     QImage GetPreview() override;
     // UpdateFlags, then Scene::PushSceneState with the flags and, when 76 is on, the lightmap.
     void Apply() override;
-    // One undo command to the scene's complete current state and a new preview; the lightmap stays.
+    // One undo command to the scene's complete current state and a new preview; the lightmap stays. Any
+    // thread: the preview is drawn on the calling one, the state captured and pushed on the scene's.
     void Update() override;
     IBooleanParameter* GetVisibleParameter() override;
     IBooleanParameter* GetHasCameraStateParameter() override;

@@ -76,28 +76,21 @@ template <typename TCall>
 auto SnapshotManager::RunOnSceneThread(TCall call) -> decltype(call())
 {
     using TResult = decltype(call());
-    QObject* scene = SceneObject();
-    if (QThread::currentThread() == scene->thread())
-        return call();
-    std::exception_ptr failure;
     if constexpr (std::is_void_v<TResult>) {
-        QMetaObject::invokeMethod(
-            scene,
-            [&call, &failure] {
-                try {
-                    call();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
+        RunOnSceneThread([&call] {
+            call();
+            return true;
+        });
     } else {
+        QObject* scene = SceneObject();
+        if (QThread::currentThread() == scene->thread())
+            return call();
         TResult result{};
+        std::exception_ptr failure;
         QMetaObject::invokeMethod(
             scene,
-            [&call, &failure, &result] {
+            [&call, &result, &failure] {
+                // Nothing may escape into the scene thread's event loop.
                 try {
                     result = call();
                 } catch (...) {
