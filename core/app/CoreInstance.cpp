@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
-
 #include <QUndoStack>
 
 #include <chrono>
