@@ -153,38 +153,55 @@ bool SkipLiteral(const QByteArray& line, int& offset, const char* literal)
     return true;
 }
 
-// The resolution line after the header's blank line, in the one orientation the library reads ("-Y rows +X columns").
+// A resolution line in one of the two orders the library reads ("-Y rows +X columns", "+X a +Y b").
+bool ReadResolution(const QByteArray& line, const char* first, const char* second, sCount& a, sCount& b)
+{
+    int offset = 0;
+    if (!SkipLiteral(line, offset, first) || !ReadCount(line, offset, a))
+        return false;
+    while (offset < line.size() && std::isspace(static_cast<unsigned char>(line[offset])))
+        ++offset;
+    return SkipLiteral(line, offset, second) && ReadCount(line, offset, b);
+}
+
+// Walks the header as the library does: lines of fewer than 256 bytes, read as C strings, up to the first line that
+// is empty or starts with a NUL; the resolution line follows it.
 void CheckRadianceResolution(const QByteArray& data)
 {
-    // The library reads header lines into a buffer of 256 bytes and does not end a longer one.
+    // The library reads lines into a buffer of 256 bytes and does not end a longer one.
     constexpr int MaxLineBytes = 255;
-    const int headerEnd = data.indexOf("\n\n");
-    const int scanned = headerEnd < 0 ? data.size() : headerEnd + 1;
-    for (int lineStart = 0; lineStart < scanned;) {
+    int lineStart = 0;
+    QByteArray line;
+    const auto nextLine = [&]() {
+        if (lineStart >= data.size())
+            return false;
         const int newline = data.indexOf('\n', lineStart);
         const int lineEnd = newline < 0 ? data.size() : newline + 1;
         if (lineEnd - lineStart >= MaxLineBytes)
             throw ImageFormatException(QString::fromLatin1(DecodeFailure));
+        line = data.mid(lineStart, lineEnd - lineStart);
         lineStart = lineEnd;
-    }
-    if (headerEnd < 0)
+        const int nul = line.indexOf('\0');
+        if (nul >= 0)
+            line.truncate(nul);
+        return true;
+    };
+    if (!nextLine())
         return;
-    const int lineStart = headerEnd + 2;
-    const int lineEnd = data.indexOf('\n', lineStart);
-    const QByteArray line = data.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart);
-    int offset = 0;
-    sCount height, width;
-    if (!SkipLiteral(line, offset, "-Y") || !ReadCount(line, offset, height))
+    do {
+        if (!nextLine())
+            return;
+    } while (!line.isEmpty() && line != "\n");
+    if (!nextLine())
         return;
-    while (offset < line.size() && std::isspace(static_cast<unsigned char>(line[offset])))
-        ++offset;
-    if (!SkipLiteral(line, offset, "+X") || !ReadCount(line, offset, width))
+    sCount a, b;
+    if (!ReadResolution(line, "-Y", "+X", a, b) && !ReadResolution(line, "+X", "+Y", a, b))
         return;
-    if (width.value < 1 || height.value < 1)
+    if (a.value < 1 || b.value < 1)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
-    if (!PixlodeLimits::IsAcceptedSize(width.value, height.value))
+    if (!PixlodeLimits::IsAcceptedSize(b.value, a.value))
         throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large")
-                                       .arg(QString::fromLatin1(width.text), QString::fromLatin1(height.text)));
+                                       .arg(QString::fromLatin1(b.text), QString::fromLatin1(a.text)));
 }
 
 // The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
