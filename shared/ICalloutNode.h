@@ -10,6 +10,13 @@ class IScalarParameter;
 class IStringParameter;
 class IVec2Parameter;
 
+// The values of the callout type (112).
+enum eCalloutType
+{
+    CalloutTypeImage = 0,
+    CalloutTypeText = 1
+};
+
 // The facet of a callout: a label with text or a picture tied to an anchor point. A callout also answers
 // ITapAction. Shares the node's lifetime; never deleted through. Parameter getters never return null.
 //

@@ -1,7 +1,9 @@
 #include "app/scenefile/NodeChunks.h"
 
 #include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/CalloutChunks.h"
 #include "app/scenefile/GeometryChunks.h"
+#include "app/scenefile/ImageChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
@@ -37,9 +39,27 @@ quint32 NodeChunkId(eSceneElementType kind)
         return SceneChunk::PlainNode;
     case SceneElementMeshNode:
         return SceneChunk::MeshNode;
+    case SceneElementCalloutNode:
+        return SceneChunk::CalloutNode;
+    case SceneElementImageNode:
+        return SceneChunk::ImageNode;
     default:
-        // Annotation and decal nodes join the file with their kinds.
+        // Note and decal nodes join the file with their kinds.
         return 0;
+    }
+}
+
+eSceneElementType NodeKind(quint32 chunkId)
+{
+    switch (chunkId) {
+    case SceneChunk::MeshNode:
+        return SceneElementMeshNode;
+    case SceneChunk::CalloutNode:
+        return SceneElementCalloutNode;
+    case SceneChunk::ImageNode:
+        return SceneElementImageNode;
+    default:
+        return SceneElementNode;
     }
 }
 
@@ -57,7 +77,8 @@ void WriteNodeHeader(sSceneWriting& writing, Node& node, bool topLevel)
     glm::vec3 position = node.GetPositionParameter()->GetValue();
     glm::vec3 rotation = node.GetRotationParameter()->GetValue();
     glm::vec3 scale = node.GetScaleParameter()->GetValue();
-    if (topLevel) {
+    // An image node stands in the view, not in the world: its placement beats the clipboard's world transform.
+    if (!GetImageNodeTransform(node, position, rotation, scale) && topLevel) {
         // Copied nodes carry where they stand in the world, so a paste anywhere keeps their size and turn.
         rotation = glm::vec3(0.0f);
         DecomposeTransform(node.GetWorldMatrix(), position, rotation, scale);
@@ -150,6 +171,16 @@ void ReadNodeSubchunks(sSceneReading& reading, eSceneElementType kind, Node* nod
                 node->AssignMetadata(metadata);
             break;
         }
+        case SceneChunk::CalloutData:
+            if (kind != SceneElementCalloutNode)
+                throw SceneLoaderException(QStringLiteral("Invalid callout chunk location."));
+            ReadCalloutData(reading, node);
+            break;
+        case SceneChunk::ImageData:
+            if (kind != SceneElementImageNode)
+                throw SceneLoaderException(QStringLiteral("Invalid image chunk location."));
+            ReadImageData(reading, node);
+            break;
         case SceneChunk::RenderingPriority: {
             if (!meshKind)
                 throw SceneLoaderException(QStringLiteral("Invalid rendering priority chunk location."));
@@ -193,6 +224,10 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel)
     out.BeginChunk(chunkId);
     WriteNodeHeader(writing, node, topLevel);
     WriteMetadata(writing, node.GetMetadata());
+    if (node.GetType() == SceneElementCalloutNode)
+        WriteCalloutData(writing, node);
+    if (node.GetType() == SceneElementImageNode)
+        WriteImageData(writing, node);
     if (auto* meshNode = qobject_cast<MeshNode*>(&node)) {
         const int priority = meshNode->GetRenderingPriorityParameter()->GetValue();
         if (priority != 0)
@@ -210,14 +245,15 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel)
 
 bool IsReadableNodeChunk(quint32 id)
 {
-    return id == SceneChunk::PlainNode || id == SceneChunk::MeshNode;
+    return id == SceneChunk::PlainNode || id == SceneChunk::MeshNode || id == SceneChunk::CalloutNode ||
+           id == SceneChunk::ImageNode;
 }
 
 Node* ReadChildNode(sSceneReading& reading, quint32 id, Node* parent)
 {
     if (reading.nodeDepth >= Node::MaxTreeDepth)
         throw SceneLoaderException(QStringLiteral("Node tree too deep."));
-    const eSceneElementType kind = id == SceneChunk::MeshNode ? SceneElementMeshNode : SceneElementNode;
+    const eSceneElementType kind = NodeKind(id);
     const sNodeHeader header = ReadNodeHeader(reading.in);
     Node* node = nullptr;
     if (reading.apply) {

@@ -137,6 +137,22 @@ constexpr quint32 NodeCastsShadows = 1u << 2;
 constexpr quint32 NodeUsesLightmap = 1u << 3;
 constexpr quint32 RenderingPriority = 0xFF000B01; // u32 (int32)
 
+// Callout data: u32 type (bit 0 text); sub.
+constexpr quint32 CalloutData = 0xFF000C01;
+constexpr quint32 CalloutPicture = 0xFF000C02;            // colour chunk with texture slot; picture callouts
+constexpr quint32 CalloutText = 0xFF000C03;               // string; text callouts
+constexpr quint32 CalloutOffset = 0xFF000C04;             // vec2
+constexpr quint32 CalloutScale = 0xFF000C07;              // f32
+constexpr quint32 CalloutVisibilityAngle = 0xFF000C08;    // f32 degrees
+constexpr quint32 CalloutStyle = 0xFF000C09;              // string style id; text callouts
+constexpr quint32 CalloutVisibilityDistance = 0xFF000C0A; // f32
+
+// Image data: u32 flags (bit 0 resize with the view, bit 1 send to back); sub.
+constexpr quint32 ImageData = 0xFF001001;
+constexpr quint32 ImageFile = 0xFF001002; // string
+constexpr quint32 ImageResizes = 1u << 0;
+constexpr quint32 ImageSendToBack = 1u << 1;
+
 // Tap action inside the callout, image and note data.
 constexpr quint32 TapSnapshot = 0xFF000C10;          // string
 constexpr quint32 TapLink = 0xFF000C11;              // string URL
