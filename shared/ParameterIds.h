@@ -150,6 +150,14 @@ constexpr int MeshNodeRenderingPriority = 91;
 constexpr int MeshNodeUsesLightmap = 92;
 constexpr int MeshNodeCastsShadows = 93;
 
+// ImageNodeTexture (99) above.
+constexpr int ImageNodePosition = 100;
+constexpr int ImageNodeScale = 101;
+constexpr int ImageNodeAngle = 102;
+constexpr int ImageNodeResizeWithViewport = 103;
+constexpr int ImageNodeSendToBack = 104;
+constexpr int ImageNodeRenderingPriority = 105;
+
 constexpr int TapActionType = 106;
 constexpr int TapActionTargetSnapshot = 107;
 constexpr int TapActionUrl = 108;
@@ -157,8 +165,42 @@ constexpr int TapActionLinkTarget = 109;
 constexpr int TapActionMaterial = 129;
 constexpr int TapActionTextureSlot = 130;
 
+constexpr int CalloutType = 112;
+constexpr int CalloutImage = 113;
 constexpr int CalloutOffset = 114;
+constexpr int CalloutAnchor = 115;
+constexpr int CalloutScale = 116;
+constexpr int CalloutVisibilityAngle = 117;
+constexpr int CalloutVisibilityDistance = 118;
+constexpr int CalloutFixedSize = 119;
+constexpr int CalloutRenderingPriority = 120;
 constexpr int CalloutText = 121;
+constexpr int CalloutStyleChoice = 122;
+// The callout's own textures: its painted label and its leader line's profile.
+constexpr int CalloutLabelTexture = 123;
+constexpr int CalloutLeaderTexture = 124;
+
+constexpr int CalloutStyleName = 132;
+constexpr int CalloutStyleFont = 133;
+constexpr int CalloutStyleFontSize = 134;
+constexpr int CalloutStyleFontBold = 135;
+constexpr int CalloutStyleFontItalic = 136;
+constexpr int CalloutStyleTextColor = 137;
+constexpr int CalloutStyleTextAlignment = 138;
+constexpr int CalloutStylePadding = 139;
+constexpr int CalloutStyleShadowEnabled = 140;
+constexpr int CalloutStyleShadowColor = 141;
+constexpr int CalloutStyleShadowOffset = 142;
+constexpr int CalloutStyleShadowBlurRadius = 143;
+constexpr int CalloutStyleShadowOutlineRadius = 144;
+constexpr int CalloutStyleBackgroundEnabled = 145;
+constexpr int CalloutStyleBackgroundColor = 146;
+constexpr int CalloutStyleBackgroundOpacity = 147;
+constexpr int CalloutStyleBorderRadius = 148;
+constexpr int CalloutStyleBorderEnabled = 149;
+constexpr int CalloutStyleLeaderLineEnabled = 150;
+constexpr int CalloutStyleLineWidth = 151;
+constexpr int CalloutStyleLineColor = 152;
 
 constexpr int MaterialName = 171;
 constexpr int MaterialDoubleSided = 173;
@@ -168,6 +210,8 @@ constexpr int MaterialLayerName = 176;
 constexpr int MaterialLayerEnabled = 177;
 
 constexpr int TextureFileName = 205;
+constexpr int TextureRepeat = 207;
+constexpr int TextureOffset = 208;
 
 constexpr int FitToViewJustSelectedObjects = 224;
 constexpr int FitToViewIncludingChildrenObjects = 225;

@@ -49,8 +49,8 @@ QString RandomElementId()
 Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstance)
     : m_pApplicationContext(applicationContext), m_pCoreInstance(coreInstance),
       m_pMaterialManager(CreateMaterialManager(this, coreInstance)), m_animationManager(this),
-      m_startupAnimations(&m_animationManager, this), m_snapshotManager(this), m_calloutStyleManager(this),
-      m_dummyOwner(this), m_name(QString(), ParameterIds::SceneName, this, nullptr),
+      m_startupAnimations(&m_animationManager, this), m_snapshotManager(this), m_dummyOwner(this),
+      m_name(QString(), ParameterIds::SceneName, this, nullptr),
       m_backgroundMode(BackgroundRadialGradient, BackgroundModes, ParameterIds::SceneBackgroundMode, this),
       m_backgroundColor(glm::vec3(1.0f), ParameterIds::SceneBackgroundColor, this, TextureTypeColor),
       m_backgroundColor2(glm::vec3(0.5f), ParameterIds::SceneBackgroundColor2, this),
@@ -79,7 +79,7 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
       m_animationLooped(true, ParameterIds::SceneAnimationLooped, &m_dummyOwner),
       m_canSetAnimationKeyframe(false, ParameterIds::SceneCanSetAnimationKeyframe, &m_dummyOwner),
       m_canDeleteAnimationKeyframe(false, ParameterIds::SceneCanDeleteAnimationKeyframe, &m_dummyOwner),
-      m_idSource(RandomElementId), m_camera(this), m_root(QStringLiteral("Root"), this)
+      m_idSource(RandomElementId), m_calloutStyleManager(this), m_camera(this), m_root(QStringLiteral("Root"), this)
 {
     if (IImageManager* images = m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr) {
         m_pShadowImage = images->CreateImage(256, 256, IImage::Gray, IImage::Byte);
@@ -172,6 +172,11 @@ SnapshotManager& Scene::GetSnapshotManagerImpl()
 ICalloutStyleManager* Scene::GetCalloutStyleManager()
 {
     return &m_calloutStyleManager;
+}
+
+CalloutStyleManager& Scene::GetCalloutStyleManagerImpl()
+{
+    return m_calloutStyleManager;
 }
 
 ICamera* Scene::GetCamera()

@@ -275,6 +275,7 @@ public:
     std::shared_ptr<IImage> GetBakedLightmap() const;
     SnapshotManager& GetSnapshotManagerImpl();
     AnimationManager& GetAnimationManagerImpl();
+    CalloutStyleManager& GetCalloutStyleManagerImpl();
     Camera& GetCameraImpl();
     StartupAnimationsImpl& GetStartupAnimationsImpl();
     // The cleanup before saving: logs each node's track list that the saved document leaves out (see
@@ -357,7 +358,6 @@ private:
     AnimationManager m_animationManager;
     StartupAnimationsImpl m_startupAnimations;
     SnapshotManager m_snapshotManager;
-    CalloutStyleManager m_calloutStyleManager;
     DummyParameterOwner m_dummyOwner;
 
     StringParameterImpl m_name;                          // 1
@@ -394,6 +394,8 @@ private:
     std::mutex m_idMutex;
     std::set<QString> m_issuedIds;
     std::function<QString()> m_idSource;
+    // After the ids (its Default style draws one) and before the root, whose callouts and notes read its styles.
+    CalloutStyleManager m_calloutStyleManager;
     std::set<ISkeleton*> m_skeletons;
     // After the ids (its node draws one) and the floor parameters its transform reads; destroyed after the
     // root and the undo stack, whose camera commands point at it.

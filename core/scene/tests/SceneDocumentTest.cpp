@@ -422,10 +422,10 @@ TEST_F(SceneDocument, ClearEmptiesHistorySelectionAndTreeAndRestoresTheDefaults)
     EXPECT_EQ(m_scene.GetMaterialManager()->GetMaterialCount(), 1u);
 }
 
-TEST_F(SceneDocument, StandInManagersStartEmpty)
+TEST_F(SceneDocument, ManagersStartEmpty)
 {
     EXPECT_EQ(m_scene.GetSnapshotManager()->GetSnapshotCount(), 0u);
-    EXPECT_EQ(m_scene.GetCalloutStyleManager()->GetStyle(0), nullptr);
+    EXPECT_EQ(m_scene.GetCalloutStyleManager()->GetStyleCount(), 0u);
     EXPECT_EQ(m_scene.GetAnimationManager()->GetActiveAnimationIndex(), -1);
     EXPECT_TRUE(m_scene.GetStartupAnimations().empty());
 }
