@@ -5,6 +5,8 @@
 
 #include <QOpenGLExtraFunctions>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <cstdint>
 
 namespace {
@@ -13,6 +15,13 @@ namespace {
 const char* const AttributeNames[MaterialProgram::AttributeCount] = {"aP",   "aN",   "aT",  "aB", "aTC0",
                                                                      "aTC1", "aTC3", "aJI", "aJW"};
 
+// In eUniform order.
+const char* const UniformNames[MaterialProgram::UniformCount] = {
+    "uMVPM", "uMM",  "uNM",  "uCP",   "uFN",  "uISS", "uEnC",  "uEnT",  "uDEnT", "uNoT",  "uMT",  "uMTM", "uEC",
+    "uET",   "uETM", "uDC",  "uDT",   "uDTM", "uRC",  "uRT",   "uRTM",  "uTC",   "uTT",   "uTTM", "uRoL", "uRoT",
+    "uRoTM", "uBL",  "uNmT", "uNmTM", "uAL",  "uAA",  "uAT",   "uATM",  "uAAT",  "uAATM", "uRfT", "uThT", "uThTM",
+    "uClP",  "uFRT", "uFRM", "uFST",  "uFSM", "uEta", "uRfrT", "uRfrM", "uLMT",  "uGBT",  "uSM"};
+
 const void* ByteOffset(uint64_t offset)
 {
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
@@ -20,11 +29,21 @@ const void* ByteOffset(uint64_t offset)
 
 } // namespace
 
+uint64_t MakeSimpleProgramMask(bool textured)
+{
+    uint64_t mask = ProgramFeatureCallout | ProgramFeatureDiffuse;
+    if (textured)
+        mask |= ProgramFeatureDiffuseTexture;
+    return mask;
+}
+
 MaterialProgram::MaterialProgram(RenderContext* context, GLuint program) : m_pContext(context), m_program(program)
 {
     QOpenGLExtraFunctions* gl = context && program ? context->GetFunctions() : nullptr;
     for (int attribute = 0; attribute < AttributeCount; ++attribute)
         m_attributes[attribute] = gl ? gl->glGetAttribLocation(program, AttributeNames[attribute]) : -1;
+    for (int uniform = 0; uniform < UniformCount; ++uniform)
+        m_uniforms[uniform] = gl ? gl->glGetUniformLocation(program, UniformNames[uniform]) : -1;
 }
 
 MaterialProgram::~MaterialProgram()
@@ -44,6 +63,45 @@ bool MaterialProgram::Begin(const sRenderState&, const MaterialLayerImpl*)
     if (!gl || !gl->glIsProgram(m_program))
         return false;
     gl->glUseProgram(m_program);
+    return true;
+}
+
+bool MaterialProgram::BeginSimple(const glm::mat4& modelViewProjection, const sMaterialTexture& texture,
+                                  const glm::vec4& color)
+{
+    QOpenGLExtraFunctions* gl = m_pContext ? m_pContext->GetFunctions() : nullptr;
+    if (!gl || !gl->glIsProgram(m_program))
+        return false;
+    gl->glUseProgram(m_program);
+    m_iTextureUnitCount = 0;
+    BindMaterialTexture(UniformDiffuseTexture, texture);
+    if (m_uniforms[UniformModelViewProjection] >= 0)
+        gl->glUniformMatrix4fv(m_uniforms[UniformModelViewProjection], 1, GL_FALSE,
+                               glm::value_ptr(modelViewProjection));
+    if (m_uniforms[UniformDiffuseColor] >= 0)
+        gl->glUniform4fv(m_uniforms[UniformDiffuseColor], 1, glm::value_ptr(color));
+    return true;
+}
+
+bool MaterialProgram::BindMaterialTexture(eUniform sampler, const sMaterialTexture& texture)
+{
+    const GLint location = m_uniforms[sampler];
+    if (location < 0 || texture.sampling.texture == 0 || m_iTextureUnitCount >= MaxTextureUnits)
+        return false;
+    QOpenGLExtraFunctions* gl = m_pContext->GetFunctions();
+    const int transformUniform = sampler + 1;
+    if (transformUniform < UniformCount && m_uniforms[transformUniform] >= 0) {
+        const float* m = texture.transform;
+        // The shader takes dot(uv, row.xy) + row.z; the second row flips v, since pictures are uploaded first row
+        // first and so lie upside down in GL's texture space.
+        const float rows[6] = {m[0], m[1], m[2], -m[3], -m[4], 1.0f - m[5]};
+        gl->glUniform3fv(m_uniforms[transformUniform], 2, rows);
+    }
+    const int unit = m_iTextureUnitCount++;
+    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    ApplyTextureSampling(gl, texture.sampling);
+    m_unitTargets[unit] = GL_TEXTURE_2D;
+    gl->glUniform1i(location, unit);
     return true;
 }
 
@@ -77,6 +135,20 @@ void MaterialProgram::SetGeometryAttributes(const sDrawChunk& chunk)
     point(AttributeWeights, 4, 32, skinOffset + 16, skinned);
 }
 
+void MaterialProgram::SetSimpleAttributes(int stride)
+{
+    QOpenGLExtraFunctions* gl = m_pContext->GetFunctions();
+    const auto point = [gl, stride, this](eAttribute attribute, int size, uint64_t offset) {
+        const GLint location = m_attributes[attribute];
+        if (location < 0)
+            return;
+        gl->glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset));
+        gl->glEnableVertexAttribArray(static_cast<GLuint>(location));
+    };
+    point(AttributePosition, 3, 0);
+    point(AttributeTexCoord0, 2, 12);
+}
+
 void MaterialProgram::End()
 {
     QOpenGLExtraFunctions* gl = m_pContext->GetFunctions();
@@ -85,4 +157,9 @@ void MaterialProgram::End()
             gl->glDisableVertexAttribArray(static_cast<GLuint>(location));
     }
     gl->glUseProgram(0);
+    while (m_iTextureUnitCount > 0) {
+        const int unit = --m_iTextureUnitCount;
+        gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        gl->glBindTexture(m_unitTargets[unit], 0);
+    }
 }

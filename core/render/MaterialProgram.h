@@ -1,33 +1,106 @@
 #pragma once
 
+#include "render/TextureGl.h"
+
 #include <qopengl.h>
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
 
 class MaterialLayerImpl;
 class RenderContext;
 struct sDrawChunk;
 struct sRenderState;
 
+// Feature bits of a program variant: bit n compiles the define "Dn" into the material shader.
+enum eProgramFeature : uint64_t
+{
+    ProgramFeatureDiffuse = uint64_t(1) << 1,
+    ProgramFeatureDiffuseTexture = uint64_t(1) << 6,
+    ProgramFeatureCallout = uint64_t(1) << 21,
+};
+
+// The variant of flat, screen-aligned quads (callout labels and leaders): a colour, times a picture when
+// textured. 0x200002, or 0x200042 when textured.
+uint64_t MakeSimpleProgramMask(bool textured);
+
+// What a program binds for one texture slot. The render folder knows no texture class, so the owner of the texture
+// fills this; a slot that cannot be drawn (disabled, no picture, not uploaded yet) has sampling.texture 0.
+struct sMaterialTexture
+{
+    sTextureSampling sampling;
+    // The texture-coordinate matrix: (u, v) maps to (m00 u + m01 v + m02, m10 u + m11 v + m12), rows in order.
+    float transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+};
+
 // One compiled variant of the material shader. Its attributes are aP, aN, aT, aB, aTC0, aTC1, aTC3, aJI and
-// aJW; one the variant does not use is skipped.
+// aJW, its uniforms those of eUniform; a name the variant does not use is skipped.
 class MaterialProgram
 {
 public:
-    // Over an already linked program, which it owns from now on; looks up the attribute locations.
+    // Over an already linked program, which it owns from now on; looks up the attribute and uniform locations.
     MaterialProgram(RenderContext* context, GLuint program);
     // Queues the program for deletion with the render context.
     ~MaterialProgram();
     MaterialProgram(const MaterialProgram&) = delete;
     MaterialProgram& operator=(const MaterialProgram&) = delete;
 
-    GLuint GetProgram() const;
-    // False, doing nothing else, without a context or when the name is no longer a program; else makes it
-    // current.
-    bool Begin(const sRenderState& state, const MaterialLayerImpl* layer);
-    // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout). The arrays
-    // of UV and skin attributes whose stream the chunk lacks stay disabled.
-    void SetGeometryAttributes(const sDrawChunk& chunk);
-    // Disables the attributes, then releases the program.
-    void End();
+    // The uniforms in location order. A texture's transform always follows its sampler.
+    enum eUniform
+    {
+        UniformModelViewProjection,      // uMVPM
+        UniformModelMatrix,              // uMM
+        UniformNormalMatrix,             // uNM
+        UniformCameraPosition,           // uCP
+        UniformFrameIndex,               // uFN
+        UniformInverseScreenSize,        // uISS
+        UniformEnvironmentColor,         // uEnC
+        UniformEnvironmentTexture,       // uEnT
+        UniformIrradianceTexture,        // uDEnT
+        UniformNoiseTexture,             // uNoT
+        UniformMaskTexture,              // uMT
+        UniformMaskTransform,            // uMTM
+        UniformEmissiveColor,            // uEC
+        UniformEmissiveTexture,          // uET
+        UniformEmissiveTransform,        // uETM
+        UniformDiffuseColor,             // uDC
+        UniformDiffuseTexture,           // uDT
+        UniformDiffuseTransform,         // uDTM
+        UniformReflectionColor,          // uRC
+        UniformReflectionTexture,        // uRT
+        UniformReflectionTransform,      // uRTM
+        UniformTransmissionColor,        // uTC
+        UniformTransmissionTexture,      // uTT
+        UniformTransmissionTransform,    // uTTM
+        UniformRoughness,                // uRoL
+        UniformRoughnessTexture,         // uRoT
+        UniformRoughnessTransform,       // uRoTM
+        UniformBumpAmount,               // uBL
+        UniformBumpTexture,              // uNmT
+        UniformBumpTransform,            // uNmTM
+        UniformAnisotropy,               // uAL
+        UniformAnisotropyAngle,          // uAA
+        UniformAnisotropyTexture,        // uAT
+        UniformAnisotropyTransform,      // uATM
+        UniformAnisotropyAngleTexture,   // uAAT
+        UniformAnisotropyAngleTransform, // uAATM
+        UniformReflectanceTexture,       // uRfT
+        UniformThicknessTexture,         // uThT
+        UniformThicknessTransform,       // uThTM
+        UniformClipPlane,                // uClP
+        UniformFloorReflectionTexture,   // uFRT
+        UniformFloorReflectionMapping,   // uFRM
+        UniformGroundShadowTexture,      // uFST
+        UniformGroundShadowMapping,      // uFSM
+        UniformRefractionRatio,          // uEta
+        UniformRefractionTexture,        // uRfrT
+        UniformRefractionMapping,        // uRfrM
+        UniformLightmapTexture,          // uLMT
+        UniformBindTransform,            // uGBT
+        UniformJointMatrices,            // uSM
+        UniformCount
+    };
 
     enum eAttribute
     {
@@ -43,8 +116,35 @@ public:
         AttributeCount
     };
 
+    GLuint GetProgram() const;
+    // False, doing nothing else, without a context or when the name is no longer a program; else makes it
+    // current.
+    bool Begin(const sRenderState& state, const MaterialLayerImpl* layer);
+    // As Begin, for the simple variants: false without a context or program; else makes it current, binds the
+    // texture as the diffuse map (BindMaterialTexture), sets uMVPM and uDC and returns true.
+    bool BeginSimple(const glm::mat4& modelViewProjection, const sMaterialTexture& texture, const glm::vec4& color);
+    // Binds the texture to the next free unit for the sampler uniform and sets the transform uniform after it (two
+    // vec3 rows; the second gives 1 - v' so that a picture's first row lies at v = 1). Nothing, returning false,
+    // when the variant lacks the sampler, the texture is 0 or every unit is taken. Between a begin and End.
+    bool BindMaterialTexture(eUniform sampler, const sMaterialTexture& texture);
+    // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout). The arrays
+    // of UV and skin attributes whose stream the chunk lacks stay disabled.
+    void SetGeometryAttributes(const sDrawChunk& chunk);
+    // aP (three floats at byte 0) and aTC0 (two floats at byte 12) from the bound vertex buffer, interleaved with
+    // the given stride in bytes.
+    void SetSimpleAttributes(int stride);
+    // Disables the attributes, releases the program, then unbinds the bound texture units, last first, leaving
+    // unit 0 active.
+    void End();
+
+    // The most units one variant binds at once.
+    static constexpr int MaxTextureUnits = 17;
+
 private:
     RenderContext* m_pContext;
     GLuint m_program;
     GLint m_attributes[AttributeCount];
+    GLint m_uniforms[UniformCount];
+    int m_iTextureUnitCount = 0;
+    GLenum m_unitTargets[MaxTextureUnits] = {};
 };

@@ -141,3 +141,20 @@ GLuint GlTest::LinkProgram(const std::string& vertexShader, const std::string& f
     }
     return program;
 }
+
+GLuint GlTest::LinkSimpleProgram() const
+{
+    return LinkProgram("attribute vec3 aP;\n"
+                       "attribute vec2 aTC0;\n"
+                       "uniform mat4 uMVPM;\n"
+                       "uniform vec3 uDTM[2];\n"
+                       "varying vec2 vTC;\n"
+                       "void main() {\n"
+                       "    vTC = vec2(dot(aTC0, uDTM[0].xy) + uDTM[0].z, dot(aTC0, uDTM[1].xy) + uDTM[1].z);\n"
+                       "    gl_Position = uMVPM * vec4(aP, 1.0);\n"
+                       "}\n",
+                       "uniform sampler2D uDT;\n"
+                       "uniform vec4 uDC;\n"
+                       "varying vec2 vTC;\n"
+                       "void main() { gl_FragColor = texture2D(uDT, vTC) * uDC; }\n");
+}

@@ -40,6 +40,9 @@ protected:
     // Compiles and links GLSL without a version line; aP is bound to attribute 0. 0 on failure, with the log
     // added to the test's failures.
     GLuint LinkProgram(const std::string& vertexShader, const std::string& fragmentShader) const;
+    // A program with the variables of the simple material variants (aP, aTC0, uMVPM, uDC, uDT, uDTM) that
+    // writes the texture, sampled through the transform rows, times the colour.
+    GLuint LinkSimpleProgram() const;
 
 private:
     QOffscreenSurface m_surface;

@@ -7,9 +7,12 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,9 +47,59 @@ sDrawChunk FullScreenQuad(const std::vector<int>& uvSets)
     return chunk;
 }
 
+using Rgba = std::array<uint8_t, 4>;
+const Rgba Red = {255, 0, 0, 255};
+const Rgba Green = {0, 255, 0, 255};
+const Rgba Blue = {0, 0, 255, 255};
+const Rgba White = {255, 255, 255, 255};
+
 } // namespace
 
-using MaterialProgramGl = GlTest;
+class MaterialProgramGl : public GlTest
+{
+protected:
+    // A 2 x 2 picture sampled nearest and clamped: first row red, green; second row blue, white.
+    sMaterialTexture FourTexels()
+    {
+        const Rgba texels[4] = {Red, Green, Blue, White};
+        sMaterialTexture texture;
+        Gl()->glGenTextures(1, &texture.sampling.texture);
+        Gl()->glBindTexture(GL_TEXTURE_2D, texture.sampling.texture);
+        Gl()->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        Gl()->glBindTexture(GL_TEXTURE_2D, 0);
+        texture.sampling.wrapX = 1;
+        texture.sampling.wrapY = 1;
+        texture.sampling.filtering = 0;
+        m_textures.push_back(texture.sampling.texture);
+        return texture;
+    }
+
+    Rgba Pixel(int x, int y)
+    {
+        Rgba pixel = {};
+        Gl()->glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    }
+
+    GLint Integer(GLenum name)
+    {
+        GLint value = -1;
+        Gl()->glGetIntegerv(name, &value);
+        return value;
+    }
+
+    void TearDown() override
+    {
+        if (Context()) {
+            for (GLuint& texture : m_textures)
+                Context()->DeleteTextureLater(texture);
+        }
+        GlTest::TearDown();
+    }
+
+private:
+    std::vector<GLuint> m_textures;
+};
 
 TEST_F(MaterialProgramGl, AttributesReadTheirStreams)
 {
@@ -113,8 +166,112 @@ TEST_F(MaterialProgramGl, BeginRefusesANameThatIsNoLongerAProgram)
     Gl()->glDeleteProgram(name);
 
     EXPECT_FALSE(program.Begin(sRenderState(), nullptr));
+    EXPECT_FALSE(program.BeginSimple(glm::mat4(1.0f), sMaterialTexture(), glm::vec4(1.0f)));
 
     GLint current = -1;
     Gl()->glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0);
+}
+
+// The quad as callouts lay out their vertices (x, y, z, u, v, then padding up to the stride), drawn as a fan.
+TEST_F(MaterialProgramGl, SimpleDrawSamplesThroughTheTransformAndTintsWithTheColor)
+{
+    struct sRow
+    {
+        const char* name;
+        int stride;
+        float transform[6];
+        Rgba topLeft, topRight, bottomLeft, bottomRight; // texels before the tint
+    };
+    const sRow rows[] = {
+        {"FirstRowOnTop", 20, {1, 0, 0, 0, 1, 0}, Red, Green, Blue, White},
+        {"MirroredU", 24, {-1, 0, 1, 0, 1, 0}, Green, Red, White, Blue},
+        {"MirroredV", 20, {1, 0, 0, 0, -1, 1}, Blue, White, Red, Green},
+    };
+    constexpr int Side = 8;
+    QOpenGLFramebufferObject target(Side, Side);
+    ASSERT_TRUE(target.bind());
+    Gl()->glViewport(0, 0, Side, Side);
+    const GLuint name = LinkSimpleProgram();
+    ASSERT_NE(name, 0u);
+    MaterialProgram program(Context(), name);
+    sMaterialTexture texture = FourTexels();
+    // Half as wide: columns 2 to 5 of 8.
+    const glm::mat4 mvp = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f, 1.0f, 1.0f));
+    const glm::vec4 tint(0.5f, 1.0f, 1.0f, 1.0f);
+    const auto tinted = [](Rgba texel) {
+        texel[0] = uint8_t(std::lround(texel[0] * 0.5f));
+        return texel;
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const float corners[4][5] = {{-1, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, -1, 0, 1, 0}, {-1, -1, 0, 0, 0}};
+        std::vector<float> vertices;
+        for (const auto& corner : corners) {
+            vertices.insert(vertices.end(), corner, corner + 5);
+            vertices.resize(vertices.size() + size_t(row.stride) / sizeof(float) - 5, -7.0f);
+        }
+        GLuint buffer = 0;
+        Gl()->glGenBuffers(1, &buffer);
+        Gl()->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        Gl()->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
+                           GL_STATIC_DRAW);
+        std::copy(row.transform, row.transform + 6, texture.transform);
+        Gl()->glClearColor(0, 0, 0, 0);
+        Gl()->glClear(GL_COLOR_BUFFER_BIT);
+
+        ASSERT_TRUE(program.BeginSimple(mvp, texture, tint));
+        program.SetSimpleAttributes(row.stride);
+        Gl()->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        program.End();
+        Gl()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+        EXPECT_EQ(Pixel(2, 6), tinted(row.topLeft));
+        EXPECT_EQ(Pixel(5, 6), tinted(row.topRight));
+        EXPECT_EQ(Pixel(2, 1), tinted(row.bottomLeft));
+        EXPECT_EQ(Pixel(5, 1), tinted(row.bottomRight));
+        EXPECT_EQ(Pixel(1, 4), Rgba({0, 0, 0, 0}));
+        EXPECT_EQ(Pixel(6, 4), Rgba({0, 0, 0, 0}));
+        Context()->DeleteBufferLater(buffer);
+    }
+    target.release();
+}
+
+TEST_F(MaterialProgramGl, EndUnbindsEveryBoundUnitAndLeavesUnitZeroActive)
+{
+    const GLuint name = LinkProgram("attribute vec3 aP;\nvoid main() { gl_Position = vec4(aP, 1.0); }\n",
+                                    "uniform sampler2D uDT;\nuniform sampler2D uET;\n"
+                                    "void main() { gl_FragColor = texture2D(uDT, vec2(0.5)) + texture2D(uET, "
+                                    "vec2(0.5)); }\n");
+    ASSERT_NE(name, 0u);
+    MaterialProgram program(Context(), name);
+    const sMaterialTexture diffuse = FourTexels();
+    const sMaterialTexture emissive = FourTexels();
+
+    ASSERT_TRUE(program.BeginSimple(glm::mat4(1.0f), diffuse, glm::vec4(1.0f)));
+    EXPECT_TRUE(program.BindMaterialTexture(MaterialProgram::UniformEmissiveTexture, emissive));
+    EXPECT_FALSE(program.BindMaterialTexture(MaterialProgram::UniformMaskTexture, emissive)) << "not in the variant";
+    EXPECT_FALSE(program.BindMaterialTexture(MaterialProgram::UniformEmissiveTexture, sMaterialTexture()))
+        << "no texture";
+    const GLuint bound[2] = {diffuse.sampling.texture, emissive.sampling.texture};
+    for (GLuint unit = 0; unit < 2; ++unit) {
+        Gl()->glActiveTexture(GL_TEXTURE0 + unit);
+        EXPECT_EQ(GLuint(Integer(GL_TEXTURE_BINDING_2D)), bound[unit]) << "unit " << unit;
+    }
+    GLint samplers[2] = {-1, -1};
+    Gl()->glGetUniformiv(name, Gl()->glGetUniformLocation(name, "uDT"), &samplers[0]);
+    Gl()->glGetUniformiv(name, Gl()->glGetUniformLocation(name, "uET"), &samplers[1]);
+    EXPECT_EQ(samplers[0], 0);
+    EXPECT_EQ(samplers[1], 1);
+    Gl()->glActiveTexture(GL_TEXTURE0 + 3);
+
+    program.End();
+
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    for (GLuint unit = 0; unit < 2; ++unit) {
+        Gl()->glActiveTexture(GL_TEXTURE0 + unit);
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "unit " << unit;
+    }
+    Gl()->glActiveTexture(GL_TEXTURE0);
 }
