@@ -1,9 +1,11 @@
+#include "scene/CalloutStyleEnumParamImpl.h"
 #include "scene/CalloutStyleImpl.h"
 #include "scene/CalloutStyleManager.h"
 #include "scene/Scene.h"
 
 #include "GlmPrinters.h"
 #include "QtPrinters.h"
+#include "RecordingOwner.h"
 #include "TestDocument.h"
 
 #include "IBooleanParameter.h"
@@ -314,6 +316,52 @@ TEST_F(CalloutStyleTest, TheStoredIdIsNeverRead)
         FromJson(R"({"guid": ")" + original.GetGuid().toUtf8() + R"(", "name": "Copy"})");
     EXPECT_NE(style->GetGuid(), original.GetGuid());
     EXPECT_EQ(style->GetGuid().size(), 8);
+}
+
+TEST_F(CalloutStyleTest, StyleChoiceFollowsItsStyleByIdAndReadsDefaultWhileItIsRemoved)
+{
+    ICalloutStyle* first = Manager().AddStyle();
+    ICalloutStyle* second = Manager().AddStyle();
+    first->GetNameParameter()->SetValueNoUndo("First");
+    second->GetNameParameter()->SetValueNoUndo("Second");
+    RecordingOwner owner(&m_document);
+    CalloutStyleEnumParamImpl choice(&Manager(), ParameterIds::CalloutStyleChoice, &owner);
+
+    EXPECT_EQ(choice.GetCount(), 3);
+    EXPECT_EQ(choice.GetItemText(0), "Default");
+    EXPECT_EQ(choice.GetItemText(2), "Second");
+    EXPECT_EQ(choice.GetItemText(3), "Default");
+    EXPECT_EQ(choice.GetValue(), 0);
+    EXPECT_EQ(choice.GetStyle(), Manager().GetDefaultStyle());
+
+    choice.SetValueNoUndo(2);
+    EXPECT_EQ(choice.GetStyle(), second);
+    Manager().MoveStyle(second, 0);
+    EXPECT_EQ(choice.GetValue(), 1);
+    EXPECT_EQ(choice.GetStyle(), second);
+
+    Manager().RemoveStyle(second);
+    EXPECT_EQ(choice.GetCount(), 2);
+    EXPECT_EQ(choice.GetValue(), 0);
+    EXPECT_EQ(choice.GetStyle(), Manager().GetDefaultStyle());
+    EXPECT_EQ(choice.GetStyleId(), static_cast<CalloutStyleImpl*>(second)->GetGuid());
+    UndoStack().undo();
+    EXPECT_EQ(choice.GetValue(), 1);
+    EXPECT_EQ(choice.GetStyle(), second);
+
+    // The selected index still makes a command.
+    ASSERT_EQ(owner.Stack().count(), 0);
+    choice.SetValue(1);
+    ASSERT_EQ(owner.Stack().count(), 1);
+    EXPECT_EQ(owner.Stack().command(0)->text(), "Set parameter 122");
+    EXPECT_EQ(owner.Stack().command(0)->id(), 122);
+    EXPECT_EQ(owner.ChangedIds(), std::vector<int>{122});
+
+    QSignalSpy changed(&choice, &IParameter::changed);
+    choice.SetValueNoUndo(choice.GetCount() + 1);
+    EXPECT_TRUE(choice.GetStyleId().isEmpty());
+    EXPECT_EQ(choice.GetValue(), 0);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(CalloutStyleTest, FontChoiceKeepsAFamilyThatIsNotInstalledAndClampsItsIndex)
