@@ -49,6 +49,8 @@ float RenderContext::GetInverseViewportHeight() const
     return m_inverseViewportSize[1];
 }
 
+void RenderContext::DrawTexturedQuad(const glm::mat4&, GLuint, const glm::vec4&, const glm::vec2&, uint8_t) {}
+
 std::weak_ptr<GlDeletionQueue> RenderContext::GetDeletionQueue() const
 {
     return m_pDeletionQueue;

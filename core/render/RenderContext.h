@@ -2,6 +2,9 @@
 
 #include <qopengl.h>
 
+#include <glm/glm.hpp>
+
+#include <cstdint>
 #include <memory>
 
 class GlDeletionQueue;
@@ -28,6 +31,12 @@ public:
     // 1 / width and 1 / height: turn half-pixel units into clip space.
     float GetInverseViewportWidth() const;
     float GetInverseViewportHeight() const;
+
+    // The unit quad (-1 to 1) through mvp with the texture, texture coordinates from (0, 0) at the top left to
+    // extent at the bottom right, times colour; variant 0 plain, 1 sRGB. GL thread only.
+    // TODO: draws nothing until the renderer brings its textured overlay program.
+    void DrawTexturedQuad(const glm::mat4& mvp, GLuint texture, const glm::vec4& colour, const glm::vec2& extent,
+                          uint8_t variant);
 
     // The queue behind the three calls below. Holders that may outlive the context keep it weakly: it dies with
     // the context, and names queued on nothing are dropped (their GL context is gone).

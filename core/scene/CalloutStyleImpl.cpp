@@ -2,6 +2,7 @@
 
 #include "scene/CalloutStyleManager.h"
 #include "scene/Scene.h"
+#include "scene/parameters/ValueConversions.h"
 
 #include "ParameterIds.h"
 
@@ -14,6 +15,43 @@
 namespace {
 
 const char* const AlignmentOptions[] = {"Left", "Center", "Right", nullptr};
+
+// Styles arrive from the clipboard, dropped files and the automation server; a larger text reads as one that
+// does not parse.
+constexpr int MaxJsonBytes = 1 << 20;
+
+// The top-level object of the text; empty for anything else.
+QVariantMap ParseJsonObject(const QByteArray& json)
+{
+    if (json.size() > MaxJsonBytes)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    return document.object().toVariantMap();
+}
+
+// A missing key keeps the parameter; anything else goes through the variant's own conversion and the clamping
+// setter (a text that is no number reads 0).
+void ReadScalar(const QVariantMap& map, const QString& key, ScalarParameterImpl& parameter)
+{
+    const auto entry = map.constFind(key);
+    if (entry != map.constEnd())
+        parameter.SetValueNoUndo(entry->toFloat());
+}
+
+// Red, green and blue from a list of exactly three numbers, else kept; alpha 1.
+void ReadColor(const QVariantMap& map, const QString& key, ColorParameterImpl& parameter)
+{
+    const glm::vec3 rgb = Vec3FromVariantMap(map, key, glm::vec3(parameter.GetValue()));
+    parameter.SetValueNoUndo(glm::vec4(rgb, 1.0f));
+}
+
+void ReadVec2(const QVariantMap& map, const QString& key, Vec2ParameterImpl& parameter)
+{
+    parameter.SetValueNoUndo(Vec2FromVariantMap(map, key, parameter.GetValue()));
+}
 
 QJsonArray ToJsonArray(std::initializer_list<float> values)
 {
@@ -169,8 +207,9 @@ QByteArray CalloutStyleImpl::ToJson()
     // QJsonObject keeps its keys sorted, which is the order the form has.
     QJsonObject object;
     object.insert(QStringLiteral("alignment"), m_textAlignment.GetValue());
+    // Percent / 100 rather than the internal value (percent x 0.01f), which for 30 lies one step below 0.3f.
     object.insert(QStringLiteral("background-color"),
-                  ToJsonArray({background.r, background.g, background.b, m_backgroundOpacity.GetInternalValue()}));
+                  ToJsonArray({background.r, background.g, background.b, m_backgroundOpacity.GetValue() / 100.0f}));
     object.insert(QStringLiteral("border-radius"), double(m_borderRadius.GetValue()));
     object.insert(QStringLiteral("flags"), qint64(GetFlags()));
     object.insert(QStringLiteral("font"), m_font.GetFamily());
@@ -272,7 +311,32 @@ Scene* CalloutStyleImpl::GetScene() const
     return m_pScene;
 }
 
-std::unique_ptr<CalloutStyleImpl> CalloutStyleImpl::FromJson(Scene* scene, const QByteArray&)
+std::unique_ptr<CalloutStyleImpl> CalloutStyleImpl::FromJson(Scene* scene, const QByteArray& json)
 {
-    return std::make_unique<CalloutStyleImpl>(scene, QString());
+    const QVariantMap map = ParseJsonObject(json);
+    // The style keeps its fresh id: "guid" is never read, so a copy never takes over the original's callouts.
+    auto style = std::make_unique<CalloutStyleImpl>(scene, map.value(QStringLiteral("name")).toString());
+    // A form without "flags" turns every switch off.
+    style->SetFlags(map.value(QStringLiteral("flags")).toUInt());
+
+    ReadColor(map, QStringLiteral("text-color"), style->m_textColor);
+    if (const auto alignment = map.constFind(QStringLiteral("alignment")); alignment != map.constEnd())
+        style->m_textAlignment.SetValueNoUndo(alignment->toInt());
+    if (const auto font = map.constFind(QStringLiteral("font")); font != map.constEnd())
+        style->SetFontFamily(font->toString());
+    ReadScalar(map, QStringLiteral("font-size"), style->m_fontSize);
+    ReadVec2(map, QStringLiteral("padding"), style->m_padding);
+    ReadColor(map, QStringLiteral("shadow-color"), style->m_shadowColor);
+    ReadVec2(map, QStringLiteral("shadow-offset"), style->m_shadowOffset);
+    ReadScalar(map, QStringLiteral("shadow-blur-radius"), style->m_shadowBlurRadius);
+    ReadScalar(map, QStringLiteral("shadow-outline-radius"), style->m_shadowOutlineRadius);
+    // Without a usable plate colour the plate turns opaque white rather than taking the default's.
+    const glm::vec4 background = Vec4FromVariantMap(map, QStringLiteral("background-color"), glm::vec4(1.0f));
+    style->m_backgroundColor.SetValueNoUndo(glm::vec4(glm::vec3(background), 1.0f));
+    style->m_backgroundOpacity.SetValueNoUndo(background.a * 100.0f);
+    ReadScalar(map, QStringLiteral("border-radius"), style->m_borderRadius);
+    ReadScalar(map, QStringLiteral("line-width"), style->m_lineWidth);
+    ReadColor(map, QStringLiteral("line-color"), style->m_lineColor);
+    style->UpdateEnabledParameters();
+    return style;
 }

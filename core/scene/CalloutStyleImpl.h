@@ -66,7 +66,10 @@ public:
     void OnParameterChanged(int id) override;
 
     // Implementation only API.
-    // A new style read from JSON as ToJson writes it (see CalloutStyleManager::AddStyleFromJson); never fails.
+    // A new style, with a fresh id, from the form ToJson writes; never fails. Text that does not parse, is no
+    // object or passes 1 MiB reads as {}. Without "flags" every switch is off; without a usable
+    // "background-color" the plate is opaque white. Any other missing key keeps the default, arrays count only at
+    // their exact length, values go through QVariant's conversion and the clamping setters without undo.
     static std::unique_ptr<CalloutStyleImpl> FromJson(Scene* scene, const QByteArray& json);
     unsigned GetFlags() const;
     // The six switches without undo; the caller runs UpdateEnabledParameters afterwards.

@@ -1,6 +1,9 @@
 #include "scene/CalloutStyleManager.h"
 
+#include "scene/AddCalloutStyleCommand.h"
 #include "scene/CalloutStyleImpl.h"
+#include "scene/MoveCalloutStyleCommand.h"
+#include "scene/RemoveCalloutStyleCommand.h"
 #include "scene/Scene.h"
 
 #include <algorithm>
@@ -25,19 +28,32 @@ ICalloutStyle* CalloutStyleManager::GetStyle(int index)
     return GetStyleImpl(index);
 }
 
-ICalloutStyle* CalloutStyleManager::AddStyleFromJson(const QByteArray&, size_t)
+ICalloutStyle* CalloutStyleManager::AddStyleFromJson(const QByteArray& json, size_t index)
 {
-    return nullptr;
+    // The command keeps the index the style lands at, so that its undo takes out that very style.
+    return Add(CalloutStyleImpl::FromJson(m_pScene, json), std::min(index, m_styles.size()));
 }
 
 ICalloutStyle* CalloutStyleManager::AddStyle()
 {
-    return nullptr;
+    return Add(std::make_unique<CalloutStyleImpl>(m_pScene, QStringLiteral("Untitled")), m_styles.size());
 }
 
-void CalloutStyleManager::RemoveStyle(ICalloutStyle*) {}
+void CalloutStyleManager::RemoveStyle(ICalloutStyle* style)
+{
+    const int index = IndexOf(style);
+    if (index < 0)
+        return;
+    m_pScene->PushCommand(new RemoveCalloutStyleCommand(this, size_t(index)));
+}
 
-void CalloutStyleManager::MoveStyle(ICalloutStyle*, size_t) {}
+void CalloutStyleManager::MoveStyle(ICalloutStyle* style, size_t index)
+{
+    const int from = IndexOf(style);
+    if (from < 0 || size_t(from) == index || index >= m_styles.size())
+        return;
+    m_pScene->PushCommand(new MoveCalloutStyleCommand(this, size_t(from), index));
+}
 
 CalloutStyleImpl* CalloutStyleManager::GetStyleImpl(int index) const
 {
@@ -49,6 +65,11 @@ CalloutStyleImpl* CalloutStyleManager::GetStyleImpl(int index) const
 CalloutStyleImpl* CalloutStyleManager::GetDefaultStyle() const
 {
     return m_pDefaultStyle.get();
+}
+
+Scene* CalloutStyleManager::GetScene() const
+{
+    return m_pScene;
 }
 
 void CalloutStyleManager::InsertStyle(std::unique_ptr<CalloutStyleImpl> style, size_t index)
@@ -86,6 +107,14 @@ void CalloutStyleManager::Clear()
 {
     while (!m_styles.empty())
         m_styles.pop_back();
+}
+
+ICalloutStyle* CalloutStyleManager::Add(std::unique_ptr<CalloutStyleImpl> style, size_t index)
+{
+    CalloutStyleImpl* added = style.get();
+    // The push runs the command's redo, so the style is listed on return.
+    m_pScene->PushCommand(new AddCalloutStyleCommand(this, std::move(style), index));
+    return added;
 }
 
 int CalloutStyleManager::IndexOf(const ICalloutStyle* style) const

@@ -33,6 +33,8 @@ public:
     // The listed style at the index, else the Default style; never null.
     CalloutStyleImpl* GetStyleImpl(int index) const;
     CalloutStyleImpl* GetDefaultStyle() const;
+    // The owning scene, whose lock the list commands take.
+    Scene* GetScene() const;
     // Before the index, or at the end for an index past it. No signal, no undo (commands and the reader emit).
     void InsertStyle(std::unique_ptr<CalloutStyleImpl> style, size_t index);
     std::unique_ptr<CalloutStyleImpl> TakeStyle(size_t index);
@@ -44,6 +46,8 @@ public:
     void Clear();
 
 private:
+    // Pushes the command that lists the style at the index; returns the style.
+    ICalloutStyle* Add(std::unique_ptr<CalloutStyleImpl> style, size_t index);
     int IndexOf(const ICalloutStyle* style) const;
 
     Scene* m_pScene;

@@ -59,6 +59,12 @@ void Scene::Clear()
     m_animationManager.Clear();
     m_startupAnimations.SetAnimations({});
     m_snapshotManager.Clear();
+    // After the tree, whose callouts and notes read the styles; a load would otherwise keep the old styles
+    // beside the file's, and their ids would win the look-ups.
+    const bool hadStyles = m_calloutStyleManager.GetStyleCount() != 0;
+    m_calloutStyleManager.Clear();
+    if (hadStyles)
+        m_calloutStyleManager.NotifyListChanged(nullptr);
     m_bShadowCancel.store(true);
 
     std::lock_guard<SceneMutex> hold(m_mutex);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <glm/glm.hpp>
 
+class ImageNode;
 class Node;
 struct sSceneReading;
 struct sSceneWriting;
@@ -17,3 +20,7 @@ void WriteImageData(sSceneWriting& writing, Node& node);
 // Inside 0xFF001001 just opened, into the image node (null in the check pass), whose transform was just read:
 // position, scale and angle come from it first. "Image reading error." when the node is no image node.
 void ReadImageData(sSceneReading& reading, Node* node);
+
+// A picture file as a file stores it, resolved against the read file's folder, becomes the node's picture file
+// without undo, and the texture loads it.
+void SetImageNodePicture(const sSceneReading& reading, ImageNode& node, const QString& storedPath);

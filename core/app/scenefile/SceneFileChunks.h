@@ -70,6 +70,22 @@ constexpr quint32 Animations = 0xFF001500;    // u32 count, sub
 constexpr quint32 Animation = 0xFF001501;     // u32 flags (bit 0 camera), f32 start, end, fps, string name, id
 constexpr quint32 AnimationControlsCamera = 1u << 0;
 
+// Callout style: u32 flags (CalloutStyleImpl's flags word), string name, string id; sub, every value chunk always.
+constexpr quint32 CalloutStyleEntry = 0xFF000D01;
+constexpr quint32 CalloutStyleTextColor = 0xFF000D02;           // color
+constexpr quint32 CalloutStyleTextAlignment = 0xFF000D03;       // u32: 0 left, 1 centre, 2 right
+constexpr quint32 CalloutStyleFont = 0xFF000D04;                // string family name, also one not installed
+constexpr quint32 CalloutStyleFontSize = 0xFF000D05;            // f32
+constexpr quint32 CalloutStylePadding = 0xFF000D06;             // vec2
+constexpr quint32 CalloutStyleBackgroundColor = 0xFF000D07;     // color, alpha the opacity in percent
+constexpr quint32 CalloutStyleBorderRadius = 0xFF000D08;        // f32
+constexpr quint32 CalloutStyleLineWidth = 0xFF000D09;           // f32
+constexpr quint32 CalloutStyleLineColor = 0xFF000D0A;           // color
+constexpr quint32 CalloutStyleShadowColor = 0xFF000D0B;         // color
+constexpr quint32 CalloutStyleShadowOffset = 0xFF000D0C;        // vec2
+constexpr quint32 CalloutStyleShadowBlurRadius = 0xFF000D0D;    // f32
+constexpr quint32 CalloutStyleShadowOutlineRadius = 0xFF000D0E; // f32
+
 // Snapshot: u32 flags (the bits below), string name, string key (newer files); sub.
 constexpr quint32 Snapshot = 0xFF000A01;
 constexpr quint32 SnapshotState = 0xFF000A02;             // qCompress'd compact JSON of the state map

@@ -1,6 +1,7 @@
 #include "app/scenefile/SceneSettingsChunks.h"
 
 #include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/ImageChunks.h"
 #include "app/scenefile/LegacyVariantMap.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
@@ -10,6 +11,8 @@
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
 #include "scene/Camera.h"
+#include "scene/FloatPreimage.h"
+#include "scene/ImageNode.h"
 #include "scene/Scene.h"
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"
@@ -19,12 +22,12 @@
 #include "IEnumParameter.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
+#include "IVec2Parameter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
-#include <limits>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -58,22 +61,11 @@ ScalarParameterImpl& ScalarImpl(IScalarParameter* parameter)
     return *static_cast<ScalarParameterImpl*>(parameter);
 }
 
-// The value whose internal form is the stored number. Times 100 alone can land an ulp off, and the next save
-// would then write other bytes than the file held.
+// The value whose internal form is the stored number.
 float ValueForInternal(const ScalarParameterImpl& parameter, float stored)
 {
-    const float guess = stored * 100.0f;
-    float below = guess;
-    float above = guess;
-    for (int step = 0; step < 4; ++step) {
-        if (parameter.ToInternalValue(below) == stored)
-            return below;
-        if (parameter.ToInternalValue(above) == stored)
-            return above;
-        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
-        above = std::nextafter(above, std::numeric_limits<float>::infinity());
-    }
-    return guess;
+    return FindFloatPreimage(stored, stored * 100.0f, parameter.GetPrecision(),
+                             [&parameter](float value) { return parameter.ToInternalValue(value); });
 }
 
 SnapshotEnumParamImpl& StartSnapshot(Scene& scene)
@@ -173,6 +165,58 @@ void ReadSettingsValue(sSceneReading& reading, Scene* scene, const sSettingsValu
             StartSnapshot(*scene).SetSnapshotId(identifier);
         break;
     }
+    }
+}
+
+// Older files kept one picture over the view in the settings; it becomes an image node under the root.
+ImageNode* MakeWatermark(sSceneReading& reading, Scene& scene, bool resizes)
+{
+    auto* watermark = qobject_cast<ImageNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("Watermark"),
+                                                                               SceneElementImageNode, true));
+    if (!watermark)
+        return nullptr;
+    // Its id is fresh; no node of the file may take it.
+    TakeReadId(reading, QString(), watermark->GetId());
+    watermark->GetResizeWithViewportParameter()->SetValueNoUndo(resizes);
+    return watermark;
+}
+
+// The position in percent of the view for an older watermark's alignment: three across the top, three across
+// the bottom, anything else centred.
+glm::vec2 WatermarkPosition(quint16 alignment)
+{
+    static const glm::vec2 Positions[] = {{0.0f, 0.0f},   {50.0f, 0.0f},   {100.0f, 0.0f},
+                                          {0.0f, 100.0f}, {50.0f, 100.0f}, {100.0f, 100.0f}};
+    return size_t(alignment) < std::size(Positions) ? Positions[alignment] : glm::vec2(50.0f);
+}
+
+// One of the older watermark's chunks into the node (null in the check pass); other chunks are left alone.
+void ReadWatermarkValue(sSceneReading& reading, quint32 chunkId, ImageNode* watermark)
+{
+    SceneChunkReader& in = reading.in;
+    // The node's own position and scale, not the plain node's.
+    IImageNode* image = watermark;
+    switch (chunkId) {
+    case SceneChunk::WatermarkFile: {
+        const QString stored = in.ReadString();
+        if (watermark)
+            SetImageNodePicture(reading, *watermark, stored);
+        break;
+    }
+    case SceneChunk::WatermarkAlignment: {
+        const quint16 alignment = in.ReadUint16();
+        if (image)
+            image->GetPositionParameter()->SetValueNoUndo(WatermarkPosition(alignment));
+        break;
+    }
+    case SceneChunk::WatermarkScale: {
+        const float factor = in.ReadFloat();
+        if (image)
+            image->GetScaleParameter()->SetValueNoUndo(factor * 100.0f);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -352,10 +396,14 @@ void ReadSettings(sSceneReading& reading)
     SceneChunkReader& in = reading.in;
     Scene* scene = SceneToApply(reading);
     const quint32 flags = in.ReadUint32();
+    const bool hasWatermark = (flags & SceneChunk::SettingsWatermark) != 0;
+    ImageNode* watermark = nullptr;
     if (scene) {
         ApplySettingsFlags(*scene, flags, reading.version);
         // What a file without the environment size chunk means.
         scene->GetEnvironmentSizeParameter()->SetValueNoUndo(0.0f);
+        if (hasWatermark)
+            watermark = MakeWatermark(reading, *scene, (flags & SceneChunk::SettingsWatermarkResizes) != 0);
     }
     in.SkipToSubchunks();
     while (in.IsInsideChunk()) {
@@ -366,6 +414,8 @@ void ReadSettings(sSceneReading& reading)
             reading.hasPendingStartup = true;
         } else if (const sSettingsValue* value = FindSettingsValue(chunkId)) {
             ReadSettingsValue(reading, scene, *value);
+        } else if (hasWatermark) {
+            ReadWatermarkValue(reading, chunkId, watermark);
         }
         in.CloseChunk();
     }

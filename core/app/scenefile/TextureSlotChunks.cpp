@@ -39,14 +39,6 @@ struct sSlotValues
     int filtering = 1;
 };
 
-QString ResolvedPath(const QString& stored, const QString& folder)
-{
-    if (stored.isEmpty())
-        return stored;
-    IApplicationContext* context = RunningApplicationContext();
-    return context ? context->GetCorrectResourcePath(stored, folder) : stored;
-}
-
 void WriteTextureSlot(sSceneWriting& writing, ITexture& texture)
 {
     SceneChunkWriter& out = writing.out;
@@ -137,13 +129,22 @@ void ApplyTextureSlot(const sSlotValues& values, ITexture& texture, const sScene
                               ? values.filtering
                               : texture.GetFilteringParameter()->GetValue();
     // Values out of range (or not finite) are clamped or refused by the no-undo setters behind SetValues.
-    texture.SetValues((values.flags & SceneChunk::TextureEnabled) != 0, ResolvedPath(values.fileName, reading.folder),
-                      values.crop, values.wrapX, values.wrapY, texture.GetMappingParameter()->GetValue(), values.repeat,
-                      values.offset, values.rotation, (values.flags & SceneChunk::TextureInverted) != 0,
-                      values.brightness, values.contrast, values.gamma, false, filtering, 0);
+    texture.SetValues((values.flags & SceneChunk::TextureEnabled) != 0,
+                      ResolveStoredPath(values.fileName, reading.folder), values.crop, values.wrapX, values.wrapY,
+                      texture.GetMappingParameter()->GetValue(), values.repeat, values.offset, values.rotation,
+                      (values.flags & SceneChunk::TextureInverted) != 0, values.brightness, values.contrast,
+                      values.gamma, false, filtering, 0);
 }
 
 } // namespace
+
+QString ResolveStoredPath(const QString& stored, const QString& folder)
+{
+    if (stored.isEmpty())
+        return stored;
+    IApplicationContext* context = RunningApplicationContext();
+    return context ? context->GetCorrectResourcePath(stored, folder) : stored;
+}
 
 void WriteTextureColorChunk(sSceneWriting& writing, quint32 chunkId, IColorParameter* parameter)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 class IColorParameter;
 struct sSceneReading;
@@ -21,3 +21,7 @@ void WriteTextureColorChunk(sSceneWriting& writing, quint32 chunkId, IColorParam
 // under apply sets the colour (no undo) and, when the parameter has a texture, the slot's values. parameter may be
 // null in the check pass.
 void ReadTextureColorChunk(sSceneReading& reading, IColorParameter* parameter);
+
+// A picture path read from a file, resolved against the read file's folder as the running application resolves
+// resources; an empty path stays empty, and without an application the path is taken as stored.
+QString ResolveStoredPath(const QString& stored, const QString& folder);

@@ -2,6 +2,7 @@
 
 #include "app/SimpleMaterialCreator.h"
 #include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/CalloutStyleChunks.h"
 #include "app/scenefile/GeometryChunks.h"
 #include "app/scenefile/MaterialChunks.h"
 #include "app/scenefile/NodeChunks.h"
@@ -167,6 +168,10 @@ void VelmoraSceneLoader::ReadRootSubchunks(sSceneReading& reading)
         case SceneChunk::Snapshots:
             if (full)
                 ReadSnapshots(reading, RunningImageManager());
+            break;
+        case SceneChunk::CalloutStyles:
+            if (full)
+                ReadCalloutStyles(reading);
             break;
         case SceneChunk::Materials:
             ReadMaterialList(reading);

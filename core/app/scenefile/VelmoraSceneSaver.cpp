@@ -1,6 +1,7 @@
 #include "app/scenefile/VelmoraSceneSaver.h"
 
 #include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/CalloutStyleChunks.h"
 #include "app/scenefile/MaterialChunks.h"
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneChunkWriter.h"
@@ -30,12 +31,6 @@ int CountGeometries(Node& node)
     for (Node* child : node.GetChildren())
         count += CountGeometries(*child);
     return count;
-}
-
-// A list the document does not hold yet is written empty, where readers expect it.
-void WriteEmptyLists(SceneChunkWriter& out)
-{
-    out.WriteUint32Chunk(SceneChunk::CalloutStyles, 0);
 }
 
 } // namespace
@@ -82,7 +77,7 @@ QByteArray VelmoraSceneSaver::WriteScene(const sModelSavingContext& context, Sce
     WriteAnimations(writing, scene);
     WriteCamera(writing, scene);
     WriteSnapshots(writing, scene.GetSnapshotManagerImpl(), RunningImageManager());
-    WriteEmptyLists(out);
+    WriteCalloutStyles(writing, scene.GetCalloutStyleManagerImpl());
     WriteMaterials(writing, materials);
     WriteNode(writing, scene.GetRoot(), false);
     WriteMetadata(writing, scene.GetMetadata());

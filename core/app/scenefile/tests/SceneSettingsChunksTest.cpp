@@ -191,7 +191,7 @@ TEST(SceneSettingsChunks, SettingsWithoutTheEnvironmentSizeGiveSizeZero)
     EXPECT_FLOAT_EQ(read.GetEnvironmentBlurParameter()->GetValue(), 25.0f);
 }
 
-TEST(SceneSettingsChunks, TextureSlotsLightmapsAndOlderWatermarksAreSkipped)
+TEST(SceneSettingsChunks, TextureSlotsAndLightmapsAreSkippedAndAnOlderWatermarkBecomesANode)
 {
     const glm::vec4 color(0.25f, 0.5f, 0.75f, 1.0f);
     const QByteArray colorWithSlot =
@@ -209,7 +209,8 @@ TEST(SceneSettingsChunks, TextureSlotsLightmapsAndOlderWatermarksAreSkipped)
     EXPECT_EQ(result.check, "");
     EXPECT_EQ(result.apply, "");
     EXPECT_EQ(read.GetBackgroundColorParameter()->GetValue(), color);
-    EXPECT_EQ(read.GetRoot().GetChildren().size(), 0);
+    ASSERT_EQ(read.GetRoot().GetChildren().size(), 1);
+    EXPECT_EQ(read.GetRoot().GetChildren()[0]->GetType(), SceneElementImageNode);
 }
 
 TEST(SceneSettingsChunks, StartupListIsHeldBackForTheAnimationsList)
