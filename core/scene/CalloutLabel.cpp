@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -69,6 +70,34 @@ void PaintShadowShape(QPainter& painter, const QPainterPath& path, const QColor&
         painter.strokePath(path, QPen(QBrush(colour), qreal(outline), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
+// Every QGraphicsScene joins and leaves a list of the application's that nothing guards: labels painted at once on
+// two threads would race on it.
+std::mutex& GraphicsSceneMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The picture blurred by QGraphicsBlurEffect in a scene of its own, rendered at its own size.
+QImage Blurred(const QImage& picture, qreal radius)
+{
+    QImage blurred(picture.size(), QImage::Format_ARGB32);
+    blurred.fill(Qt::transparent);
+    const std::lock_guard<std::mutex> lock(GraphicsSceneMutex());
+    QGraphicsScene scene;
+    // The scene's item index is brought up to date by a timer, which a thread not started by QThread cannot
+    // run: there an indexed scene renders nothing.
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(picture));
+    auto* effect = new QGraphicsBlurEffect;
+    effect->setBlurRadius(radius);
+    item->setGraphicsEffect(effect);
+    QPainter painter(&blurred);
+    scene.render(&painter, QRectF(), QRectF(0.0, 0.0, picture.width(), picture.height()), Qt::KeepAspectRatio);
+    painter.end();
+    return blurred;
+}
+
 void PaintShadow(QPainter& painter, const QPainterPath& textPath, const sCalloutLabelLayout& layout,
                  CalloutStyleImpl& style)
 {
@@ -94,22 +123,7 @@ void PaintShadow(QPainter& painter, const QPainterPath& textPath, const sCallout
     }
 
     // The blur runs in canvas pixels, hence twice the label's radius and the squeeze of a long label.
-    QGraphicsScene scene;
-    // The scene's item index is brought up to date by a timer, which a thread not started by QThread cannot
-    // run: there an indexed scene renders nothing.
-    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
-    QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(shape));
-    auto* effect = new QGraphicsBlurEffect;
-    effect->setBlurRadius(qreal(std::min(layout.scaleX, layout.scaleY) * blur * 2.0f));
-    item->setGraphicsEffect(effect);
-    QImage blurred(canvasSize, QImage::Format_ARGB32);
-    blurred.fill(Qt::transparent);
-    {
-        QPainter blurPainter(&blurred);
-        scene.render(&blurPainter, QRectF(), QRectF(0.0, 0.0, canvasSize.width(), canvasSize.height()),
-                     Qt::KeepAspectRatio);
-    }
-
+    const QImage blurred = Blurred(shape, qreal(std::min(layout.scaleX, layout.scaleY) * blur * 2.0f));
     painter.setWorldMatrixEnabled(false);
     painter.drawImage(QPointF(2.0 * layout.scaleX * offsetX, 2.0 * layout.scaleY * offsetY), blurred);
     painter.setWorldMatrixEnabled(true);

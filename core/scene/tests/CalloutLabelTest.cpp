@@ -311,21 +311,27 @@ TEST_F(CalloutLabel, ASharpShadowIsTheTextMaskMovedByTheOffsetUnderTheText)
     EXPECT_GT(textOnTop, 50);
 }
 
-TEST_F(CalloutLabel, AWorkerThreadPaintsTheSameBytesAsTheGuiThread)
+TEST_F(CalloutLabel, WorkerThreadsPaintTheSameBytesAsTheGuiThread)
 {
     m_style.GetShadowBlurRadiusParameter()->SetValueNoUndo(100.0f);
     const QString text = QStringLiteral("First line\nSecond");
     const std::shared_ptr<IImage> onGui = Paint(text, m_style).picture;
-    std::shared_ptr<IImage> onWorker;
-    std::thread worker([&] { onWorker = Paint(text, m_style).picture; });
-    worker.join();
+    ASSERT_TRUE(onGui);
+    // Two at once, on threads Qt did not start.
+    std::shared_ptr<IImage> onWorkers[2];
+    std::thread first([&] { onWorkers[0] = Paint(text, m_style).picture; });
+    std::thread second([&] { onWorkers[1] = Paint(text, m_style).picture; });
+    first.join();
+    second.join();
 
-    ASSERT_TRUE(onGui && onWorker);
-    ASSERT_EQ(onWorker->GetWidth(), onGui->GetWidth());
-    ASSERT_EQ(onWorker->GetHeight(), onGui->GetHeight());
-    ASSERT_EQ(onWorker->GetFormat(), IImage::RGBA);
-    EXPECT_EQ(std::memcmp(onWorker->GetData(), onGui->GetData(), size_t(onGui->GetWidth()) * onGui->GetHeight() * 4),
-              0);
+    for (const std::shared_ptr<IImage>& onWorker : onWorkers) {
+        ASSERT_TRUE(onWorker);
+        ASSERT_EQ(onWorker->GetWidth(), onGui->GetWidth());
+        ASSERT_EQ(onWorker->GetHeight(), onGui->GetHeight());
+        ASSERT_EQ(onWorker->GetFormat(), IImage::RGBA);
+        EXPECT_EQ(
+            std::memcmp(onWorker->GetData(), onGui->GetData(), size_t(onGui->GetWidth()) * onGui->GetHeight() * 4), 0);
+    }
 }
 
 TEST_F(CalloutLabel, OutsizedInputIsCappedBeforeTheLayoutArithmetic)
