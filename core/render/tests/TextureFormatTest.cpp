@@ -15,6 +15,18 @@ TEST(NearestPowerOfTwo, RoundsToThePowerWhoseSideAndAHalfCoverTheSize)
         EXPECT_EQ(NearestPowerOfTwo(row.n), row.expected) << row.n;
 }
 
+TEST(PowerOfTwoAtLeast, CoversTheSizeUpToTheCap)
+{
+    // clang-format off
+    const struct { int n; int cap; int expected; } rows[] = {
+        {-3, 1024, 1}, {0, 1024, 1}, {1, 1024, 1}, {3, 1024, 4}, {64, 1024, 64}, {65, 1024, 128},
+        {1024, 1024, 1024}, {1500, 1024, 1024},
+    };
+    // clang-format on
+    for (const auto& row : rows)
+        EXPECT_EQ(PowerOfTwoAtLeast(row.n, row.cap), row.expected) << row.n;
+}
+
 TEST(TextureInternalFormat, DesktopKeepsTheFormatAndEsDropsTheSize)
 {
     // clang-format off
