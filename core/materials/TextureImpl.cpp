@@ -3,6 +3,7 @@
 #include "materials/TextureLoadCommand.h"
 #include "materials/XmlLimits.h"
 #include "render/GlDeletionQueue.h"
+#include "render/MaterialProgram.h"
 
 #include "Exceptions.h"
 #include "IApplicationContext.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -386,6 +388,17 @@ sTextureSampling TextureImpl::GetSampling() const
     sampling.wrapY = m_wrapY.GetValue();
     sampling.filtering = m_filtering.GetValue();
     return sampling;
+}
+
+sMaterialTexture TextureImpl::GetMaterialTexture() const
+{
+    sMaterialTexture binding;
+    if (!IsActive() || !m_glTexture)
+        return binding;
+    binding.sampling = GetSampling();
+    if (m_bTransform)
+        std::copy(m_transform, m_transform + 6, binding.transform);
+    return binding;
 }
 
 void TextureImpl::onImageUpdated(const IImage* image)

@@ -23,6 +23,7 @@ class QDomDocument;
 class QDomElement;
 class QDomNode;
 class RenderContext;
+struct sMaterialTexture;
 
 // The three kinds of texture.
 enum eTextureType : int
@@ -157,6 +158,9 @@ public:
     GLuint GetGLCubeTexture() const { return m_glCubeTexture; }
     // What a bind of the 2-D texture applies (ApplyTextureSampling).
     sTextureSampling GetSampling() const;
+    // What a material program binds (MaterialProgram::BindMaterialTexture): the sampling and the transform while
+    // the texture is active and uploaded, else texture 0.
+    sMaterialTexture GetMaterialTexture() const;
 
     // How the last UpdateGLTexture sent its picture, for tests.
     enum eUploadPath

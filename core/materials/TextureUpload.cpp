@@ -173,9 +173,7 @@ void UploadCubeFaces(QOpenGLExtraFunctions* gl, IImage* face, const IImage* pano
 void TextureImpl::AdoptRenderContext(RenderContext* context)
 {
     const std::weak_ptr<GlDeletionQueue> queue = context->GetDeletionQueue();
-    const bool same =
-        !m_pDeletionQueue.owner_before(queue) && !queue.owner_before(m_pDeletionQueue) && !m_pDeletionQueue.expired();
-    if (same)
+    if (IsSameDeletionQueue(m_pDeletionQueue, queue))
         return;
     // Names made under another context mean nothing in this one: hand them to their own queue while it lives,
     // and build anew.

@@ -56,3 +56,8 @@ void GlDeletionQueue::DeletePending(QOpenGLExtraFunctions* functions)
         m_buffers, [gl](GLuint name) { return gl->glIsBuffer(name); },
         [gl](GLuint name) { gl->glDeleteBuffers(1, &name); });
 }
+
+bool IsSameDeletionQueue(const std::weak_ptr<GlDeletionQueue>& held, const std::weak_ptr<GlDeletionQueue>& current)
+{
+    return !held.owner_before(current) && !current.owner_before(held) && !held.expired();
+}

@@ -2,6 +2,7 @@
 
 #include <qopengl.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,3 +28,7 @@ private:
     std::vector<GLuint> m_buffers;
     std::vector<GLuint> m_programs;
 };
+
+// For holders of a weak queue: whether held is current and still lives. Names made under another queue mean
+// nothing in current's GL context.
+bool IsSameDeletionQueue(const std::weak_ptr<GlDeletionQueue>& held, const std::weak_ptr<GlDeletionQueue>& current);
