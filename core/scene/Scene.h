@@ -192,7 +192,8 @@ public:
 
     // Elements.
     // A new node of a node kind, detached, with its visibility set without undo; null for any other kind.
-    // Kinds join as their classes exist: so far the plain node (1) and the mesh node (2).
+    // Kinds join as their classes exist: so far the plain node (1), the mesh node (2), the callout (4)
+    // and the image node (8).
     Node* CreateNode(const QString& name, eSceneElementType type, bool visible);
     // 8 lower-case hexadecimal digits, never one the scene issued or registered before.
     QString CreateUniqueId();
@@ -257,6 +258,10 @@ public:
     // viewer (screen point (x, y) / viewScale), in two passes. False while the scene is locked or when
     // nothing was picked (operation replace then empties the selection).
     bool SelectAtPoint(float x, float y, const glm::vec2& viewScale, int operation);
+    // The extent of the content: the diagonal of the root's box, 0 for an empty box. No two points of the
+    // content differ in depth by more, so fixed-size callouts subtract it to be picked before the geometry
+    // around their anchors.
+    float GetSizeValue();
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
 

@@ -1,6 +1,5 @@
 #include "scene/Scene.h"
 
-#include "geometry/BoundingBox.h"
 #include "materials/MaterialRenderState.h"
 #include "materials/TextureImpl.h"
 #include "scene/SceneStateCommand.h"
@@ -82,9 +81,7 @@ void Scene::FinishLoading(bool adjust, bool keepCamera)
     if (adjust) {
         if (!keepCamera)
             m_camera.Reset();
-        const sBoundingBox& box = m_root.GetBoundingBox();
-        const float diagonal = IsEmpty(box) ? 0.0f : glm::length(box.max - box.min);
-        m_environmentSize.SetValueNoUndo(std::max(100.0f, 5.0f * diagonal));
+        m_environmentSize.SetValueNoUndo(std::max(100.0f, 5.0f * GetSizeValue()));
     }
     m_root.BuildRayTracingScene();
 }

@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "scene/CalloutNode.h"
 #include "scene/ImageNode.h"
 #include "scene/MeshNode.h"
 
@@ -16,11 +17,14 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
     case SceneElementMeshNode:
         node = new MeshNode(name, this);
         break;
+    case SceneElementCalloutNode:
+        node = new CalloutNode(name, this);
+        break;
     case SceneElementImageNode:
         node = new ImageNode(name, this);
         break;
     default:
-        // TODO: decal, callout, image and note nodes join as their classes exist.
+        // TODO: decal and note nodes join as their classes exist.
         return nullptr;
     }
     node->GetVisibilityParameter()->SetValueNoUndo(visible);

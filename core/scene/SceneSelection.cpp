@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "geometry/BoundingBox.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 
@@ -94,6 +95,12 @@ bool Scene::SelectAtPoint(float x, float y, const glm::vec2& viewScale, int oper
         NotifySelectionChanged();
     }
     return false;
+}
+
+float Scene::GetSizeValue()
+{
+    const sBoundingBox& box = m_root.GetBoundingBox();
+    return IsEmpty(box) ? 0.0f : glm::length(box.max - box.min);
 }
 
 void Scene::NotifySelectionChanged()
