@@ -31,6 +31,23 @@
 
 namespace {
 
+// Formats of eight bits a channel, whose conversion to RGBA8888 is exactly what pixelColor and SetPixel give.
+bool IsEightBitColourFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGB888:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // How long a changed file must stay unchanged before it is reloaded.
 constexpr int QuietPeriodMs = 1000;
 
@@ -1036,6 +1053,15 @@ std::shared_ptr<IImage> ImageManager::CreateImageFromQImage(const QImage& image,
         throw InvalidParameterException(QStringLiteral("ImageManager::CreateImageFromQImage()"),
                                         QStringLiteral("image"), QStringLiteral("Image is null"));
     std::shared_ptr<IImage> picture = CreateImage(image.width(), image.height(), format, type);
+    if (format == IImage::RGBA && type == IImage::Byte && IsEightBitColourFormat(image.format())) {
+        // Qt's conversion gives straight alpha in the picture's byte order; whole rows copy as they are.
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        auto* data = static_cast<uchar*>(picture->GetData());
+        const size_t rowBytes = size_t(image.width()) * 4;
+        for (int y = 0; y < rgba.height(); ++y)
+            std::memcpy(data + size_t(y) * rowBytes, rgba.constScanLine(y), rowBytes);
+        return picture;
+    }
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             // pixelColor reads every QImage format, and straight alpha whatever the format stores.
