@@ -122,6 +122,8 @@ public:
 
     // The picture the renderer and the exporters read; null without a source (the environment aside).
     std::shared_ptr<IImage> GetWorkingImage() const;
+    // The picture as the file or SetImage gave it, before any setting or padding; null without one.
+    const std::shared_ptr<IImage>& GetSourceImage() const { return m_pSourceImage; }
     bool HasAlpha() const { return m_bHasAlpha; }
     // (Enabled, or the environment) and a working picture.
     bool IsActive() const;

@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "scene/DecalNode.h"
 #include "scene/MeshNode.h"
 
 #include <algorithm>
@@ -14,6 +15,9 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
         break;
     case SceneElementMeshNode:
         node = new MeshNode(name, this);
+        break;
+    case SceneElementDecalNode:
+        node = new DecalNode(name, this);
         break;
     default:
         // TODO: decal, callout, image and note nodes join as their classes exist.
