@@ -1,6 +1,8 @@
 #include "scene/DecalNode.h"
 
 #include "geometry/BoundingBox.h"
+#include "geometry/DecalMeshSubdivider.h"
+#include "geometry/DecalProjector.h"
 #include "geometry/GeometryData.h"
 #include "geometry/OptimizeMesh.h"
 #include "geometry/SafeNormalize.h"
@@ -222,15 +224,54 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
     const glm::vec3 extent = IsEmpty(box) ? glm::vec3(0.0f) : box.max - box.min;
     const float targetEdge = std::max({extent.x, extent.y, extent.z}) * 0.03125f;
     const float maximumEdge = std::max(targetEdge, std::max(size.x, size.y) / levelOfDetail);
-    (void)maximumEdge;
-    (void)offset;
-    (void)angle;
-    (void)p0;
-    (void)p1;
-    (void)out;
-    (void)hitPoint;
-    (void)hitNormal;
-    return false;
+
+    // A huge target subdivided for a tiny decal may need more than the usual cap, but never without bound.
+    Decal::sSubdivisionLimits limits;
+    limits.maximumTriangleCount = std::max(limits.maximumTriangleCount, merged.indices.size() / 3 * 2);
+    Decal::MeshSubdivider subdivider(maximumEdge, limits);
+    if (!subdivider.AddTriangles(merged.vertices, merged.indices)) {
+        LogWarning() << QStringLiteral("Decal projection stopped: more than %1 triangles after subdivision")
+                            .arg(limits.maximumTriangleCount);
+        return false;
+    }
+    merged = sGeometryData();
+    Decal::Projector projector;
+    projector.size = glm::vec3(size.x, size.y, -angle);
+    std::vector<sVertex> vertices;
+    std::vector<uint32_t> indices;
+    subdivider.TakeOutput(vertices, indices);
+    projector.SetMesh(std::move(vertices), std::move(indices));
+    if (!projector.Project(p0, p1, offset))
+        return false;
+
+    // Both surfaces back in the target's coordinates; an offset too large for the target gives no finite point.
+    sGeometryData parts[2];
+    const glm::mat3 normalMatrix = glm::transpose(glm::mat3(world));
+    const std::vector<Decal::Vertex>* partVertices[2] = {&projector.GetFirstVertices(), &projector.GetSecondVertices()};
+    const std::vector<uint32_t>* partIndices[2] = {&projector.GetFirstIndices(), &projector.GetSecondIndices()};
+    for (int part = 0; part < 2; ++part) {
+        parts[part].indices = *partIndices[part];
+        parts[part].vertices.reserve(partVertices[part]->size());
+        parts[part].uvSets[0].reserve(partVertices[part]->size());
+        for (const Decal::Vertex& vertex : *partVertices[part]) {
+            const glm::vec3 position(inverseWorld * glm::vec4(vertex.position, 1.0f));
+            if (!IsFinite(vertex.position) || !IsFinite(position)) {
+                LogWarning() << QStringLiteral("Decal projection refused: non-finite positions");
+                return false;
+            }
+            parts[part].vertices.push_back({position, SafeNormalize(normalMatrix * vertex.normal)});
+            parts[part].uvSets[0].push_back(glm::vec2(vertex.uv.x, 1.0f - vertex.uv.y));
+        }
+    }
+    for (int part = 0; part < 2; ++part) {
+        out[part].indices.insert(out[part].indices.end(), parts[part].indices.begin(), parts[part].indices.end());
+        out[part].vertices.insert(out[part].vertices.end(), parts[part].vertices.begin(), parts[part].vertices.end());
+        out[part].uvSets[0].insert(out[part].uvSets[0].end(), parts[part].uvSets[0].begin(),
+                                   parts[part].uvSets[0].end());
+    }
+    hitPoint = projector.GetAnchor();
+    hitNormal = projector.GetAnchorNormal();
+    return true;
 }
 
 MeshNode* DecalNode::ParentMeshNode() const
