@@ -222,7 +222,8 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
 
     const sBoundingBox box = Carry(target->GetGeometryBoundingBox(), world);
     const glm::vec3 extent = IsEmpty(box) ? glm::vec3(0.0f) : box.max - box.min;
-    const float targetEdge = std::max({extent.x, extent.y, extent.z}) * 0.03125f;
+    // A box grown by an infinite corner (left out of the merge) tells nothing of the target's size either.
+    const float targetEdge = IsFinite(extent) ? std::max({extent.x, extent.y, extent.z}) * 0.03125f : 0.0f;
     const float maximumEdge = std::max(targetEdge, std::max(size.x, size.y) / levelOfDetail);
 
     // A huge target subdivided for a tiny decal may need more than the usual cap, but never without bound.
