@@ -34,34 +34,6 @@ bool IsFinite(const glm::vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The triangles of every geometry of the target in world coordinates, welded across the geometries' borders.
-sGeometryData MergeInWorld(MeshNode& target, const glm::mat4& world, const glm::mat4& inverseWorld)
-{
-    sGeometryData merged;
-    const glm::mat3 normalMatrix = glm::transpose(glm::mat3(inverseWorld));
-    for (size_t index = 0; index < target.GetGeometryImplCount(); ++index) {
-        Geometry* geometry = target.GetGeometryImpl(index);
-        if (!geometry->HasValidIndices())
-            continue;
-        const std::vector<sVertex>& vertices = geometry->Vertices();
-        const std::vector<uint32_t>& indices = geometry->Indices();
-        const auto base = uint32_t(merged.vertices.size());
-        for (const sVertex& vertex : vertices) {
-            merged.vertices.push_back({glm::vec3(world * glm::vec4(vertex.position, 1.0f)),
-                                       SafeNormalize(normalMatrix * vertex.normal)});
-        }
-        for (size_t corner = 0; corner + 2 < indices.size(); corner += 3) {
-            const uint32_t a = indices[corner], b = indices[corner + 1], c = indices[corner + 2];
-            // A non-finite corner would poison the subdivision and the hit search.
-            if (!IsFinite(merged.vertices[base + a].position) || !IsFinite(merged.vertices[base + b].position) ||
-                !IsFinite(merged.vertices[base + c].position))
-                continue;
-            merged.indices.insert(merged.indices.end(), {base + a, base + b, base + c});
-        }
-    }
-    return merged;
-}
-
 } // namespace
 
 IScalarParameter* DecalNodeScale::GetScaleParameter()
@@ -205,6 +177,44 @@ glm::vec2 DecalNode::GetProjectedSize()
     return DecalPictureSize(picture) * m_decalScale.GetValue();
 }
 
+sGeometryData DecalNode::MergeInWorld(MeshNode& target)
+{
+    const glm::mat4 world = target.GetWorldMatrix();
+    const glm::mat4 inverseWorld = target.GetInverseWorldMatrix();
+    sGeometryData merged;
+    SceneLockGuard lock(target.GetScene(), SceneModificationReadOnly);
+    const glm::mat3 normalMatrix = glm::transpose(glm::mat3(inverseWorld));
+    size_t vertexCount = 0;
+    size_t indexCount = 0;
+    for (size_t index = 0; index < target.GetGeometryImplCount(); ++index) {
+        vertexCount += target.GetGeometryImpl(index)->Vertices().size();
+        indexCount += target.GetGeometryImpl(index)->Indices().size();
+    }
+    merged.vertices.reserve(vertexCount);
+    merged.indices.reserve(indexCount);
+    for (size_t index = 0; index < target.GetGeometryImplCount(); ++index) {
+        Geometry* geometry = target.GetGeometryImpl(index);
+        if (!geometry->HasValidIndices())
+            continue;
+        const std::vector<sVertex>& vertices = geometry->Vertices();
+        const std::vector<uint32_t>& indices = geometry->Indices();
+        const auto base = uint32_t(merged.vertices.size());
+        for (const sVertex& vertex : vertices) {
+            merged.vertices.push_back({glm::vec3(world * glm::vec4(vertex.position, 1.0f)),
+                                       SafeNormalize(normalMatrix * vertex.normal)});
+        }
+        for (size_t corner = 0; corner + 2 < indices.size(); corner += 3) {
+            const uint32_t a = indices[corner], b = indices[corner + 1], c = indices[corner + 2];
+            // A non-finite corner would poison the subdivision and the hit search.
+            if (!IsFinite(merged.vertices[base + a].position) || !IsFinite(merged.vertices[base + b].position) ||
+                !IsFinite(merged.vertices[base + c].position))
+                continue;
+            merged.indices.insert(merged.indices.end(), {base + a, base + b, base + c});
+        }
+    }
+    return merged;
+}
+
 bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::vec3& hitNormal, MeshNode* target,
                                const glm::vec3& p0, const glm::vec3& p1, float offset, const glm::vec2& size,
                                float angle, float levelOfDetail)
@@ -213,11 +223,7 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
         return false;
     const glm::mat4 world = target->GetWorldMatrix();
     const glm::mat4 inverseWorld = target->GetInverseWorldMatrix();
-    sGeometryData merged;
-    {
-        SceneLockGuard lock(target->GetScene(), SceneModificationReadOnly);
-        merged = MergeInWorld(*target, world, inverseWorld);
-    }
+    sGeometryData merged = MergeInWorld(*target);
     OptimizeMesh(merged, false);
 
     const sBoundingBox box = Carry(target->GetGeometryBoundingBox(), world);

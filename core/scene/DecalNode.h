@@ -74,6 +74,10 @@ public:
     static bool BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::vec3& hitNormal, MeshNode* target,
                                const glm::vec3& p0, const glm::vec3& p1, float offset, const glm::vec2& size,
                                float angle, float levelOfDetail);
+    // The triangles of every geometry in the target's list in world coordinates, without UV sets or skin, read
+    // under the read-only lock; triangles with a corner that is not finite are left out. What BuildDecalMesh
+    // welds and projects onto.
+    static sGeometryData MergeInWorld(MeshNode& target);
 
 private:
     // Null unless the parent is a mesh node.
