@@ -1,7 +1,6 @@
 #include "scene/DecalNode.h"
 
 #include "materials/TextureImpl.h"
-#include "scene/Camera.h"
 #include "scene/RayHit.h"
 #include "scene/parameters/Vec3ParameterImpl.h"
 
@@ -22,8 +21,6 @@
 #include "ParameterIds.h"
 
 #include <QSignalSpy>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
 
@@ -446,7 +443,7 @@ TEST_F(DecalNodeTest, AnEditThatCannotProjectKeepsTheSurfaces)
 }
 
 // Targets from files, pastes and the automation server: none may crash, hang or put a NaN into a surface.
-TEST_F(DecalNodeTest, BrokenOrExtremeTargetsGiveFiniteDecalsOrKeepTheOldOnes)
+TEST_F(DecalNodeTest, BrokenOrExtremeTargetsStillGiveFiniteDecals)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
