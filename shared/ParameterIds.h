@@ -150,6 +150,12 @@ constexpr int MeshNodeRenderingPriority = 91;
 constexpr int MeshNodeUsesLightmap = 92;
 constexpr int MeshNodeCastsShadows = 93;
 
+constexpr int DecalScale = 94;
+constexpr int DecalAngle = 95;
+constexpr int DecalOffset = 96;
+constexpr int DecalLevelOfDetail = 97;
+constexpr int DecalDoubleSided = 98;
+
 // ImageNodeTexture (99) above.
 constexpr int ImageNodePosition = 100;
 constexpr int ImageNodeScale = 101;

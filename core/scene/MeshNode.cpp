@@ -11,10 +11,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-} // namespace
-
 MeshNode::MeshNode(const QString& name, Scene* scene)
     : Node(name, scene), m_renderingPriority(0, INT_MIN, INT_MAX, ParameterIds::MeshNodeRenderingPriority, this),
       m_usesLightmap(true, ParameterIds::MeshNodeUsesLightmap, this),
@@ -76,6 +72,16 @@ size_t MeshNode::GetGeometryCount()
 IGeometry* MeshNode::GetGeometry(size_t index)
 {
     return m_geometries[index];
+}
+
+size_t MeshNode::GetGeometryImplCount() const
+{
+    return m_geometries.size();
+}
+
+const sBoundingBox& MeshNode::GetGeometryBoundingBox() const
+{
+    return m_geometryBox;
 }
 
 Geometry* MeshNode::GetGeometryImpl(size_t index) const

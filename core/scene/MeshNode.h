@@ -61,6 +61,10 @@ public:
 
     // Implementation only API.
     Geometry* GetGeometryImpl(size_t index) const;
+    // Every geometry the node holds; GetGeometryCount may count fewer (a single-sided decal).
+    size_t GetGeometryImplCount() const;
+    // The box of the node's own geometries, as UpdateBoundingBox last made it.
+    const sBoundingBox& GetGeometryBoundingBox() const;
     // Before `before` (at the end when null or not listed). A geometry of another node is refused.
     void InsertGeometry(Geometry* geometry, Geometry* before);
     // The geometry must be one of this node's. Deleted with destroy, else detached (owner null) for the

@@ -1,6 +1,7 @@
 #include "scene/Scene.h"
 
 #include "scene/CalloutNode.h"
+#include "scene/DecalNode.h"
 #include "scene/ImageNode.h"
 #include "scene/MeshNode.h"
 
@@ -23,8 +24,11 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
     case SceneElementImageNode:
         node = new ImageNode(name, this);
         break;
+    case SceneElementDecalNode:
+        node = new DecalNode(name, this);
+        break;
     default:
-        // TODO: decal and note nodes join as their classes exist.
+        // Note nodes join when their class exists.
         return nullptr;
     }
     node->GetVisibilityParameter()->SetValueNoUndo(visible);

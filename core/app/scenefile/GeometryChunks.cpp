@@ -425,8 +425,9 @@ void ReadGeometry(sSceneReading& reading, MeshNode* node)
     if (!node)
         return;
 
-    node->AddGeometry(reading.materials.value(materialName, reading.defaultMaterial));
-    Geometry* geometry = node->GetGeometryImpl(node->GetGeometryCount() - 1);
+    // The geometry just added: a single-sided decal counts fewer than it holds.
+    auto* geometry =
+        static_cast<Geometry*>(node->AddGeometry(reading.materials.value(materialName, reading.defaultMaterial)));
     if (TakeReadId(reading, readId, geometry->GetId()))
         geometry->SetId(readId);
     geometry->SetVertices(vertices);

@@ -31,7 +31,7 @@ void WriteMaterial(sSceneWriting& writing, IMaterial& material)
 void CollectUsedMaterials(Node& node, std::vector<IMaterial*>& materials)
 {
     if (auto* meshNode = node.IsMeshNode() ? qobject_cast<MeshNode*>(&node) : nullptr) {
-        for (size_t index = 0; index < meshNode->GetGeometryCount(); ++index) {
+        for (size_t index = 0; index < meshNode->GetGeometryImplCount(); ++index) {
             IMaterial* material = meshNode->GetGeometryImpl(index)->GetMaterial();
             if (material && !material->GetGuid().isEmpty() &&
                 std::find(materials.begin(), materials.end(), material) == materials.end())

@@ -2,6 +2,7 @@
 
 #include "app/scenefile/AnimationChunks.h"
 #include "app/scenefile/CalloutChunks.h"
+#include "app/scenefile/DecalChunks.h"
 #include "app/scenefile/GeometryChunks.h"
 #include "app/scenefile/ImageChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
@@ -43,8 +44,10 @@ quint32 NodeChunkId(eSceneElementType kind)
         return SceneChunk::CalloutNode;
     case SceneElementImageNode:
         return SceneChunk::ImageNode;
+    case SceneElementDecalNode:
+        return SceneChunk::DecalNode;
     default:
-        // Note and decal nodes join the file with their kinds.
+        // Note nodes join the file with their kind.
         return 0;
     }
 }
@@ -58,6 +61,8 @@ eSceneElementType NodeKind(quint32 chunkId)
         return SceneElementCalloutNode;
     case SceneChunk::ImageNode:
         return SceneElementImageNode;
+    case SceneChunk::DecalNode:
+        return SceneElementDecalNode;
     default:
         return SceneElementNode;
     }
@@ -154,7 +159,7 @@ void ApplyReadId(sSceneReading& reading, Node& node, const QString& readId)
 void ReadNodeSubchunks(sSceneReading& reading, eSceneElementType kind, Node* node)
 {
     SceneChunkReader& in = reading.in;
-    const bool meshKind = kind == SceneElementMeshNode;
+    const bool meshKind = kind == SceneElementMeshNode || kind == SceneElementDecalNode;
     MeshNode* meshNode = nullptr;
     if (reading.apply && meshKind) {
         meshNode = qobject_cast<MeshNode*>(node);
@@ -175,6 +180,11 @@ void ReadNodeSubchunks(sSceneReading& reading, eSceneElementType kind, Node* nod
             if (kind != SceneElementCalloutNode)
                 throw SceneLoaderException(QStringLiteral("Invalid callout chunk location."));
             ReadCalloutData(reading, node);
+            break;
+        case SceneChunk::DecalData:
+            if (kind != SceneElementDecalNode)
+                throw SceneLoaderException(QStringLiteral("Invalid decal chunk location."));
+            ReadDecalData(reading, node);
             break;
         case SceneChunk::ImageData:
             if (kind != SceneElementImageNode)
@@ -228,11 +238,14 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel)
         WriteCalloutData(writing, node);
     if (node.GetType() == SceneElementImageNode)
         WriteImageData(writing, node);
+    if (node.GetType() == SceneElementDecalNode)
+        WriteDecalData(writing, node);
     if (auto* meshNode = qobject_cast<MeshNode*>(&node)) {
         const int priority = meshNode->GetRenderingPriorityParameter()->GetValue();
         if (priority != 0)
             out.WriteUint32Chunk(SceneChunk::RenderingPriority, quint32(priority));
-        for (size_t index = 0; index < meshNode->GetGeometryCount(); ++index)
+        // Every geometry the node holds: a single-sided decal keeps its back surface for later.
+        for (size_t index = 0; index < meshNode->GetGeometryImplCount(); ++index)
             WriteGeometry(writing, *meshNode->GetGeometryImpl(index));
     }
     WriteNodeTracks(writing, node);
@@ -246,7 +259,7 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel)
 bool IsReadableNodeChunk(quint32 id)
 {
     return id == SceneChunk::PlainNode || id == SceneChunk::MeshNode || id == SceneChunk::CalloutNode ||
-           id == SceneChunk::ImageNode;
+           id == SceneChunk::ImageNode || id == SceneChunk::DecalNode;
 }
 
 Node* ReadChildNode(sSceneReading& reading, quint32 id, Node* parent)

@@ -163,6 +163,16 @@ constexpr quint32 CalloutVisibilityAngle = 0xFF000C08;    // f32 degrees
 constexpr quint32 CalloutStyle = 0xFF000C09;              // string style id; text callouts
 constexpr quint32 CalloutVisibilityDistance = 0xFF000C0A; // f32
 
+// Decal data: u32 flags (bit 0 double-sided); sub.
+constexpr quint32 DecalData = 0xFF000F01;
+constexpr quint32 DecalScale = 0xFF000F02;         // f32
+constexpr quint32 DecalAngle = 0xFF000F03;         // f32 degrees
+constexpr quint32 DecalPoint = 0xFF000F04;         // vec3, the parent's coordinates
+constexpr quint32 DecalDirection = 0xFF000F05;     // vec3, the parent's coordinates
+constexpr quint32 DecalLevelOfDetail = 0xFF000F06; // f32
+constexpr quint32 DecalOffset = 0xFF000F07;        // f32
+constexpr quint32 DecalDoubleSided = 1u << 0;
+
 // Image data: u32 flags (bit 0 resize with the view, bit 1 send to back); sub.
 constexpr quint32 ImageData = 0xFF001001;
 constexpr quint32 ImageFile = 0xFF001002; // string

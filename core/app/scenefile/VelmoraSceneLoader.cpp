@@ -223,7 +223,8 @@ std::vector<Node*> VelmoraSceneLoader::ReadClipboardNodes(sSceneReading& reading
         const quint32 id = in.OpenChunk();
         if (id == SceneChunk::Materials) {
             ReadMaterialList(reading);
-        } else if (IsReadableNodeChunk(id)) {
+        } else if (IsReadableNodeChunk(id) && id != SceneChunk::DecalNode) {
+            // A decal belongs to its target: one alone on the clipboard has nothing to lie on.
             Node* node = ReadChildNode(reading, id, parent);
             if (node)
                 nodes.push_back(node);

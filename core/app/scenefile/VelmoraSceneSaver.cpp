@@ -27,7 +27,7 @@ int CountGeometries(Node& node)
 {
     int count = 0;
     if (auto* meshNode = qobject_cast<MeshNode*>(&node))
-        count += int(meshNode->GetGeometryCount());
+        count += int(meshNode->GetGeometryImplCount());
     for (Node* child : node.GetChildren())
         count += CountGeometries(*child);
     return count;
