@@ -209,10 +209,15 @@ void PaintLabelsOneByOne(benchmark::State& state, const sSharedLabels& labels)
     for (int index = 0; index < SharedStyleLabelCount; ++index)
         textures.push_back(std::make_unique<TextureImpl>(&owner, labels.textureId, TextureTypeColor));
     glm::vec2 size(0.0f);
-    for (auto _ : state) {
+    const auto paintAll = [&] {
         for (int index = 0; index < SharedStyleLabelCount; ++index)
             RenderCalloutText(textures[size_t(index)].get(), size, CalloutText(index), style, Images());
-    }
+    };
+    // Untimed: the textures hold pictures already, as the labels in the document do, so that the loop replaces
+    // pictures as the edit does instead of also filling empty textures (a third slower: fresh memory).
+    paintAll();
+    for (auto _ : state)
+        paintAll();
 }
 BENCHMARK_CAPTURE(PaintLabelsOneByOne, Callouts, CalloutLabels)
     ->Unit(benchmark::kMillisecond)
