@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 
 #include <climits>
-#include <cmath>
 
 namespace {
 
@@ -203,10 +202,7 @@ void ImageNode::Draw(RenderContext* context, float aspect)
 
 bool ImageNode::HitTest(const glm::vec2& point)
 {
-    if (!IsVisibleInTree() || !HasPicture())
-        return false;
-    const glm::vec4 local = glm::inverse(m_screenRect.matrix) * glm::vec4(point, 0.0f, 1.0f);
-    return std::fabs(local.x) < 1.0f && std::fabs(local.y) < 1.0f;
+    return IsVisibleInTree() && HasPicture() && IsInsidePlacedQuad(m_screenRect.matrix, point);
 }
 
 glm::vec2 ImageNode::GetPictureSize(const glm::vec2& frame)

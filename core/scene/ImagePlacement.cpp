@@ -103,6 +103,13 @@ bool PlaceImage(const glm::vec2& viewportSize, float aspect, const glm::vec2& pi
     return true;
 }
 
+bool IsInsidePlacedQuad(const glm::mat4& matrix, const glm::vec2& point)
+{
+    // A singular matrix gives infinities or NaN, which compare false.
+    const glm::vec4 local = glm::inverse(matrix) * glm::vec4(point, 0.0f, 1.0f);
+    return std::fabs(local.x) < 1.0f && std::fabs(local.y) < 1.0f;
+}
+
 bool PlaceNote(const glm::vec2& viewportSize, float aspect, const glm::vec2& positionPercent,
                const glm::vec2& contentSize, glm::mat4& matrix)
 {

@@ -44,6 +44,10 @@ glm::vec2 ImageDrawnSize(const glm::vec2& pictureSize, const glm::vec2& frameSiz
 bool PlaceImage(const glm::vec2& viewportSize, float aspect, const glm::vec2& pictureSize,
                 const sImagePlacement& placement, sImageScreenRect& rect);
 
+// The point (clip space) lies strictly inside the unit quad (-1 to 1) that the matrix places: a point on the edge
+// is outside. False for a matrix without inverse.
+bool IsInsidePlacedQuad(const glm::mat4& matrix, const glm::vec2& point);
+
 // A note's matrix (the unit quad to clip space) for its painted size in pixels at the position in percent of the
 // frame: at 0 % and 100 % the note touches the frame's edge from inside, at 50 % it is centred, and beyond that
 // range it moves on with the position keeping the edge's offset. False, with matrix untouched, for a viewport or

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 
 #include <climits>
-#include <cmath>
 #include <exception>
 
 namespace {
@@ -193,10 +192,7 @@ void NoteNode::Draw(RenderContext* context, float aspect)
 
 bool NoteNode::HitTest(const glm::vec2& point) const
 {
-    if (!IsVisibleInTree() || !HasPicture())
-        return false;
-    const glm::vec4 local = glm::inverse(m_screenMatrix) * glm::vec4(point, 0.0f, 1.0f);
-    return std::fabs(local.x) < 1.0f && std::fabs(local.y) < 1.0f;
+    return IsVisibleInTree() && HasPicture() && IsInsidePlacedQuad(m_screenMatrix, point);
 }
 
 void NoteNode::RenderNote()
