@@ -3,8 +3,9 @@
 // QGraphicsBlurEffect in a QGraphicsScene and drawn back. The difference is the layout's measuring, the image
 // manager's copy of the canvas and the label texture's processing of its new picture.
 //
-// Then one text-colour edit of a style that 200 text callouts share, against painting their 200 labels one by
-// one: each label is painted once per edit, and nothing else may grow with the number of callouts.
+// Then one text-colour edit of a style that 200 text callouts share, and of one that 200 notes share, against
+// painting their 200 labels one by one: each label is painted once per edit, and nothing else may grow with the
+// number of callouts or notes.
 
 #include "RatioReporter.h"
 #include "TestDocument.h"
@@ -15,6 +16,7 @@
 #include "scene/CalloutNode.h"
 #include "scene/CalloutStyleImpl.h"
 #include "scene/CalloutStyleManager.h"
+#include "scene/NoteNode.h"
 #include "scene/Scene.h"
 
 #include "RecordingOwner.h"
@@ -37,7 +39,9 @@ namespace {
 
 const QString LabelText = QStringLiteral("Pressure relief valve\nOpens at 8 bar\nService every 2,000 hours");
 
-constexpr int SharedStyleCalloutCount = 200;
+constexpr int SharedStyleLabelCount = 200;
+constexpr int NoteStyleId = 154;
+constexpr int NoteTextureId = 157;
 
 QString CalloutText(int index)
 {
@@ -48,16 +52,16 @@ struct sLabelDocument
 {
     TestDocument document; // on the application's services: callouts paint through its image manager
     CalloutStyleImpl style{&document.GetSceneImpl(), QStringLiteral("Bench")};
-    CalloutStyleImpl* sharedStyle = nullptr; // listed in the document, chosen by every callout
+    // Listed in the document, chosen by every callout, and by every note.
+    CalloutStyleImpl* calloutStyle = nullptr;
+    CalloutStyleImpl* noteStyle = nullptr;
 
     explicit sLabelDocument(IApplicationContext* application) : document(application)
     {
         Scene& scene = document.GetSceneImpl();
         CalloutStyleManager& styles = scene.GetCalloutStyleManagerImpl();
-        auto listed = std::make_unique<CalloutStyleImpl>(&scene, QStringLiteral("Shared"));
-        sharedStyle = listed.get();
-        styles.InsertStyle(std::move(listed), styles.GetStyleCount());
-        for (int index = 0; index < SharedStyleCalloutCount; ++index) {
+        calloutStyle = AppendStyle(QStringLiteral("Callouts"));
+        for (int index = 0; index < SharedStyleLabelCount; ++index) {
             auto* callout = static_cast<CalloutNode*>(scene.CreateNode(QStringLiteral("Callout %1").arg(index + 1),
                                                                        SceneElementCalloutNode, true));
             scene.GetRoot().AddChild(callout, false);
@@ -67,8 +71,36 @@ struct sLabelDocument
             callout->GetStyleParameter()->SetValueNoUndo(int(styles.GetStyleCount()));
             callout->OnParameterChanged(ParameterIds::CalloutStyleChoice);
         }
+        noteStyle = AppendStyle(QStringLiteral("Notes"));
+        for (int index = 0; index < SharedStyleLabelCount; ++index) {
+            auto* note = static_cast<NoteNode*>(scene.CreateNode(QStringLiteral("Note %1").arg(index + 1),
+                                                                 SceneElementNoteNode, true));
+            scene.GetRoot().AddChild(note, false);
+            note->GetTextParameter()->SetValueNoUndo(CalloutText(index));
+            note->GetStyleParameter()->SetValueNoUndo(int(styles.GetStyleCount()));
+            note->OnParameterChanged(NoteStyleId);
+        }
+    }
+
+    CalloutStyleImpl* AppendStyle(const QString& name)
+    {
+        CalloutStyleManager& styles = document.GetSceneImpl().GetCalloutStyleManagerImpl();
+        auto listed = std::make_unique<CalloutStyleImpl>(&document.GetSceneImpl(), name);
+        CalloutStyleImpl* appended = listed.get();
+        styles.InsertStyle(std::move(listed), styles.GetStyleCount());
+        return appended;
     }
 };
+
+// The labels that share one style: the callouts' or the notes'.
+struct sSharedLabels
+{
+    CalloutStyleImpl* sLabelDocument::*style;
+    int textureId;
+};
+
+const sSharedLabels CalloutLabels{&sLabelDocument::calloutStyle, ParameterIds::CalloutLabelTexture};
+const sSharedLabels NoteLabels{&sLabelDocument::noteStyle, NoteTextureId};
 
 // Made in main after the application object, so that it goes before it.
 sLabelDocument* g_pDocument = nullptr;
@@ -153,32 +185,45 @@ void QtPaintingAlone(benchmark::State& state, float blur)
 BENCHMARK_CAPTURE(QtPaintingAlone, Blur4, 4.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(QtPaintingAlone, Blur100, 100.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The edit as a panel makes it; every callout repaints through the style manager's signal.
-void EditSharedStyle(benchmark::State& state)
+// The edit as a panel makes it; every label using the style repaints through the style manager's signal.
+void EditSharedStyle(benchmark::State& state, const sSharedLabels& labels)
 {
-    IColorParameter* textColor = Document().sharedStyle->GetTextColorParameter();
+    IColorParameter* textColor = (Document().*labels.style)->GetTextColorParameter();
     const glm::vec4 colors[2] = {glm::vec4(1.0f, 0.8f, 0.2f, 1.0f), glm::vec4(0.2f, 0.8f, 1.0f, 1.0f)};
     for (auto _ : state) {
         // Always a change, also across repetitions: an unchanged value repaints nothing.
         textColor->SetValue(textColor->GetValue() == colors[0] ? colors[1] : colors[0]);
     }
 }
-BENCHMARK(EditSharedStyle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(EditSharedStyle, Callouts, CalloutLabels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(EditSharedStyle, Notes, NoteLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void PaintLabelsOneByOne(benchmark::State& state)
+void PaintLabelsOneByOne(benchmark::State& state, const sSharedLabels& labels)
 {
-    const CalloutStyleImpl* style = Document().sharedStyle;
+    const CalloutStyleImpl* style = Document().*labels.style;
     RecordingOwner owner;
     std::vector<std::unique_ptr<TextureImpl>> textures;
-    for (int index = 0; index < SharedStyleCalloutCount; ++index)
-        textures.push_back(std::make_unique<TextureImpl>(&owner, ParameterIds::CalloutLabelTexture, TextureTypeColor));
+    for (int index = 0; index < SharedStyleLabelCount; ++index)
+        textures.push_back(std::make_unique<TextureImpl>(&owner, labels.textureId, TextureTypeColor));
     glm::vec2 size(0.0f);
-    for (auto _ : state) {
-        for (int index = 0; index < SharedStyleCalloutCount; ++index)
+    const auto paintAll = [&] {
+        for (int index = 0; index < SharedStyleLabelCount; ++index)
             RenderCalloutText(textures[size_t(index)].get(), size, CalloutText(index), style, Images());
-    }
+    };
+    // Untimed: the textures hold pictures already, as the labels in the document do, so that the loop replaces
+    // pictures as the edit does instead of also filling empty textures (a third slower: fresh memory).
+    paintAll();
+    for (auto _ : state)
+        paintAll();
 }
-BENCHMARK(PaintLabelsOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(PaintLabelsOneByOne, Callouts, CalloutLabels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(PaintLabelsOneByOne, Notes, NoteLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
@@ -194,5 +239,6 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"RenderLabel/Blur4", "QtPaintingAlone/Blur4", 1.5},
                                     {"RenderLabel/Blur100", "QtPaintingAlone/Blur100", 1.5},
-                                    {"EditSharedStyle", "PaintLabelsOneByOne", 1.1}});
+                                    {"EditSharedStyle/Callouts", "PaintLabelsOneByOne/Callouts", 1.1},
+                                    {"EditSharedStyle/Notes", "PaintLabelsOneByOne/Notes", 1.1}});
 }

@@ -4,6 +4,7 @@
 #include "scene/DecalNode.h"
 #include "scene/ImageNode.h"
 #include "scene/MeshNode.h"
+#include "scene/NoteNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +25,13 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
     case SceneElementImageNode:
         node = new ImageNode(name, this);
         break;
+    case SceneElementNoteNode:
+        node = new NoteNode(name, this);
+        break;
     case SceneElementDecalNode:
         node = new DecalNode(name, this);
         break;
     default:
-        // Note nodes join when their class exists.
         return nullptr;
     }
     node->GetVisibilityParameter()->SetValueNoUndo(visible);
