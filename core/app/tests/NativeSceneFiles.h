@@ -1,8 +1,15 @@
 #pragma once
 
+#include "TestFiles.h"
+
+#include "app/Application.h"
+#include "app/CoreInstance.h"
+#include "app/MaterialCreator.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
+#include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileFormat.h"
+#include "app/scenefile/VelmoraSceneLoader.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
@@ -12,12 +19,53 @@
 #include "ISkeleton.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
+#include <random>
 #include <vector>
 
 // Scenes and hand-made files for the native scene file's tests.
+
+// A document of the running application for each test, and a folder for its files.
+class NativeSceneFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App().Init(LoggingModeNowhere);
+        App().StartPlugins();
+        ASSERT_TRUE(m_folder.isValid());
+        m_pInstance = NewInstance();
+    }
+
+    static Application& App() { return *qobject_cast<Application*>(QCoreApplication::instance()); }
+    static std::unique_ptr<CoreInstance> NewInstance()
+    {
+        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
+    }
+    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
+    // The document saved as the named file in the folder, which becomes its file name when asked.
+    QByteArray SavedBytes(CoreInstance& instance, const QString& name, bool setFileName = false)
+    {
+        instance.SaveScene(Path(name), {true, false, setFileName});
+        return ReadFile(Path(name));
+    }
+    // The named file in the folder loaded into the document, or imported when load is false.
+    bool Load(CoreInstance& instance, const QString& name, bool load = true)
+    {
+        return instance.LoadScene(Path(name), {true, load});
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<CoreInstance> m_pInstance;
+};
 
 // A mesh of n vertices along a line (normals varying, so nothing welds by accident), one triangle per three
 // vertices.
@@ -209,6 +257,28 @@ inline const sChunkEntry* FindChunk(const std::vector<sChunkEntry>& entries, qui
     return nullptr;
 }
 
+// The ids of the subchunks of the n-th chunk of a file with that id.
+inline std::vector<quint32> Subchunks(const std::vector<sChunkEntry>& chunks, quint32 id, int occurrence)
+{
+    std::vector<quint32> ids;
+    const sChunkEntry* parent = FindChunk(chunks, id, occurrence);
+    if (!parent)
+        return ids;
+    for (const sChunkEntry& entry : chunks) {
+        if (entry.depth == parent->depth + 1 && entry.offset > parent->offset &&
+            entry.offset < parent->offset + parent->size)
+            ids.push_back(entry.id);
+    }
+    return ids;
+}
+
+inline glm::vec3 Vec3At(const QByteArray& file, qint64 offset)
+{
+    return glm::vec3(qFromLittleEndian<float>(file.constData() + offset),
+                     qFromLittleEndian<float>(file.constData() + offset + 4),
+                     qFromLittleEndian<float>(file.constData() + offset + 8));
+}
+
 inline void PatchUint32(QByteArray& file, qint64 offset, quint32 value)
 {
     qToLittleEndian(value, file.data() + offset);
@@ -245,4 +315,48 @@ inline void RawNode(SceneChunkWriter& out, quint32 id, const QString& name,
     if (body)
         body(out);
     out.EndChunk();
+}
+
+// How many damaged copies of a file read whole; the reader refused the others with its own error.
+struct sDamagedLoads
+{
+    int truncated = 0;
+    int changed = 0;
+};
+
+// Every truncation of the file, then 2000 copies each with one byte changed at a seeded random place, written to
+// path and read into scene as a document load reads them: the check, the emptied scene, the reading and its
+// steps. Anything but a clean read or the reader's own refusal fails the test.
+inline sDamagedLoads LoadDamagedCopies(const QByteArray& file, const QString& path, Scene& scene)
+{
+    const auto attempt = [&](const QByteArray& bytes) {
+        WriteFile(path, bytes);
+        try {
+            VelmoraSceneLoader loader;
+            sModelLoadingContext context;
+            context.fileName = path;
+            loader.Check(context);
+            scene.Clear();
+            loader.Open(context, &scene);
+            MaterialCreator creator(scene.GetMaterialManager());
+            for (int step = 0; step < loader.GetStepsCount(); ++step)
+                loader.DoStep(context, step, &creator);
+            return 1;
+        } catch (const SceneLoaderException&) {
+            return 0;
+        }
+    };
+    sDamagedLoads loads;
+    for (int length = 0; length < file.size(); ++length)
+        loads.truncated += attempt(file.left(length));
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> position(0, file.size() - 1);
+    std::uniform_int_distribution<int> change(1, 255);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes = file;
+        const int at = position(random);
+        bytes[at] = char(quint8(bytes[at]) ^ quint8(change(random)));
+        loads.changed += attempt(bytes);
+    }
+    return loads;
 }

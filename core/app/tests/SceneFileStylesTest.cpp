@@ -32,11 +32,6 @@
 
 namespace {
 
-Application& App()
-{
-    return *qobject_cast<Application*>(QCoreApplication::instance());
-}
-
 CalloutStyleManager& Styles(CoreInstance& instance)
 {
     return instance.GetSceneImpl().GetCalloutStyleManagerImpl();
@@ -73,21 +68,6 @@ QJsonObject Values(ICalloutStyle& style)
     return QJsonDocument::fromJson(style.ToJson()).object();
 }
 
-// The ids of the subchunks of the n-th chunk with the id.
-std::vector<quint32> Subchunks(const std::vector<sChunkEntry>& chunks, quint32 id, int occurrence)
-{
-    std::vector<quint32> ids;
-    const sChunkEntry* parent = FindChunk(chunks, id, occurrence);
-    if (!parent)
-        return ids;
-    for (const sChunkEntry& entry : chunks) {
-        if (entry.depth == parent->depth + 1 && entry.offset > parent->offset &&
-            entry.offset < parent->offset + parent->size)
-            ids.push_back(entry.id);
-    }
-    return ids;
-}
-
 // A style chunk with its own fields only.
 void RawStyle(SceneChunkWriter& out, const QString& name, const QString& id)
 {
@@ -99,39 +79,14 @@ void RawStyle(SceneChunkWriter& out, const QString& name, const QString& id)
     out.EndChunk();
 }
 
-class SceneFileStylesTest : public ::testing::Test
+class SceneFileStylesTest : public NativeSceneFileTest
 {
 protected:
-    void SetUp() override
-    {
-        App().Init(LoggingModeNowhere);
-        App().StartPlugins();
-        ASSERT_TRUE(m_folder.isValid());
-        m_pInstance = NewInstance();
-    }
-
-    static std::unique_ptr<CoreInstance> NewInstance()
-    {
-        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
-    }
-    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
-    QByteArray SavedBytes(CoreInstance& instance, const QString& name)
-    {
-        instance.SaveScene(Path(name), {true, false, false});
-        return ReadFile(Path(name));
-    }
-    bool Load(CoreInstance& instance, const QString& name, bool load = true)
-    {
-        return instance.LoadScene(Path(name), {true, load});
-    }
     bool LoadBytes(CoreInstance& instance, const QByteArray& file, bool load = true)
     {
         WriteFile(Path("written.mivoScene"), file);
         return Load(instance, "written.mivoScene", load);
     }
-
-    QTemporaryDir m_folder;
-    std::unique_ptr<CoreInstance> m_pInstance;
 };
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "app/Application.h"
 #include "app/CoreInstance.h"
-#include "app/MaterialCreator.h"
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
@@ -63,7 +62,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <set>
 
 namespace {
@@ -296,21 +294,6 @@ void ExpectSameSnapshots(Scene& source, Scene& copy)
             EXPECT_EQ(startupB[entry].fadeOutTime, startupA[entry].fadeOutTime);
         }
     }
-}
-
-// The ids of the subchunks of the n-th chunk of a file with that id.
-std::vector<quint32> Subchunks(const std::vector<sChunkEntry>& chunks, quint32 id, int occurrence)
-{
-    std::vector<quint32> ids;
-    const sChunkEntry* parent = FindChunk(chunks, id, occurrence);
-    if (!parent)
-        return ids;
-    for (const sChunkEntry& entry : chunks) {
-        if (entry.depth == parent->depth + 1 && entry.offset > parent->offset &&
-            entry.offset < parent->offset + parent->size)
-            ids.push_back(entry.id);
-    }
-    return ids;
 }
 
 std::vector<quint32> SnapshotSubchunks(const std::vector<sChunkEntry>& chunks, int occurrence)
@@ -1077,39 +1060,9 @@ TEST_F(SceneFileTest, DamagedCopiesOfASmallFileNeverCrashTheReader)
     BuildSmallScene(m_pInstance->GetSceneImpl());
     const QByteArray small = SavedBytes(*m_pInstance, "small.mivoScene");
     TestDocument document;
-    Scene& scene = document.GetSceneImpl();
-    const QString path = Path("damaged.mivoScene");
-    int loaded = 0;
-    // Anything but a clean load or the reader's own refusal fails the test.
-    const auto attempt = [&](const QByteArray& bytes) {
-        WriteFile(path, bytes);
-        try {
-            VelmoraSceneLoader loader;
-            sModelLoadingContext context;
-            context.fileName = path;
-            loader.Check(context);
-            scene.Clear();
-            loader.Open(context, &scene);
-            MaterialCreator creator(scene.GetMaterialManager());
-            for (int step = 0; step < loader.GetStepsCount(); ++step)
-                loader.DoStep(context, step, &creator);
-            ++loaded;
-        } catch (const SceneLoaderException&) {
-        }
-    };
-    for (int length = 0; length < small.size(); ++length)
-        attempt(small.left(length));
-    EXPECT_EQ(loaded, 0);
-    std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> position(0, small.size() - 1);
-    std::uniform_int_distribution<int> change(1, 255);
-    for (int round = 0; round < 2000; ++round) {
-        QByteArray bytes = small;
-        const int at = position(random);
-        bytes[at] = char(quint8(bytes[at]) ^ quint8(change(random)));
-        attempt(bytes);
-    }
-    EXPECT_GT(loaded, 0);
+    const sDamagedLoads loads = LoadDamagedCopies(small, Path("damaged.mivoScene"), document.GetSceneImpl());
+    EXPECT_EQ(loads.truncated, 0);
+    EXPECT_GT(loads.changed, 0);
 }
 
 TEST_F(SceneFileTest, SavingReportsEachMaterialAndGeometryAndFailsWithoutTouchingTheFile)
@@ -1776,13 +1729,6 @@ ImageNode* AddImageNode(Node& parent, const QString& name)
 
 // Without resizing, the drawn size is the picture's own whatever the frame.
 const glm::vec2 AnyFrame(1000.0f, 500.0f);
-
-glm::vec3 Vec3At(const QByteArray& file, qint64 offset)
-{
-    return glm::vec3(qFromLittleEndian<float>(file.constData() + offset),
-                     qFromLittleEndian<float>(file.constData() + offset + 4),
-                     qFromLittleEndian<float>(file.constData() + offset + 8));
-}
 
 } // namespace
 
