@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentEvents.h"
 #include "TestFiles.h"
 
 #include "app/Application.h"
@@ -61,6 +62,39 @@ protected:
     bool Load(CoreInstance& instance, const QString& name, bool load = true)
     {
         return instance.LoadScene(Path(name), {true, load});
+    }
+
+    // A damaged file and the error it is refused with.
+    struct sRefusedFile
+    {
+        const char* name;
+        QByteArray file;
+        QString error;
+    };
+    // Each file is refused with its error as a load and as an import, and the document stays as it was: its one
+    // node "Kept", its edited name, its file name and its undo stack.
+    void ExpectRefusedKeepingTheDocument(const std::vector<sRefusedFile>& files)
+    {
+        Scene& scene = m_pInstance->GetSceneImpl();
+        scene.GetRoot().CreateChildNode(QStringLiteral("Kept"), SceneElementNode, true);
+        SavedBytes(*m_pInstance, "kept.mivoScene", true);
+        scene.GetNameParameter()->SetValue(QStringLiteral("Edited"));
+        const int undoCount = scene.GetUndoStack()->count();
+        for (const sRefusedFile& file : files) {
+            for (const bool load : {true, false}) {
+                SCOPED_TRACE(std::string(file.name) + (load ? " (load)" : " (import)"));
+                WriteFile(Path("bad.mivoScene"), file.file);
+                DocumentEvents events(m_pInstance.get(), &scene);
+                EXPECT_FALSE(Load(*m_pInstance, "bad.mivoScene", load));
+                EXPECT_TRUE(events.Signals().contains("sceneLoadingError " + file.error))
+                    << events.All().join('\n').toStdString();
+                ASSERT_EQ(scene.GetRoot().GetChildren().size(), 1);
+                EXPECT_EQ(scene.GetRoot().GetChildren()[0]->GetName(), "Kept");
+                EXPECT_EQ(scene.GetNameParameter()->GetValue(), "Edited");
+                EXPECT_EQ(m_pInstance->GetFileName(), Path("kept.mivoScene"));
+                EXPECT_EQ(scene.GetUndoStack()->count(), undoCount);
+            }
+        }
     }
 
     QTemporaryDir m_folder;

@@ -30,11 +30,6 @@
 
 namespace {
 
-Application& App()
-{
-    return *qobject_cast<Application*>(QCoreApplication::instance());
-}
-
 float Ripple(float x, float y)
 {
     return 0.4f * std::sin(0.5f * x + 0.2f) * std::cos(0.3f * y);
@@ -107,31 +102,11 @@ QByteArray DecalFile(quint32 parentId, quint32 nodeId, const std::function<void(
     });
 }
 
-class SceneFileDecalTest : public ::testing::Test
+class SceneFileDecalTest : public NativeSceneFileTest
 {
 protected:
-    void SetUp() override
-    {
-        App().Init(LoggingModeNowhere);
-        App().StartPlugins();
-        ASSERT_TRUE(m_folder.isValid());
-        m_pInstance = NewInstance();
-    }
-
-    static std::unique_ptr<CoreInstance> NewInstance()
-    {
-        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
-    }
-    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
-    static bool Load(CoreInstance& instance, const QString& path, bool load = true)
-    {
-        return instance.LoadScene(path, {true, load});
-    }
-    QByteArray SavedBytes(CoreInstance& instance, const QString& name, bool setFileName = false)
-    {
-        instance.SaveScene(Path(name), {true, false, setFileName});
-        return ReadFile(Path(name));
-    }
+    // The document goes before the material its geometries use.
+    void TearDown() override { m_pInstance.reset(); }
 
     // Under a moved mesh node: a single-sided decal with every value away from its default and a double-sided
     // one. The values are set without re-projecting, so the stored surfaces are not what a projection with them
@@ -163,10 +138,7 @@ protected:
         return {single, both};
     }
 
-    QTemporaryDir m_folder;
-    // Outlives the documents whose geometries use it.
     TestMaterial m_withoutGuid{false, true};
-    std::unique_ptr<CoreInstance> m_pInstance;
 };
 
 } // namespace
@@ -181,7 +153,7 @@ TEST_F(SceneFileDecalTest, DecalsRoundTripEveryValueAndBothSurfacesWithoutReproj
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
     Scene& copy = loaded->GetSceneImpl();
-    ASSERT_TRUE(Load(*loaded, Path("decals.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "decals.mivoScene"));
     EXPECT_EQ(copy.GetUndoStack()->count(), 0);
     const std::vector<DecalNode*> copies = Decals(copy.GetRoot());
     ASSERT_EQ(copies.size(), 2u);
@@ -252,7 +224,7 @@ TEST_F(SceneFileDecalTest, AnImportPutsTheDecalsUnderTheImportedNodesWithNewIds)
     const std::unique_ptr<CoreInstance> target = NewInstance();
     Scene& scene = target->GetSceneImpl();
     scene.GetRoot().CreateChildNode(QStringLiteral("Existing"), SceneElementNode, true);
-    ASSERT_TRUE(Load(*target, Path("import.mivoScene"), false));
+    ASSERT_TRUE(Load(*target, "import.mivoScene", false));
 
     ASSERT_EQ(scene.GetRoot().GetChildren().size(), 2);
     Node* imported = scene.GetRoot().GetChildren()[1];
@@ -330,13 +302,7 @@ TEST_F(SceneFileDecalTest, MisplacedOrShortDecalChunksAreRefusedAndTheDocumentSt
             out.EndChunk();
         };
     };
-    struct Row
-    {
-        const char* name;
-        QByteArray file;
-        QString error;
-    };
-    const Row rows[] = {
+    ExpectRefusedKeepingTheDocument({
         {"decal data in a plain node", DecalFile(0xFF000401, 0xFF000401, [](SceneChunkWriter&) {}),
          "Invalid decal chunk location."},
         {"decal data in a mesh node", DecalFile(0xFF000402, 0xFF000402, [](SceneChunkWriter&) {}),
@@ -353,28 +319,7 @@ TEST_F(SceneFileDecalTest, MisplacedOrShortDecalChunksAreRefusedAndTheDocumentSt
                        out.EndChunk();
                    }),
          "Read vec3 error: unexpected end of chunk data."},
-    };
-
-    Scene& scene = m_pInstance->GetSceneImpl();
-    scene.GetRoot().CreateChildNode(QStringLiteral("Kept"), SceneElementNode, true);
-    SavedBytes(*m_pInstance, "kept.mivoScene", true);
-    scene.GetNameParameter()->SetValue(QStringLiteral("Edited"));
-    const int undoCount = scene.GetUndoStack()->count();
-    for (const Row& row : rows) {
-        for (const bool load : {true, false}) {
-            SCOPED_TRACE(std::string(row.name) + (load ? " (load)" : " (import)"));
-            WriteFile(Path("bad.mivoScene"), row.file);
-            DocumentEvents events(m_pInstance.get(), &scene);
-            EXPECT_FALSE(Load(*m_pInstance, Path("bad.mivoScene"), load));
-            EXPECT_TRUE(events.Signals().contains("sceneLoadingError " + row.error))
-                << events.All().join('\n').toStdString();
-            ASSERT_EQ(scene.GetRoot().GetChildren().size(), 1);
-            EXPECT_EQ(scene.GetRoot().GetChildren()[0]->GetName(), "Kept");
-            EXPECT_EQ(scene.GetNameParameter()->GetValue(), "Edited");
-            EXPECT_EQ(m_pInstance->GetFileName(), Path("kept.mivoScene"));
-            EXPECT_EQ(scene.GetUndoStack()->count(), undoCount);
-        }
-    }
+    });
 }
 
 TEST_F(SceneFileDecalTest, ANonFinitePointOrDirectionLoadsAsZeroWithAWarning)
@@ -405,7 +350,7 @@ TEST_F(SceneFileDecalTest, ANonFinitePointOrDirectionLoadsAsZeroWithAWarning)
                   }));
         const std::unique_ptr<CoreInstance> loaded = NewInstance();
         DocumentEvents events(loaded.get(), &loaded->GetSceneImpl());
-        ASSERT_TRUE(Load(*loaded, Path("place.mivoScene")));
+        ASSERT_TRUE(Load(*loaded, "place.mivoScene"));
         const std::vector<DecalNode*> decals = Decals(loaded->GetSceneImpl().GetRoot());
         ASSERT_EQ(decals.size(), 1u);
         EXPECT_EQ(decals[0]->GetPosition(), row.expectedPoint);

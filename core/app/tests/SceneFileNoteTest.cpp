@@ -341,13 +341,7 @@ TEST_F(SceneFileNoteTest, MisplacedOrShortNoteChunksAreRefusedAndTheDocumentStay
             RawNode(root, nodeId, "Holder", [](SceneChunkWriter& node) { RawNoteData(node); });
         });
     };
-    struct Row
-    {
-        const char* name;
-        QByteArray file;
-        QString error;
-    };
-    const Row rows[] = {
+    ExpectRefusedKeepingTheDocument({
         {"note data in a plain node", noteDataIn(0xFF000401), "Invalid note chunk location."},
         {"note data in a callout node", noteDataIn(0xFF000406), "Invalid note chunk location."},
         {"a text running past its data", inNoteData([](SceneChunkWriter& data) {
@@ -368,28 +362,7 @@ TEST_F(SceneFileNoteTest, MisplacedOrShortNoteChunksAreRefusedAndTheDocumentStay
         {"a priority in the note's node chunk",
          inNote([](SceneChunkWriter& note) { note.WriteUint32Chunk(0xFF000B01, 2); }),
          "Invalid rendering priority chunk location."},
-    };
-
-    Scene& scene = m_pInstance->GetSceneImpl();
-    scene.GetRoot().CreateChildNode(QStringLiteral("Kept"), SceneElementNode, true);
-    SavedBytes(*m_pInstance, "kept.mivoScene", true);
-    scene.GetNameParameter()->SetValue(QStringLiteral("Edited"));
-    const int undoCount = scene.GetUndoStack()->count();
-    for (const Row& row : rows) {
-        for (const bool load : {true, false}) {
-            SCOPED_TRACE(std::string(row.name) + (load ? " (load)" : " (import)"));
-            WriteFile(Path("bad.mivoScene"), row.file);
-            DocumentEvents events(m_pInstance.get(), &scene);
-            EXPECT_FALSE(Load(*m_pInstance, "bad.mivoScene", load));
-            EXPECT_TRUE(events.Signals().contains("sceneLoadingError " + row.error))
-                << events.All().join('\n').toStdString();
-            ASSERT_EQ(scene.GetRoot().GetChildren().size(), 1);
-            EXPECT_EQ(scene.GetRoot().GetChildren()[0]->GetName(), "Kept");
-            EXPECT_EQ(scene.GetNameParameter()->GetValue(), "Edited");
-            EXPECT_EQ(m_pInstance->GetFileName(), Path("kept.mivoScene"));
-            EXPECT_EQ(scene.GetUndoStack()->count(), undoCount);
-        }
-    }
+    });
 }
 
 TEST_F(SceneFileNoteTest, NoteDataReadIntoAnotherKindOfNodeIsRefused)
