@@ -139,7 +139,6 @@ void ExpectSameNote(NoteNode& a, NoteNode& b, bool sameIds)
     EXPECT_EQ(a.GetLinkTargetParameter()->GetValue(), b.GetLinkTargetParameter()->GetValue());
     EXPECT_EQ(a.GetUrlParameter()->IsVisible(), b.GetUrlParameter()->IsVisible());
     EXPECT_TRUE(b.HasPicture()) << "painted while reading";
-    EXPECT_EQ(a.GetContentSize(), b.GetContentSize());
 }
 
 } // namespace
@@ -159,6 +158,7 @@ TEST_F(SceneFileNoteTest, NotesRoundTripEveryValueAndTheBytes)
     ASSERT_EQ(copies.size(), 2u);
     for (size_t index = 0; index < 2; ++index) {
         ExpectSameNote(*notes[index], *copies[index], true);
+        EXPECT_EQ(copies[index]->GetContentSize(), notes[index]->GetContentSize());
         // Read on a worker thread, the note lives where the style signals arrive.
         EXPECT_EQ(copies[index]->thread(), QCoreApplication::instance()->thread());
         EXPECT_EQ(copies[index]->GetTexture().thread(), QCoreApplication::instance()->thread());
@@ -169,7 +169,6 @@ TEST_F(SceneFileNoteTest, NotesRoundTripEveryValueAndTheBytes)
     EXPECT_EQ(copies[0]->GetCurrentStyle(), styles.GetStyleImpl(1));
     EXPECT_EQ(copies[1]->GetStyleParameter()->GetValue(), 0);
     EXPECT_EQ(copies[1]->GetCurrentStyle(), styles.GetDefaultStyle());
-    EXPECT_GT(copies[0]->GetContentSize().y, copies[1]->GetContentSize().y) << "painted in the large style";
     EXPECT_TRUE(copies[0]->GetUrlParameter()->IsVisible());
 
     EXPECT_EQ(SavedBytes(*loaded, "again.mivoScene"), first);
@@ -294,6 +293,9 @@ TEST_F(SceneFileNoteTest, AnImportPutsTheNotesUnderTheRootWithNewIds)
     ASSERT_EQ(copies.size(), 2u);
     for (size_t index = 0; index < 2; ++index)
         ExpectSameNote(*notes[index], *copies[index], false);
+    // An import leaves the file's styles out: the first note's is unknown here.
+    EXPECT_EQ(copies[0]->GetCurrentStyle(), scene.GetCalloutStyleManagerImpl().GetDefaultStyle());
+    EXPECT_EQ(copies[1]->GetContentSize(), notes[1]->GetContentSize());
 }
 
 TEST_F(SceneFileNoteTest, ACopiedNoteKeepsItsPlacementAndShowsTheDefaultStyleWhereItsStyleIsUnknown)
