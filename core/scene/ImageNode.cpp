@@ -31,27 +31,6 @@ const QString PositionKey = QStringLiteral("p");
 const QString RotationKey = QStringLiteral("r");
 const QString ScaleKey = QStringLiteral("s");
 
-// Percent of the frame to the view coordinate (-1 to 1, y up), and back.
-float ViewX(float percent)
-{
-    return percent * 0.02f - 1.0f;
-}
-
-float ViewY(float percent)
-{
-    return 1.0f - percent * 0.02f;
-}
-
-float PercentX(float view)
-{
-    return FindFloatPreimage(view, view * 50.0f + 50.0f, PositionDecimals, ViewX);
-}
-
-float PercentY(float view)
-{
-    return FindFloatPreimage(view, 50.0f - view * 50.0f, PositionDecimals, ViewY);
-}
-
 } // namespace
 
 ImageNodePlacement::ImageNodePlacement(Vec2ParameterImpl* position, ScalarParameterImpl* scale)
@@ -240,15 +219,14 @@ glm::vec2 ImageNode::GetPictureSize(const glm::vec2& frame)
 
 void ImageNode::GetViewTransform(glm::vec3& position, glm::vec3& rotation, glm::vec3& scale) const
 {
-    const glm::vec2 percent = m_position.GetValue();
-    position = glm::vec3(ViewX(percent.x), ViewY(percent.y), 0.0f);
+    position = glm::vec3(PercentToView(m_position.GetValue()), 0.0f);
     rotation = glm::vec3(0.0f, 0.0f, m_angle.GetValue());
     scale = glm::vec3(m_scale.GetInternalValue());
 }
 
 void ImageNode::SetViewTransform(const glm::vec3& position, const glm::vec3& rotation, const glm::vec3& scale)
 {
-    m_position.SetValueNoUndo(glm::vec2(PercentX(position.x), PercentY(position.y)));
+    m_position.SetValueNoUndo(ViewToPercent(glm::vec2(position), PositionDecimals));
     m_angle.SetValueNoUndo(rotation.z);
     m_scale.SetValueNoUndo(FindFloatPreimage(scale.x, scale.x * 100.0f, ScaleDecimals,
                                              [this](float value) { return m_scale.ToInternalValue(value); }));

@@ -1,5 +1,7 @@
 #include "scene/ImagePlacement.h"
 
+#include "scene/FloatPreimage.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
@@ -21,7 +23,34 @@ float SnapLowEdge(float centre, float extent, float viewportSide)
     return 2.0f * std::round((centre - extent + viewportSide) * 0.5f) - viewportSide + extent;
 }
 
+// The half-pixel scale of a viewport: a unit there is half a pixel, so dividing by the side gives clip space.
+glm::mat4 ToClip(const glm::vec2& viewportSize)
+{
+    return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / viewportSize, 1.0f));
+}
+
+float ViewX(float percent)
+{
+    return percent * 0.02f - 1.0f;
+}
+
+float ViewY(float percent)
+{
+    return 1.0f - percent * 0.02f;
+}
+
 } // namespace
+
+glm::vec2 PercentToView(const glm::vec2& percent)
+{
+    return glm::vec2(ViewX(percent.x), ViewY(percent.y));
+}
+
+glm::vec2 ViewToPercent(const glm::vec2& view, int decimals)
+{
+    return glm::vec2(FindFloatPreimage(view.x, view.x * 50.0f + 50.0f, decimals, ViewX),
+                     FindFloatPreimage(view.y, 50.0f - view.y * 50.0f, decimals, ViewY));
+}
 
 glm::vec2 CameraFrameSize(const glm::vec2& viewportSize, float aspect)
 {
@@ -54,7 +83,7 @@ bool PlaceImage(const glm::vec2& viewportSize, float aspect, const glm::vec2& pi
     if (!IsPositive(frame) || !IsPositive(size))
         return false;
 
-    const glm::vec2 ndc(placement.positionPercent.x * 0.02f - 1.0f, 1.0f - placement.positionPercent.y * 0.02f);
+    const glm::vec2 ndc = PercentToView(placement.positionPercent);
     const glm::vec2 centre = ndc * frame;
 
     glm::mat4 m = glm::rotate(glm::mat4(1.0f), placement.angleDeg * DegreesToRadians, glm::vec3(0.0f, 0.0f, 1.0f));
@@ -69,8 +98,26 @@ bool PlaceImage(const glm::vec2& viewportSize, float aspect, const glm::vec2& pi
     t.y = SnapLowEdge(t.y, extent.y, viewportSize.y);
     m[3] = glm::vec4(t, 0.0f, 1.0f);
 
-    const glm::mat4 toClip = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / viewportSize, 1.0f));
-    rect.matrix = toClip * m;
+    rect.matrix = ToClip(viewportSize) * m;
     rect.centre = centre / viewportSize;
+    return true;
+}
+
+bool PlaceNote(const glm::vec2& viewportSize, float aspect, const glm::vec2& positionPercent,
+               const glm::vec2& contentSize, glm::mat4& matrix)
+{
+    if (!IsPositive(viewportSize))
+        return false;
+    const glm::vec2 box = CameraFrameSize(viewportSize, aspect);
+    if (!IsPositive(box))
+        return false;
+    const glm::vec2 view = PercentToView(positionPercent);
+    // The point at x percent across the note meets the point at x percent across the box (likewise y).
+    glm::vec2 t = box * view - glm::clamp(view, -1.0f, 1.0f) * contentSize;
+    t.x = SnapLowEdge(t.x, contentSize.x, viewportSize.x);
+    t.y = SnapLowEdge(t.y, contentSize.y, viewportSize.y);
+    glm::mat4 m = glm::scale(glm::mat4(1.0f), glm::vec3(contentSize, 1.0f));
+    m[3] = glm::vec4(t, 0.0f, 1.0f);
+    matrix = ToClip(viewportSize) * m;
     return true;
 }

@@ -1,14 +1,22 @@
 #include "scene/NoteNode.h"
 
+#include "render/RenderContext.h"
+#include "scene/CalloutLabel.h"
 #include "scene/CalloutStyleImpl.h"
 #include "scene/CalloutStyleManager.h"
+#include "scene/ImagePlacement.h"
 #include "scene/Scene.h"
+#include "scene/parameters/ValueConversions.h"
 
-#include "ParameterIds.h"
+#include "Exceptions.h"
+#include "IApplicationContext.h"
+#include "Loggers.h"
 
 #include <QCoreApplication>
 
 #include <climits>
+#include <cmath>
+#include <exception>
 
 namespace {
 
@@ -20,6 +28,25 @@ constexpr int TextureId = 157;
 
 constexpr int PositionDecimals = 2;
 constexpr int WrapClamp = 1;
+
+const QString FlagsKey = QStringLiteral("f");
+const QString PositionKey = QStringLiteral("p");
+const QString RotationKey = QStringLiteral("r");
+const QString ScaleKey = QStringLiteral("s");
+
+// Qt calls the slots: nothing may escape into the event loop.
+template <typename TAction>
+void RunCaught(const QString& noteId, TAction&& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        LogError() << QStringLiteral("Note %1 could not follow its style: %2").arg(noteId, error.GetErrorText());
+    } catch (const std::exception& error) {
+        LogError() << QStringLiteral("Note %1 could not follow its style: %2")
+                          .arg(noteId, QString::fromLocal8Bit(error.what()));
+    }
+}
 
 } // namespace
 
@@ -81,70 +108,148 @@ IIntegerParameter* NoteNode::GetRenderingPriorityParameter()
     return &m_priority;
 }
 
-QVariantMap NoteNode::GetState(bool flag)
+QVariantMap NoteNode::GetState(bool)
 {
-    return Node::GetState(flag);
+    QVariantMap state;
+    state.insert(FlagsKey, GetVisibilityParameter()->GetValue() ? 1 : 0);
+    Vec3ToVariantMap(state, PositionKey, GetViewPosition());
+    Vec3ToVariantMap(state, RotationKey, glm::vec3(0.0f));
+    Vec3ToVariantMap(state, ScaleKey, glm::vec3(1.0f));
+    return state;
 }
 
 void NoteNode::SetState(const QVariantMap& state, int flags)
 {
+    // Never with the transform bit: that would write the hidden node transform.
     Node::SetState(state, flags & NodeStateApplyVisibility);
+    if (!(flags & NodeStateApplyTransforms))
+        return;
+    SetViewPosition(Vec3FromVariantMap(state, PositionKey, GetViewPosition()));
+    GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
 }
 
 void NoteNode::PickAtScreenPoint(const glm::vec2& point, ISceneElement*& chosen, int* priority, float* bestDistance,
                                  bool backLayer)
 {
     Node::PickAtScreenPoint(point, chosen, priority, bestDistance, backLayer);
+    if (backLayer || m_priority.GetValue() < *priority || !HitTest(point))
+        return;
+    chosen = this;
+    *priority = m_priority.GetValue();
+    *bestDistance = -1.0f;
 }
 
 void NoteNode::SetRenderContext(RenderContext* context, bool lightmapMode)
 {
+    if (context)
+        m_texture.UpdateGLTexture(context);
+    else
+        RenderNote();
     Node::SetRenderContext(context, lightmapMode);
 }
 
 void NoteNode::OnParameterChanged(int id)
 {
     UpdateActionParameterVisibility();
-    Node::OnParameterChanged(id);
+    switch (id) {
+    case TextId:
+        RenderNote();
+        GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
+        break;
+    case StyleId:
+        SelectCurrentStyle();
+        RenderNote();
+        GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
+        break;
+    case PositionId:
+        GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
+        break;
+    default:
+        Node::OnParameterChanged(id);
+        break;
+    }
 }
 
-bool NoteNode::UpdateScreenRect(RenderContext*, float)
+bool NoteNode::UpdateScreenRect(RenderContext* context, float aspect)
 {
-    return false;
+    return UpdateScreenRect(glm::vec2(context->GetViewportWidth(), context->GetViewportHeight()), aspect);
 }
 
-bool NoteNode::UpdateScreenRect(const glm::vec2&, float)
+bool NoteNode::UpdateScreenRect(const glm::vec2& viewportSize, float aspect)
 {
-    return false;
+    if (!HasPicture())
+        return false;
+    return PlaceNote(viewportSize, aspect, m_position.GetValue(), m_contentSize, m_screenMatrix);
 }
 
-void NoteNode::Draw(RenderContext*, float) {}
-
-bool NoteNode::HitTest(const glm::vec2&) const
+void NoteNode::Draw(RenderContext* context, float aspect)
 {
-    return false;
+    const GLuint texture = m_texture.GetGLTexture();
+    if (!texture || !UpdateScreenRect(context, aspect))
+        return;
+    // The repeat covers the painted part of the power-of-two picture.
+    context->DrawTexturedQuad(m_screenMatrix, texture, glm::vec4(1.0f), m_texture.GetRepeatParameter()->GetValue(), 0);
 }
 
-void NoteNode::RenderNote() {}
+bool NoteNode::HitTest(const glm::vec2& point) const
+{
+    if (!IsVisibleInTree() || !HasPicture())
+        return false;
+    const glm::vec4 local = glm::inverse(m_screenMatrix) * glm::vec4(point, 0.0f, 1.0f);
+    return std::fabs(local.x) < 1.0f && std::fabs(local.y) < 1.0f;
+}
+
+void NoteNode::RenderNote()
+{
+    const CalloutStyleImpl* style = GetCurrentStyle();
+    IApplicationContext* application = GetScene()->GetApplicationContext();
+    IImageManager* images = application ? application->GetImageManager() : nullptr;
+    // Tools without the application's services have nothing to paint with.
+    if (!style || !images)
+        return;
+    RenderCalloutText(&m_texture, m_contentSize, m_text.GetValue(), style, images);
+}
 
 CalloutStyleImpl* NoteNode::GetCurrentStyle() const
 {
-    return nullptr;
+    if (m_sCurrentStyleId.isEmpty())
+        return nullptr;
+    // The Default style is never listed, and a style that left the list reads as the Default style until the
+    // list signal repaints the note.
+    const CalloutStyleManager& styles = GetScene()->GetCalloutStyleManagerImpl();
+    return styles.GetStyleImpl(styles.IndexOfGuid(m_sCurrentStyleId));
 }
 
 glm::vec3 NoteNode::GetViewPosition() const
 {
-    const glm::vec2 percent = m_position.GetValue();
-    return glm::vec3(percent.x * 0.02f - 1.0f, 1.0f - percent.y * 0.02f, 0.0f);
+    return glm::vec3(PercentToView(m_position.GetValue()), 0.0f);
 }
 
 void NoteNode::SetViewPosition(const glm::vec3& position)
 {
-    m_position.SetValueNoUndo(glm::vec2(position.x * 50.0f + 50.0f, 50.0f - position.y * 50.0f));
+    m_position.SetValueNoUndo(ViewToPercent(glm::vec2(position), PositionDecimals));
 }
 
-void NoteNode::onStyleChanged(ICalloutStyle*) {}
+void NoteNode::onStyleChanged(ICalloutStyle* style)
+{
+    RunCaught(GetId(), [this, style] {
+        emit m_style.changed();
+        // Compared, never followed: a queued signal may outlive the style.
+        if (style && style == GetCurrentStyle())
+            OnParameterChanged(StyleId);
+    });
+}
 
-void NoteNode::onStylesListChanged(ICalloutStyle*) {}
+void NoteNode::onStylesListChanged(ICalloutStyle*)
+{
+    RunCaught(GetId(), [this] {
+        emit m_style.changed();
+        if (m_style.GetStyle()->GetGuid() != m_sCurrentStyleId)
+            OnParameterChanged(StyleId);
+    });
+}
 
-void NoteNode::SelectCurrentStyle() {}
+void NoteNode::SelectCurrentStyle()
+{
+    m_sCurrentStyleId = m_style.GetStyle()->GetGuid();
+}

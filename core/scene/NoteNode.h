@@ -76,8 +76,8 @@ public:
     void OnParameterChanged(int id) override;
 
     // Implementation only API.
-    // The screen matrix from the context's viewport and the camera frame's aspect; false, with the matrix kept,
-    // without a picture or with an empty viewport.
+    // The screen matrix from the context's viewport and the camera frame's aspect (see PlaceNote); false, with
+    // the matrix kept, without a picture or with an empty viewport or frame.
     bool UpdateScreenRect(RenderContext* context, float aspect);
     // The same for a viewport size in pixels.
     bool UpdateScreenRect(const glm::vec2& viewportSize, float aspect);

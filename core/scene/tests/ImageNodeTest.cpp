@@ -6,6 +6,7 @@
 #include "scene/parameters/Vec3ParameterImpl.h"
 
 #include "GlmPrinters.h"
+#include "NodeChanges.h"
 #include "TestDocument.h"
 
 #include "IApplicationContext.h"
@@ -51,17 +52,6 @@ protected:
 
     // The node's own placement parameters, which the plain node's getters of the same names hide.
     static IImageNode& Facet(ImageNode& node) { return node; }
-
-    // The kinds of change the scene announced for the node.
-    static std::vector<int> Changes(const QSignalSpy& spy, const INode* node)
-    {
-        std::vector<int> whats;
-        for (const QList<QVariant>& change : spy) {
-            if (change[0].value<const INode*>() == node)
-                whats.push_back(change[1].value<eNodeChanged>());
-        }
-        return whats;
-    }
 
     TestDocument m_document;
     Scene& m_scene;
@@ -156,7 +146,7 @@ TEST_F(ImageNodeTest, PlacementEditsNotifyAPlacementChangeAndTheRestAsAnyNode)
         SCOPED_TRACE(row.name);
         QSignalSpy changes(&m_scene, &IScene::nodeChanged);
         row.edit();
-        EXPECT_EQ(Changes(changes, node), row.expected);
+        EXPECT_EQ(NodeChanges(changes, node), row.expected);
     }
     EXPECT_TRUE(node->GetUrlParameter()->IsVisible());
 }
@@ -276,7 +266,7 @@ TEST_F(ImageNodeTest, StatesCarryThePlacementInTheViewsCoordinates)
     EXPECT_EQ(copy.GetPositionParameter()->GetValue(), glm::vec2(25.0f, 75.0f));
     EXPECT_EQ(copy.GetAngleParameter()->GetValue(), 30.0f);
     EXPECT_EQ(copy.GetScaleParameter()->GetValue(), 200.0f);
-    EXPECT_EQ(Changes(changes, other), std::vector<int>{NodeChangedTransform});
+    EXPECT_EQ(NodeChanges(changes, other), std::vector<int>{NodeChangedTransform});
 
     // A key without three numbers keeps its part; the visibility waits for its own flag.
     changes.clear();
@@ -290,7 +280,7 @@ TEST_F(ImageNodeTest, StatesCarryThePlacementInTheViewsCoordinates)
     other->SetState({{"f", 0}, {"p", QVariantList{0.5f, 0.5f, 0.0f}}}, NodeStateApplyVisibility);
     EXPECT_FALSE(other->GetVisibilityParameter()->GetValue());
     EXPECT_EQ(copy.GetPositionParameter()->GetValue(), glm::vec2(25.0f, 75.0f));
-    EXPECT_EQ(Changes(changes, other), std::vector<int>{NodeChangedVisibility});
+    EXPECT_EQ(NodeChanges(changes, other), std::vector<int>{NodeChangedVisibility});
     EXPECT_EQ(other->GetState(false).value("f"), QVariant(0));
 }
 
