@@ -5,6 +5,7 @@
 #include "app/scenefile/DecalChunks.h"
 #include "app/scenefile/GeometryChunks.h"
 #include "app/scenefile/ImageChunks.h"
+#include "app/scenefile/NoteChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
@@ -46,8 +47,9 @@ quint32 NodeChunkId(eSceneElementType kind)
         return SceneChunk::ImageNode;
     case SceneElementDecalNode:
         return SceneChunk::DecalNode;
+    case SceneElementNoteNode:
+        return SceneChunk::NoteNode;
     default:
-        // Note nodes join the file with their kind.
         return 0;
     }
 }
@@ -63,6 +65,8 @@ eSceneElementType NodeKind(quint32 chunkId)
         return SceneElementImageNode;
     case SceneChunk::DecalNode:
         return SceneElementDecalNode;
+    case SceneChunk::NoteNode:
+        return SceneElementNoteNode;
     default:
         return SceneElementNode;
     }
@@ -82,8 +86,11 @@ void WriteNodeHeader(sSceneWriting& writing, Node& node, bool topLevel)
     glm::vec3 position = node.GetPositionParameter()->GetValue();
     glm::vec3 rotation = node.GetRotationParameter()->GetValue();
     glm::vec3 scale = node.GetScaleParameter()->GetValue();
-    // An image node stands in the view, not in the world: its placement beats the clipboard's world transform.
-    if (!GetImageNodeTransform(node, position, rotation, scale) && topLevel) {
+    // Image nodes and notes stand in the view, not in the world: their placement beats the clipboard's world
+    // transform.
+    const bool inView =
+        GetImageNodeTransform(node, position, rotation, scale) || GetNoteNodeTransform(node, position, rotation, scale);
+    if (!inView && topLevel) {
         // Copied nodes carry where they stand in the world, so a paste anywhere keeps their size and turn.
         rotation = glm::vec3(0.0f);
         DecomposeTransform(node.GetWorldMatrix(), position, rotation, scale);
@@ -191,6 +198,11 @@ void ReadNodeSubchunks(sSceneReading& reading, eSceneElementType kind, Node* nod
                 throw SceneLoaderException(QStringLiteral("Invalid image chunk location."));
             ReadImageData(reading, node);
             break;
+        case SceneChunk::NoteData:
+            if (kind != SceneElementNoteNode)
+                throw SceneLoaderException(QStringLiteral("Invalid note chunk location."));
+            ReadNoteData(reading, node);
+            break;
         case SceneChunk::RenderingPriority: {
             if (!meshKind)
                 throw SceneLoaderException(QStringLiteral("Invalid rendering priority chunk location."));
@@ -238,6 +250,8 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel)
         WriteCalloutData(writing, node);
     if (node.GetType() == SceneElementImageNode)
         WriteImageData(writing, node);
+    if (node.GetType() == SceneElementNoteNode)
+        WriteNoteData(writing, node);
     if (node.GetType() == SceneElementDecalNode)
         WriteDecalData(writing, node);
     if (auto* meshNode = qobject_cast<MeshNode*>(&node)) {
@@ -259,7 +273,7 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel)
 bool IsReadableNodeChunk(quint32 id)
 {
     return id == SceneChunk::PlainNode || id == SceneChunk::MeshNode || id == SceneChunk::CalloutNode ||
-           id == SceneChunk::ImageNode || id == SceneChunk::DecalNode;
+           id == SceneChunk::ImageNode || id == SceneChunk::DecalNode || id == SceneChunk::NoteNode;
 }
 
 Node* ReadChildNode(sSceneReading& reading, quint32 id, Node* parent)

@@ -179,6 +179,11 @@ constexpr quint32 ImageFile = 0xFF001002; // string
 constexpr quint32 ImageResizes = 1u << 0;
 constexpr quint32 ImageSendToBack = 1u << 1;
 
+// Note data: u32, written 0 and ignored; sub.
+constexpr quint32 NoteData = 0xFF001101;
+constexpr quint32 NoteText = 0xFF001102;  // string
+constexpr quint32 NoteStyle = 0xFF001103; // string style id
+
 // Tap action inside the callout, image and note data.
 constexpr quint32 TapSnapshot = 0xFF000C10;          // string
 constexpr quint32 TapLink = 0xFF000C11;              // string URL
