@@ -2,6 +2,9 @@
 // painting alone: the plate and the text path filled into an equal canvas, a copy of the text blurred through
 // QGraphicsBlurEffect in a QGraphicsScene and drawn back. The difference is the layout's measuring, the image
 // manager's copy of the canvas and the label texture's processing of its new picture.
+//
+// Then one text-colour edit of a style that 200 text callouts share, against painting their 200 labels one by
+// one: each label is painted once per edit, and nothing else may grow with the number of callouts.
 
 #include "RatioReporter.h"
 #include "TestDocument.h"
@@ -9,7 +12,10 @@
 #include "app/Application.h"
 #include "materials/TextureImpl.h"
 #include "scene/CalloutLabel.h"
+#include "scene/CalloutNode.h"
 #include "scene/CalloutStyleImpl.h"
+#include "scene/CalloutStyleManager.h"
+#include "scene/Scene.h"
 
 #include "RecordingOwner.h"
 
@@ -24,14 +30,44 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const QString LabelText = QStringLiteral("Pressure relief valve\nOpens at 8 bar\nService every 2,000 hours");
 
+constexpr int SharedStyleCalloutCount = 200;
+
+QString CalloutText(int index)
+{
+    return LabelText + QStringLiteral(" (%1)").arg(index + 1);
+}
+
 struct sLabelDocument
 {
-    TestDocument document{nullptr};
+    TestDocument document; // on the application's services: callouts paint through its image manager
     CalloutStyleImpl style{&document.GetSceneImpl(), QStringLiteral("Bench")};
+    CalloutStyleImpl* sharedStyle = nullptr; // listed in the document, chosen by every callout
+
+    explicit sLabelDocument(IApplicationContext* application) : document(application)
+    {
+        Scene& scene = document.GetSceneImpl();
+        CalloutStyleManager& styles = scene.GetCalloutStyleManagerImpl();
+        auto listed = std::make_unique<CalloutStyleImpl>(&scene, QStringLiteral("Shared"));
+        sharedStyle = listed.get();
+        styles.InsertStyle(std::move(listed), styles.GetStyleCount());
+        for (int index = 0; index < SharedStyleCalloutCount; ++index) {
+            auto* callout = static_cast<CalloutNode*>(scene.CreateNode(QStringLiteral("Callout %1").arg(index + 1),
+                                                                       SceneElementCalloutNode, true));
+            scene.GetRoot().AddChild(callout, false);
+            callout->GetCalloutTypeParameter()->SetValueNoUndo(CalloutTypeText);
+            callout->OnParameterChanged(ParameterIds::CalloutType);
+            callout->GetTextParameter()->SetValueNoUndo(CalloutText(index));
+            callout->GetStyleParameter()->SetValueNoUndo(int(styles.GetStyleCount()));
+            callout->OnParameterChanged(ParameterIds::CalloutStyleChoice);
+        }
+    }
 };
 
 // Made in main after the application object, so that it goes before it.
@@ -117,6 +153,33 @@ void QtPaintingAlone(benchmark::State& state, float blur)
 BENCHMARK_CAPTURE(QtPaintingAlone, Blur4, 4.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(QtPaintingAlone, Blur100, 100.0f)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The edit as a panel makes it; every callout repaints through the style manager's signal.
+void EditSharedStyle(benchmark::State& state)
+{
+    IColorParameter* textColor = Document().sharedStyle->GetTextColorParameter();
+    const glm::vec4 colors[2] = {glm::vec4(1.0f, 0.8f, 0.2f, 1.0f), glm::vec4(0.2f, 0.8f, 1.0f, 1.0f)};
+    for (auto _ : state) {
+        // Always a change, also across repetitions: an unchanged value repaints nothing.
+        textColor->SetValue(textColor->GetValue() == colors[0] ? colors[1] : colors[0]);
+    }
+}
+BENCHMARK(EditSharedStyle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void PaintLabelsOneByOne(benchmark::State& state)
+{
+    const CalloutStyleImpl* style = Document().sharedStyle;
+    RecordingOwner owner;
+    std::vector<std::unique_ptr<TextureImpl>> textures;
+    for (int index = 0; index < SharedStyleCalloutCount; ++index)
+        textures.push_back(std::make_unique<TextureImpl>(&owner, ParameterIds::CalloutLabelTexture, TextureTypeColor));
+    glm::vec2 size(0.0f);
+    for (auto _ : state) {
+        for (int index = 0; index < SharedStyleCalloutCount; ++index)
+            RenderCalloutText(textures[size_t(index)].get(), size, CalloutText(index), style, Images());
+    }
+}
+BENCHMARK(PaintLabelsOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,9 +189,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);
     application.Init(LoggingModeNowhere);
-    sLabelDocument document;
+    sLabelDocument document(&application);
     g_pDocument = &document;
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"RenderLabel/Blur4", "QtPaintingAlone/Blur4", 1.5},
-                                    {"RenderLabel/Blur100", "QtPaintingAlone/Blur100", 1.5}});
+                                    {"RenderLabel/Blur100", "QtPaintingAlone/Blur100", 1.5},
+                                    {"EditSharedStyle", "PaintLabelsOneByOne", 1.1}});
 }

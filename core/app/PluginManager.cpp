@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 
+#include <algorithm>
+
 PluginManager::PluginManager() = default;
 
 PluginManager::~PluginManager()
@@ -60,7 +62,9 @@ bool PluginManager::LoadPlugin(const QString& path, ILog& log)
     }
     QObject* root = loader.instance();
     if (IPlugin* plugin = root ? qobject_cast<IPlugin*>(root) : nullptr) {
-        m_plugins.push_back(plugin);
+        // A library loaded again hands out the same root, which the list must hold (and delete) once.
+        if (std::find(m_plugins.begin(), m_plugins.end(), plugin) == m_plugins.end())
+            m_plugins.push_back(plugin);
         return true;
     }
     log.WriteWarning(QStringLiteral("'%1' is not a plugin, skipped").arg(name));

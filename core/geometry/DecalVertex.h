@@ -1,12 +1,13 @@
 #pragma once
 
+#include "geometry/OrderedFloat.h"
+
 #include "SceneTypes.h"
 
 #include <glm/glm.hpp>
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace Decal {
 
@@ -24,18 +25,6 @@ static_assert(sizeof(Vertex) == 32, "Decal::Vertex is position, normal and uv, p
 // the float order of position x, y, z, then normal x, y, z. -0.0 and +0.0 give the same word and every NaN
 // one word above +inf, so that the order stays a strict weak order on any input.
 using VertexKey = std::array<uint32_t, 6>;
-
-inline uint32_t OrderedFloatWord(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const uint32_t magnitude = bits & 0x7FFFFFFFu;
-    if (magnitude > 0x7F800000u)
-        return 0xFFC00000u;
-    if (magnitude == 0)
-        return 0x80000000u;
-    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-}
 
 inline VertexKey MakeVertexKey(const glm::vec3& position, const glm::vec3& normal)
 {

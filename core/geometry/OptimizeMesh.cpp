@@ -1,5 +1,7 @@
 #include "geometry/OptimizeMesh.h"
 
+#include "geometry/OrderedFloat.h"
+
 #include "Loggers.h"
 
 #include <QString>
@@ -44,16 +46,6 @@ struct sKeyLayout
     }
 };
 
-// Maps a float's bits to a word whose unsigned order is the float order with -0.0 == +0.0 and every NaN
-// equal and above +inf, so that equal words mean equal attributes and the words hash and sort alike.
-inline uint32_t FloatKey(uint32_t bits)
-{
-    const uint32_t magnitude = bits & 0x7FFFFFFFu;
-    uint32_t key = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-    key = magnitude == 0 ? 0x80000000u : key;
-    return magnitude > 0x7F800000u ? 0xFFC00000u : key;
-}
-
 inline uint32_t IntegerKey(uint32_t bits)
 {
     return bits ^ 0x80000000u;
@@ -67,7 +59,7 @@ inline void GatherKey(const sKeyLayout& layout, uint32_t vertex, uint32_t* key)
         for (int w = 0; w < stream.wordCount; ++w) {
             uint32_t bits;
             std::memcpy(&bits, words + 4 * w, 4);
-            *key++ = stream.isFloat ? FloatKey(bits) : IntegerKey(bits);
+            *key++ = stream.isFloat ? OrderedFloatBits(bits) : IntegerKey(bits);
         }
     }
 }
@@ -80,7 +72,7 @@ inline bool KeyEquals(const sKeyLayout& layout, uint32_t vertex, const uint32_t*
         for (int w = 0; w < stream.wordCount; ++w) {
             uint32_t bits;
             std::memcpy(&bits, words + 4 * w, 4);
-            if ((stream.isFloat ? FloatKey(bits) : IntegerKey(bits)) != *key++)
+            if ((stream.isFloat ? OrderedFloatBits(bits) : IntegerKey(bits)) != *key++)
                 return false;
         }
     }

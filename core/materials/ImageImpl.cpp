@@ -55,6 +55,22 @@ float Luminance(const glm::vec4& colour)
     return 0.587f * colour.g + 0.2989f * colour.r + 0.114f * colour.b;
 }
 
+// The stored byte of every colour byte times every alpha byte, and of every alpha byte read back.
+struct sPremultiplyTables
+{
+    uint8_t product[256][256]; // [alpha][colour]
+    uint8_t alpha[256];
+
+    sPremultiplyTables()
+    {
+        for (int a = 0; a < 256; ++a) {
+            alpha[a] = ToComponent<uint8_t>(FromComponent(uint8_t(a)));
+            for (int c = 0; c < 256; ++c)
+                product[a][c] = ToComponent<uint8_t>(FromComponent(uint8_t(c)) * FromComponent(uint8_t(a)));
+        }
+    }
+};
+
 template <typename Component, int ChannelCount>
 struct PixelAccess
 {
@@ -179,6 +195,19 @@ void* AllocatePixelMemory(size_t bytes)
 }
 
 } // namespace
+
+void PremultiplyRGBABytes(const uint8_t* source, uint8_t* target, size_t pixelCount)
+{
+    static const sPremultiplyTables tables;
+    for (size_t pixel = 0; pixel < pixelCount; ++pixel, source += 4, target += 4) {
+        const uint8_t a = source[3];
+        const uint8_t* row = tables.product[a];
+        target[0] = row[source[0]];
+        target[1] = row[source[1]];
+        target[2] = row[source[2]];
+        target[3] = tables.alpha[a];
+    }
+}
 
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, IImage::eDataType type)
 {

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+// Writes RGBA byte pixels with their colour multiplied by their alpha, exactly as the same product taken through
+// GetPixel and SetPixel would store it, but from tables. Source and target may be the same.
+void PremultiplyRGBABytes(const uint8_t* source, uint8_t* target, size_t pixelCount);
+
 // See IImage.h. Made only by the image manager, always inside a std::shared_ptr; no QObject parent.
 class ImageImpl : public IImage
 {

@@ -2,6 +2,7 @@
 #include "materials/TextureImpl.h"
 
 #include "materials/ImageImpl.h"
+#include "render/PowerOfTwo.h"
 
 #include "IImageManager.h"
 #include "ParameterIds.h"
@@ -33,14 +34,6 @@ bool AnyAlphaBelowOpaque(IImage* picture)
             return true;
     }
     return false;
-}
-
-int NextPowerOfTwo(int n)
-{
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
 }
 
 struct sAdjustment
@@ -193,10 +186,17 @@ void TextureImpl::UpdateImage()
     const int height = current->GetHeight();
     if (m_bHasAlpha && IsPremultiplied(m_iId)) {
         std::shared_ptr<IImage> premultiplied = images->CreateImage(width, height, format, type);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const glm::vec4 colour = current->GetPixel(x, y);
-                premultiplied->SetPixel(x, y, glm::vec4(glm::vec3(colour) * colour.a, colour.a));
+        if (current->GetFormat() == IImage::RGBA && current->GetDataType() == IImage::Byte &&
+            premultiplied->GetFormat() == IImage::RGBA && premultiplied->GetDataType() == IImage::Byte) {
+            // Labels repaint on every style edit: bytes through tables, not floats per pixel.
+            PremultiplyRGBABytes(static_cast<const uint8_t*>(current->GetData()),
+                                 static_cast<uint8_t*>(premultiplied->GetData()), size_t(width) * size_t(height));
+        } else {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const glm::vec4 colour = current->GetPixel(x, y);
+                    premultiplied->SetPixel(x, y, glm::vec4(glm::vec3(colour) * colour.a, colour.a));
+                }
             }
         }
         current = std::move(premultiplied);
@@ -247,8 +247,9 @@ void TextureImpl::UpdateImage()
     }
 
     if (m_iId == ParameterIds::ImageNodeTexture) {
-        const int paddedWidth = NextPowerOfTwo(width);
-        const int paddedHeight = NextPowerOfTwo(height);
+        // Picture sides are capped far below the largest int power of two.
+        const int paddedWidth = PowerOfTwoAtLeast(width, 1 << 30);
+        const int paddedHeight = PowerOfTwoAtLeast(height, 1 << 30);
         if (paddedWidth != width || paddedHeight != height) {
             std::shared_ptr<IImage> padded = images->CreateImage(paddedWidth, paddedHeight, IImage::RGBA, IImage::Byte);
             for (int y = 0; y < paddedHeight; ++y) {

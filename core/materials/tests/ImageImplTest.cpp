@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -195,6 +196,34 @@ TEST(ImageImplTest, UnpremultiplyDividesColourByAlphaWhereAlphaIsBetweenZeroAndO
     bytes.SetPixel(0, 0, {0.8f, 0.2f, 0.0f, 0.5f});
     bytes.Unpremultiply();
     EXPECT_EQ(Stored(bytes), (std::vector<float>{255, 102, 0, 127}));
+}
+
+TEST(ImageImplTest, PremultipliedBytesEqualTheProductTakenThroughPixels)
+{
+    // Every colour byte with every alpha byte, in place and into another picture.
+    ImageImpl source(256, 256, IImage::RGBA, IImage::Byte);
+    auto* bytes = static_cast<uint8_t*>(source.GetData());
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t* pixel = bytes + (a * 256 + c) * 4;
+            pixel[0] = uint8_t(c);
+            pixel[1] = uint8_t(255 - c);
+            pixel[2] = uint8_t(c / 2);
+            pixel[3] = uint8_t(a);
+        }
+    }
+    ImageImpl expected(256, 256, IImage::RGBA, IImage::Byte);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const glm::vec4 colour = source.GetPixel(x, y);
+            expected.SetPixel(x, y, glm::vec4(glm::vec3(colour) * colour.a, colour.a));
+        }
+    }
+    ImageImpl target(256, 256, IImage::RGBA, IImage::Byte);
+    PremultiplyRGBABytes(bytes, static_cast<uint8_t*>(target.GetData()), 256 * 256);
+    EXPECT_EQ(std::memcmp(target.GetData(), expected.GetData(), 256 * 256 * 4), 0);
+    PremultiplyRGBABytes(bytes, bytes, 256 * 256);
+    EXPECT_EQ(std::memcmp(source.GetData(), expected.GetData(), 256 * 256 * 4), 0);
 }
 
 TEST(ImageImplTest, CopyingConstructorsTakeTheirOwnCopy)

@@ -141,3 +141,17 @@ TEST(PluginManager, LoadsGoodPluginsSkipsTheRestAndActivatesInLoadOrder)
     ASSERT_TRUE(destroyedRoots);
     EXPECT_EQ(destroyedRoots(), 1);
 }
+
+TEST(PluginManager, ALibraryLoadedAgainIsListedAndDeletedOnce)
+{
+    RecordingLog log;
+    PluginManager manager;
+    manager.LoadPlugins(log);
+    ASSERT_EQ(manager.GetPluginsCount(), 2u);
+    const IPlugin* first = manager.GetPlugin(0);
+
+    // The library hands out the same root again; deleting it twice would crash at the manager's end.
+    manager.LoadPlugins(log);
+    EXPECT_EQ(manager.GetPluginsCount(), 2u);
+    EXPECT_EQ(manager.GetPlugin(0), first);
+}
