@@ -43,8 +43,8 @@ public:
     uint64_t GetIndex() const { return m_iIndex; }
 
 private:
-    // Four generator columns side by side, so that one vector operation handles four index bits (GCC's
-    // vector extension: SSE2 on x86-64, NEON on ARM).
+    // Four generator columns side by side, so that one vector operation handles four index bits (the vector
+    // extension GCC and Clang share: SSE2 on x86-64, NEON on ARM).
     using ColumnLanes = uint32_t __attribute__((vector_size(16)));
     static constexpr int LaneCount = 4;
     static constexpr int ColumnGroupCount = 32 / LaneCount;
@@ -90,8 +90,9 @@ inline float SobolSampler::Next1D()
     default: break;
     }
     // clang-format on
-    sum ^= __builtin_shuffle(sum, ColumnLanes{2, 3, 0, 1});
-    sum ^= __builtin_shuffle(sum, ColumnLanes{1, 0, 3, 2});
+    // The shuffle GCC (from version 12) and Clang both take; on x86-64 each is one pshufd.
+    sum ^= __builtin_shufflevector(sum, sum, 2, 3, 0, 1);
+    sum ^= __builtin_shufflevector(sum, sum, 1, 0, 3, 2);
     if (++m_pDimensionColumns == SobolGeneratorMatrices + SobolDimensionCount)
         m_pDimensionColumns = SobolGeneratorMatrices + 2;
     return std::min(float(sum[0]) * 0x1p-32f, OneMinusEpsilon);

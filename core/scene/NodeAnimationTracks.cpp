@@ -165,10 +165,10 @@ void Node::SetAnimationKeyframe(IAnimation* animation, float time)
     AnimationTrack* translateTrack = list[list.size() - 3].get();
     AnimationTrack* orientTrack = list[list.size() - 2].get();
     AnimationTrack* scaleTrack = list[list.size() - 1].get();
-    PushCommand(new SetAnimationKeyCommand(this, translateTrack, time, {position.x, position.y, position.z}));
-    PushCommand(new SetAnimationKeyCommand(this, orientTrack, time,
+    PushCommand(new SetAnimationKeyCommand(translateTrack, time, {position.x, position.y, position.z}));
+    PushCommand(new SetAnimationKeyCommand(orientTrack, time,
                                            {orientation.x, orientation.y, orientation.z, orientation.w}));
-    PushCommand(new SetAnimationKeyCommand(this, scaleTrack, time, {scale.x, scale.y, scale.z}));
+    PushCommand(new SetAnimationKeyCommand(scaleTrack, time, {scale.x, scale.y, scale.z}));
 }
 
 void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
@@ -183,7 +183,7 @@ void Node::DeleteAnimationKeyframe(IAnimation* animation, float time)
     for (AnimationTrack* track : tracks) {
         const int key = track->FindKey(time);
         if (key >= 0)
-            PushCommand(new DeleteAnimationKeyCommand(this, track, key, track->GetComponentCount()));
+            PushCommand(new DeleteAnimationKeyCommand(track, key, track->GetComponentCount()));
     }
 }
 

@@ -2,9 +2,8 @@
 
 #include "scene/animation/AnimationTrack.h"
 
-DeleteAnimationKeyCommand::DeleteAnimationKeyCommand(Node* node, AnimationTrack* track, int keyIndex,
-                                                     int componentCount)
-    : m_pNode(node), m_pTrack(track), m_iKeyIndex(keyIndex)
+DeleteAnimationKeyCommand::DeleteAnimationKeyCommand(AnimationTrack* track, int keyIndex, int componentCount)
+    : m_pTrack(track), m_iKeyIndex(keyIndex)
 {
     Q_UNUSED(componentCount);
     if (keyIndex >= 0 && keyIndex < track->GetKeyCount()) {

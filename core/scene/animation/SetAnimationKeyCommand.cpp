@@ -4,9 +4,8 @@
 
 #include <algorithm>
 
-SetAnimationKeyCommand::SetAnimationKeyCommand(Node* node, AnimationTrack* track, float time,
-                                               const std::vector<float>& numbers)
-    : m_pNode(node), m_pTrack(track), m_fTime(time), m_numbers(numbers), m_iKeyIndex(track->FindKey(time))
+SetAnimationKeyCommand::SetAnimationKeyCommand(AnimationTrack* track, float time, const std::vector<float>& numbers)
+    : m_pTrack(track), m_fTime(time), m_numbers(numbers), m_iKeyIndex(track->FindKey(time))
 {
     if (m_iKeyIndex < 0) {
         const std::vector<float>& times = track->GetTimeSamples();

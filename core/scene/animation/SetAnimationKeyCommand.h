@@ -5,20 +5,18 @@
 #include <vector>
 
 class AnimationTrack;
-class Node;
 
 // Writes one key of a track at a time: replaces the key at exactly that time, or inserts a new one at its
 // sorted place (undo then removes it). No lock, no notification.
 class SetAnimationKeyCommand : public QUndoCommand
 {
 public:
-    SetAnimationKeyCommand(Node* node, AnimationTrack* track, float time, const std::vector<float>& numbers);
+    SetAnimationKeyCommand(AnimationTrack* track, float time, const std::vector<float>& numbers);
 
     void undo() override;
     void redo() override;
 
 private:
-    Node* m_pNode;
     AnimationTrack* m_pTrack;
     float m_fTime;
     std::vector<float> m_numbers;
