@@ -183,6 +183,8 @@ public:
     void UnlockScene(eSceneInternalModification kind) override;
     int GetLockCount() const;
     // Taken directly by Clear, the destructor and the shadow task; LockScene takes it on the outermost level.
+    // Readers that change nothing (drawing, ray casting, the shadow task's tracing) hold it shared, bypassing
+    // LockScene: no count, no cancel, no signals.
     SceneMutex& GetSceneMutex();
     // The calling thread takes over the hold of the scene lock that another thread took (a load's worker takes
     // over the structure lock its caller took), so that it can nest further locks; false when not locked.
@@ -215,7 +217,8 @@ public:
     // Document life.
     // Empties the document before a load: selection and undo history first (they point into the tree), then
     // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, a new empty ray
-    // scene and the document defaults.
+    // scene and the document defaults. Cancels a shadow computation and holds the mutex throughout (nesting
+    // into the calling thread's exclusive hold).
     void Clear();
     // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
     // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is

@@ -39,6 +39,10 @@ void SetDefaultTextureValues(TextureImpl& texture, const QString& fileName)
 
 void Scene::Clear()
 {
+    // A running shadow computation lets go at once; no reader may see the tree while it goes.
+    m_bShadowCancel.store(true);
+    std::lock_guard<SceneMutex> hold(m_mutex);
+
     // The selection and the undo history point into the tree: empty them before it goes.
     m_selection.clear();
     NotifySelectionChanged();
@@ -64,9 +68,7 @@ void Scene::Clear()
     m_calloutStyleManager.Clear();
     if (hadStyles)
         m_calloutStyleManager.NotifyListChanged(nullptr);
-    m_bShadowCancel.store(true);
 
-    std::lock_guard<SceneMutex> hold(m_mutex);
     if (m_rayDevice) {
         rtcReleaseScene(m_rayScene);
         m_rayScene = rtcNewScene(m_rayDevice);
