@@ -68,6 +68,12 @@ void Scene::Clear()
     m_calloutStyleManager.Clear();
     if (hadStyles)
         m_calloutStyleManager.NotifyListChanged(nullptr);
+    // A file without a lightmap must not show, nor save again, the previous document's.
+    const bool hadLightmap = m_pBakedLightmap || m_pDisplayedLightmap;
+    m_pBakedLightmap.reset();
+    m_pDisplayedLightmap.reset();
+    if (hadLightmap)
+        emit lightmapChanged();
 
     if (m_rayDevice) {
         rtcReleaseScene(m_rayScene);
@@ -178,22 +184,4 @@ QImage Scene::RenderPreviewImage(ICoreRenderer* renderer, const QSize& size)
 void Scene::PushSceneState(const QVariantMap& state, unsigned flags, std::shared_ptr<IImage> lightmap)
 {
     PushCommand(new SceneStateCommand(this, GetSceneState(1), state, flags, std::move(lightmap)));
-}
-
-// TODO: the ground shadow's pictures; until then a cleared or refreshed shadow keeps what it has.
-void Scene::ClearShadow() {}
-
-void Scene::UpdateShadowAndLightmapImages() {}
-
-void Scene::SetLightmap(std::shared_ptr<IImage> lightmap)
-{
-    if (!lightmap || lightmap == m_pBakedLightmap)
-        return;
-    m_pBakedLightmap = std::move(lightmap);
-    emit lightmapChanged();
-}
-
-std::shared_ptr<IImage> Scene::GetBakedLightmap() const
-{
-    return m_pBakedLightmap;
 }
