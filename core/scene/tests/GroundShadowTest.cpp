@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <thread>
 
 namespace {
@@ -130,6 +131,8 @@ TEST_F(GroundShadow, AnEmptySceneGivesAWhitePictureAndAnEmptyBoxOnce)
     ASSERT_TRUE(changed.wait(ComputationWaitMs));
     EXPECT_TRUE(ProcessEventsUntil([&] { return !scene.IsShadowTimerActive(); }));
     EXPECT_EQ(changed.count(), 1);
+    // Read as the renderer reads, under a shared hold.
+    const std::shared_lock<SceneMutex> read(scene.GetSceneMutex());
     EXPECT_TRUE(scene.IsShadowValid());
     EXPECT_TRUE(IsEmpty(scene.GetShadowBox()));
     for (const std::shared_ptr<IImage>& picture : {scene.GetComputedShadowImage(), scene.GetDisplayedShadowImage()}) {
@@ -191,6 +194,7 @@ TEST_F(GroundShadow, ACubeAtTheOriginWidensTheBoxByTheMarginOfAUnitRay)
     AddBox(glm::vec3(0.0f), glm::vec3(1.0f));
     QSignalSpy changed(&scene, &Scene::shadowChanged);
     ASSERT_TRUE(changed.wait(ComputationWaitMs));
+    const std::shared_lock<SceneMutex> read(scene.GetSceneMutex());
     EXPECT_TRUE(scene.IsShadowValid());
     const sBoundingBox box = scene.GetShadowBox();
     EXPECT_EQ(box.min, glm::vec3(-1.53125f, -1.53125f, -0.5f));
