@@ -11,6 +11,7 @@
 // Also the rebuild of one node of 1,048,576 triangles against bare Embree committing the same triangles
 // at high build quality, both sharing their buffers.
 
+#include "BareTriangleScene.h"
 #include "RatioReporter.h"
 #include "TestDocument.h"
 #include "TestMaterial.h"
@@ -126,30 +127,17 @@ struct sPickingScenes
         std::vector<sVertex> vertices;
         std::vector<uint32_t> indices;
         for (int index = 0; index < NodeCount; ++index) {
-            auto* node = static_cast<MeshNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("patch"),
-                                                                                SceneElementMeshNode, true));
             glm::vec3 position;
             glm::vec3 rotation;
             PlacePatch(index, position, rotation);
-            node->SetTransform(position, rotation, glm::vec3(1.0f));
             MakePatch(index, vertices, indices);
-            auto* geometry = static_cast<Geometry*>(node->AddGeometry(&material));
-            geometry->SetVertices(vertices);
-            geometry->SetIndices(indices);
-            nodes.push_back(node);
+            nodes.push_back(AddPlacedMesh(scene, QStringLiteral("patch"), position, rotation, vertices, indices,
+                                          &material));
         }
         scene.GetRoot().BuildRayTracingScene();
         scene.UnlockScene(SceneModificationStructure);
 
-        for (MeshNode* node : nodes) {
-            const Geometry* geometry = node->GetGeometryImpl(0);
-            const uint32_t base = uint32_t(worldPositions.size());
-            for (const sVertex& vertex : geometry->Vertices())
-                worldPositions.push_back(glm::vec3(node->GetWorldMatrix() * glm::vec4(vertex.position, 1.0f)));
-            for (uint32_t corner : geometry->Indices())
-                worldIndices.push_back(base + corner);
-        }
-        bare = MakeBareScene(scene.GetRayDevice(), worldPositions, worldIndices);
+        bare = MakeBareCopy(scene.GetRayDevice(), nodes, worldPositions, worldIndices);
 
         const sBoundingBox& box = scene.GetRoot().GetBoundingBox();
         const float length = glm::length(box.max - box.min);
@@ -169,26 +157,6 @@ struct sPickingScenes
     }
 
     ~sPickingScenes() { rtcReleaseScene(bare); }
-
-    // One geometry over the shared lists; positions keeps a spare float for Embree's 16-byte loads.
-    static RTCScene MakeBareScene(RTCDevice device, std::vector<glm::vec3>& positions,
-                                  const std::vector<uint32_t>& indices)
-    {
-        positions.reserve(positions.size() + 1);
-        RTCScene scene = rtcNewScene(device);
-        rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
-        RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_HIGH);
-        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, positions.data(), 0,
-                                   sizeof(glm::vec3), positions.size());
-        rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, indices.data(), 0,
-                                   3 * sizeof(uint32_t), indices.size() / 3);
-        rtcCommitGeometry(geometry);
-        rtcAttachGeometry(scene, geometry);
-        rtcReleaseGeometry(geometry);
-        rtcCommitScene(scene);
-        return scene;
-    }
 };
 
 sPickingScenes& PickingScenes()
@@ -302,7 +270,7 @@ void BareCommit(benchmark::State& state)
     RTCDevice device = RebuildScene().document.GetSceneImpl().GetRayDevice();
     FlushDenormals();
     for (auto _ : state)
-        rtcReleaseScene(sPickingScenes::MakeBareScene(device, picking.worldPositions, picking.worldIndices));
+        rtcReleaseScene(MakeBareTriangleScene(device, picking.worldPositions, picking.worldIndices));
     state.SetItemsProcessed(int64_t(state.iterations() * picking.worldIndices.size() / 3));
 }
 BENCHMARK(BareCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -112,7 +112,10 @@ Scene::~Scene()
 {
     m_skinningTimer.stop();
     m_shadowTimer.stop();
+    // The task reads the tree and emits through this object: it must be over before either goes.
     m_bShadowCancel.store(true);
+    if (m_shadowTask.valid())
+        m_shadowTask.wait();
     {
         std::lock_guard<SceneMutex> hold(m_mutex);
         m_skeletons.clear();

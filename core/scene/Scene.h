@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -183,6 +184,8 @@ public:
     void UnlockScene(eSceneInternalModification kind) override;
     int GetLockCount() const;
     // Taken directly by Clear, the destructor and the shadow task; LockScene takes it on the outermost level.
+    // Readers that change nothing (drawing, ray casting, the shadow task's tracing) hold it shared, bypassing
+    // LockScene: no count, no cancel, no signals.
     SceneMutex& GetSceneMutex();
     // The calling thread takes over the hold of the scene lock that another thread took (a load's worker takes
     // over the structure lock its caller took), so that it can nest further locks; false when not locked.
@@ -215,7 +218,8 @@ public:
     // Document life.
     // Empties the document before a load: selection and undo history first (they point into the tree), then
     // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, a new empty ray
-    // scene and the document defaults.
+    // scene and the document defaults. Cancels a shadow computation and holds the mutex throughout (nesting
+    // into the calling thread's exclusive hold).
     void Clear();
     // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
     // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is
@@ -272,12 +276,37 @@ public:
     std::chrono::steady_clock::time_point GetLastFrameTime() const;
     void SetLastFrameTime(std::chrono::steady_clock::time_point time);
 
-    // Ground shadow and lightmap pictures. Stand-ins until those pictures are built: clearing and refreshing
-    // do nothing; SetLightmap keeps a new non-null picture as the baked lightmap and emits lightmapChanged.
+    // Ground shadow and lightmap pictures: 256 x 256 grey, 1 where the ground sees the whole sky. The displayed
+    // pictures are the computed shadow and the baked lightmap darkened by the shadow level s (17):
+    // (v - 1) s + 1. Without an image manager there are no pictures and the shadow functions do nothing.
+    // Pictures, box and validity change only under an exclusive hold of the mutex; the renderer reads them
+    // under a shared one.
+    //
+    // The shadow is computed on a task started by the shadow timer. The task traces under a shared hold and
+    // stores under an exclusive one, each asked for in 10 ms tries after testing the cancel flag that every
+    // LockScene raises: a cancelled task stores, emits and logs nothing, the shadow stays invalid, and the
+    // unlock asks for a new one.
+    //
+    // The computation for a caller that holds the scene lock exclusively on this thread (an export), on the
+    // calling thread, with a cancel flag of its own: others' lock requests wait for it. With the floor off or
+    // a shadow level of 0 it does nothing. Without the hold it logs an error and computes nothing.
+    void calcShadow();
+    // Empty box, both shadow pictures white, valid.
     void ClearShadow();
+    // After a change of the shadow level: the displayed shadow (when valid, shadowChanged) and the displayed
+    // lightmap (when there is a baked one, lightmapChanged) again from their sources, under an image lock.
     void UpdateShadowAndLightmapImages();
+    // A new baked lightmap (any format; red is read), its displayed picture made under an image lock, then
+    // lightmapChanged. Null or the current picture change and emit nothing.
     void SetLightmap(std::shared_ptr<IImage> lightmap);
     std::shared_ptr<IImage> GetBakedLightmap() const;
+    std::shared_ptr<IImage> GetComputedShadowImage() const;
+    std::shared_ptr<IImage> GetDisplayedShadowImage() const;
+    // Null without a baked lightmap.
+    std::shared_ptr<IImage> GetDisplayedLightmap() const;
+    // The ground area the shadow pictures cover (x and y widened by the margin); empty for an empty scene.
+    sBoundingBox GetShadowBox() const;
+    bool IsShadowTimerActive() const;
     SnapshotManager& GetSnapshotManagerImpl();
     AnimationManager& GetAnimationManagerImpl();
     CalloutStyleManager& GetCalloutStyleManagerImpl();
@@ -349,7 +378,19 @@ private:
     // that is no mesh node's.
     Geometry* HitGeometry(const sRayHit& ray) const;
     void UpdateSkinnedGeometry();
+    // Shadow computation: see calcShadow.
+    struct sShadowTrace;
     void StartShadowTask();
+    void ShadowTask();
+    // Traces, blurs and stores; takeHolds for the task, which holds nothing yet. Returns quietly when
+    // cancelled; a failure is logged and leaves the shadow invalid.
+    void ComputeShadow(std::atomic<bool>& cancel, bool takeHolds);
+    // Runs the row workers and waits for every one started; the first failure's text, empty when none.
+    QString TraceShadowRows(sShadowTrace& trace, std::atomic<bool>& cancel);
+    QString ShadowRowWorker(sShadowTrace& trace, std::atomic<bool>& cancel);
+    void StoreShadow(const sBoundingBox& box, const std::vector<float>& blurred);
+    // displayed := (red of source - 1) s + 1, remade as grey bytes when null or of another size.
+    void UpdateLightmapImage(std::shared_ptr<IImage>& displayed, const std::shared_ptr<IImage>& source);
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);
 
     IApplicationContext* m_pApplicationContext;
@@ -410,10 +451,15 @@ private:
     // The computed and the displayed ground shadow, 256 x 256 grey.
     std::shared_ptr<IImage> m_pShadowImage;
     std::shared_ptr<IImage> m_pShadowDisplayImage;
+    sBoundingBox m_shadowBox;
     std::atomic<bool> m_bShadowValid{true};
     std::atomic<bool> m_bShadowCancel{true};
+    // The next picture row a shadow worker takes.
+    std::atomic<int> m_iShadowRow{0};
     QTimer m_shadowTimer;
+    std::future<void> m_shadowTask;
     std::shared_ptr<IImage> m_pBakedLightmap;
+    std::shared_ptr<IImage> m_pDisplayedLightmap;
     std::atomic<bool> m_bFrameUpdateGuard{false};
     std::chrono::steady_clock::time_point m_lastFrameTime{};
     // Last, so that it is destroyed first: its commands point into the tree and the parameters.

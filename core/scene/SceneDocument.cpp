@@ -39,6 +39,10 @@ void SetDefaultTextureValues(TextureImpl& texture, const QString& fileName)
 
 void Scene::Clear()
 {
+    // A running shadow computation lets go at once; no reader may see the tree while it goes.
+    m_bShadowCancel.store(true);
+    std::lock_guard<SceneMutex> hold(m_mutex);
+
     // The selection and the undo history point into the tree: empty them before it goes.
     m_selection.clear();
     NotifySelectionChanged();
@@ -64,9 +68,13 @@ void Scene::Clear()
     m_calloutStyleManager.Clear();
     if (hadStyles)
         m_calloutStyleManager.NotifyListChanged(nullptr);
-    m_bShadowCancel.store(true);
+    // A file without a lightmap must not show, nor save again, the previous document's.
+    const bool hadLightmap = m_pBakedLightmap || m_pDisplayedLightmap;
+    m_pBakedLightmap.reset();
+    m_pDisplayedLightmap.reset();
+    if (hadLightmap)
+        emit lightmapChanged();
 
-    std::lock_guard<SceneMutex> hold(m_mutex);
     if (m_rayDevice) {
         rtcReleaseScene(m_rayScene);
         m_rayScene = rtcNewScene(m_rayDevice);
@@ -176,22 +184,4 @@ QImage Scene::RenderPreviewImage(ICoreRenderer* renderer, const QSize& size)
 void Scene::PushSceneState(const QVariantMap& state, unsigned flags, std::shared_ptr<IImage> lightmap)
 {
     PushCommand(new SceneStateCommand(this, GetSceneState(1), state, flags, std::move(lightmap)));
-}
-
-// TODO: the ground shadow's pictures; until then a cleared or refreshed shadow keeps what it has.
-void Scene::ClearShadow() {}
-
-void Scene::UpdateShadowAndLightmapImages() {}
-
-void Scene::SetLightmap(std::shared_ptr<IImage> lightmap)
-{
-    if (!lightmap || lightmap == m_pBakedLightmap)
-        return;
-    m_pBakedLightmap = std::move(lightmap);
-    emit lightmapChanged();
-}
-
-std::shared_ptr<IImage> Scene::GetBakedLightmap() const
-{
-    return m_pBakedLightmap;
 }

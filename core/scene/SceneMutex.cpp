@@ -6,24 +6,52 @@ void SceneMutex::lock()
 {
     std::unique_lock<std::mutex> guard(m_mutex);
     const std::thread::id self = std::this_thread::get_id();
-    if (m_iDepth > 0 && m_holder == self) {
+    if (HoldsExclusively(self)) {
         ++m_iDepth;
         return;
     }
-    m_released.wait(guard, [this] { return m_iDepth == 0; });
-    m_holder = self;
-    m_iDepth = 1;
+    Q_ASSERT_X(SharedHolds(self) == 0, "SceneMutex::lock", "a thread holding the mutex shared asks for it exclusively");
+    ++m_iWaitingWriters;
+    m_released.wait(guard, [this, self] { return IsFreeFor(self); });
+    --m_iWaitingWriters;
+    TakeExclusive(self);
 }
 
 bool SceneMutex::try_lock()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     const std::thread::id self = std::this_thread::get_id();
-    if (m_iDepth > 0 && m_holder != self)
+    if (HoldsExclusively(self)) {
+        ++m_iDepth;
+        return true;
+    }
+    if (!IsFreeFor(self))
         return false;
-    m_holder = self;
-    ++m_iDepth;
+    TakeExclusive(self);
     return true;
+}
+
+bool SceneMutex::TryLockUntil(Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (HoldsExclusively(self)) {
+        ++m_iDepth;
+        return true;
+    }
+    Q_ASSERT_X(SharedHolds(self) == 0, "SceneMutex::try_lock_for",
+               "a thread holding the mutex shared asks for it exclusively");
+    ++m_iWaitingWriters;
+    const bool free = m_released.wait_until(guard, deadline, [this, self] { return IsFreeFor(self); });
+    --m_iWaitingWriters;
+    if (free) {
+        TakeExclusive(self);
+        return true;
+    }
+    // Readers held back behind this request may go on.
+    guard.unlock();
+    m_released.notify_all();
+    return false;
 }
 
 void SceneMutex::unlock()
@@ -34,6 +62,55 @@ void SceneMutex::unlock()
         if (m_iDepth <= 0 || --m_iDepth > 0)
             return;
         m_holder = std::thread::id();
+    }
+    m_released.notify_all();
+}
+
+void SceneMutex::lock_shared()
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (TryNestShared(self))
+        return;
+    m_released.wait(guard, [this] { return AdmitsNewReader(); });
+    AddReader(self);
+}
+
+bool SceneMutex::try_lock_shared()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (TryNestShared(self))
+        return true;
+    if (!AdmitsNewReader())
+        return false;
+    AddReader(self);
+    return true;
+}
+
+bool SceneMutex::TryLockSharedUntil(Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> guard(m_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (TryNestShared(self))
+        return true;
+    if (!m_released.wait_until(guard, deadline, [this] { return AdmitsNewReader(); }))
+        return false;
+    AddReader(self);
+    return true;
+}
+
+void SceneMutex::unlock_shared()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const auto entry = m_readers.find(std::this_thread::get_id());
+        Q_ASSERT_X(entry != m_readers.end(), "SceneMutex::unlock_shared", "the thread holds no shared lock");
+        if (entry == m_readers.end())
+            return;
+        if (--entry->second == 0)
+            m_readers.erase(entry);
+        --m_iReaderCount;
     }
     m_released.notify_all();
 }
@@ -50,11 +127,58 @@ bool SceneMutex::AdoptHold()
 bool SceneMutex::IsHeldByCurrentThread() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_iDepth > 0 && m_holder == std::this_thread::get_id();
+    return HoldsExclusively(std::this_thread::get_id());
+}
+
+bool SceneMutex::IsHeldSharedByCurrentThread() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return SharedHolds(std::this_thread::get_id()) > 0;
 }
 
 bool SceneMutex::IsLocked() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_iDepth > 0;
+}
+
+bool SceneMutex::HoldsExclusively(std::thread::id thread) const
+{
+    return m_iDepth > 0 && m_holder == thread;
+}
+
+int SceneMutex::SharedHolds(std::thread::id thread) const
+{
+    const auto entry = m_readers.find(thread);
+    return entry == m_readers.end() ? 0 : entry->second;
+}
+
+bool SceneMutex::IsFreeFor(std::thread::id thread) const
+{
+    return m_iDepth == 0 && m_iReaderCount == SharedHolds(thread);
+}
+
+bool SceneMutex::AdmitsNewReader() const
+{
+    return m_iDepth == 0 && m_iWaitingWriters == 0;
+}
+
+bool SceneMutex::TryNestShared(std::thread::id thread)
+{
+    if (!HoldsExclusively(thread) && SharedHolds(thread) == 0)
+        return false;
+    AddReader(thread);
+    return true;
+}
+
+void SceneMutex::TakeExclusive(std::thread::id thread)
+{
+    m_holder = thread;
+    m_iDepth = 1;
+}
+
+void SceneMutex::AddReader(std::thread::id thread)
+{
+    ++m_readers[thread];
+    ++m_iReaderCount;
 }

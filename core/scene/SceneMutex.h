@@ -1,16 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
 // The scene's mutex. Recursive for the thread that holds it; any other thread waits until the last release.
 // Unlike std::recursive_mutex, the last release may come from another thread than the one that locked: a load
 // locks the scene on the caller's thread and its worker unlocks it when the load ends. Lower-case operations
-// make it a standard Lockable, so std::lock_guard and std::unique_lock take it.
+// make it a standard Lockable and SharedLockable, so std::lock_guard, std::unique_lock and std::shared_lock
+// take it.
 //
-// Only exclusive holders exist so far. A shared mode for workers that only read the scene would keep a reader
-// count beside the depth, with lock() waiting for both to be zero.
+// Beside the exclusive hold, threads that only read the scene (ray casting, drawing) hold it shared, several
+// at once. Readers are counted per thread. A thread that holds the mutex either way nests a shared hold at
+// once; other threads' shared requests wait while it is held exclusively or while an exclusive request waits,
+// so a stream of readers cannot starve an edit. An exclusive request waits until no other thread holds the
+// mutex either way. A thread holding only a shared hold must not ask for an exclusive one (asserted): two
+// such threads would wait for each other.
 class SceneMutex
 {
 public:
@@ -22,19 +29,59 @@ public:
     void lock();
     // lock() that gives up instead of waiting; true when the thread holds the mutex afterwards.
     bool try_lock();
+    // lock() that gives up after the timeout; true when the thread holds the mutex afterwards.
+    template <typename Rep, typename Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& timeout)
+    {
+        return TryLockUntil(std::chrono::steady_clock::now() + timeout);
+    }
     // Ends one level of hold, from any thread; the last one frees the mutex and wakes the waiting threads.
     // Unlocking a free mutex is a programming error (asserted; ignored in release builds).
     void unlock();
+
+    // A shared hold of the calling thread; it must be ended by unlock_shared on the same thread.
+    void lock_shared();
+    bool try_lock_shared();
+    template <typename Rep, typename Period>
+    bool try_lock_shared_for(const std::chrono::duration<Rep, Period>& timeout)
+    {
+        return TryLockSharedUntil(std::chrono::steady_clock::now() + timeout);
+    }
+    // Ends one of the calling thread's shared holds (asserted that it has one).
+    void unlock_shared();
 
     // Makes the calling thread the holder of a held mutex, keeping its depth, so a worker that takes over a
     // lock from the thread that started it can deepen it; false when the mutex is free.
     bool AdoptHold();
     bool IsHeldByCurrentThread() const;
+    bool IsHeldSharedByCurrentThread() const;
+    // Whether a thread holds it exclusively; shared holds do not count.
     bool IsLocked() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool TryLockUntil(Clock::time_point deadline);
+    bool TryLockSharedUntil(Clock::time_point deadline);
+    // The calls below expect m_mutex to be held.
+    bool HoldsExclusively(std::thread::id thread) const;
+    int SharedHolds(std::thread::id thread) const;
+    // Whether no thread but this one holds the mutex in any way.
+    bool IsFreeFor(std::thread::id thread) const;
+    // Whether a new shared hold of another thread than the holders may begin.
+    bool AdmitsNewReader() const;
+    // Nests at once where the thread holds it already; false when the thread must wait.
+    bool TryNestShared(std::thread::id thread);
+    void TakeExclusive(std::thread::id thread);
+    void AddReader(std::thread::id thread);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::thread::id m_holder;
     int m_iDepth = 0;
+    // Shared holds per thread, and their sum.
+    std::map<std::thread::id, int> m_readers;
+    int m_iReaderCount = 0;
+    // Exclusive requests waiting; new readers wait behind them.
+    int m_iWaitingWriters = 0;
 };

@@ -86,9 +86,6 @@ float Scene::TraceTransmission(sRayHit& ray, float length)
     return transmission;
 }
 
-// TODO: restarts the shadow timer once the ground shadow exists.
-void Scene::onUpdateShadow() {}
-
 glm::mat4 Scene::GetInverseViewProjection() const
 {
     return glm::inverse(m_camera.GetViewProjectionMatrix());
@@ -114,6 +111,3 @@ Geometry* Scene::HitGeometry(const sRayHit& ray) const
     RTCGeometry geometry = rtcGetGeometry(node->GetRayTracingScene(), ray.rayHit.hit.geomID);
     return geometry ? static_cast<Geometry*>(rtcGetGeometryUserData(geometry)) : nullptr;
 }
-
-// TODO: starts the ground-shadow computation once it exists.
-void Scene::StartShadowTask() {}

@@ -3,6 +3,7 @@
 #include "app/scenefile/AnimationChunks.h"
 #include "app/scenefile/ImageChunks.h"
 #include "app/scenefile/LegacyVariantMap.h"
+#include "app/scenefile/PictureChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"
@@ -17,9 +18,12 @@
 #include "scene/SnapshotEnumParamImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"
 
+#include "IApplicationContext.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
+#include "IImage.h"
+#include "IImageManager.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
 #include "IVec2Parameter.h"
@@ -48,6 +52,9 @@ constexpr quint16 MaxFadeMilliseconds = 0xFFFF;
 
 const char* const EndOfDataText = "Read data error: unexpected end of chunk data.";
 const char* const MetadataErrorText = "Metadata reading error.";
+const char* const LightmapTooLargeText = "Lightmap picture too large, skipped";
+// As the snapshots' lightmaps.
+constexpr int MaxLightmapSide = 16384;
 
 // Null in the check pass, so that nothing there can reach the document.
 Scene* SceneToApply(const sSceneReading& reading)
@@ -251,6 +258,47 @@ void ApplySettingsFlags(Scene& scene, quint32 flags, quint16 version)
                                                          ViewportModeMask));
 }
 
+// The scene's lightmap as the PNG of 0xFF000130; nothing without one or without an image manager.
+void WriteLightmap(SceneChunkWriter& out, Scene& scene)
+{
+    std::shared_ptr<IImage> lightmap = scene.GetBakedLightmap();
+    IImageManager* images = RunningImageManager();
+    if (lightmap && images)
+        out.WriteBytesChunk(SceneChunk::Lightmap, EncodePngPicture(*images, std::move(lightmap)));
+}
+
+// One grey byte per pixel. Colour bytes give their red unchanged: the manager's conversion weighs the channels
+// to 0.9999 and truncates, which would darken the lightmap by a step at every save and load.
+std::shared_ptr<IImage> GreyLightmap(IImageManager& images, const std::shared_ptr<IImage>& picture)
+{
+    if (picture->GetDataType() != IImage::Byte)
+        return images.ConvertImage(picture, IImage::Gray, IImage::Byte);
+    if (picture->GetFormat() == IImage::Gray)
+        return picture;
+    const size_t channels = picture->GetFormat() == IImage::RGB ? 3 : 4;
+    std::shared_ptr<IImage> grey =
+        images.CreateImage(picture->GetWidth(), picture->GetHeight(), IImage::Gray, IImage::Byte);
+    const auto* in = static_cast<const uchar*>(picture->GetData());
+    auto* out = static_cast<uchar*>(grey->GetData());
+    const size_t count = size_t(grey->GetWidth()) * size_t(grey->GetHeight());
+    for (size_t index = 0; index < count; ++index)
+        out[index] = in[index * channels];
+    return grey;
+}
+
+// Inside 0xFF000130: the picture becomes the scene's lightmap. The check pass decodes nothing; the caller's
+// CloseChunk skips the bytes.
+void ReadLightmap(sSceneReading& reading, Scene* scene)
+{
+    IImageManager* images = RunningImageManager();
+    if (!scene || !images)
+        return;
+    const std::shared_ptr<IImage> picture =
+        DecodePngPicture(*images, reading.in.ReadBytes(), MaxLightmapSide, false, LightmapTooLargeText);
+    if (picture)
+        scene->SetLightmap(GreyLightmap(*images, picture));
+}
+
 // Whole milliseconds, truncated; a fade longer than 16 bits hold is stored as the longest one rather than
 // wrapping to a short one.
 quint16 FadeMilliseconds(float seconds)
@@ -388,6 +436,7 @@ void WriteSettings(sSceneWriting& writing, Scene& scene)
     for (const sSettingsValue& value : SettingsValues)
         WriteSettingsValue(writing, scene, value);
     WriteStartupListChunk(out, SceneChunk::StartupAnimations, scene.GetStartupAnimationsImpl().GetAnimations());
+    WriteLightmap(out, scene);
     out.EndChunk();
 }
 
@@ -414,6 +463,8 @@ void ReadSettings(sSceneReading& reading)
             reading.hasPendingStartup = true;
         } else if (const sSettingsValue* value = FindSettingsValue(chunkId)) {
             ReadSettingsValue(reading, scene, *value);
+        } else if (chunkId == SceneChunk::Lightmap) {
+            ReadLightmap(reading, scene);
         } else if (hasWatermark) {
             ReadWatermarkValue(reading, chunkId, watermark);
         }

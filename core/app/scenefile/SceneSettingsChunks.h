@@ -21,11 +21,13 @@ struct sSceneWriting;
 void WriteSceneName(sSceneWriting& writing, Scene& scene);
 void ReadSceneName(sSceneReading& reading);
 
-// 0xFF000100 with its value chunks and 0xFF000126 when the start-up list is not empty. Fade times are stored
-// in milliseconds clamped to [0, 65535]; an animation index of 65536 or more throws SceneSaverException
-// "Too many animations to be saved.". The reader sets the environment size to 0 first, applies the
-// x 0.01 fields times 100, forces the lightmap and the floor obstacle on below version 0x0105, and keeps the
-// start-up list in reading.pendingStartup for the animations list.
+// 0xFF000100 with its value chunks, 0xFF000126 when the start-up list is not empty and last 0xFF000130, the
+// baked lightmap as PNG, when there is one. Fade times are stored in milliseconds clamped to [0, 65535]; an
+// animation index of 65536 or more throws SceneSaverException "Too many animations to be saved.". The reader
+// sets the environment size to 0 first, applies the x 0.01 fields times 100, forces the lightmap and the floor
+// obstacle on below version 0x0105, and keeps the start-up list in reading.pendingStartup for the animations
+// list. A lightmap is read as one grey byte per pixel (red of colour bytes); one larger than 16384 a side (by
+// its header) is skipped with a warning, bytes that do not decode load none.
 void WriteSettings(sSceneWriting& writing, Scene& scene);
 void ReadSettings(sSceneReading& reading);
 

@@ -1,5 +1,6 @@
 #include "app/scenefile/SnapshotChunks.h"
 
+#include "app/scenefile/PictureChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"
@@ -15,13 +16,10 @@
 #include "IBooleanParameter.h"
 #include "IImage.h"
 #include "IImageManager.h"
-#include "IImageSaver.h"
 #include "IScalarParameter.h"
 #include "IStringParameter.h"
 #include "Loggers.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
@@ -40,7 +38,6 @@ constexpr quint16 SnapshotLightmapFlagVersion = 0x0105;
 constexpr quint32 MaxStateBytes = 64u << 20;
 constexpr int MaxPreviewSide = 4096;
 constexpr int MaxLightmapSide = 16384;
-constexpr int PictureQuality = 90;
 
 // The bit of each switch in the flags word.
 struct sSnapshotSwitch
@@ -132,46 +129,15 @@ QVariantMap ParseState(const QByteArray& json)
     return document.object().toVariantMap();
 }
 
-QByteArray EncodePng(IImageManager& images, std::shared_ptr<IImage> picture)
-{
-    return images.CreateImageSaver(QStringLiteral("image/png"))->Save(std::move(picture), &images, PictureQuality);
-}
-
 // Empty when the picture could not be encoded; the reason is logged.
 QByteArray EncodePreview(IImageManager& images, const QImage& preview)
 {
     try {
-        return EncodePng(images, images.CreateImageFromQImage(preview, IImage::RGBA, IImage::Byte));
+        return EncodePngPicture(images, images.CreateImageFromQImage(preview, IImage::RGBA, IImage::Byte));
     } catch (const Exception& exception) {
         LogWarning() << QStringLiteral("Error while saving snapshot preview: ") + exception.GetErrorText();
         return QByteArray();
     }
-}
-
-bool IsTooLarge(const QSize& size, int maxSide)
-{
-    return size.width() > maxSide || size.height() > maxSide;
-}
-
-// The picture of the bytes, or null for none, for one larger than maxSide on a side (logged) and, without
-// placeholder, for data that does not decode. The size is taken from the header first; data whose header Qt
-// does not know is measured once decoded.
-std::shared_ptr<IImage> DecodePicture(IImageManager& images, const QByteArray& bytes, int maxSide, bool placeholder)
-{
-    if (bytes.isEmpty())
-        return nullptr;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader header(&buffer);
-    std::shared_ptr<IImage> picture;
-    if (!IsTooLarge(header.size(), maxSide)) {
-        picture = images.LoadImageFromMemory(bytes, placeholder);
-        if (!picture || !IsTooLarge(QSize(picture->GetWidth(), picture->GetHeight()), maxSide))
-            return picture;
-    }
-    LogWarning() << QString::fromLatin1(PictureTooLargeText);
-    return nullptr;
 }
 
 // One byte per pixel: the luminance, rounded. The manager's conversion truncates it with weights that add up to
@@ -191,11 +157,11 @@ std::shared_ptr<IImage> GrayLightmap(IImageManager& images, const std::shared_pt
     return gray;
 }
 
-// The picture of a picture chunk, as DecodePicture gives it; null without an image manager (and so in the check
-// pass, where any bytes will do: the caller's CloseChunk skips them).
+// The picture of a picture chunk, as DecodePngPicture gives it; null without an image manager (and so in the
+// check pass, where any bytes will do: the caller's CloseChunk skips them).
 std::shared_ptr<IImage> ReadPicture(SceneChunkReader& in, IImageManager* images, int maxSide, bool placeholder)
 {
-    return images ? DecodePicture(*images, in.ReadBytes(), maxSide, placeholder) : nullptr;
+    return images ? DecodePngPicture(*images, in.ReadBytes(), maxSide, placeholder, PictureTooLargeText) : nullptr;
 }
 
 void WriteSnapshot(sSceneWriting& writing, SnapshotImpl& snapshot, IImageManager* images)
@@ -220,7 +186,7 @@ void WriteSnapshot(sSceneWriting& writing, SnapshotImpl& snapshot, IImageManager
     if (!next.isEmpty())
         out.WriteStringChunk(SceneChunk::SnapshotNext, next);
     if (std::shared_ptr<IImage> lightmap = snapshot.GetLightmap(); lightmap && images)
-        out.WriteBytesChunk(SceneChunk::SnapshotLightmap, EncodePng(*images, std::move(lightmap)));
+        out.WriteBytesChunk(SceneChunk::SnapshotLightmap, EncodePngPicture(*images, std::move(lightmap)));
     WriteStartupListChunk(out, SceneChunk::SnapshotStartupAnimations,
                           snapshot.GetStartupAnimationsImpl().GetAnimations());
     out.EndChunk();

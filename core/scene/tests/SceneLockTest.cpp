@@ -184,3 +184,24 @@ TEST_F(SceneLock, AWorkerThatAdoptsTheLockNestsAndReleasesIt)
     EXPECT_EQ(m_scene.GetLockCount(), 0);
     EXPECT_TRUE(TryLockOnAnotherThread(m_scene.GetSceneMutex()));
 }
+
+TEST_F(SceneLock, SharedHoldsAreNoLocksButKeepModificationsOut)
+{
+    SceneMutex& mutex = m_scene.GetSceneMutex();
+    std::atomic<bool> locked{false};
+    std::thread editor;
+    {
+        SharedHolder reader(mutex);
+        EXPECT_EQ(m_scene.GetLockCount(), 0);
+        EXPECT_FALSE(mutex.IsLocked());
+        editor = std::thread([&] {
+            m_scene.LockScene(SceneModificationTransform);
+            locked = true;
+            m_scene.UnlockScene(SceneModificationTransform);
+        });
+        ASSERT_TRUE(Eventually([&] { return !TryLockSharedOnAnotherThread(mutex); }));
+        EXPECT_FALSE(locked.load());
+    }
+    editor.join();
+    EXPECT_TRUE(locked.load());
+}

@@ -1,0 +1,203 @@
+#include "NativeSceneFiles.h"
+
+#include "DocumentEvents.h"
+#include "TestFiles.h"
+
+#include "app/Application.h"
+#include "app/CoreInstance.h"
+
+#include "IImage.h"
+#include "IImageManager.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr quint32 SettingsChunk = 0xFF000100;
+constexpr quint32 LightmapChunk = 0xFF000130;
+
+Application& App()
+{
+    return *qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+IImageManager& Images()
+{
+    return *App().GetImageManager();
+}
+
+// 64 x 32 grey bytes holding every byte value eight times.
+std::shared_ptr<IImage> EveryByteLightmap()
+{
+    std::shared_ptr<IImage> picture = Images().CreateImage(64, 32, IImage::Gray, IImage::Byte);
+    auto* bytes = static_cast<uchar*>(picture->GetData());
+    for (int index = 0; index < 64 * 32; ++index)
+        bytes[index] = uchar(index * 7 % 256);
+    return picture;
+}
+
+QByteArray Bytes(const std::shared_ptr<IImage>& picture)
+{
+    const int channels = picture->GetFormat() == IImage::Gray ? 1 : picture->GetFormat() == IImage::RGB ? 3 : 4;
+    return QByteArray(static_cast<const char*>(picture->GetData()),
+                      picture->GetWidth() * picture->GetHeight() * channels);
+}
+
+QByteArray Png(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "PNG").write(picture);
+    return bytes;
+}
+
+// A file whose settings hold only a lightmap chunk of the given bytes.
+QByteArray LightmapFile(const QByteArray& lightmap)
+{
+    return RawFile([&](SceneChunkWriter& out) {
+        out.BeginChunk(SettingsChunk);
+        out.WriteUint32(0);
+        out.EndChunkData();
+        out.WriteBytesChunk(LightmapChunk, lightmap);
+        out.EndChunk();
+        RawNode(out, 0xFF000401, "Root");
+    });
+}
+
+class SceneFileLightmapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App().Init(LoggingModeNowhere);
+        App().StartPlugins();
+        ASSERT_TRUE(m_folder.isValid());
+        m_pInstance = NewInstance();
+    }
+
+    static std::unique_ptr<CoreInstance> NewInstance()
+    {
+        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
+    }
+    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
+    static bool Load(CoreInstance& instance, const QString& path, bool load = true)
+    {
+        return instance.LoadScene(path, {true, load});
+    }
+    QByteArray SavedBytes(CoreInstance& instance, const QString& name)
+    {
+        instance.SaveScene(Path(name), {true, false, false});
+        return ReadFile(Path(name));
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<CoreInstance> m_pInstance;
+};
+
+} // namespace
+
+TEST_F(SceneFileLightmapTest, TheLightmapIsTheLastSettingAndComesBackByteForByte)
+{
+    const std::shared_ptr<IImage> lightmap = EveryByteLightmap();
+    m_pInstance->GetSceneImpl().SetLightmap(lightmap);
+    const QByteArray first = SavedBytes(*m_pInstance, "lit.mivoScene");
+
+    const std::vector<sChunkEntry> chunks = ListChunks(first);
+    const sChunkEntry* settings = FindChunk(chunks, SettingsChunk);
+    ASSERT_TRUE(settings);
+    const sChunkEntry* lightmapChunk = FindChunk(chunks, LightmapChunk);
+    ASSERT_TRUE(lightmapChunk);
+    EXPECT_EQ(lightmapChunk->depth, settings->depth + 1);
+    EXPECT_EQ(lightmapChunk->offset + lightmapChunk->size, settings->offset + settings->size) << "the last one";
+
+    const std::unique_ptr<CoreInstance> loaded = NewInstance();
+    ASSERT_TRUE(Load(*loaded, Path("lit.mivoScene")));
+    const std::shared_ptr<IImage> copy = loaded->GetSceneImpl().GetBakedLightmap();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetFormat(), IImage::Gray);
+    EXPECT_EQ(copy->GetDataType(), IImage::Byte);
+    ASSERT_EQ(QSize(copy->GetWidth(), copy->GetHeight()), QSize(64, 32));
+    EXPECT_EQ(Bytes(copy), Bytes(lightmap));
+    ASSERT_TRUE(loaded->GetSceneImpl().GetDisplayedLightmap());
+
+    EXPECT_EQ(SavedBytes(*loaded, "again.mivoScene"), first);
+}
+
+TEST_F(SceneFileLightmapTest, WithoutALightmapNoChunkIsWrittenAndAnImportTakesNone)
+{
+    EXPECT_FALSE(FindChunk(ListChunks(SavedBytes(*m_pInstance, "plain.mivoScene")), LightmapChunk));
+
+    const std::unique_ptr<CoreInstance> lit = NewInstance();
+    lit->GetSceneImpl().SetLightmap(EveryByteLightmap());
+    SavedBytes(*lit, "lit.mivoScene");
+    ASSERT_TRUE(Load(*m_pInstance, Path("lit.mivoScene"), false));
+    EXPECT_FALSE(m_pInstance->GetSceneImpl().GetBakedLightmap());
+}
+
+TEST_F(SceneFileLightmapTest, ALoadKeepsNoLightmapOfTheDocumentBefore)
+{
+    SavedBytes(*m_pInstance, "plain.mivoScene");
+    const std::unique_ptr<CoreInstance> lit = NewInstance();
+    Scene& scene = lit->GetSceneImpl();
+    scene.SetLightmap(EveryByteLightmap());
+    DocumentEvents events(lit.get(), &scene);
+    QSignalSpy changed(&scene, &Scene::lightmapChanged);
+    ASSERT_TRUE(Load(*lit, Path("plain.mivoScene")));
+    EXPECT_FALSE(scene.GetBakedLightmap());
+    EXPECT_FALSE(scene.GetDisplayedLightmap());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(FindChunk(ListChunks(SavedBytes(*lit, "again.mivoScene")), LightmapChunk));
+}
+
+TEST_F(SceneFileLightmapTest, LightmapChunksThatGiveNoGreyPictureLoadNoneAndTheDocumentLoads)
+{
+    QImage colour(3, 2, QImage::Format_RGB32);
+    colour.fill(QColor(200, 10, 30));
+    QImage tall(1, 16385, QImage::Format_Grayscale8);
+    tall.fill(Qt::gray);
+    struct Row
+    {
+        const char* name;
+        QByteArray bytes;
+        int red; // the loaded lightmap's first byte, -1 for none
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"colour picture: its red", Png(colour), 200, nullptr},
+        {"undecodable bytes", QByteArray("not a picture at all"), -1, nullptr},
+        {"zero length", QByteArray(), -1, nullptr},
+        {"taller than 16384", Png(tall), -1, "WARNING Lightmap picture too large, skipped"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(Path("odd.mivoScene"), LightmapFile(row.bytes));
+        const std::unique_ptr<CoreInstance> instance = NewInstance();
+        Scene& scene = instance->GetSceneImpl();
+        scene.SetLightmap(EveryByteLightmap());
+        DocumentEvents events(instance.get(), &scene);
+        ASSERT_TRUE(Load(*instance, Path("odd.mivoScene")));
+        const std::shared_ptr<IImage> lightmap = scene.GetBakedLightmap();
+        if (row.red < 0) {
+            EXPECT_FALSE(lightmap);
+        } else {
+            ASSERT_TRUE(lightmap);
+            EXPECT_EQ(lightmap->GetFormat(), IImage::Gray);
+            EXPECT_EQ(int(static_cast<const uchar*>(lightmap->GetData())[0]), row.red);
+        }
+        const QStringList warnings = events.Messages().filter(QRegularExpression("^(WARNING|ERROR) "));
+        EXPECT_EQ(warnings, row.warning ? QStringList{row.warning} : QStringList())
+            << warnings.join('\n').toStdString();
+    }
+}
