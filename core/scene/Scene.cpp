@@ -2,6 +2,7 @@
 
 #include "scene/Geometry.h"
 #include "scene/MaterialCommand.h"
+#include "scene/MergeMeshesCommand.h"
 #include "scene/MeshNode.h"
 #include "scene/MeshRegrouping.h"
 #include "scene/MoveMeshesCommand.h"
@@ -261,9 +262,14 @@ INode* Scene::ExtractMeshes(const std::vector<IGeometry*>& geometries, bool remo
     return command->GetReceiver();
 }
 
-IGeometry* Scene::MergeMeshes(const std::vector<IGeometry*>&)
+IGeometry* Scene::MergeMeshes(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    std::unique_ptr<MergeMeshesCommand> command = MergeMeshesCommand::Create(this, geometries);
+    if (!command)
+        return nullptr;
+    Geometry* merged = command->GetMerged();
+    m_undoStack.push(command.release());
+    return merged;
 }
 
 IMaterialManager* Scene::GetMaterialManager()

@@ -320,3 +320,226 @@ TEST_F(ExtractMergeTest, ExtractRefusesATargetOutsideTheTreeAndMovesARepeatedGeo
     EXPECT_EQ(ChildNames(*decal), QStringList(ReceiverName));
     EXPECT_EQ(quads[2]->GetOwner(), underDecal);
 }
+
+TEST_F(ExtractMergeTest, MergeKeepsEveryUvSetOfAnySourcePaddedWithZeros)
+{
+    MeshNode* node = AddQuadNode(m_scene.GetRoot(), "A", glm::vec2(0.0f));
+    Geometry* first = node->GetGeometryImpl(0);
+    Geometry* second = AddQuad(*node, nullptr, 0.0f, eQuadFacing::FrontTowardsEye, glm::vec2(3.0f, 0.0f));
+    const std::vector<glm::vec2> set0a{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    const std::vector<glm::vec2> set1a{{0.5f, 0.5f}, {0.6f, 0.5f}, {0.6f, 0.6f}, {0.5f, 0.6f}};
+    const std::vector<glm::vec2> set0b{{2.0f, 0.0f}, {3.0f, 0.0f}, {3.0f, 1.0f}, {2.0f, 1.0f}};
+    first->SetUVSet(0, set0a);
+    first->SetUVSet(1, set1a);
+    second->SetUVSet(0, set0b);
+    // One entry short of the vertices: it belongs to no vertex.
+    second->SetUVSet(2, {{0.1f, 0.1f}, {0.2f, 0.2f}, {0.3f, 0.3f}});
+
+    auto* merged = static_cast<Geometry*>(m_scene.MergeMeshes({first, second}));
+
+    ASSERT_NE(merged, nullptr);
+    std::vector<glm::vec2> set0 = set0a;
+    set0.insert(set0.end(), set0b.begin(), set0b.end());
+    std::vector<glm::vec2> set1 = set1a;
+    set1.resize(8, glm::vec2(0.0f));
+    EXPECT_EQ(merged->UvSet(0), set0);
+    EXPECT_EQ(merged->UvSet(1), set1);
+    EXPECT_TRUE(merged->UvSet(2).empty());
+    EXPECT_TRUE(merged->UvSet(3).empty());
+}
+
+TEST_F(ExtractMergeTest, MergeInTheFirstMeshNodeKeepsTrianglesInPlaceWeldsAndTakesOnlyTheFirstMaterial)
+{
+    MeshNode* a = AddMeshNode(m_root, "A");
+    auto* first = static_cast<Geometry*>(a->AddGeometry(&m_firstMaterial));
+    // Two triangles of a quad, each with vertices of its own: the shared corners weld.
+    std::vector<sVertex> corners;
+    for (const glm::vec2 corner :
+         {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
+        corners.push_back({glm::vec3(corner, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f)});
+    first->SetVertices(corners);
+    first->SetIndices({0, 1, 2, 3, 4, 5});
+    Node* turned = AddGroup(m_root, "Turned");
+    MeshNode* b = AddQuadNode(*turned, "B", glm::vec2(0.5f, 0.0f), &m_secondMaterial);
+    Geometry* second = b->GetGeometryImpl(0);
+    second->SetSkin(std::vector<sVertexSkinning>(4), glm::mat4(1.0f), static_cast<ISkeleton*>(nullptr));
+    Place(m_scene, *turned, glm::vec3(5.0f, 0.0f, 0.5f), glm::vec3(0.0f, 0.0f, 90.0f), glm::vec3(1.0f, 2.0f, 1.0f));
+    BuildRayCasting(m_scene);
+    std::vector<glm::vec3> triangles = WorldCorners(*first);
+    const std::vector<glm::vec3> secondTriangles = WorldCorners(*second);
+    triangles.insert(triangles.end(), secondTriangles.begin(), secondTriangles.end());
+    const glm::vec2 inSecond(5.0f, 0.5f);
+    const float depth = Pick(m_scene, inSecond).rayHit.ray.tfar;
+
+    auto* merged = static_cast<Geometry*>(m_scene.MergeMeshes({first, second}));
+
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(Geometries(*a), std::vector<Geometry*>({merged}));
+    EXPECT_TRUE(Geometries(*b).empty());
+    EXPECT_EQ(merged->GetVertexCount(), 8u);
+    ExpectNear(WorldCorners(*merged), triangles, 1e-5f);
+    EXPECT_EQ(merged->GetMaterial(), &m_firstMaterial);
+    EXPECT_TRUE(merged->GetSkinWeights().empty());
+    EXPECT_FALSE(merged->IsSkinned());
+    const auto expectPicked = [&](Geometry* atFirst, Geometry* atSecond) {
+        EXPECT_EQ(Pick(m_scene, glm::vec2(0.0f)).hitGeometry, atFirst);
+        const sRayHit hit = Pick(m_scene, inSecond);
+        EXPECT_EQ(hit.hitGeometry, atSecond);
+        EXPECT_NEAR(hit.rayHit.ray.tfar, depth, 1e-4f);
+    };
+    expectPicked(merged, merged);
+    Stack().undo();
+    expectPicked(first, second);
+    Stack().redo();
+    expectPicked(merged, merged);
+}
+
+TEST_F(ExtractMergeTest, MergeSelectsTheMergedGeometryAndUndoRestoresSourcesAndSelection)
+{
+    MeshNode* a = AddQuadNode(m_root, "A", glm::vec2(0.0f));
+    AddQuad(*a, nullptr, 0.0f, eQuadFacing::FrontTowardsEye, glm::vec2(3.0f, 0.0f));
+    AddQuad(*a, nullptr, 0.0f, eQuadFacing::FrontTowardsEye, glm::vec2(6.0f, 0.0f));
+    MeshNode* b = AddQuadNode(m_root, "B", glm::vec2(9.0f, 0.0f));
+    const std::vector<Geometry*> quadsA = Geometries(*a);
+    Geometry* quadB = b->GetGeometryImpl(0);
+    const std::set<ISceneElement*> selection{quadsA[0], b};
+    m_scene.SetSelection(selection, SelectionReplace);
+
+    auto* merged = static_cast<Geometry*>(m_scene.MergeMeshes({quadsA[1], quadB}));
+
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(Stack().count(), 1);
+    const std::vector<Geometry*> mergedList{quadsA[0], quadsA[2], merged};
+    EXPECT_EQ(Geometries(*a), mergedList);
+    EXPECT_TRUE(Geometries(*b).empty());
+    EXPECT_EQ(m_scene.GetSelection(), std::set<ISceneElement*>({merged}));
+    Stack().undo();
+    EXPECT_EQ(Geometries(*a), quadsA);
+    EXPECT_EQ(Geometries(*b), std::vector<Geometry*>({quadB}));
+    EXPECT_EQ(m_scene.GetSelection(), selection);
+    Stack().redo();
+    EXPECT_EQ(Geometries(*a), mergedList);
+    EXPECT_EQ(m_scene.GetSelection(), std::set<ISceneElement*>({merged}));
+}
+
+TEST_F(ExtractMergeTest, MergeOfNothingMergeableReturnsNullAndPushesNothing)
+{
+    MeshNode* mesh = AddQuadNode(m_scene.GetRoot(), "M", glm::vec2(0.0f));
+    Geometry* decalGeometry = AddDecalGeometry(*mesh);
+    Geometry* foreign = ForeignGeometry();
+    struct sRow
+    {
+        const char* name;
+        std::vector<IGeometry*> geometries;
+    };
+    const sRow rows[] = {
+        {"EmptyList", {}},
+        {"NullDecalAndForeign", {nullptr, decalGeometry, foreign}},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(m_scene.MergeMeshes(row.geometries), nullptr);
+        EXPECT_EQ(Stack().count(), 0);
+        EXPECT_EQ(mesh->GetGeometryImplCount(), 1u);
+    }
+}
+
+TEST_F(ExtractMergeTest, MergeTakesARepeatedSourceOnceAndNoBrokenIndexReachesAnotherSource)
+{
+    MeshNode* node = AddQuadNode(m_scene.GetRoot(), "A", glm::vec2(0.0f));
+    Geometry* whole = node->GetGeometryImpl(0);
+    Geometry* other = AddQuad(*node, nullptr, 0.0f, eQuadFacing::FrontTowardsEye, glm::vec2(3.0f, 0.0f));
+    // Index 6 lies past its own four vertices but within the next source's.
+    Geometry* broken = AddQuad(*node, nullptr, 0.0f, eQuadFacing::FrontTowardsEye, glm::vec2(6.0f, 0.0f));
+    broken->SetIndices({0, 1, 6});
+    const std::vector<Geometry*> sources = Geometries(*node);
+    std::vector<glm::vec3> triangles = WorldCorners(*whole);
+    const std::vector<glm::vec3> otherTriangles = WorldCorners(*other);
+    triangles.insert(triangles.end(), otherTriangles.begin(), otherTriangles.end());
+
+    auto* merged = static_cast<Geometry*>(m_scene.MergeMeshes({broken, whole, whole, other}));
+
+    ASSERT_NE(merged, nullptr);
+    ExpectNear(WorldCorners(*merged), triangles, 0.0f);
+    EXPECT_EQ(merged->GetVertexCount(), 8u);
+    Stack().undo();
+    EXPECT_EQ(Geometries(*node), sources);
+}
+
+// Each command frees what it holds once the stack lets it go, done or undone, and nothing else; the rest is
+// for the sanitizer build, with the stack cleared or the document deleted around the commands.
+TEST_F(ExtractMergeTest, CommandsFreeWhatTheyHoldAndOnlyThatWhenTheStackGoes)
+{
+    struct sHandles
+    {
+        std::vector<QPointer<QObject>> held;
+        std::vector<QPointer<QObject>> kept;
+    };
+    struct sRow
+    {
+        const char* name;
+        bool undone;
+        std::function<sHandles(Scene&)> act;
+    };
+    const auto extract = [](Scene& scene, bool removeEmptied) {
+        MeshNode* a = AddQuadNode(scene.GetRoot(), "A", glm::vec2(0.0f));
+        Node* child = AddGroup(*a, "C");
+        Geometry* quad = a->GetGeometryImpl(0);
+        BuildRayCasting(scene);
+        INode* receiver = scene.ExtractMeshes({quad}, removeEmptied, nullptr);
+        return std::vector<QPointer<QObject>>{a, child, quad, receiver};
+    };
+    const auto merge = [](Scene& scene) {
+        MeshNode* a = AddQuadNode(scene.GetRoot(), "A", glm::vec2(0.0f));
+        MeshNode* b = AddQuadNode(scene.GetRoot(), "B", glm::vec2(3.0f, 0.0f));
+        Geometry* first = a->GetGeometryImpl(0);
+        Geometry* second = b->GetGeometryImpl(0);
+        BuildRayCasting(scene);
+        IGeometry* merged = scene.MergeMeshes({first, second});
+        return std::vector<QPointer<QObject>>{a, b, first, second, merged};
+    };
+    const sRow rows[] = {
+        {"ExtractUndoneHoldsTheReceiver", true,
+         [&](Scene& scene) {
+             const auto h = extract(scene, false);
+             return sHandles{{h[3]}, {h[0], h[1], h[2]}};
+         }},
+        {"ExtractDoneHoldsTheEmptiedOwner", false,
+         [&](Scene& scene) {
+             const auto h = extract(scene, true);
+             return sHandles{{h[0], h[1]}, {h[2], h[3]}};
+         }},
+        {"MergeUndoneHoldsTheMerged", true,
+         [&](Scene& scene) {
+             const auto h = merge(scene);
+             return sHandles{{h[4]}, {h[0], h[1], h[2], h[3]}};
+         }},
+        {"MergeDoneHoldsTheSources", false,
+         [&](Scene& scene) {
+             const auto h = merge(scene);
+             return sHandles{{h[2], h[3]}, {h[0], h[1], h[4]}};
+         }},
+    };
+    for (const sRow& row : rows) {
+        for (const bool clearStack : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (clearStack ? " cleared" : " deleted"));
+            auto document = std::make_unique<TestDocument>();
+            Scene& scene = document->GetSceneImpl();
+            const sHandles handles = row.act(scene);
+            QUndoStack& stack = *scene.GetUndoStack();
+            ASSERT_EQ(stack.count(), 1);
+            // Through a full cycle first: what the command holds changes hands each time.
+            stack.undo();
+            stack.redo();
+            if (row.undone)
+                stack.undo();
+            if (!clearStack)
+                continue;
+            stack.clear();
+            for (const QPointer<QObject>& held : handles.held)
+                EXPECT_TRUE(held.isNull());
+            for (const QPointer<QObject>& kept : handles.kept)
+                EXPECT_FALSE(kept.isNull());
+        }
+    }
+}
