@@ -2,7 +2,10 @@
 
 #include "scene/Geometry.h"
 #include "scene/MaterialCommand.h"
+#include "scene/MergeMeshesCommand.h"
 #include "scene/MeshNode.h"
+#include "scene/MeshRegrouping.h"
+#include "scene/MoveMeshesCommand.h"
 
 #include "IApplicationContext.h"
 #include "IEditNormals.h"
@@ -252,14 +255,24 @@ void Scene::SetSelection(const std::set<ISceneElement*>& elements, int operation
     NotifySelectionChanged();
 }
 
-INode* Scene::ExtractMeshes(const std::vector<IGeometry*>&, bool, INode*)
+INode* Scene::ExtractMeshes(const std::vector<IGeometry*>& geometries, bool removeEmptied, INode* target)
 {
-    return nullptr;
+    Node* parent = target ? NodeInSceneTree(*this, target) : &m_root;
+    if (!parent)
+        return nullptr;
+    auto* command = new MoveMeshesCommand(this, parent, ListedMeshGeometries(*this, geometries), removeEmptied);
+    m_undoStack.push(command);
+    return command->GetReceiver();
 }
 
-IGeometry* Scene::MergeMeshes(const std::vector<IGeometry*>&)
+IGeometry* Scene::MergeMeshes(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    std::unique_ptr<MergeMeshesCommand> command = MergeMeshesCommand::Create(this, geometries);
+    if (!command)
+        return nullptr;
+    Geometry* merged = command->GetMerged();
+    m_undoStack.push(command.release());
+    return merged;
 }
 
 IMaterialManager* Scene::GetMaterialManager()
