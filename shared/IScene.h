@@ -139,12 +139,13 @@ public:
     virtual IGeometry* MergeMeshes(const std::vector<IGeometry*>& geometries) = 0;
 
     virtual IMaterialManager* GetMaterialManager() = 0;
-    // Assigns the material (copied into this document first when it belongs to another) in one undo macro
-    // "Set material "%1" on %2 geometries"; emits geometryChanged(geometry, GeometryChangedMaterial) for
-    // each changed geometry.
+    // Assigns the material as one undo step and emits geometryChanged(geometry, GeometryChangedMaterial) for
+    // each geometry; nothing for a null material or an empty list. A material of this document is one command;
+    // one of another document is first copied to the end of this document's list, and copy and assignment
+    // form one undo macro "Set material "%1" on %2 geometries", whose undo removes the copy too.
     virtual void SetMaterial(const std::vector<IGeometry*>& geometries, IMaterial* material) = 0;
-    // Gives every geometry using oldMaterial the new one (copied first when foreign) in one undo macro
-    // "Replace material "%1" with "%2" on %3 geometries"; nothing when no geometry uses it.
+    // Gives every geometry using oldMaterial the new one as SetMaterial does, the macro of a foreign material
+    // reading "Replace material "%1" with "%2" on %3 geometries"; nothing when no geometry uses it.
     virtual void ReplaceMaterial(IMaterial* oldMaterial, IMaterial* newMaterial) = 0;
 
     // The creation operations are one undoable command each. CreateCallout takes normalised device
@@ -161,12 +162,15 @@ public:
     virtual INoteNode* CreateNote(int x, int y, const QSize& viewSize) = 0;
 
     // The nodes and their subtrees as native scene data for the clipboard, a node below another listed one
-    // written once; INode::PasteNodes reads it back.
+    // written once, whichever comes first; INode::PasteNodes reads it back. Without a registered native scene
+    // writer it throws UnsupportedFormatException "The format is unknown, can't find a saver for it.".
     virtual QByteArray CopyNodes(const std::vector<INode*>& nodes) = 0;
-    // Replaces the set's content with every file name the document uses; never the empty name.
+    // Replaces the set's content with every file name the document uses, as stored (the background and
+    // environment pictures, those of the nodes and of every material); never the empty name.
     virtual void CollectUsedFiles(QSet<QString>& files) = 0;
     // Renames file references by the map in one undo macro "Update file names"; nothing for an empty map.
-    // When an Exception escapes a renaming, the macro is closed and undone and the exception passes on.
+    // When an exception escapes a renaming, the macro is closed and rolled back, leaving nothing to undo or
+    // redo, and the exception passes on. Call it outside any open macro.
     virtual void UpdateFileNames(const QMap<QString, QString>& oldToNew) = 0;
 
     // New mesh tools; the caller owns each (include the tool's header to destroy it) and the tool applies

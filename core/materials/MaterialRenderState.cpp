@@ -215,6 +215,18 @@ float LayerTransmission(MaterialLayerImpl& layer, const sRayHit& hit, HitTexCoor
 
 } // namespace
 
+void CollectMaterialFileNames(IMaterialManager* manager, QSet<QString>& fileNames)
+{
+    if (MaterialManager* impl = ManagerImpl(manager))
+        impl->CollectTextureFileNames(fileNames);
+}
+
+void UpdateMaterialFileNames(IMaterialManager* manager, const QMap<QString, QString>& renames)
+{
+    if (MaterialManager* impl = ManagerImpl(manager))
+        impl->UpdateTextureFileNames(renames);
+}
+
 IMaterial* GetFloorMaterial(IMaterialManager* manager)
 {
     MaterialManager* impl = ManagerImpl(manager);

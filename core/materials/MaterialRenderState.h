@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtContainerFwd>
+
 #include <glm/glm.hpp>
 
 #include <cstddef>
@@ -61,6 +63,11 @@ void DetachMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& m
 void AppendMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials);
 // Deletes a material that was taken out of the list; nothing for a listed one, the floor or the default.
 void DeleteDetachedMaterial(IMaterialManager* manager, IMaterial* material);
+// Adds the files of every listed material (textures and measured indices of all layers) as stored; the empty name
+// too, when a slot has no file.
+void CollectMaterialFileNames(IMaterialManager* manager, QSet<QString>& fileNames);
+// Renames each listed material's file found as a key through its undoable edits.
+void UpdateMaterialFileNames(IMaterialManager* manager, const QMap<QString, QString>& renames);
 
 // The floor material of a manager made by CreateMaterialManager; null for any other.
 IMaterial* GetFloorMaterial(IMaterialManager* manager);

@@ -280,33 +280,6 @@ IMaterialManager* Scene::GetMaterialManager()
     return m_pMaterialManager.get();
 }
 
-void Scene::SetMaterial(const std::vector<IGeometry*>&, IMaterial*) {}
-
-void Scene::ReplaceMaterial(IMaterial* oldMaterial, IMaterial* newMaterial)
-{
-    if (!newMaterial)
-        return;
-    std::vector<IGeometry*> geometries;
-    m_root.CollectGeometriesWithMaterial(geometries, oldMaterial);
-    if (geometries.empty())
-        return;
-    IMaterialManager* materials = m_pMaterialManager.get();
-    if (ManagerOwnsMaterial(materials, newMaterial)) {
-        PushCommand(new MaterialCommand(this, geometries, newMaterial));
-        return;
-    }
-    // A material of another document is copied in first.
-    const QByteArray xml = newMaterial->SaveToXml(sModelSavingContext());
-    m_undoStack.beginMacro(QStringLiteral("Replace material \"%1\" with \"%2\" on %3 geometries")
-                               .arg(oldMaterial ? oldMaterial->GetName() : QString(), newMaterial->GetName())
-                               .arg(geometries.size()));
-    sModelLoadingContext context;
-    context.replaceScene = false;
-    IMaterial* imported = materials->ImportMaterial(xml, context, materials->GetMaterialCount());
-    PushCommand(new MaterialCommand(this, geometries, imported));
-    m_undoStack.endMacro();
-}
-
 bool Scene::IsMaterialUsed(IMaterial* material)
 {
     if (m_root.UsesMaterial(material))
@@ -340,18 +313,6 @@ INoteNode* Scene::CreateNote(int, int, const QSize&)
 {
     return nullptr;
 }
-
-QByteArray Scene::CopyNodes(const std::vector<INode*>&)
-{
-    return QByteArray();
-}
-
-void Scene::CollectUsedFiles(QSet<QString>& files)
-{
-    files.clear();
-}
-
-void Scene::UpdateFileNames(const QMap<QString, QString>&) {}
 
 std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>&)
 {
