@@ -208,6 +208,13 @@ constexpr int CalloutStyleLeaderLineEnabled = 150;
 constexpr int CalloutStyleLineWidth = 151;
 constexpr int CalloutStyleLineColor = 152;
 
+constexpr int NoteText = 153;
+constexpr int NoteStyle = 154;
+constexpr int NotePosition = 155;
+constexpr int NoteRenderingPriority = 156;
+// The note's painted picture.
+constexpr int NoteTexture = 157;
+
 constexpr int MaterialName = 171;
 constexpr int MaterialDoubleSided = 173;
 constexpr int MaterialForceExport = 174;

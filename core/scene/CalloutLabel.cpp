@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "IImageManager.h"
+#include "Loggers.h"
 #include "ParameterIds.h"
 
 #include <QFontMetrics>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -240,4 +242,16 @@ void RenderCalloutText(TextureImpl* texture, glm::vec2& size, const QString& tex
     texture->GetOffsetParameter()->SetValueNoUndo(glm::vec2((1.0f - repeat.x) * -0.5f, (1.0f - repeat.y) * 0.5f));
     texture->OnParameterChanged(ParameterIds::TextureRepeat);
     size = glm::vec2(float(layout.width), float(layout.height));
+}
+
+void RunStyleFollowUp(const QString& owner, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        LogError() << QStringLiteral("%1 could not follow its style: %2").arg(owner, error.GetErrorText());
+    } catch (const std::exception& error) {
+        LogError()
+            << QStringLiteral("%1 could not follow its style: %2").arg(owner, QString::fromLocal8Bit(error.what()));
+    }
 }

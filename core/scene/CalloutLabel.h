@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <vector>
 
 class CalloutStyleImpl;
@@ -20,6 +21,10 @@ class TextureImpl;
 // the style or the image manager is null.
 void RenderCalloutText(TextureImpl* texture, glm::vec2& size, const QString& text, const CalloutStyleImpl* style,
                        IImageManager* images);
+
+// Runs a label's repaint after a style change. Qt calls those slots, so nothing may escape into the event loop:
+// a failure is logged as "<owner> could not follow its style: <reason>".
+void RunStyleFollowUp(const QString& owner, const std::function<void()>& action);
 
 // Implementation only API.
 

@@ -39,20 +39,6 @@ constexpr int WrapClamp = 1;
 constexpr int VertexStride = 20;
 constexpr float DegreesPerRadian = 57.29578f;
 
-// Qt calls the slots: nothing may escape into the event loop.
-template <typename TAction>
-void RunCaught(const QString& calloutId, TAction&& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        LogError() << QStringLiteral("Callout %1 could not follow its style: %2").arg(calloutId, error.GetErrorText());
-    } catch (const std::exception& error) {
-        LogError() << QStringLiteral("Callout %1 could not follow its style: %2")
-                          .arg(calloutId, QString::fromLocal8Bit(error.what()));
-    }
-}
-
 // Creates the buffer when the name is 0, sized for the vertices, then replaces its contents from byte 0.
 void UploadVertices(QOpenGLExtraFunctions* gl, GLuint& buffer, const std::vector<sVertex>& positions,
                     const std::vector<glm::vec2>& texCoords)
@@ -417,7 +403,7 @@ CalloutStyleImpl* CalloutNode::GetCurrentStyle() const
 
 void CalloutNode::onStyleChanged(ICalloutStyle* style)
 {
-    RunCaught(GetId(), [this, style] {
+    RunStyleFollowUp(QStringLiteral("Callout %1").arg(GetId()), [this, style] {
         emit m_style.changed();
         // Compared, never followed: a queued signal may outlive the style.
         if (style && style == GetCurrentStyle())
@@ -427,7 +413,7 @@ void CalloutNode::onStyleChanged(ICalloutStyle* style)
 
 void CalloutNode::onStylesListChanged(ICalloutStyle*)
 {
-    RunCaught(GetId(), [this] {
+    RunStyleFollowUp(QStringLiteral("Callout %1").arg(GetId()), [this] {
         emit m_style.changed();
         const QString chosen = IsText() ? m_style.GetStyle()->GetGuid() : QString();
         if (chosen != m_sCurrentStyleId)

@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "IApplicationContext.h"
 #include "Loggers.h"
+#include "ParameterIds.h"
 
 #include <QCoreApplication>
 
@@ -19,12 +20,6 @@
 
 namespace {
 
-constexpr int TextId = 153;
-constexpr int StyleId = 154;
-constexpr int PositionId = 155;
-constexpr int PriorityId = 156;
-constexpr int TextureId = 157;
-
 constexpr int PositionDecimals = 2;
 constexpr int WrapClamp = 1;
 
@@ -32,20 +27,6 @@ const QString FlagsKey = QStringLiteral("f");
 const QString PositionKey = QStringLiteral("p");
 const QString RotationKey = QStringLiteral("r");
 const QString ScaleKey = QStringLiteral("s");
-
-// Qt calls the slots: nothing may escape into the event loop.
-template <typename TAction>
-void RunCaught(const QString& noteId, TAction&& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        LogError() << QStringLiteral("Note %1 could not follow its style: %2").arg(noteId, error.GetErrorText());
-    } catch (const std::exception& error) {
-        LogError() << QStringLiteral("Note %1 could not follow its style: %2")
-                          .arg(noteId, QString::fromLocal8Bit(error.what()));
-    }
-}
 
 } // namespace
 
@@ -58,10 +39,11 @@ IVec2Parameter* NoteNodePosition::GetPositionParameter()
 
 NoteNode::NoteNode(const QString& name, Scene* scene)
     : TapActionNode(name, scene), NoteNodePosition(&m_position),
-      m_text(QStringLiteral("Note text"), TextId, this, nullptr),
-      m_style(&scene->GetCalloutStyleManagerImpl(), StyleId, this),
-      m_position(glm::vec2(50.0f), PositionDecimals, PositionId, this),
-      m_priority(0, INT_MIN, INT_MAX, PriorityId, this), m_texture(this, TextureId, TextureTypeColor)
+      m_text(QStringLiteral("Note text"), ParameterIds::NoteText, this, nullptr),
+      m_style(&scene->GetCalloutStyleManagerImpl(), ParameterIds::NoteStyle, this),
+      m_position(glm::vec2(50.0f), PositionDecimals, ParameterIds::NotePosition, this),
+      m_priority(0, INT_MIN, INT_MAX, ParameterIds::NoteRenderingPriority, this),
+      m_texture(this, ParameterIds::NoteTexture, TextureTypeColor)
 {
     m_texture.GetWrapXParameter()->SetValueNoUndo(WrapClamp);
     m_texture.GetWrapYParameter()->SetValueNoUndo(WrapClamp);
@@ -151,16 +133,16 @@ void NoteNode::OnParameterChanged(int id)
 {
     UpdateActionParameterVisibility();
     switch (id) {
-    case TextId:
+    case ParameterIds::NoteText:
         RenderNote();
         GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
         break;
-    case StyleId:
+    case ParameterIds::NoteStyle:
         SelectCurrentStyle();
         RenderNote();
         GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
         break;
-    case PositionId:
+    case ParameterIds::NotePosition:
         GetScene()->NotifyNodeChanged(this, NodeChangedTransform);
         break;
     default:
@@ -228,20 +210,20 @@ void NoteNode::SetViewPosition(const glm::vec3& position)
 
 void NoteNode::onStyleChanged(ICalloutStyle* style)
 {
-    RunCaught(GetId(), [this, style] {
+    RunStyleFollowUp(QStringLiteral("Note %1").arg(GetId()), [this, style] {
         emit m_style.changed();
         // Compared, never followed: a queued signal may outlive the style.
         if (style && style == GetCurrentStyle())
-            OnParameterChanged(StyleId);
+            OnParameterChanged(ParameterIds::NoteStyle);
     });
 }
 
 void NoteNode::onStylesListChanged(ICalloutStyle*)
 {
-    RunCaught(GetId(), [this] {
+    RunStyleFollowUp(QStringLiteral("Note %1").arg(GetId()), [this] {
         emit m_style.changed();
         if (m_style.GetStyle()->GetGuid() != m_sCurrentStyleId)
-            OnParameterChanged(StyleId);
+            OnParameterChanged(ParameterIds::NoteStyle);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "scene/Scene.h"
 
 #include "scene/Geometry.h"
-#include "scene/MaterialCommand.h"
 #include "scene/MergeMeshesCommand.h"
 #include "scene/MeshNode.h"
 #include "scene/MeshRegrouping.h"
@@ -15,8 +14,6 @@
 #include "ILightmap.h"
 #include "IMaterial.h"
 #include "IMaterialManager.h"
-#include "IModelLoader.h"
-#include "IModelSaver.h"
 #include "IOrderTriangles.h"
 #include "IPivotParameters.h"
 #include "IPolygonReduction.h"
@@ -24,7 +21,6 @@
 #include "Loggers.h"
 #include "ParameterIds.h"
 
-#include <QSet>
 #include <QUuid>
 
 #include <algorithm>

@@ -10,12 +10,7 @@
 #include "IIntegerParameter.h"
 #include "IStringParameter.h"
 #include "IVec3Parameter.h"
-
-namespace {
-
-constexpr int StyleId = 154;
-
-} // namespace
+#include "ParameterIds.h"
 
 bool GetNoteNodeTransform(Node& node, glm::vec3& position, glm::vec3& rotation, glm::vec3& scale)
 {
@@ -89,5 +84,5 @@ void ReadNoteData(sSceneReading& reading, Node* node)
     }
     // Takes the chosen style and paints the note here, on the reading thread.
     if (note)
-        note->OnParameterChanged(StyleId);
+        note->OnParameterChanged(ParameterIds::NoteStyle);
 }

@@ -43,7 +43,7 @@ QStringList RootChildren(ICoreInstance& instance)
 
 const QStringList FourSteps{"Step 0", "Step 1", "Step 2", "Step 3"};
 
-// A document whose collected save copies the files the test names, since the scene lists none yet.
+// A document whose collected save copies the files the test names, missing and library ones among them.
 class CollectingCoreInstance : public CoreInstance
 {
 public:
