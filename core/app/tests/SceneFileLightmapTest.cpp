@@ -1,40 +1,28 @@
 #include "NativeSceneFiles.h"
 
-#include "DocumentEvents.h"
-#include "TestFiles.h"
-
 #include "app/Application.h"
-#include "app/CoreInstance.h"
 
 #include "IImage.h"
 #include "IImageManager.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QImageWriter>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
 constexpr quint32 SettingsChunk = 0xFF000100;
 constexpr quint32 LightmapChunk = 0xFF000130;
 
-Application& App()
-{
-    return *qobject_cast<Application*>(QCoreApplication::instance());
-}
-
 IImageManager& Images()
 {
-    return *App().GetImageManager();
+    return *qobject_cast<Application*>(QCoreApplication::instance())->GetImageManager();
 }
 
 // 64 x 32 grey bytes holding every byte value eight times.
@@ -76,35 +64,7 @@ QByteArray LightmapFile(const QByteArray& lightmap)
     });
 }
 
-class SceneFileLightmapTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        App().Init(LoggingModeNowhere);
-        App().StartPlugins();
-        ASSERT_TRUE(m_folder.isValid());
-        m_pInstance = NewInstance();
-    }
-
-    static std::unique_ptr<CoreInstance> NewInstance()
-    {
-        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
-    }
-    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
-    static bool Load(CoreInstance& instance, const QString& path, bool load = true)
-    {
-        return instance.LoadScene(path, {true, load});
-    }
-    QByteArray SavedBytes(CoreInstance& instance, const QString& name)
-    {
-        instance.SaveScene(Path(name), {true, false, false});
-        return ReadFile(Path(name));
-    }
-
-    QTemporaryDir m_folder;
-    std::unique_ptr<CoreInstance> m_pInstance;
-};
+using SceneFileLightmapTest = NativeSceneFileTest;
 
 } // namespace
 
@@ -123,7 +83,7 @@ TEST_F(SceneFileLightmapTest, TheLightmapIsTheLastSettingAndComesBackByteForByte
     EXPECT_EQ(lightmapChunk->offset + lightmapChunk->size, settings->offset + settings->size) << "the last one";
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("lit.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "lit.mivoScene"));
     const std::shared_ptr<IImage> copy = loaded->GetSceneImpl().GetBakedLightmap();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetFormat(), IImage::Gray);
@@ -142,7 +102,7 @@ TEST_F(SceneFileLightmapTest, WithoutALightmapNoChunkIsWrittenAndAnImportTakesNo
     const std::unique_ptr<CoreInstance> lit = NewInstance();
     lit->GetSceneImpl().SetLightmap(EveryByteLightmap());
     SavedBytes(*lit, "lit.mivoScene");
-    ASSERT_TRUE(Load(*m_pInstance, Path("lit.mivoScene"), false));
+    ASSERT_TRUE(Load(*m_pInstance, "lit.mivoScene", false));
     EXPECT_FALSE(m_pInstance->GetSceneImpl().GetBakedLightmap());
 }
 
@@ -154,7 +114,7 @@ TEST_F(SceneFileLightmapTest, ALoadKeepsNoLightmapOfTheDocumentBefore)
     scene.SetLightmap(EveryByteLightmap());
     DocumentEvents events(lit.get(), &scene);
     QSignalSpy changed(&scene, &Scene::lightmapChanged);
-    ASSERT_TRUE(Load(*lit, Path("plain.mivoScene")));
+    ASSERT_TRUE(Load(*lit, "plain.mivoScene"));
     EXPECT_FALSE(scene.GetBakedLightmap());
     EXPECT_FALSE(scene.GetDisplayedLightmap());
     EXPECT_EQ(changed.count(), 1);
@@ -187,7 +147,7 @@ TEST_F(SceneFileLightmapTest, LightmapChunksThatGiveNoGreyPictureLoadNoneAndTheD
         Scene& scene = instance->GetSceneImpl();
         scene.SetLightmap(EveryByteLightmap());
         DocumentEvents events(instance.get(), &scene);
-        ASSERT_TRUE(Load(*instance, Path("odd.mivoScene")));
+        ASSERT_TRUE(Load(*instance, "odd.mivoScene"));
         const std::shared_ptr<IImage> lightmap = scene.GetBakedLightmap();
         if (row.red < 0) {
             EXPECT_FALSE(lightmap);
