@@ -301,39 +301,13 @@ std::vector<quint32> SnapshotSubchunks(const std::vector<sChunkEntry>& chunks, i
     return Subchunks(chunks, 0xFF000A01, occurrence);
 }
 
-class SceneFileTest : public ::testing::Test
+class SceneFileTest : public NativeSceneFileTest
 {
 protected:
-    void SetUp() override
-    {
-        App().Init(LoggingModeNowhere);
-        App().StartPlugins();
-        ASSERT_TRUE(m_folder.isValid());
-        m_pInstance = NewInstance();
-    }
-
-    static std::unique_ptr<CoreInstance> NewInstance()
-    {
-        return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
-    }
-    QString Path(const QString& name) const { return QDir::toNativeSeparators(m_folder.filePath(name)); }
     static void Save(CoreInstance& instance, const QString& path, bool setFileName = false)
     {
         instance.SaveScene(path, {true, false, setFileName});
     }
-    static bool Load(CoreInstance& instance, const QString& path, bool load = true)
-    {
-        return instance.LoadScene(path, {true, load});
-    }
-    // The scene as a file, through the saver.
-    QByteArray SavedBytes(CoreInstance& instance, const QString& name)
-    {
-        Save(instance, Path(name));
-        return ReadFile(Path(name));
-    }
-
-    QTemporaryDir m_folder;
-    std::unique_ptr<CoreInstance> m_pInstance;
 };
 
 } // namespace
@@ -407,7 +381,7 @@ TEST_F(SceneFileTest, RoundTripKeepsEveryValueAndTheBytes)
     EXPECT_EQ(SnapshotSubchunks(chunks, 1), (std::vector<quint32>{0xFF000A02, 0xFF000A04, 0xFF000A05}));
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("first.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "first.mivoScene"));
     Scene& copy = loaded->GetSceneImpl();
 
     EXPECT_EQ(copy.GetNameParameter()->GetValue(), "Rich scene");
@@ -449,7 +423,7 @@ TEST_F(SceneFileTest, RoundTripKeepsEveryValueAndTheBytes)
 
     EXPECT_EQ(SavedBytes(*loaded, "second.mivoScene"), first);
     // A second load into the same document gives the same file again.
-    ASSERT_TRUE(Load(*loaded, Path("second.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "second.mivoScene"));
     EXPECT_EQ(SavedBytes(*loaded, "third.mivoScene"), first);
 }
 
@@ -474,7 +448,7 @@ TEST_F(SceneFileTest, LoadedIdsAreNeverIssuedAgainAndDuplicatesAreRedrawn)
         return next < offered.size() ? offered[next++] : QUuid::createUuid().toString(QUuid::Id128).left(8);
     });
     DocumentEvents events(loaded.get(), &copy);
-    ASSERT_TRUE(Load(*loaded, Path("ids.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "ids.mivoScene"));
 
     EXPECT_EQ(copy.GetRoot().GetChildren()[0]->GetId(), groupId);
     Node* loadedTwin = copy.GetRoot().GetChildren().back();
@@ -507,7 +481,7 @@ TEST_F(SceneFileTest, ImportAppendsTheFileNodesAndKeepsTheDocument)
     const sCameraState camera = scene.GetCameraImpl().GetState();
     const glm::mat4 rootMatrix = scene.GetRoot().GetLocalMatrix();
 
-    ASSERT_TRUE(Load(*target, Path("import.mivoScene"), false));
+    ASSERT_TRUE(Load(*target, "import.mivoScene", false));
 
     EXPECT_EQ(ChildNames(scene.GetRoot()), QStringList({"Existing", "Group"}));
     std::set<QString> importedIds;
@@ -635,7 +609,7 @@ TEST_F(SceneFileTest, ABackgroundPictureKeepsItsSettingsThroughAFile)
     const QByteArray first = SavedBytes(*m_pInstance, "picture.mivoScene");
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("picture.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "picture.mivoScene"));
     ITexture* copy = loaded->GetSceneImpl().GetBackgroundColorParameter()->GetTexture();
     EXPECT_EQ(QDir::toNativeSeparators(copy->GetFileNameParameter()->GetValue()), Path("sky.png"));
     EXPECT_EQ(copy->GetRepeatParameter()->GetValue(), glm::vec2(2.0f));
@@ -665,7 +639,7 @@ TEST_F(SceneFileTest, SlotFilteringCountsOnlyFromItsVersionAndPlainColoursSkipSl
         qToLittleEndian(version, patched.data() + 28);
         WriteFile(Path("patched.mivoScene"), patched);
         const std::unique_ptr<CoreInstance> loaded = NewInstance();
-        ASSERT_TRUE(Load(*loaded, Path("patched.mivoScene")));
+        ASSERT_TRUE(Load(*loaded, "patched.mivoScene"));
         ITexture* background = loaded->GetSceneImpl().GetBackgroundColorParameter()->GetTexture();
         EXPECT_EQ(background->GetFilteringParameter()->GetValue(), version < 0x0105 ? 1 : 0);
     }
@@ -688,7 +662,7 @@ TEST_F(SceneFileTest, SlotFilteringCountsOnlyFromItsVersionAndPlainColoursSkipSl
                   RawNode(out, 0xFF000401, "Root");
               }));
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("slot.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "slot.mivoScene"));
     Scene& scene = loaded->GetSceneImpl();
     EXPECT_EQ(scene.GetBackgroundColor2Parameter()->GetValue(), glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
     EXPECT_TRUE(scene.GetBackgroundColorParameter()->GetTexture()->GetFileNameParameter()->GetValue().isEmpty());
@@ -717,7 +691,7 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
         qToLittleEndian(row.version, patched.data() + 28);
         WriteFile(Path("patched.mivoScene"), patched);
         const std::unique_ptr<CoreInstance> loaded = NewInstance();
-        ASSERT_TRUE(Load(*loaded, Path("patched.mivoScene")));
+        ASSERT_TRUE(Load(*loaded, "patched.mivoScene"));
         Scene& scene = loaded->GetSceneImpl();
         EXPECT_EQ(scene.GetLightmapEnabledParameter()->GetValue(), !row.bitsApplied);
         EXPECT_EQ(scene.GetFloorObstacleParameter()->GetValue(), !row.bitsApplied);
@@ -737,7 +711,7 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
         WriteFile(Path("newer.mivoScene"), newer);
         const std::unique_ptr<CoreInstance> loaded = NewInstance();
         DocumentEvents events(loaded.get(), &loaded->GetSceneImpl());
-        EXPECT_FALSE(Load(*loaded, Path("newer.mivoScene")));
+        EXPECT_FALSE(Load(*loaded, "newer.mivoScene"));
         const QStringList messages = events.Messages();
         const int about = messages.indexOf(
             QStringLiteral("INFO Mivo scene loader is about to load scene '%1'").arg(Path("newer.mivoScene")));
@@ -749,7 +723,7 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
     QByteArray older = file;
     older.replace(0, 16, "ZARVO SCENE VER1");
     WriteFile(Path("older.mivoScene"), older);
-    EXPECT_TRUE(Load(*NewInstance(), Path("older.mivoScene")));
+    EXPECT_TRUE(Load(*NewInstance(), "older.mivoScene"));
 
     // The older node form: a matrix in place of the three vectors, no id.
     const glm::mat4 matrix = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
@@ -764,7 +738,7 @@ TEST_F(SceneFileTest, VersionGatesAndOlderForms)
                   });
               }));
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("matrix.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "matrix.mivoScene"));
     Node* old = loaded->GetSceneImpl().GetRoot().GetChildren()[0];
     EXPECT_EQ(old->GetName(), "Old");
     EXPECT_EQ(old->GetPositionParameter()->GetValue(), glm::vec3(1.0f, 2.0f, 3.0f));
@@ -978,7 +952,7 @@ TEST_F(SceneFileTest, MalformedFilesAreRefusedAndTheDocumentStays)
             SCOPED_TRACE(std::string(row.name) + (load ? " (load)" : " (import)"));
             WriteFile(Path("bad.mivoScene"), row.file);
             DocumentEvents events(m_pInstance.get(), &scene);
-            EXPECT_FALSE(Load(*m_pInstance, Path("bad.mivoScene"), load));
+            EXPECT_FALSE(Load(*m_pInstance, "bad.mivoScene", load));
             EXPECT_TRUE(events.Signals().contains("sceneLoadingError " + row.error))
                 << events.All().join('\n').toStdString();
             EXPECT_TRUE(events.Messages().contains("ERROR " + row.error)) << events.All().join('\n').toStdString();
@@ -1005,7 +979,7 @@ TEST_F(SceneFileTest, UnknownNodeChunksAreSkippedAndStepsAreBounded)
         });
     });
     WriteFile(Path("skip.mivoScene"), file);
-    ASSERT_TRUE(Load(*m_pInstance, Path("skip.mivoScene")));
+    ASSERT_TRUE(Load(*m_pInstance, "skip.mivoScene"));
     EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"After"}));
 
     TestDocument document;
@@ -1046,7 +1020,7 @@ TEST_F(SceneFileTest, StreamFaultsFoundInTheStepsKeepWhatWasRead)
         Save(*m_pInstance, Path("named.mivoScene"), true);
         WriteFile(Path("fault.mivoScene"), row.file);
         QSignalSpy errors(m_pInstance.get(), &ICoreInstance::sceneLoadingError);
-        EXPECT_FALSE(Load(*m_pInstance, Path("fault.mivoScene")));
+        EXPECT_FALSE(Load(*m_pInstance, "fault.mivoScene"));
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors[0][0].toString(), row.error);
         // The nodes read before the fault stay; no save may overwrite either file with them.
@@ -1248,7 +1222,7 @@ TEST_F(SceneFileTest, MaterialsTravelWithTheFileAndGeometriesFindThemByName)
     const QByteArray first = SavedBytes(*m_pInstance, "materials.mivoScene");
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("materials.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "materials.mivoScene"));
     IMaterialManager* materials = loaded->GetSceneImpl().GetMaterialManager();
     ASSERT_EQ(materials->GetMaterialCount(), 3u);
     for (int index = 0; index < 3; ++index) {
@@ -1268,7 +1242,7 @@ TEST_F(SceneFileTest, MaterialsTravelWithTheFileAndGeometriesFindThemByName)
     // Imported twice, the file's materials are listed once; the document keeps its own floor.
     const std::unique_ptr<CoreInstance> target = NewInstance();
     for (int round = 0; round < 2; ++round)
-        ASSERT_TRUE(Load(*target, Path("materials.mivoScene"), false));
+        ASSERT_TRUE(Load(*target, "materials.mivoScene", false));
     IMaterialManager* imported = target->GetSceneImpl().GetMaterialManager();
     ASSERT_EQ(imported->GetMaterialCount(), 3u);
     EXPECT_FALSE(imported->GetMaterial(0)->GetDoubleSidedParameter()->GetValue());
@@ -1372,7 +1346,7 @@ TEST_F(SceneFileTest, CalloutsKeepTheirValuesAndLoadWithTheirLabelsPainted)
 
     const QByteArray first = SavedBytes(*m_pInstance, "callouts.mivoScene");
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("callouts.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "callouts.mivoScene"));
     Node& root = loaded->GetSceneImpl().GetRoot();
     ASSERT_EQ(ChildNames(root), QStringList({"Text", "Picture"}));
 
@@ -1487,7 +1461,7 @@ TEST_F(SceneFileTest, MaterialChunksThatCannotBeReadOrMadeStopTheReading)
               }));
     m_pInstance->GetSceneImpl().GetRoot().CreateChildNode("Kept", SceneElementNode, true);
     for (const bool load : {true, false}) {
-        EXPECT_FALSE(Load(*m_pInstance, Path("broken.mivoScene"), load));
+        EXPECT_FALSE(Load(*m_pInstance, "broken.mivoScene", load));
         EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Kept"}));
     }
 }
@@ -1527,7 +1501,7 @@ TEST_F(SceneFileTest, ALoadAnnouncesEachSnapshotThenTheListOnceAndAnImportReadsN
         const std::unique_ptr<CoreInstance> loaded = NewInstance();
         SnapshotManager& manager = Snapshots(loaded->GetSceneImpl());
         QSignalSpy announced(&manager, &ISnapshotManager::listChanged);
-        ASSERT_TRUE(Load(*loaded, Path(row.file)));
+        ASSERT_TRUE(Load(*loaded, row.file));
         QCoreApplication::processEvents();
         ASSERT_EQ(manager.GetSnapshotCount(), row.count);
         std::vector<ISnapshot*> expected;
@@ -1544,7 +1518,7 @@ TEST_F(SceneFileTest, ALoadAnnouncesEachSnapshotThenTheListOnceAndAnImportReadsN
     const std::unique_ptr<CoreInstance> target = NewInstance();
     SnapshotImpl* own = AppendSnapshot(target->GetSceneImpl(), "Own");
     QSignalSpy announced(&Snapshots(target->GetSceneImpl()), &ISnapshotManager::listChanged);
-    ASSERT_TRUE(Load(*target, Path("two.mivoScene"), false));
+    ASSERT_TRUE(Load(*target, "two.mivoScene", false));
     QCoreApplication::processEvents();
     ASSERT_EQ(Snapshots(target->GetSceneImpl()).GetSnapshotCount(), 1u);
     EXPECT_EQ(Snapshots(target->GetSceneImpl()).GetSnapshotImpl(0), own);
@@ -1612,7 +1586,7 @@ TEST_F(SceneFileTest, SnapshotKeysAreKeptOnlyWhenUsableAndBadStateTextGivesAnEmp
                   RawSnapshot(out, "Empty key", &empty, "{}");
                   RawSnapshot(out, "Twin", &key, "{not json");
               }));
-    ASSERT_TRUE(Load(*m_pInstance, Path("keys.mivoScene")));
+    ASSERT_TRUE(Load(*m_pInstance, "keys.mivoScene"));
     SnapshotManager& manager = Snapshots(m_pInstance->GetSceneImpl());
     ASSERT_EQ(manager.GetSnapshotCount(), 4u);
     EXPECT_EQ(manager.GetSnapshotImpl(0)->GetId(), key);
@@ -1659,7 +1633,7 @@ TEST_F(SceneFileTest, SnapshotPicturesAboveTheirLimitsAreSkippedByTheirHeader)
                                   [&](SceneChunkWriter& snapshot) { snapshot.WriteBytesChunk(row.chunk, png); });
                   }));
         DocumentEvents events(m_pInstance.get(), &m_pInstance->GetSceneImpl());
-        ASSERT_TRUE(Load(*m_pInstance, Path("picture.mivoScene")));
+        ASSERT_TRUE(Load(*m_pInstance, "picture.mivoScene"));
         SnapshotImpl& snapshot = *Snapshots(m_pInstance->GetSceneImpl()).GetSnapshotImpl(0);
         const QImage preview = snapshot.GetPreview();
         const std::shared_ptr<IImage> lightmap = snapshot.GetLightmap();
@@ -1765,7 +1739,7 @@ TEST_F(SceneFileTest, AnImageNodeStoresItsPlacementAsTheNodeTransformAndRoundTri
     EXPECT_EQ(first.mid(int(file->offset + 14), int(file->dataSize - 2)), QByteArray("logo.png"));
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("image.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "image.mivoScene"));
     ASSERT_EQ(loaded->GetSceneImpl().GetRoot().GetChildren().size(), 1);
     auto* copy = qobject_cast<ImageNode*>(loaded->GetSceneImpl().GetRoot().GetChildren()[0]);
     ASSERT_TRUE(copy);
@@ -1819,7 +1793,7 @@ TEST_F(SceneFileTest, AnOlderWatermarkBecomesAnImageNodeWhileTheSettingsAreRead)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.alignment);
         WriteFile(Path("old.mivoScene"), file(Watermark | Resizes, row.alignment));
-        ASSERT_TRUE(Load(*m_pInstance, Path("old.mivoScene")));
+        ASSERT_TRUE(Load(*m_pInstance, "old.mivoScene"));
         Node& root = m_pInstance->GetSceneImpl().GetRoot();
         ASSERT_EQ(ChildNames(root), QStringList({"Watermark", "Model"}));
         auto* watermark = qobject_cast<ImageNode*>(root.GetChildren()[0]);
@@ -1834,16 +1808,16 @@ TEST_F(SceneFileTest, AnOlderWatermarkBecomesAnImageNodeWhileTheSettingsAreRead)
     }
 
     WriteFile(Path("old.mivoScene"), file(Watermark, 0));
-    ASSERT_TRUE(Load(*m_pInstance, Path("old.mivoScene")));
+    ASSERT_TRUE(Load(*m_pInstance, "old.mivoScene"));
     auto* watermark = qobject_cast<ImageNode*>(m_pInstance->GetSceneImpl().GetRoot().GetChildren()[0]);
     ASSERT_TRUE(watermark);
     EXPECT_FALSE(watermark->GetResizeWithViewportParameter()->GetValue());
 
     // Without bit 10 the watermark's chunks mean nothing; an import never reads the settings.
     WriteFile(Path("none.mivoScene"), file(Resizes, 0));
-    ASSERT_TRUE(Load(*m_pInstance, Path("none.mivoScene")));
+    ASSERT_TRUE(Load(*m_pInstance, "none.mivoScene"));
     EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Model"}));
-    ASSERT_TRUE(Load(*m_pInstance, Path("old.mivoScene"), false));
+    ASSERT_TRUE(Load(*m_pInstance, "old.mivoScene", false));
     EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Model", "Model"}));
 }
 
@@ -1887,7 +1861,7 @@ TEST_F(SceneFileTest, ALoadedImageNodeFollowsARewriteOfItsPictureOnDisk)
     Save(*m_pInstance, Path("live.mivoScene"));
 
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
-    ASSERT_TRUE(Load(*loaded, Path("live.mivoScene")));
+    ASSERT_TRUE(Load(*loaded, "live.mivoScene"));
     auto* copy = qobject_cast<ImageNode*>(loaded->GetSceneImpl().GetRoot().GetChildren()[0]);
     ASSERT_TRUE(copy);
     // Read on a worker thread, it lives where the image manager announces reloads.
