@@ -48,7 +48,8 @@ SpectralTable ReadColumnIorTable(const QByteArray& data, sMalformedLines* malfor
 
 // Commas count as white space. A header of unit (1 eV, 2 micrometres, 3 wavenumbers in 1/cm, 4 nm), start, end
 // and steps, then steps + 1 pairs of n and k at start + (end - start) i / steps, in the file's order. Throws
-// UnsupportedFormatException: "Can't read header", "Negative steps number in header" (also for 0), "The number
+// UnsupportedFormatException: "Can't read header" (also for a start or end that is not finite, or a range where a
+// row's wavelength is not finite and positive), "Negative steps number in header" (also for 0), "The number
 // of steps is a way too large to be true" (above 10000), "Invalid spectral unit in header: %1", "Error reading
 // line #%1" (the 1-based row of a missing, malformed or non-finite pair).
 SpectralTable ReadSteppedIorTable(QByteArray data);

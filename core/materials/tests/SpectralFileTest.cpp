@@ -3,6 +3,7 @@
 #include "RecordingLog.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -73,12 +74,40 @@ TEST(SteppedIorTableTest, BadHeadersAndShortRowsThrowTheirMessages)
         {"steps0Unit0", "0 400 700 0\n", "Negative steps number in header"},
         {"empty", "", "Can't read header"},
         {"shortHeader", "4 400 700", "Can't read header"},
+        // No wavelength at zero electron-volts or wavenumbers, nor for a range beyond float.
+        {"electronvoltsThroughZero", "1 1 -1 2\n1 0\n1 0\n1 0\n", "Can't read header"},
+        {"wavenumbersFromZero", "3 0 20000 1\n1 0\n1 0\n", "Can't read header"},
+        {"startBeyondFloat", "4 1e39 700 1\n1 0\n1 0\n", "Can't read header"},
+        {"endNotANumber", "4 400 nan 1\n1 0\n1 0\n", "Can't read header"},
         {"threePairsOfFour", "4 400 700 3\n1 0\n1 0\n1 0\n", "Error reading line #4"},
         {"textInRow2", "4 400 700 3\n1 0\n1 x\n1 0\n1 0\n", "Error reading line #2"},
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ErrorText([&] { ReadSteppedIorTable(row.data); }), row.error);
+    }
+}
+
+// Every input a fuzz run failed on: both readers give finite rows or the stepped reader's refusal.
+TEST(SpectralFuzzInputsTest, KeptInputsGiveFiniteRowsOrARefusal)
+{
+    const QFileInfoList inputs =
+        QDir(QStringLiteral(MATERIALS_TEST_DATA "/fuzz")).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(inputs.isEmpty());
+    const auto expectFinite = [](const SpectralTable& rows) {
+        for (const sSpectralRow& row : rows)
+            EXPECT_TRUE(std::isfinite(row.wavelengthNm) && std::isfinite(row.n) && std::isfinite(row.k));
+    };
+    for (const QFileInfo& input : inputs) {
+        SCOPED_TRACE(input.fileName().toStdString());
+        QFile file(input.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        expectFinite(ReadColumnIorTable(data));
+        try {
+            expectFinite(ReadSteppedIorTable(data));
+        } catch (const UnsupportedFormatException&) {
+        }
     }
 }
 
