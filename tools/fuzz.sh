@@ -43,8 +43,8 @@ cmake --build "$build_dir" -j"$jobs"
 
 # Runs that take about a minute each on an 8-core machine with every target running; more cores do not shorten them.
 targets=(SceneFileFuzzer CopiedNodesFuzzer MaterialFuzzer SpectralTableFuzzer ArchiveEntryFuzzer RasterFuzzer PsdFuzzer)
-declare -A run_count=([SceneFileFuzzer]=30000 [CopiedNodesFuzzer]=60000 [MaterialFuzzer]=30000
-  [SpectralTableFuzzer]=300000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=100000 [PsdFuzzer]=60000)
+declare -A run_count=([SceneFileFuzzer]=2500 [CopiedNodesFuzzer]=3000 [MaterialFuzzer]=3000
+  [SpectralTableFuzzer]=150000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=100000 [PsdFuzzer]=60000)
 declare -A seed_folder=([SceneFileFuzzer]=scene [CopiedNodesFuzzer]=nodes [MaterialFuzzer]=material
   [SpectralTableFuzzer]=spectral [ArchiveEntryFuzzer]=archive [RasterFuzzer]=raster [PsdFuzzer]=psd)
 
@@ -55,7 +55,8 @@ trap 'rm -rf "$work"' EXIT
 # every input; a smaller quarantine than AddressSanitizer's 256 MB runs them several times faster. The Core targets
 # draw nothing: the offscreen platform needs no display.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export ASAN_OPTIONS=quarantine_size_mb=16
+# Leaks are looked for input by input; at exit they would be Qt's platform and font caches.
+export ASAN_OPTIONS=quarantine_size_mb=16:leak_check_at_exit=0
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt
 

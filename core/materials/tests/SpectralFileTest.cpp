@@ -1,11 +1,15 @@
 #include "materials/SpectralFile.h"
 
+#include "Exceptions.h"
+
 #include "RecordingLog.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
