@@ -182,7 +182,8 @@ SpectralTable ReadColumnIorTable(const QByteArray& data, sMalformedLines* malfor
             layout = LayoutDatabaseK;
             continue;
         }
-        if (!ParseFields(fields, values)) {
+        // Micrometres beyond float's range once in nanometres count as malformed too.
+        if (!ParseFields(fields, values) || (layout != LayoutVendor && !std::isfinite(values[0] * 1000.0f))) {
             if (malformed && malformed->count++ == 0)
                 malformed->firstLine = lineNumber;
             continue;

@@ -42,8 +42,8 @@ SpectralTable ReadSpectralFile(const QString& path, ILog* log);
 // "wl" "n" (rows of micrometres and n, then after a "wl" "k" line rows of micrometres and k); any other layout
 // gives no rows. Values of n and k at wavelengths within 0.01 nm merge into one row; a value missing from a row
 // is interpolated linearly between the nearest rows that have one, n defaulting to 1 and k to 0 when none does.
-// Rows come sorted by wavelength. A data line with a field that is not a finite number is skipped and counted in
-// malformed (may be null). Never throws.
+// Rows come sorted by wavelength. A data line with a field that is not a finite number, or micrometres too large to
+// be a finite number of nanometres, is skipped and counted in malformed (may be null). Never throws.
 SpectralTable ReadColumnIorTable(const QByteArray& data, sMalformedLines* malformed = nullptr);
 
 // Commas count as white space. A header of unit (1 eV, 2 micrometres, 3 wavenumbers in 1/cm, 4 nm), start, end

@@ -128,6 +128,15 @@ TEST(ColumnIorTableTest, DatabaseSectionsMergeCloseWavelengthsAndInterpolateTheR
     ExpectRows(ReadColumnIorTable(data), {{400, 1.2f, 3.0f}, {450, 1.3f, 3.0f}, {500, 1.4f, 4.0f}, {600, 1.8f, 4.0f}});
 }
 
+TEST(ColumnIorTableTest, MicrometresBeyondFloatInNanometresAreMalformed)
+{
+    sMalformedLines malformed;
+    ExpectRows(ReadColumnIorTable("wl n\n0.4 1.2\n1e36 1.3\nwl k\n1e37 0.5\n0.5 0.25\n", &malformed),
+               {{400, 1.2f, 0.25f}, {500, 1.2f, 0.25f}});
+    EXPECT_EQ(malformed.count, 2);
+    EXPECT_EQ(malformed.firstLine, 3);
+}
+
 TEST(ColumnIorTableTest, AMissingColumnTakesItsDefault)
 {
     ExpectRows(ReadColumnIorTable("wl n\n0.4 1.2\n0.5 1.4\n"), {{400, 1.2f, 0}, {500, 1.4f, 0}});
