@@ -182,7 +182,8 @@ SpectralTable ReadColumnIorTable(const QByteArray& data, sMalformedLines* malfor
             layout = LayoutDatabaseK;
             continue;
         }
-        if (!ParseFields(fields, values)) {
+        // Micrometres beyond float's range once in nanometres count as malformed too.
+        if (!ParseFields(fields, values) || (layout != LayoutVendor && !std::isfinite(values[0] * 1000.0f))) {
             if (malformed && malformed->count++ == 0)
                 malformed->firstLine = lineNumber;
             continue;
@@ -209,7 +210,7 @@ SpectralTable ReadSteppedIorTable(QByteArray data)
     float end = 0.0f;
     int steps = 0;
     stream >> unit >> start >> end >> steps;
-    if (stream.status() != QTextStream::Ok)
+    if (stream.status() != QTextStream::Ok || !std::isfinite(start) || !std::isfinite(end))
         throw UnsupportedFormatException(QStringLiteral("Can't read header"));
     if (steps <= 0)
         throw UnsupportedFormatException(QStringLiteral("Negative steps number in header"));
@@ -222,12 +223,16 @@ SpectralTable ReadSteppedIorTable(QByteArray data)
     for (int i = 0; i <= steps; ++i) {
         const float f = float(i) / float(steps);
         const float x = start + (end - start) * f;
+        // A range through zero eV or wavenumbers, or beyond float, has no wavelength there.
+        const float wavelength = WavelengthFromUnit(unit, x);
+        if (!std::isfinite(wavelength) || wavelength <= 0.0f)
+            throw UnsupportedFormatException(QStringLiteral("Can't read header"));
         float n = 0.0f;
         float k = 0.0f;
         stream >> n >> k;
         if (stream.status() != QTextStream::Ok || !std::isfinite(n) || !std::isfinite(k))
             throw UnsupportedFormatException(QStringLiteral("Error reading line #%1").arg(i + 1));
-        rows.push_back({WavelengthFromUnit(unit, x), n, k});
+        rows.push_back({wavelength, n, k});
     }
     return rows;
 }

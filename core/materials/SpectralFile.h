@@ -42,13 +42,14 @@ SpectralTable ReadSpectralFile(const QString& path, ILog* log);
 // "wl" "n" (rows of micrometres and n, then after a "wl" "k" line rows of micrometres and k); any other layout
 // gives no rows. Values of n and k at wavelengths within 0.01 nm merge into one row; a value missing from a row
 // is interpolated linearly between the nearest rows that have one, n defaulting to 1 and k to 0 when none does.
-// Rows come sorted by wavelength. A data line with a field that is not a finite number is skipped and counted in
-// malformed (may be null). Never throws.
+// Rows come sorted by wavelength. A data line with a field that is not a finite number, or micrometres too large to
+// be a finite number of nanometres, is skipped and counted in malformed (may be null). Never throws.
 SpectralTable ReadColumnIorTable(const QByteArray& data, sMalformedLines* malformed = nullptr);
 
 // Commas count as white space. A header of unit (1 eV, 2 micrometres, 3 wavenumbers in 1/cm, 4 nm), start, end
 // and steps, then steps + 1 pairs of n and k at start + (end - start) i / steps, in the file's order. Throws
-// UnsupportedFormatException: "Can't read header", "Negative steps number in header" (also for 0), "The number
+// UnsupportedFormatException: "Can't read header" (also for a start or end that is not finite, or a range where a
+// row's wavelength is not finite and positive), "Negative steps number in header" (also for 0), "The number
 // of steps is a way too large to be true" (above 10000), "Invalid spectral unit in header: %1", "Error reading
 // line #%1" (the 1-based row of a missing, malformed or non-finite pair).
 SpectralTable ReadSteppedIorTable(QByteArray data);

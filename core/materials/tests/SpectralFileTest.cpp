@@ -1,10 +1,15 @@
 #include "materials/SpectralFile.h"
 
+#include "Exceptions.h"
+
 #include "RecordingLog.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -73,12 +78,40 @@ TEST(SteppedIorTableTest, BadHeadersAndShortRowsThrowTheirMessages)
         {"steps0Unit0", "0 400 700 0\n", "Negative steps number in header"},
         {"empty", "", "Can't read header"},
         {"shortHeader", "4 400 700", "Can't read header"},
+        // No wavelength at zero electron-volts or wavenumbers, nor for a range beyond float.
+        {"electronvoltsThroughZero", "1 1 -1 2\n1 0\n1 0\n1 0\n", "Can't read header"},
+        {"wavenumbersFromZero", "3 0 20000 1\n1 0\n1 0\n", "Can't read header"},
+        {"startBeyondFloat", "4 1e39 700 1\n1 0\n1 0\n", "Can't read header"},
+        {"endNotANumber", "4 400 nan 1\n1 0\n1 0\n", "Can't read header"},
         {"threePairsOfFour", "4 400 700 3\n1 0\n1 0\n1 0\n", "Error reading line #4"},
         {"textInRow2", "4 400 700 3\n1 0\n1 x\n1 0\n1 0\n", "Error reading line #2"},
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ErrorText([&] { ReadSteppedIorTable(row.data); }), row.error);
+    }
+}
+
+// Every input a fuzz run failed on: both readers give finite rows or the stepped reader's refusal.
+TEST(SpectralFuzzInputsTest, KeptInputsGiveFiniteRowsOrARefusal)
+{
+    const QFileInfoList inputs =
+        QDir(QStringLiteral(MATERIALS_TEST_DATA "/fuzz")).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(inputs.isEmpty());
+    const auto expectFinite = [](const SpectralTable& rows) {
+        for (const sSpectralRow& row : rows)
+            EXPECT_TRUE(std::isfinite(row.wavelengthNm) && std::isfinite(row.n) && std::isfinite(row.k));
+    };
+    for (const QFileInfo& input : inputs) {
+        SCOPED_TRACE(input.fileName().toStdString());
+        QFile file(input.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        expectFinite(ReadColumnIorTable(data));
+        try {
+            expectFinite(ReadSteppedIorTable(data));
+        } catch (const UnsupportedFormatException&) {
+        }
     }
 }
 
@@ -93,6 +126,15 @@ TEST(ColumnIorTableTest, DatabaseSectionsMergeCloseWavelengthsAndInterpolateTheR
     // 0.500005 um is 0.005 nm from 0.5 um: one row. 0.45 um has no n, 0.6 um no k.
     const QByteArray data = "wl,n\n0.4,1.2\n0.5,1.4\n0.6,1.8\nwl,k\n0.45,3.0\n0.500005,4.0\n";
     ExpectRows(ReadColumnIorTable(data), {{400, 1.2f, 3.0f}, {450, 1.3f, 3.0f}, {500, 1.4f, 4.0f}, {600, 1.8f, 4.0f}});
+}
+
+TEST(ColumnIorTableTest, MicrometresBeyondFloatInNanometresAreMalformed)
+{
+    sMalformedLines malformed;
+    ExpectRows(ReadColumnIorTable("wl n\n0.4 1.2\n1e36 1.3\nwl k\n1e37 0.5\n0.5 0.25\n", &malformed),
+               {{400, 1.2f, 0.25f}, {500, 1.2f, 0.25f}});
+    EXPECT_EQ(malformed.count, 2);
+    EXPECT_EQ(malformed.firstLine, 3);
 }
 
 TEST(ColumnIorTableTest, AMissingColumnTakesItsDefault)

@@ -1,0 +1,66 @@
+# The fuzz tree, included by the top CMakeLists.txt with MIVO_FUZZ on. Shared and Core are compiled with coverage
+# for libFuzzer's guidance and with AddressSanitizer and UBSan; each reader's fuzz/ folder adds its targets and the
+# program that writes their seeds at build time. Host tools (the colour profiles) stay uninstrumented.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "The fuzz targets need libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++-14")
+endif()
+
+include(cmake/MivoTargets.cmake)
+
+# A failed assertion is a finding too.
+foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
+  string(REGEX REPLACE "(^| )-DNDEBUG( |$)" " " CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+endforeach()
+add_compile_definitions(QT_FORCE_ASSERTS MIVO_FUZZING)
+
+set(MIVO_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+# mivo_fuzz_instrument(<target>...): sanitizers and coverage on the targets' code, sanitizers on whatever links them.
+function(mivo_fuzz_instrument)
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE ${MIVO_FUZZ_SANITIZERS} -fsanitize=fuzzer-no-link)
+    target_link_options(${target} PUBLIC ${MIVO_FUZZ_SANITIZERS})
+  endforeach()
+endfunction()
+
+# mivo_add_fuzzer(<name> SOURCES <file>... LIBRARIES <lib>...): one libFuzzer target.
+function(mivo_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS} -fsanitize=fuzzer -Werror)
+  target_link_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS} -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+endfunction()
+
+# mivo_add_fuzz_seeds(<name> SOURCES <file>... LIBRARIES <lib>...): a program, run by the build, that writes the
+# seeds of the folder's targets into seeds/<its arguments' folders> of the tree. It runs instrumented too, so a
+# writer's own fault shows at build time; not its leaks at exit, which are Qt's platform and font caches (the
+# targets look for leaks input by input).
+function(mivo_add_fuzz_seeds name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS} -Werror)
+  target_link_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.written)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+      ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/seeds
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${name}
+    COMMENT "Writing the seeds of ${name}")
+  add_custom_target(${name}_run ALL DEPENDS ${stamp})
+endfunction()
+
+add_subdirectory(shared)
+add_subdirectory(core)
+mivo_fuzz_instrument(Shared CoreObjects)
+# The fuzz targets link Core's objects; the library made of them is not needed.
+set_target_properties(Core PROPERTIES EXCLUDE_FROM_ALL ON)
+
+add_subdirectory(shared/fuzz)
+add_subdirectory(core/app/scenefile/fuzz)
+add_subdirectory(core/materials/fuzz)
+# The picture plug-in's targets, which compile its decoding sources themselves.
+add_subdirectory(plugins/pixlode/fuzz)

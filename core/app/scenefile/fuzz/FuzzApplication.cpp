@@ -1,0 +1,92 @@
+#include "FuzzApplication.h"
+
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace FuzzApplication {
+
+namespace {
+
+struct sProcess
+{
+    sProcess() : home(QDir::tempPath() + QStringLiteral("/mivo-fuzz-XXXXXX"))
+    {
+        if (!home.isValid())
+            Fail("no temporary folder");
+        // Before the application object: its settings and folders land in the temporary home.
+        IsolateUserFolders(home.path());
+        application = std::make_unique<Application>(argc, argv);
+        application->Init(LoggingModeNowhere);
+        application->StartPlugins();
+        folder = home.path() + QStringLiteral("/work");
+        if (!QDir().mkpath(folder))
+            Fail("no working folder");
+    }
+
+    QTemporaryDir home;
+    int argc = 1;
+    char name[12] = "mivo-fuzzer";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<Application> application;
+    QString folder;
+};
+
+sProcess& Process()
+{
+    static sProcess process;
+    return process;
+}
+
+} // namespace
+
+Application& App()
+{
+    return *Process().application;
+}
+
+QString Folder()
+{
+    return Process().folder;
+}
+
+std::unique_ptr<CoreInstance> NewDocument()
+{
+    return std::unique_ptr<CoreInstance>(qobject_cast<CoreInstance*>(App().CreateCoreInstance()));
+}
+
+bool LoadAndTurnEvents(CoreInstance& document, const QString& path, bool load)
+{
+    bool ended = false;
+    bool done = false;
+    // Lives on this thread, so the worker's signals reach it queued.
+    QObject receiver;
+    QObject::connect(&document, &ICoreInstance::sceneLoadingDone, &receiver, [&] { ended = done = true; });
+    QObject::connect(&document, &ICoreInstance::sceneLoadingError, &receiver, [&] { ended = true; });
+    const bool loaded = document.LoadScene(path, {true, load});
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (loaded != done)
+        Fail("the waited load's result differs from its signal");
+    return done;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        Fail("cannot write the input file");
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz target: %s\n", what);
+    std::abort();
+}
+
+} // namespace FuzzApplication

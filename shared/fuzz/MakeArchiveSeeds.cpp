@@ -1,0 +1,68 @@
+// Writes the archive target's seeds into <folder>/archive with Qt's zip writer: the entries stored and deflated,
+// alone and together, empty and repetitive.
+#include "ArchiveEntryNames.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QtGui/private/qzipwriter_p.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct sEntry
+{
+    const char* name;
+    QByteArray data;
+    QZipWriter::CompressionPolicy compression;
+};
+
+QByteArray Zip(const std::vector<sEntry>& entries)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QZipWriter writer(&buffer);
+    for (const sEntry& entry : entries) {
+        writer.setCompressionPolicy(entry.compression);
+        writer.addFile(QString::fromLatin1(entry.name), entry.data);
+    }
+    writer.close();
+    return buffer.data();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_archive_seeds <folder>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/archive");
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'p');
+    const QByteArray text = QByteArray("wood grain, oak, 12 mm\n").repeated(6);
+    const struct
+    {
+        const char* name;
+        QByteArray zip;
+    } seeds[] = {
+        {"stored", Zip({{ArchiveEntryNames[0], picture, QZipWriter::NeverCompress}})},
+        {"deflated", Zip({{ArchiveEntryNames[1], text, QZipWriter::AlwaysCompress}})},
+        {"stored-and-deflated", Zip({{ArchiveEntryNames[0], picture, QZipWriter::NeverCompress},
+                                     {ArchiveEntryNames[1], text, QZipWriter::AlwaysCompress},
+                                     {ArchiveEntryNames[2], QByteArray(), QZipWriter::AlwaysCompress}})},
+        {"empty-archive", Zip({})},
+    };
+    if (!QDir().mkpath(folder))
+        return 1;
+    for (const auto& seed : seeds) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(seed.name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(seed.zip) != seed.zip.size()) {
+            std::fprintf(stderr, "make_archive_seeds: cannot write %s\n", qPrintable(file.fileName()));
+            return 1;
+        }
+    }
+    return 0;
+}
