@@ -36,8 +36,9 @@ build_dir=build-fuzz
 if [[ -f $build_dir/CMakeCache.txt ]] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$build_dir/CMakeCache.txt"; then
   rm -rf "$build_dir"
 fi
-# -O1, as libFuzzer advises: most of the cold build is Core, and the targets run as fast as at -O2.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DMIVO_FUZZ=ON \
+# -O1, as libFuzzer advises: most of the cold build is Core, and the targets run as fast as at -O2. Warnings fail
+# it, so CI also keeps Shared and Core free of what only Clang warns about (tools/clang-build.sh checks the rest).
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DMIVO_FUZZ=ON -DMIVO_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
