@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -346,11 +347,17 @@ void Scene::ClearShadow()
         return;
     std::lock_guard<SceneMutex> hold(m_mutex);
     m_shadowBox = sBoundingBox();
+    // Every load and new document clears them: one pixel goes through the picture's conversion and its bytes
+    // are copied to the rest, since a write per pixel cost more than reading a small file.
     for (IImage* picture : {m_pShadowImage.get(), m_pShadowDisplayImage.get()}) {
-        for (int y = 0; y < picture->GetHeight(); ++y) {
-            for (int x = 0; x < picture->GetWidth(); ++x)
-                picture->SetPixel(x, y, glm::vec4(1.0f));
-        }
+        picture->SetPixel(0, 0, glm::vec4(1.0f));
+        const int channels = picture->GetFormat() == IImage::Gray ? 1 : picture->GetFormat() == IImage::RGB ? 3 : 4;
+        const size_t pixelBytes = size_t(channels) * (picture->GetDataType() == IImage::Byte ? 1 : sizeof(float));
+        const size_t total = pixelBytes * size_t(picture->GetWidth()) * size_t(picture->GetHeight());
+        auto* bytes = static_cast<char*>(picture->GetData());
+        // Doubling the filled part takes a handful of copies.
+        for (size_t filled = pixelBytes; filled < total; filled *= 2)
+            std::memcpy(bytes + filled, bytes, std::min(filled, total - filled));
     }
     m_bShadowValid.store(true);
 }
