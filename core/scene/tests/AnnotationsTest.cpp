@@ -138,7 +138,7 @@ TEST_F(Annotations, ACalloutOverEmptySpaceHangsAtTheTargetDistanceFacingTheCamer
     glm::vec3 origin, direction;
     ViewRay(glm::vec2(0.0f), origin, direction);
 
-    ICalloutNode* facet = m_scene.CreateCallout(0.0f, 0.0f, glm::vec2(3.0f, 4.0f), 1);
+    ICalloutNode* facet = m_scene.CreateCallout(0.0f, 0.0f, glm::vec2(3.0f, 4.0f), CalloutTypeText);
     auto* callout = dynamic_cast<CalloutNode*>(facet);
     ASSERT_NE(callout, nullptr);
     ExpectOneUndoStep(m_scene.GetRoot(), callout, 0);
@@ -153,7 +153,9 @@ TEST_F(Annotations, ACalloutOverEmptySpaceHangsAtTheTargetDistanceFacingTheCamer
     ExpectVec3Near(callout->GetRotationParameter()->GetValue(), glm::vec3(0.0f, 40.0f, 30.0f), 1e-4f);
     EXPECT_EQ(static_cast<Node&>(*callout).GetScaleParameter()->GetValue(), glm::vec3(1.0f));
     EXPECT_EQ(facet->GetOffsetParameter()->GetValue(), glm::vec2(3.0f, 4.0f));
-    EXPECT_EQ(facet->GetCalloutTypeParameter()->GetValue(), 1);
+    EXPECT_EQ(facet->GetCalloutTypeParameter()->GetValue(), CalloutTypeText);
+    // Made a text callout, it took a style to paint its label with.
+    EXPECT_NE(callout->GetCurrentStyle(), nullptr);
     EXPECT_EQ(m_scene.GetSelection(), std::set<ISceneElement*>{callout});
 }
 
@@ -164,7 +166,7 @@ TEST_F(Annotations, ACalloutOnASurfaceHangsFromTheHitMeshAlongTheSurfaceNormal)
     const glm::mat4 local = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0.0f, 0.0f, 1.0f)) *
                             glm::scale(glm::mat4(1.0f), glm::vec3(1.5f));
     MeshNode* mesh = AddTarget(local, [](float x, float) { return 0.5f * x; });
-    ICalloutNode* facet = m_scene.CreateCallout(0.1f, -0.2f, glm::vec2(0.0f), 0);
+    ICalloutNode* facet = m_scene.CreateCallout(0.1f, -0.2f, glm::vec2(0.0f), CalloutTypeImage);
     auto* callout = dynamic_cast<CalloutNode*>(facet);
     ASSERT_NE(callout, nullptr);
     ExpectOneUndoStep(*mesh, callout, 0);
