@@ -9,6 +9,7 @@
 #include "IImage.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
+#include "IModelLoader.h"
 
 #include <QSignalBlocker>
 
@@ -123,6 +124,12 @@ void NotifyMaterialListChanged(IMaterialManager* manager)
 {
     if (MaterialManager* impl = ManagerImpl(manager))
         impl->NotifyListChanged();
+}
+
+IMaterial* AddMaterialFromProperties(IMaterialManager* manager, const QString& name, const QVariantMap& properties)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    return impl ? impl->AddMaterialFromProperties(name, properties, sModelLoadingContext()) : nullptr;
 }
 
 void DetachMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QVariantMap>
 #include <QtContainerFwd>
 
 #include <glm/glm.hpp>
@@ -56,6 +58,9 @@ IMaterial* GetDefaultMaterial(IMaterialManager* manager);
 void ClearMaterials(IMaterialManager* manager);
 // Emits materialsListChanged(), for operations that changed the list behind the manager's back (pasting).
 void NotifyMaterialListChanged(IMaterialManager* manager);
+// A material built from a property map as model readers describe one (IMaterialCreator), appended without undo or
+// signal; null for any other manager.
+IMaterial* AddMaterialFromProperties(IMaterialManager* manager, const QString& name, const QVariantMap& properties);
 // For undoing an import: takes exactly these materials out of the list, without a signal; the floor and
 // materials not listed are passed over. The caller owns what was taken until AppendMaterials gives it back.
 void DetachMaterials(IMaterialManager* manager, const std::vector<IMaterial*>& materials);

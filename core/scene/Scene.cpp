@@ -290,26 +290,6 @@ bool IsMaterialUsedInScene(IScene* scene, IMaterial* material)
     return document && document->IsMaterialUsed(material);
 }
 
-ICalloutNode* Scene::CreateCallout(float, float, const glm::vec2&, int)
-{
-    return nullptr;
-}
-
-IImageNode* Scene::CreateWatermark(int, int, const QSize&, const QString&)
-{
-    return nullptr;
-}
-
-IDecalNode* Scene::CreateDecal(int, int, const QSize&, const QString&)
-{
-    return nullptr;
-}
-
-INoteNode* Scene::CreateNote(int, int, const QSize&)
-{
-    return nullptr;
-}
-
 std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>&)
 {
     return nullptr;
