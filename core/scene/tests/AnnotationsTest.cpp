@@ -1,6 +1,7 @@
 #include "scene/CalloutNode.h"
 #include "scene/DecalNode.h"
 #include "scene/ImageNode.h"
+#include "scene/MoveCalloutAnchorPointCommand.h"
 #include "scene/NoteNode.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
@@ -185,6 +186,20 @@ TEST_F(Annotations, ACalloutOnASurfaceHangsFromTheHitMeshAlongTheSurfaceNormal)
     // The callout's x axis is the surface normal in the world.
     const glm::vec3 worldNormal = glm::normalize(glm::mat3(mesh->GetWorldMatrix()) * glm::vec3(-0.5f, 0.0f, 1.0f));
     ExpectVec3Near(glm::normalize(glm::vec3(callout->GetWorldMatrix()[0])), worldNormal, 1e-4f);
+
+    // Dragging the anchor to the same hit turns the callout the same way: both take the normal into the node's
+    // axes by one rule. Compared by matrix, since angles near the poles have more than one form.
+    const glm::mat4 created = callout->GetWorldMatrix();
+    sRayHit ray;
+    MakeSegmentRay(ray, origin, origin + 2.0f * (anchor - origin));
+    m_scene.IntersectRay(ray);
+    ASSERT_EQ(ray.hitMeshNode, mesh);
+    const glm::vec3 hitNormal =
+        ray.hitGeometry->GetInterpolatedNormal(int(ray.rayHit.hit.primID), ray.rayHit.hit.u, ray.rayHit.hit.v);
+    MoveCalloutAnchorPointCommand drag(&m_scene, callout);
+    drag.MoveAnchor(mesh, anchor, hitNormal);
+    for (int column = 0; column < 4; ++column)
+        ExpectVec3Near(glm::vec3(callout->GetWorldMatrix()[column]), glm::vec3(created[column]), 1e-4f);
 }
 
 TEST_F(Annotations, AWatermarkDroppedAtACornerIsClampedToTheFrameEdge)
