@@ -77,6 +77,16 @@ protected:
         m_scene.SetAnimationKeyframe();
     }
 
+    // With the node alone selected, the clipboard fits nothing: no paste, nothing to undo, no key.
+    void ExpectPasteChangesNothingFor(Node* node)
+    {
+        Select({node});
+        EXPECT_FALSE(m_scene.CanPasteAnimationKeyframe());
+        m_scene.PasteAnimationKeyframe();
+        EXPECT_EQ(Undo().count(), 0);
+        EXPECT_TRUE(node->GetAnimationTracks(m_pAnimation).empty());
+    }
+
     // The elapsed time the next step measures.
     void SecondsSinceLastStep(double seconds)
     {
@@ -318,11 +328,7 @@ TEST_F(AnimationPlayback, APasteKeysTheSelectedCopiedNodesAtTheNewFrame)
     // The copied nodes unselected (and the camera no longer driven): nothing changes and nothing is left to undo.
     DrivesCamera()->SetValue(false);
     Undo().clear();
-    Select({other});
-    EXPECT_FALSE(m_scene.CanPasteAnimationKeyframe());
-    m_scene.PasteAnimationKeyframe();
-    EXPECT_EQ(Undo().count(), 0);
-    EXPECT_TRUE(other->GetAnimationTracks(m_pAnimation).empty());
+    ExpectPasteChangesNothingFor(other);
 }
 
 TEST_F(AnimationPlayback, ACopiedNodeDeletedSinceGivesNothingToANewNode)
@@ -334,12 +340,7 @@ TEST_F(AnimationPlayback, ACopiedNodeDeletedSinceGivesNothingToANewNode)
     // The node goes with the command that held it.
     Undo().clear();
 
-    Node* fresh = AddNode("fresh");
-    Select({fresh});
-    EXPECT_FALSE(m_scene.CanPasteAnimationKeyframe());
-    m_scene.PasteAnimationKeyframe();
-    EXPECT_EQ(Undo().count(), 0);
-    EXPECT_TRUE(fresh->GetAnimationTracks(m_pAnimation).empty());
+    ExpectPasteChangesNothingFor(AddNode("fresh"));
 }
 
 TEST_F(AnimationPlayback, FlagsAndKeyListFollowTheSelectionAndTheCamera)
