@@ -120,11 +120,12 @@ public:
     std::unique_ptr<ILightmap> CreateLightmap() override;
     void PutOnFloor(const std::vector<INode*>& nodes) override;
     QUndoStack* GetUndoStack() override;
-    // Keyframes and posing act on the active animation at its frame; without one they do nothing. Keying takes
-    // the selected plain nodes, mesh nodes and decals, and the camera when the animation drives it, at the
-    // frame rounded to a whole number, as one undo macro.
-    // Poses skeletons, the tree and (when driven) the camera under an animation-frame lock; when not playing,
-    // skinned ray casting follows 500 ms later (UpdateSkinnedGeometry).
+    // Posing and keyframes act on the active animation at its frame and do nothing without one. Keying takes
+    // the selected plain nodes, mesh nodes and decals, and the camera's node when the animation drives it, at
+    // the frame rounded to a whole number, as one undo macro; a paste that fits nothing pushes nothing.
+    //
+    // ApplyAnimationFrame poses skeletons, the tree and (when driven) the camera under an animation-frame
+    // lock; when not playing, skinned ray casting follows 500 ms later (UpdateSkinnedGeometry).
     void ApplyAnimationFrame() override;
     void SetAnimationKeyframe() override;
     void DeleteAnimationKeyframe() override;
@@ -332,7 +333,8 @@ public:
     void OnAnimationCameraControlChanged(IAnimation* animation);
     // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29).
     void UpdateAnimationKeyframeFlags();
-    // 28: an animation is active, not playing, and it drives the camera or a keyed kind is selected.
+    // 28: an animation is active, not playing, and it drives the camera or a keyed kind is selected. Both
+    // flags are assigned without undo and without a lock: they are the panels' state, not the document's.
     void UpdateCanSetKeyframe();
     // 29: an animation is active, not playing, and the camera (when driven) or a selected keyed node has a key
     // at the rounded frame.
