@@ -90,6 +90,10 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
     connect(&m_skinningTimer, &QTimer::timeout, this, &Scene::UpdateSkinnedGeometry);
     connect(&m_shadowTimer, &QTimer::timeout, this, &Scene::StartShadowTask);
     connect(this, &Scene::updateShadow, this, &Scene::onUpdateShadow);
+    // Direct: the copy must follow at once, whichever thread assigns the flag.
+    connect(
+        &m_animationEnabled, &IParameter::changed, this, [this] { m_bPlaying.store(m_animationEnabled.GetValue()); },
+        Qt::DirectConnection);
 
     m_rayDevice = rtcNewDevice("verbose=0");
     if (m_rayDevice) {
@@ -389,8 +393,7 @@ void Scene::OnParameterChanged(int id)
         emit cameraChanged();
         break;
     case Ids::AnimationFrame:
-        // Stands for the delete-keyframe flag alone until playback refreshes the flags one by one.
-        UpdateAnimationKeyframeFlags();
+        UpdateCanDeleteKeyframe();
         ApplyAnimationFrame();
         // A frame chosen by the user stops playback; one written by playback does not.
         if (!m_bFrameUpdateGuard.load() && m_animationEnabled.GetValue())

@@ -4,6 +4,7 @@
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/CalloutStyleManager.h"
 #include "scene/Camera.h"
+#include "scene/KeyframeClipboard.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ModificationLock.h"
@@ -119,7 +120,12 @@ public:
     std::unique_ptr<ILightmap> CreateLightmap() override;
     void PutOnFloor(const std::vector<INode*>& nodes) override;
     QUndoStack* GetUndoStack() override;
-    // Nothing without an active animation, which the document cannot have yet.
+    // Posing and keyframes act on the active animation at its frame and do nothing without one. Keying takes
+    // the selected plain nodes, mesh nodes and decals, and the camera's node when the animation drives it, at
+    // the frame rounded to a whole number, as one undo macro; a paste that fits nothing pushes nothing.
+    //
+    // ApplyAnimationFrame poses skeletons, the tree and (when driven) the camera under an animation-frame
+    // lock; when not playing, skinned ray casting follows 500 ms later (UpdateSkinnedGeometry).
     void ApplyAnimationFrame() override;
     void SetAnimationKeyframe() override;
     void DeleteAnimationKeyframe() override;
@@ -269,7 +275,12 @@ public:
     // Updates the selection's keyframe flags (28, 29), then emits selectionChanged and keyframesChanged.
     void NotifySelectionChanged();
 
-    // Playback. Set while playback itself writes an animation's frame, so that the change does not stop it.
+    // Playback. One step of the active animation by the time since the last one (the renderer calls it once a
+    // frame); true while it moved the frame. On another thread it only queues the step to the scene's thread
+    // (at most one waiting) and answers from playing (26) alone, so that the frame changes one event-loop turn
+    // later.
+    bool AdvanceAnimation();
+    // Set while playback itself writes an animation's frame, so that the change does not stop it.
     void SetFrameUpdateGuard(bool guard);
     bool IsFrameUpdateGuarded() const;
     // When playing was last switched or a frame was last advanced.
@@ -320,8 +331,22 @@ public:
     void OnAnimationFrameChanged(IAnimation* animation);
     // An animation's controls-camera flag changed: NotifySelectionChanged.
     void OnAnimationCameraControlChanged(IAnimation* animation);
-    // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29). Nothing until playback.
+    // Refreshes canSetAnimationKeyframe (28) and canDeleteAnimationKeyframe (29).
     void UpdateAnimationKeyframeFlags();
+    // 28: an animation is active, not playing, and it drives the camera or a keyed kind is selected. Both
+    // flags are assigned without undo and without a lock: they are the panels' state, not the document's.
+    void UpdateCanSetKeyframe();
+    // 29: an animation is active, not playing, and the camera (when driven) or a selected keyed node has a key
+    // at the rounded frame.
+    void UpdateCanDeleteKeyframe();
+    // The keyframe clipboard's entries whose node is selected now, in clipboard order.
+    struct sSelectedKeyframeEntry
+    {
+        Node* node;
+        sKeyframeClipboardEntry entry;
+    };
+    std::vector<sSelectedKeyframeEntry> GetClipboardEntriesForSelection();
+    bool IsSkinningTimerActive() const;
 
     // Ray casting. Queries only read the committed ray scene, so workers may cast concurrently while the
     // scene is locked on their behalf.
@@ -377,7 +402,12 @@ private:
     // The hit geometry, looked up in the hit mesh node's own ray scene; null when the hit lies on content
     // that is no mesh node's.
     Geometry* HitGeometry(const sRayHit& ray) const;
+    // The skinning timer's handler: skinned meshes' ray casting at the active frame.
     void UpdateSkinnedGeometry();
+    // Starts the skinning timer on the scene's thread (queued from any other).
+    void StartSkinningTimer();
+    // One keyframe macro of the text (%1 the key frame) running edit on the camera's node and the keyed nodes.
+    void EditAnimationKeyframes(const QString& text, void (Node::*edit)(IAnimation*, float));
     // Shadow computation: see calcShadow.
     struct sShadowTrace;
     void StartShadowTask();
@@ -462,6 +492,10 @@ private:
     std::shared_ptr<IImage> m_pDisplayedLightmap;
     std::atomic<bool> m_bFrameUpdateGuard{false};
     std::chrono::steady_clock::time_point m_lastFrameTime{};
+    // Playing (26) for other threads' AdvanceAnimation, and whether a step is queued for the scene's thread.
+    std::atomic<bool> m_bPlaying{false};
+    std::atomic<bool> m_bAdvanceQueued{false};
+    sKeyframeClipboard m_keyframeClipboard;
     // Last, so that it is destroyed first: its commands point into the tree and the parameters.
     QUndoStack m_undoStack;
 };

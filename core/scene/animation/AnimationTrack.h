@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // The order in which EulerToQuaternion multiplies the three axis rotations (matrices for column vectors):
 // EulerXYZ is Rx Ry Rz.
@@ -77,6 +78,8 @@ public:
     // turn in the reverse order. EulerZYX for any other type.
     static eEulerOrder GetEulerOrder(eAnimationTrackType type, bool inverted);
     static const char* TypeName(eAnimationTrackType type);
+    // Expires with the track (see AnimationTrackHandle).
+    std::weak_ptr<const void> GetLifetime() const { return m_pLifetime; }
 
 private:
     eAnimationTrackType m_type;
@@ -88,4 +91,22 @@ private:
     mutable std::atomic<std::uint32_t> m_lastBound{0};
     std::vector<float> m_timeSamples;
     std::vector<float> m_values;
+    std::shared_ptr<const void> m_pLifetime = std::make_shared<char>();
+};
+
+// A track held without owning it, which reads null once the track is destroyed: undo commands outlive the
+// tracks they edit when a node drops its tracks or goes while they are on the stack.
+class AnimationTrackHandle
+{
+public:
+    explicit AnimationTrackHandle(AnimationTrack* track)
+        : m_pTrack(track), m_lifetime(track ? track->GetLifetime() : std::weak_ptr<const void>())
+    {
+    }
+
+    AnimationTrack* Get() const { return m_lifetime.expired() ? nullptr : m_pTrack; }
+
+private:
+    AnimationTrack* m_pTrack;
+    std::weak_ptr<const void> m_lifetime;
 };

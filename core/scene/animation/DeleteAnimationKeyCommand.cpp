@@ -1,9 +1,7 @@
 #include "scene/animation/DeleteAnimationKeyCommand.h"
 
-#include "scene/animation/AnimationTrack.h"
-
 DeleteAnimationKeyCommand::DeleteAnimationKeyCommand(AnimationTrack* track, int keyIndex, int componentCount)
-    : m_pTrack(track), m_iKeyIndex(keyIndex)
+    : m_track(track), m_iKeyIndex(keyIndex)
 {
     Q_UNUSED(componentCount);
     if (keyIndex >= 0 && keyIndex < track->GetKeyCount()) {
@@ -14,10 +12,12 @@ DeleteAnimationKeyCommand::DeleteAnimationKeyCommand(AnimationTrack* track, int 
 
 void DeleteAnimationKeyCommand::undo()
 {
-    m_pTrack->InsertKey(m_iKeyIndex, m_fTime, m_numbers);
+    if (AnimationTrack* track = m_track.Get())
+        track->InsertKey(m_iKeyIndex, m_fTime, m_numbers);
 }
 
 void DeleteAnimationKeyCommand::redo()
 {
-    m_pTrack->RemoveKey(m_iKeyIndex);
+    if (AnimationTrack* track = m_track.Get())
+        track->RemoveKey(m_iKeyIndex);
 }

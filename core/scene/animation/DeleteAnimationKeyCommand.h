@@ -1,13 +1,13 @@
 #pragma once
 
+#include "scene/animation/AnimationTrack.h"
+
 #include <QUndoCommand>
 
 #include <vector>
 
-class AnimationTrack;
-
 // Removes one key of a track; undo inserts it again with the time and numbers copied when the command was
-// made. No lock, no notification.
+// made. No lock, no notification; nothing once the track is gone.
 class DeleteAnimationKeyCommand : public QUndoCommand
 {
 public:
@@ -17,7 +17,7 @@ public:
     void redo() override;
 
 private:
-    AnimationTrack* m_pTrack;
+    AnimationTrackHandle m_track;
     int m_iKeyIndex;
     float m_fTime = 0.0f;
     std::vector<float> m_numbers;

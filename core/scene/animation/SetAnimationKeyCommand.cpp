@@ -1,11 +1,9 @@
 #include "scene/animation/SetAnimationKeyCommand.h"
 
-#include "scene/animation/AnimationTrack.h"
-
 #include <algorithm>
 
 SetAnimationKeyCommand::SetAnimationKeyCommand(AnimationTrack* track, float time, const std::vector<float>& numbers)
-    : m_pTrack(track), m_fTime(time), m_numbers(numbers), m_iKeyIndex(track->FindKey(time))
+    : m_track(track), m_fTime(time), m_numbers(numbers), m_iKeyIndex(track->FindKey(time))
 {
     if (m_iKeyIndex < 0) {
         const std::vector<float>& times = track->GetTimeSamples();
@@ -18,16 +16,22 @@ SetAnimationKeyCommand::SetAnimationKeyCommand(AnimationTrack* track, float time
 
 void SetAnimationKeyCommand::undo()
 {
+    AnimationTrack* track = m_track.Get();
+    if (!track)
+        return;
     if (m_previousNumbers.empty())
-        m_pTrack->RemoveKey(m_iKeyIndex);
+        track->RemoveKey(m_iKeyIndex);
     else
-        m_pTrack->SetKey(m_iKeyIndex, m_fTime, m_previousNumbers);
+        track->SetKey(m_iKeyIndex, m_fTime, m_previousNumbers);
 }
 
 void SetAnimationKeyCommand::redo()
 {
+    AnimationTrack* track = m_track.Get();
+    if (!track)
+        return;
     if (m_previousNumbers.empty())
-        m_pTrack->InsertKey(m_iKeyIndex, m_fTime, m_numbers);
+        track->InsertKey(m_iKeyIndex, m_fTime, m_numbers);
     else
-        m_pTrack->SetKey(m_iKeyIndex, m_fTime, m_numbers);
+        track->SetKey(m_iKeyIndex, m_fTime, m_numbers);
 }

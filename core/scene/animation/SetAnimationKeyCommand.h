@@ -1,13 +1,13 @@
 #pragma once
 
+#include "scene/animation/AnimationTrack.h"
+
 #include <QUndoCommand>
 
 #include <vector>
 
-class AnimationTrack;
-
 // Writes one key of a track at a time: replaces the key at exactly that time, or inserts a new one at its
-// sorted place (undo then removes it). No lock, no notification.
+// sorted place (undo then removes it). No lock, no notification; nothing once the track is gone.
 class SetAnimationKeyCommand : public QUndoCommand
 {
 public:
@@ -17,7 +17,7 @@ public:
     void redo() override;
 
 private:
-    AnimationTrack* m_pTrack;
+    AnimationTrackHandle m_track;
     float m_fTime;
     std::vector<float> m_numbers;
     int m_iKeyIndex;
