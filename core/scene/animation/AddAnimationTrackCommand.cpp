@@ -1,11 +1,10 @@
 #include "scene/animation/AddAnimationTrackCommand.h"
 
-#include "scene/animation/AnimationTrack.h"
 #include "scene/Node.h"
 
 AddAnimationTrackCommand::AddAnimationTrackCommand(Node* node, const QString& animationId,
                                                    std::unique_ptr<AnimationTrack> track)
-    : m_pNode(node), m_sAnimationId(animationId), m_pTrack(track.get()), m_pHeld(std::move(track))
+    : m_pNode(node), m_sAnimationId(animationId), m_track(track.get()), m_pHeld(std::move(track))
 {
 }
 
@@ -13,10 +12,13 @@ AddAnimationTrackCommand::~AddAnimationTrackCommand() = default;
 
 void AddAnimationTrackCommand::undo()
 {
-    m_iIndex = m_pNode->TakeAnimationTrack(m_sAnimationId, m_pTrack, m_pHeld);
+    AnimationTrack* track = m_track.Get();
+    if (m_pNode && track)
+        m_iIndex = m_pNode->TakeAnimationTrack(m_sAnimationId, track, m_pHeld);
 }
 
 void AddAnimationTrackCommand::redo()
 {
-    m_pNode->InsertAnimationTrackAt(m_sAnimationId, std::move(m_pHeld), m_iIndex);
+    if (m_pNode && m_pHeld)
+        m_pNode->InsertAnimationTrackAt(m_sAnimationId, std::move(m_pHeld), m_iIndex);
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "scene/animation/AnimationTrack.h"
+
+#include <QPointer>
 #include <QString>
 #include <QUndoCommand>
 
 #include <memory>
 
-class AnimationTrack;
 class Node;
 
 // Takes a track out of a node's list for an animation; undo puts it back at its former index. Owns the track
-// while it is out of the node. No lock, no notification.
+// while it is out of the node; does nothing once the node or a track left in it is gone. No lock, no notification.
 class DeleteAnimationTrackCommand : public QUndoCommand
 {
 public:
@@ -20,9 +22,9 @@ public:
     void redo() override;
 
 private:
-    Node* m_pNode;
+    QPointer<Node> m_pNode;
     QString m_sAnimationId;
-    AnimationTrack* m_pTrack;
+    AnimationTrackHandle m_track;
     std::unique_ptr<AnimationTrack> m_pHeld;
     int m_iIndex = -1;
 };

@@ -420,4 +420,22 @@ TEST_F(AnimationPlayback, KeyCommandsOutliveTheTracksTheyEdit)
     Undo().clear();
 }
 
+TEST_F(AnimationPlayback, TrackCommandsOutliveTheNodeTheyEdit)
+{
+    // A key on a node without tracks adds them; a node keyed at a single frame loses them with the key.
+    Node* node = AddNode("node");
+    KeyAt(node, 3.0f, glm::vec3(1.0f));
+    m_scene.DeleteAnimationKeyframe();
+    ASSERT_EQ(Undo().count(), 2);
+    Select({});
+    m_scene.GetRoot().RemoveChild(node, false);
+    delete node;
+
+    Undo().undo();
+    Undo().undo();
+    Undo().redo();
+    Undo().redo();
+    Undo().clear();
+}
+
 } // namespace
