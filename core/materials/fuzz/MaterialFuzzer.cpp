@@ -2,6 +2,7 @@
 // material's content, in a document whose materials and undo stack must come back as they were.
 #include "FuzzApplication.h"
 
+#include "materials/MaterialImpl.h"
 #include "scene/Scene.h"
 
 #include "Exceptions.h"
@@ -9,6 +10,7 @@
 #include "IModelLoader.h"
 #include "IModelSaver.h"
 
+#include <QDomDocument>
 #include <QUndoStack>
 
 #include <cstddef>
@@ -19,12 +21,47 @@ using namespace FuzzApplication;
 
 namespace {
 
+// The same elements, attributes and texts in the same order: what the material file would hold, without writing it.
+bool SameNode(const QDomNode& a, const QDomNode& b)
+{
+    if (a.nodeType() != b.nodeType() || a.nodeName() != b.nodeName() || a.nodeValue() != b.nodeValue())
+        return false;
+    const QDomNamedNodeMap attributesA = a.attributes();
+    const QDomNamedNodeMap attributesB = b.attributes();
+    if (attributesA.count() != attributesB.count())
+        return false;
+    for (int index = 0; index < attributesA.count(); ++index) {
+        const QDomAttr attribute = attributesA.item(index).toAttr();
+        if (!attributesB.contains(attribute.name()) ||
+            attributesB.namedItem(attribute.name()).toAttr().value() != attribute.value())
+            return false;
+    }
+    QDomNode childA = a.firstChild();
+    QDomNode childB = b.firstChild();
+    for (; !childA.isNull() && !childB.isNull(); childA = childA.nextSibling(), childB = childB.nextSibling()) {
+        if (!SameNode(childA, childB))
+            return false;
+    }
+    return childA.isNull() && childB.isNull();
+}
+
+// The material's content as the file writer sees it.
+QDomDocument ContentOf(MaterialImpl& material)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("material"));
+    document.appendChild(root);
+    material.WriteXml(document, root, sModelSavingContext());
+    return document;
+}
+
 struct sMaterialDocument
 {
     sMaterialDocument()
         : document(NewDocument()), materials(document->GetSceneImpl().GetMaterialManager()),
-          undo(document->GetSceneImpl().GetUndoStack()), kept(materials->CreateMaterial(QStringLiteral("Kept"))),
-          keptXml(kept->SaveToXml(sModelSavingContext()))
+          undo(document->GetSceneImpl().GetUndoStack()),
+          kept(qobject_cast<MaterialImpl*>(materials->CreateMaterial(QStringLiteral("Kept")))),
+          keptContent(ContentOf(*kept))
     {
         context.fileName = Folder() + QStringLiteral("/input.mivoMaterial");
         context.folder = Folder();
@@ -43,15 +80,21 @@ struct sMaterialDocument
         }
         if (materials->GetMaterialCount() != materialCount)
             Fail("the material list did not come back");
-        if (kept->SaveToXml(sModelSavingContext()) != keptXml)
+    }
+
+    // Once per input, after both steps: undoing the replacement restores what the material was before it, so a
+    // change the import made to it would still show here.
+    void CheckKept() const
+    {
+        if (!SameNode(ContentOf(*kept).documentElement(), keptContent.documentElement()))
             Fail("the replaced material did not come back");
     }
 
     std::unique_ptr<CoreInstance> document;
     IMaterialManager* materials;
     QUndoStack* undo;
-    IMaterial* kept;
-    const QByteArray keptXml;
+    MaterialImpl* kept;
+    const QDomDocument keptContent;
     sModelLoadingContext context;
 };
 
@@ -77,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     };
     tryStep([&] { document.materials->ImportMaterial(xml, document.context, materialCount); });
     tryStep([&] { document.materials->ReplaceMaterial(document.kept, xml, document.context); });
+    document.CheckKept();
     return 0;
 }
