@@ -22,6 +22,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -311,6 +313,16 @@ inline glm::vec3 Vec3At(const QByteArray& file, qint64 offset)
     return glm::vec3(qFromLittleEndian<float>(file.constData() + offset),
                      qFromLittleEndian<float>(file.constData() + offset + 4),
                      qFromLittleEndian<float>(file.constData() + offset + 8));
+}
+
+// The picture as the bytes of a PNG file.
+inline QByteArray PngBytes(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "PNG").write(picture);
+    return bytes;
 }
 
 inline void PatchUint32(QByteArray& file, qint64 offset, quint32 value)

@@ -5,10 +5,8 @@
 #include "IImage.h"
 #include "IImageManager.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -40,15 +38,6 @@ QByteArray Bytes(const std::shared_ptr<IImage>& picture)
     const int channels = picture->GetFormat() == IImage::Gray ? 1 : picture->GetFormat() == IImage::RGB ? 3 : 4;
     return QByteArray(static_cast<const char*>(picture->GetData()),
                       picture->GetWidth() * picture->GetHeight() * channels);
-}
-
-QByteArray Png(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "PNG").write(picture);
-    return bytes;
 }
 
 // A file whose settings hold only a lightmap chunk of the given bytes.
@@ -135,10 +124,10 @@ TEST_F(SceneFileLightmapTest, LightmapChunksThatGiveNoGreyPictureLoadNoneAndTheD
         const char* warning;
     };
     const Row rows[] = {
-        {"colour picture: its red", Png(colour), 200, nullptr},
+        {"colour picture: its red", PngBytes(colour), 200, nullptr},
         {"undecodable bytes", QByteArray("not a picture at all"), -1, nullptr},
         {"zero length", QByteArray(), -1, nullptr},
-        {"taller than 16384", Png(tall), -1, "WARNING Lightmap picture too large, skipped"},
+        {"taller than 16384", PngBytes(tall), -1, "WARNING Lightmap picture too large, skipped"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -52,7 +52,6 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1562,11 +1561,7 @@ QByteArray Png(const QSize& size)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "PNG").write(picture);
-    return bytes;
+    return PngBytes(picture);
 }
 
 bool IsFreshId(const QString& id)
