@@ -200,13 +200,17 @@ QString MakeUniqueMaterialName(MaterialManager* manager, const QString& name)
     }
 }
 
-MaterialImpl::MaterialImpl(MaterialManager* manager, const QString& name)
+sMaterialContent::sMaterialContent() = default;
+sMaterialContent::~sMaterialContent() = default;
+
+MaterialImpl::MaterialImpl(MaterialManager* manager, const QString& name, Layers layers)
     : m_pManager(manager), m_guid(QUuid::createUuid()),
       m_name(MakeUniqueMaterialName(manager, name), ParameterIds::MaterialName, this, this),
       m_doubleSided(false, ParameterIds::MaterialDoubleSided, this),
       m_forceExport(false, ParameterIds::MaterialForceExport, this)
 {
-    m_layers.push_back(new MaterialLayerImpl(this));
+    if (layers == Layers::Default)
+        m_layers.push_back(new MaterialLayerImpl(this));
     UpdateActiveLayers(false);
 }
 
@@ -425,6 +429,31 @@ void MaterialImpl::DeleteLayers()
         delete m_layers.back();
         m_layers.pop_back();
     }
+}
+
+void MaterialImpl::SwapContent(sMaterialContent& content)
+{
+    std::swap(m_guid, content.guid);
+    const bool doubleSided = m_doubleSided.GetValue();
+    const bool forceExport = m_forceExport.GetValue();
+    m_doubleSided.SetValueNoUndo(content.doubleSided);
+    m_forceExport.SetValueNoUndo(content.forceExport);
+    content.doubleSided = doubleSided;
+    content.forceExport = forceExport;
+
+    std::vector<std::unique_ptr<MaterialLayerImpl>> taken;
+    taken.reserve(m_layers.size());
+    for (MaterialLayerImpl* layer : m_layers)
+        taken.emplace_back(layer);
+    m_layers.clear();
+    m_activeLayers.clear();
+    for (std::unique_ptr<MaterialLayerImpl>& layer : content.layers)
+        m_layers.push_back(layer.release());
+    content.layers = std::move(taken);
+    UpdateActiveLayers(false);
+
+    std::swap(m_thumbnail, content.thumbnail);
+    std::swap(m_bHasThumbnail, content.hasThumbnail);
 }
 
 void MaterialImpl::CollectTextureFileNames(QSet<QString>& fileNames) const

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <memory>
 #include <vector>
 
 class MaterialLayerImpl;
@@ -21,6 +22,22 @@ class QDomDocument;
 class QDomElement;
 class RenderContext;
 class Scene;
+
+// Everything of a material but its name: what replacing the content takes out of the material, and its undo back.
+struct sMaterialContent
+{
+    sMaterialContent();
+    ~sMaterialContent();
+    sMaterialContent(const sMaterialContent&) = delete;
+    sMaterialContent& operator=(const sMaterialContent&) = delete;
+
+    QUuid guid;
+    bool doubleSided = false;
+    bool forceExport = false;
+    std::vector<std::unique_ptr<MaterialLayerImpl>> layers;
+    QImage thumbnail;
+    bool hasThumbnail = false;
+};
 
 // A named stack of layers (see IMaterial.h). Its GUID names the material's current state: every edit, wrapped
 // in the undo macro "Edit material <name>", gives a new one and undo the old one back. The render summary
@@ -31,8 +48,15 @@ class MaterialImpl : public IMaterial, public IParameterOwner, public IStringPar
     Q_OBJECT
 
 public:
-    // Named with the unique form of name among the manager's materials; one default layer.
-    MaterialImpl(MaterialManager* manager, const QString& name);
+    // One default layer, or none for a reader that builds its own.
+    enum class Layers
+    {
+        Default,
+        None
+    };
+
+    // Named with the unique form of name among the manager's materials.
+    MaterialImpl(MaterialManager* manager, const QString& name, Layers layers = Layers::Default);
     ~MaterialImpl() override;
 
     QByteArray SaveToXml(const sModelSavingContext& context) override;
@@ -95,6 +119,8 @@ public:
     void InsertLayer(MaterialLayerImpl* layer, size_t index);
     MaterialLayerImpl* TakeLayer(size_t index);
     void DeleteLayers();
+    // Exchanges everything but the name with content, without undo; the flags notify as parameters do.
+    void SwapContent(sMaterialContent& content);
 
     void CollectTextureFileNames(QSet<QString>& fileNames) const;
     void UpdateTextureFileNames(const QMap<QString, QString>& renames);

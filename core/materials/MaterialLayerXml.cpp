@@ -1,6 +1,8 @@
 // The "layer" element of the material file: its writer and its reader.
 #include "materials/MaterialLayerImpl.h"
 
+#include "materials/XmlDocumentText.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QSignalBlocker>
@@ -117,7 +119,7 @@ QByteArray MaterialLayerImpl::SaveToXml(const sModelSavingContext& context)
     QDomElement layer = document.createElement(QStringLiteral("layer"));
     document.appendChild(layer);
     WriteXml(document, layer, context);
-    return document.toByteArray(1);
+    return SerializeXmlDocument(document);
 }
 
 void MaterialLayerImpl::WriteXml(QDomDocument& document, QDomElement& layer, const sModelSavingContext& context)

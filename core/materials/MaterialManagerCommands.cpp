@@ -19,6 +19,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <utility>
 
 // The manager's list edits. Each command holds the manager and its material through handles that clear when
 // they die, and owns the material while it is out of the list (made and not yet added, or removed), deleting
@@ -44,15 +45,6 @@ size_t IndexOf(MaterialManager& manager, const IMaterial* material)
 size_t InsertionIndex(size_t index)
 {
     return index == 0 ? 1 : index;
-}
-
-// Empty names, both flags clear, no file version.
-sModelLoadingContext EmptyLoadingContext()
-{
-    sModelLoadingContext context;
-    context.replaceScene = false;
-    context.reportProgress = false;
-    return context;
 }
 
 class CreateMaterialCommand : public QUndoCommand
@@ -140,39 +132,55 @@ private:
     size_t m_to;
 };
 
-// The material takes everything but its name from the XML; undo reads the previous document, thumbnail included.
+// The material takes everything but its name from the XML, read once on the first redo. The content it had waits
+// in the command and undo and redo swap the two, so the layers come back as the same objects and edits made to
+// them before stay undoable. XML that does not read leaves the material as it was.
 class ReplaceMaterialCommand : public QUndoCommand
 {
 public:
-    ReplaceMaterialCommand(MaterialImpl* material, const QByteArray& newXml, const QByteArray& oldXml,
-                           const sModelLoadingContext& context)
-        : m_pMaterial(material), m_sName(material->GetName()), m_newXml(newXml), m_oldXml(oldXml), m_context(context)
+    ReplaceMaterialCommand(MaterialImpl* material, const QByteArray& xml, const sModelLoadingContext& context)
+        : m_pMaterial(material), m_sName(material->GetName()), m_xml(xml), m_context(context)
     {
     }
 
-    void redo() override { Read(m_newXml, m_context); }
-    void undo() override { Read(m_oldXml, EmptyLoadingContext()); }
-
-private:
-    void Read(const QByteArray& xml, const sModelLoadingContext& context)
+    void redo() override
     {
-        if (!m_pMaterial)
+        if (!m_pMaterial || m_bUnread)
             return;
         // Shadow workers read the layers under the scene lock.
         SceneLockGuard lock(SceneOfOwner(m_pMaterial), SceneModificationMaterials);
-        // The document writes the flags only when set, and the reader keeps a flag it does not find.
-        m_pMaterial->DoubleSided().SetValueNoUndo(false);
-        m_pMaterial->GetForceExportParameter()->SetValueNoUndo(false);
-        m_pMaterial->LoadFromXml(xml, context);
-        m_pMaterial->Name().SetValueNoUndo(m_sName);
+        m_pMaterial->SwapContent(m_other);
+        if (!m_bRead) {
+            m_bRead = true;
+            const QByteArray xml = std::exchange(m_xml, QByteArray());
+            // The material is empty here: the document fills it, or it takes its content back.
+            if (!m_pMaterial->LoadFromXml(xml, m_context)) {
+                m_pMaterial->SwapContent(m_other);
+                m_bUnread = true;
+                return;
+            }
+            m_pMaterial->Name().SetValueNoUndo(m_sName);
+        }
         m_pMaterial->OnParameterChanged(ParameterIds::MaterialContentReplaced);
     }
 
+    void undo() override
+    {
+        if (!m_pMaterial || m_bUnread)
+            return;
+        SceneLockGuard lock(SceneOfOwner(m_pMaterial), SceneModificationMaterials);
+        m_pMaterial->SwapContent(m_other);
+        m_pMaterial->OnParameterChanged(ParameterIds::MaterialContentReplaced);
+    }
+
+private:
     QPointer<MaterialImpl> m_pMaterial;
     QString m_sName;
-    QByteArray m_newXml;
-    QByteArray m_oldXml;
+    QByteArray m_xml;
     sModelLoadingContext m_context;
+    sMaterialContent m_other;
+    bool m_bRead = false;
+    bool m_bUnread = false;
 };
 
 // What a loader's material becomes: the floor material for its name (read on a full load only), else a new
@@ -188,7 +196,7 @@ IMaterial* AddLoadedMaterial(MaterialManager& manager, std::vector<MaterialImpl*
             read(*floor);
         return floor;
     }
-    auto material = std::make_unique<MaterialImpl>(&manager, name);
+    auto material = std::make_unique<MaterialImpl>(&manager, name, MaterialImpl::Layers::None);
     if (!read(*material))
         return nullptr;
     if (!material->GetUuid().isNull()) {
@@ -213,9 +221,12 @@ IMaterial* MaterialManager::CreateMaterial(const QString& name)
 
 IMaterial* MaterialManager::ImportMaterial(const QByteArray& xml, const sModelLoadingContext& context, size_t index)
 {
-    auto material = std::make_unique<MaterialImpl>(this, QString());
+    auto material = std::make_unique<MaterialImpl>(this, QString(), MaterialImpl::Layers::None);
     // Data that does not parse still adds the material, at its defaults.
-    material->LoadFromXml(xml, context);
+    if (!material->LoadFromXml(xml, context)) {
+        material->InsertLayer(new MaterialLayerImpl(material.get()), 0);
+        material->UpdateActiveLayers(false);
+    }
     MaterialImpl* imported = material.get();
     PushCommand(new CreateMaterialCommand(this, std::move(material), InsertionIndex(index)));
     return imported;
@@ -288,8 +299,7 @@ void MaterialManager::ReplaceMaterial(IMaterial* material, const QByteArray& xml
     auto* replaced = qobject_cast<MaterialImpl*>(material);
     if (!replaced || !OwnsMaterial(replaced))
         return;
-    const QByteArray oldXml = replaced->SaveToXml(sModelSavingContext());
-    PushCommand(new ReplaceMaterialCommand(replaced, xml, oldXml, context));
+    PushCommand(new ReplaceMaterialCommand(replaced, xml, context));
 }
 
 IMaterial* MaterialManager::AddMaterialFromXml(const QString& name, const QDomElement& element,

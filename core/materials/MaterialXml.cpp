@@ -4,6 +4,7 @@
 
 #include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialManager.h"
+#include "materials/XmlDocumentText.h"
 #include "materials/XmlLimits.h"
 
 #include "Exceptions.h"
@@ -16,9 +17,6 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
-#include <QXmlStreamWriter>
-
-#include <algorithm>
 
 namespace {
 
@@ -29,56 +27,6 @@ constexpr int MaxThumbnailSide = 4096;
 
 // More are not a material anyone made; reading stops there.
 constexpr size_t MaxMaterialLayers = 256;
-
-// Qt 5's DOM keeps attributes in a hash whose order changes from one process to the next, and saved materials
-// must come out byte for byte the same: "name", "guid" and "version" lead, any others follow by name.
-int AttributeRank(const QString& name)
-{
-    static const QString leading[] = {QStringLiteral("name"), QStringLiteral("guid"), QStringLiteral("version")};
-    const auto found = std::find(std::begin(leading), std::end(leading), name);
-    return int(found - std::begin(leading));
-}
-
-void WriteNode(QXmlStreamWriter& writer, const QDomNode& node)
-{
-    if (node.isText()) {
-        writer.writeCharacters(node.nodeValue());
-        return;
-    }
-    if (!node.isElement())
-        return;
-    const QDomElement element = node.toElement();
-    writer.writeStartElement(element.tagName());
-    const QDomNamedNodeMap attributes = element.attributes();
-    std::vector<QDomAttr> ordered;
-    for (int index = 0; index < attributes.count(); ++index)
-        ordered.push_back(attributes.item(index).toAttr());
-    std::sort(ordered.begin(), ordered.end(), [](const QDomAttr& a, const QDomAttr& b) {
-        const int rankA = AttributeRank(a.name());
-        const int rankB = AttributeRank(b.name());
-        return rankA != rankB ? rankA < rankB : a.name() < b.name();
-    });
-    for (const QDomAttr& attribute : ordered)
-        writer.writeAttribute(attribute.name(), attribute.value());
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
-        WriteNode(writer, child);
-    writer.writeEndElement();
-}
-
-// The document as text, indented by one blank per level, without an XML declaration.
-QByteArray SerializeDocument(const QDomDocument& document)
-{
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.setAutoFormatting(true);
-    writer.setAutoFormattingIndent(1);
-    WriteNode(writer, document.documentElement());
-    writer.writeEndDocument();
-    // Without a declaration the writer still breaks the line before the root element.
-    if (bytes.startsWith('\n'))
-        bytes.remove(0, 1);
-    return bytes;
-}
 
 // "3.0" as major x 256 + minor; the context's version when the text has no dot, 0 when that is unknown too.
 uint16_t ReadVersion(const QDomElement& material, const sModelLoadingContext& context)
@@ -125,7 +73,7 @@ QByteArray MaterialImpl::SaveToXml(const sModelSavingContext& context)
     QDomElement material = document.createElement(QStringLiteral("material"));
     document.appendChild(material);
     WriteXml(document, material, context);
-    return SerializeDocument(document);
+    return SerializeXmlDocument(document);
 }
 
 void MaterialImpl::WriteXml(QDomDocument& document, QDomElement& material, const sModelSavingContext& context)

@@ -1,6 +1,7 @@
 #include "materials/TextureImpl.h"
 
 #include "materials/TextureLoadCommand.h"
+#include "materials/XmlDocumentText.h"
 #include "materials/XmlLimits.h"
 #include "render/GlDeletionQueue.h"
 #include "render/MaterialProgram.h"
@@ -207,7 +208,7 @@ QByteArray TextureImpl::SaveToXml(const sModelSavingContext& context)
     QDomElement root = document.createElement(QStringLiteral("texture"));
     document.appendChild(root);
     WriteXml(document, root, context);
-    return document.toByteArray(1);
+    return SerializeXmlDocument(document);
 }
 
 void TextureImpl::SetValues(bool enabled, const QString& fileName, const glm::vec4& crop, int wrapX, int wrapY,

@@ -12,7 +12,9 @@
 #include "Exceptions.h"
 #include "IApplicationContext.h"
 #include "IBooleanParameter.h"
+#include "IMaterialLayer.h"
 #include "IModelLoader.h"
+#include "IScalarParameter.h"
 #include "IStringParameter.h"
 #include "ParameterIds.h"
 
@@ -227,6 +229,8 @@ TEST_F(MaterialManagerTest, ImportsAndMeasuredMaterialsGoAfterTheFloorAndAppendP
     IMaterial* broken = materials.ImportMaterial("<material", LoadingContext(false), 1);
     EXPECT_EQ(materials.GetMaterial(1), broken) << "data that does not parse still adds a material";
     EXPECT_EQ(broken->GetName(), QStringLiteral(" 1"));
+    EXPECT_EQ(broken->GetLayerCount(), 1u) << "at its defaults";
+    EXPECT_EQ(imported->GetLayerCount(), 0u) << "the document's layers only";
 
     IMaterial* gold = materials.CreateMeasuredMaterial(MetalTable("Gold"), 99);
     ASSERT_EQ(materials.GetMaterialCount(), 4u);
@@ -301,4 +305,55 @@ TEST_F(MaterialManagerTest, ReplacingKeepsTheNameAndUndoBringsBackTheThumbnail)
     // The picture is back; like any change, the undo marks it for redrawing.
     ASSERT_EQ(material->GetThumbnail().size(), QSize(8, 8));
     EXPECT_NEAR(material->GetThumbnail().pixelColor(4, 4).green(), 200, 8);
+}
+
+TEST_F(MaterialManagerTest, ReplacingSwapsTheSameLayersBackSoEarlierEditsStayUndoable)
+{
+    IMaterialManager& materials = Manager();
+    auto* material = qobject_cast<MaterialImpl*>(materials.CreateMaterial(QStringLiteral("Kept")));
+    IMaterialLayer* layer = material->GetLayer(0);
+    layer->GetBumpParameter()->SetValue(2.0f);
+    material->GetForceExportParameter()->SetValueNoUndo(true);
+    const QString guid = material->GetGuid();
+
+    materials.ReplaceMaterial(material, "<material name=\"Other\"><layer/><layer/></material>", LoadingContext(false));
+    ASSERT_EQ(material->GetLayerCount(), 2u);
+    EXPECT_FALSE(material->GetForceExportParameter()->GetValue());
+    for (int round = 0; round < 2; ++round) {
+        UndoStack().undo();
+        ASSERT_EQ(material->GetLayerCount(), 1u);
+        EXPECT_EQ(material->GetLayer(0), layer);
+        EXPECT_EQ(material->GetActiveLayers(), std::vector<MaterialLayerImpl*>{material->GetLayerImpl(0)});
+        EXPECT_TRUE(material->GetForceExportParameter()->GetValue());
+        EXPECT_EQ(material->GetGuid(), guid);
+        UndoStack().redo();
+        EXPECT_EQ(material->GetLayerCount(), 2u);
+    }
+    UndoStack().undo();
+    UndoStack().undo();
+    EXPECT_EQ(layer->GetBumpParameter()->GetValue(), 0.0f) << "the edit before the replacement is undone";
+
+    // XML that does not read leaves the material as it was, in both directions.
+    const int steps = UndoStack().count();
+    for (const QByteArray& unread : {QByteArray("<material"), QByteArray("<layer/>"), QByteArray()}) {
+        materials.ReplaceMaterial(material, unread, LoadingContext(false));
+        EXPECT_EQ(material->GetLayer(0), layer) << unread.constData();
+        EXPECT_EQ(material->GetLayerCount(), 1u);
+        EXPECT_TRUE(material->GetForceExportParameter()->GetValue());
+        UndoStack().undo();
+        UndoStack().redo();
+        EXPECT_EQ(material->GetLayer(0), layer);
+    }
+    EXPECT_LE(UndoStack().count(), steps + 3);
+
+    // Commands holding the material or its replaced layers die in either order.
+    materials.ReplaceMaterial(material, "<material name=\"Other\"><layer/></material>", LoadingContext(false));
+    materials.RemoveMaterials({material});
+    UndoStack().clear();
+    IMaterial* created = materials.CreateMaterial(QStringLiteral("Created"));
+    materials.ReplaceMaterial(created, "<material name=\"Other\"><layer/></material>", LoadingContext(false));
+    UndoStack().undo();
+    UndoStack().undo();
+    materials.CreateMaterial(QStringLiteral("Truncates"));
+    EXPECT_EQ(materials.GetMaterialCount(), 2u);
 }

@@ -292,4 +292,38 @@ TEST_F(MaterialTest, WritingReadingElsewhereAndWritingAgainGivesTheSameBytes)
     EXPECT_EQ(imported->SaveToXml(sModelSavingContext()), first);
 }
 
+TEST_F(MaterialTest, CharactersXmlCannotCarryAreSavedAsReplacementsAndTheFileReadsBack)
+{
+    const QChar replacement = QChar::ReplacementCharacter;
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        QString name;
+        QString saved;
+    } cases[] = {
+        {QString(QChar(0xD800)) + QStringLiteral("x"), QString(replacement) + QStringLiteral("x")},
+        {QStringLiteral("a") + QChar(0xDC00), QStringLiteral("a") + replacement},
+        {QStringLiteral("bell\a tab\t"), QStringLiteral("bell") + replacement + QStringLiteral(" tab\t")},
+        {QStringLiteral("end") + QChar(0xFFFF), QStringLiteral("end") + replacement},
+        {pair + QStringLiteral(" kept"), pair + QStringLiteral(" kept")},
+    };
+    for (const auto& test : cases) {
+        MaterialImpl* material = AddMaterial(test.name);
+        material->GetLayerImpl(0)->GetNameParameter()->SetValueNoUndo(test.name);
+        const QByteArray xml = material->SaveToXml(sModelSavingContext());
+
+        TestDocument other;
+        auto* target = qobject_cast<MaterialManager*>(other.GetSceneImpl().GetMaterialManager());
+        auto* read = new MaterialImpl(target, QString());
+        target->InsertMaterial(read, 1);
+        ASSERT_TRUE(read->LoadFromXml(xml, sModelLoadingContext())) << xml.toStdString();
+        EXPECT_EQ(read->GetName(), test.saved);
+        ASSERT_EQ(read->GetLayerCount(), 1u);
+        EXPECT_EQ(read->GetLayer(0)->GetNameParameter()->GetValue(), test.saved);
+
+        QDomDocument layer;
+        EXPECT_TRUE(layer.setContent(material->GetLayerImpl(0)->SaveToXml(sModelSavingContext())));
+    }
+}
+
 } // namespace
