@@ -21,7 +21,11 @@ if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   # Qt's offscreen platform leaks its screen at exit in every test program, and CTest lists a program's
   # tests by running it, so the listing and the tests need the suppressions. They name the libraries that
   # allocate, which the fast unwinder's first frame already shows.
-  test_environment=(env "LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt")
+  # g++ 12's runtime sizes a plug-in's thread-local block from a header older C libraries put before it; under
+  # Debian's it reads garbage whenever the block lands 16 bytes into a page, and the leak check at exit crashes.
+  # The blocks are ordinary heap reachable from each thread's own TLS, so the leak check still sees through them.
+  test_environment=(env "LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt"
+    "ASAN_OPTIONS=intercept_tls_get_addr=0")
 fi
 
 # Warnings fail the build here, so none slips into the tree unnoticed.
