@@ -7,6 +7,7 @@
 // painting their 200 labels one by one: each label is painted once per edit, and nothing else may grow with the
 // number of callouts or notes.
 
+#include "BenchApplication.h"
 #include "RatioReporter.h"
 #include "TestDocument.h"
 
@@ -229,11 +230,7 @@ BENCHMARK_CAPTURE(PaintLabelsOneByOne, Notes, NoteLabels)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    // The application object is a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    application.Init(LoggingModeNowhere);
+    BenchApplication application(argc, argv);
     sLabelDocument document(&application);
     g_pDocument = &document;
     return RunBenchmarksWithRatios(argc, argv,

@@ -12,11 +12,11 @@
 // another thread waits while the shadow task runs (target: at most 5 ms).
 
 #include "BareTriangleScene.h"
+#include "BenchApplication.h"
 #include "RatioReporter.h"
 #include "TestDocument.h"
 #include "TestMaterial.h"
 
-#include "app/Application.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/FlushDenormalsScope.h"
 #include "geometry/SobolSampler.h"
@@ -351,11 +351,7 @@ void CheckAgreement()
 
 int main(int argc, char** argv)
 {
-    // The application object is a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    application.Init(LoggingModeNowhere);
+    BenchApplication application(argc, argv);
     sShadowScenes scenes(&application);
     g_pScenes = &scenes;
     CheckAgreement();

@@ -4,9 +4,9 @@
 // into floats, without a picture, tint or layer. Both sides read the metal tables the build writes beside the
 // program; the reference samples them before its timed region, the layer inside its own.
 
+#include "BenchApplication.h"
 #include "RatioReporter.h"
 
-#include "app/Application.h"
 #include "materials/FresnelReflectance.h"
 #include "materials/MaterialLayerImpl.h"
 #include "materials/SpectralWeights.h"
@@ -190,11 +190,7 @@ BENCHMARK(FlatThinFilmLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 int main(int argc, char** argv)
 {
-    // The application object is a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    application.Init(LoggingModeNowhere);
+    BenchApplication application(argc, argv);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -3,9 +3,9 @@
 // (in its percent units) to a 32-bit bitmap of the same size in place. Both go through one 256-entry table per
 // channel; the pictures exist before the timed region.
 
+#include "BenchApplication.h"
 #include "RatioReporter.h"
 
-#include "app/Application.h"
 #include "materials/TextureImpl.h"
 
 #include "RecordingOwner.h"
@@ -72,10 +72,6 @@ BENCHMARK(FreeImageAdjustColors)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 int main(int argc, char** argv)
 {
-    // The application object is a GUI application; benchmarks run without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application application(argc, argv);
-    application.Init(LoggingModeNowhere);
+    BenchApplication application(argc, argv);
     return RunBenchmarksWithRatios(argc, argv, {{"UpdateImage", "FreeImageAdjustColors", 2.0}});
 }

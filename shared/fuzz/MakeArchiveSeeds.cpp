@@ -1,38 +1,12 @@
 // Writes the archive target's seeds into <folder>/archive with Qt's zip writer: the entries stored and deflated,
 // alone and together, empty and repetitive.
 #include "ArchiveEntryNames.h"
+#include "ZipBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QtGui/private/qzipwriter_p.h>
 
 #include <cstdio>
-#include <vector>
-
-namespace {
-
-struct sEntry
-{
-    const char* name;
-    QByteArray data;
-    QZipWriter::CompressionPolicy compression;
-};
-
-QByteArray Zip(const std::vector<sEntry>& entries)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QZipWriter writer(&buffer);
-    for (const sEntry& entry : entries) {
-        writer.setCompressionPolicy(entry.compression);
-        writer.addFile(QString::fromLatin1(entry.name), entry.data);
-    }
-    writer.close();
-    return buffer.data();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,12 +22,12 @@ int main(int argc, char** argv)
         const char* name;
         QByteArray zip;
     } seeds[] = {
-        {"stored", Zip({{ArchiveEntryNames[0], picture, QZipWriter::NeverCompress}})},
-        {"deflated", Zip({{ArchiveEntryNames[1], text, QZipWriter::AlwaysCompress}})},
-        {"stored-and-deflated", Zip({{ArchiveEntryNames[0], picture, QZipWriter::NeverCompress},
-                                     {ArchiveEntryNames[1], text, QZipWriter::AlwaysCompress},
-                                     {ArchiveEntryNames[2], QByteArray(), QZipWriter::AlwaysCompress}})},
-        {"empty-archive", Zip({})},
+        {"stored", ZipBytes({{ArchiveEntryNames[0], picture, QZipWriter::NeverCompress}})},
+        {"deflated", ZipBytes({{ArchiveEntryNames[1], text, QZipWriter::AlwaysCompress}})},
+        {"stored-and-deflated", ZipBytes({{ArchiveEntryNames[0], picture, QZipWriter::NeverCompress},
+                                          {ArchiveEntryNames[1], text, QZipWriter::AlwaysCompress},
+                                          {ArchiveEntryNames[2], QByteArray(), QZipWriter::AlwaysCompress}})},
+        {"empty-archive", ZipBytes({})},
     };
     if (!QDir().mkpath(folder))
         return 1;

@@ -1,8 +1,8 @@
 #include "FileUtils.h"
 
 #include "QtPrinters.h"
+#include "ZipBytes.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,26 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Entry
-{
-    QString name;
-    QByteArray data;
-    QZipWriter::CompressionPolicy compression;
-};
-
-QByteArray MakeZip(const std::vector<Entry>& entries)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QZipWriter writer(&buffer);
-    for (const Entry& entry : entries) {
-        writer.setCompressionPolicy(entry.compression);
-        writer.addFile(entry.name, entry.data);
-    }
-    writer.close();
-    return buffer.data();
-}
 
 void WriteFile(const QString& path, const QByteArray& data)
 {
@@ -119,8 +99,8 @@ TEST(ArchiveEntryRead, EntriesAreFoundByExactName)
     ASSERT_TRUE(folder.isValid());
     const QString pack = folder.filePath("pack.zip");
     const QByteArray notes = "stored as is";
-    WriteFile(pack, MakeZip({{"maps/wood.png", Texture(), QZipWriter::AlwaysCompress},
-                             {"notes.txt", notes, QZipWriter::NeverCompress}}));
+    WriteFile(pack, ZipBytes({{"maps/wood.png", Texture(), QZipWriter::AlwaysCompress},
+                              {"notes.txt", notes, QZipWriter::NeverCompress}}));
     WriteFile(folder.filePath("damaged.zip"), "PK\x03\x04 but nothing else");
     WriteFile(folder.filePath("photo"), "");
     WriteFile(folder.filePath("photo[1]"), "a plain file");
@@ -175,7 +155,7 @@ TEST(ArchiveEntryRead, HostileArchivesReadAsEmpty)
     ASSERT_TRUE(folder.isValid());
     // 1 MiB of zeros deflates to about a kilobyte.
     const QByteArray zeros(1 << 20, '\0');
-    const QByteArray original = MakeZip({{"bomb.bin", zeros, QZipWriter::AlwaysCompress}});
+    const QByteArray original = ZipBytes({{"bomb.bin", zeros, QZipWriter::AlwaysCompress}});
     const QString fifo = folder.filePath("fifo.zip");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
@@ -231,8 +211,8 @@ TEST(ArchiveEntryRead, EveryTruncationReadsAsEmpty)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QByteArray zip = MakeZip({{"a.txt", "first entry", QZipWriter::NeverCompress},
-                                    {"b.bin", Texture(), QZipWriter::AlwaysCompress}});
+    const QByteArray zip = ZipBytes({{"a.txt", "first entry", QZipWriter::NeverCompress},
+                                     {"b.bin", Texture(), QZipWriter::AlwaysCompress}});
     for (int length = 0; length < zip.size(); ++length) {
         SCOPED_TRACE(length);
         const QString path = folder.filePath(QString("cut%1.zip").arg(length));
@@ -249,9 +229,9 @@ TEST(ArchiveEntryRead, ChangedArchiveIsReadAfresh)
     ASSERT_TRUE(folder.isValid());
     const QString pack = folder.filePath("pack.zip");
     // Same length, so the archives differ in content only.
-    const QByteArray first = MakeZip({{"a.txt", "first", QZipWriter::NeverCompress}});
-    const QByteArray second = MakeZip({{"a.txt", "other", QZipWriter::NeverCompress}});
-    const QByteArray third = MakeZip({{"a.txt", "third", QZipWriter::NeverCompress}});
+    const QByteArray first = ZipBytes({{"a.txt", "first", QZipWriter::NeverCompress}});
+    const QByteArray second = ZipBytes({{"a.txt", "other", QZipWriter::NeverCompress}});
+    const QByteArray third = ZipBytes({{"a.txt", "third", QZipWriter::NeverCompress}});
     ASSERT_EQ(first.size(), second.size());
     // Two writes in a row may fall within one tick of the file-system clock; real edits are further apart.
     const auto setModified = [](const QString& path, time_t seconds) {
@@ -284,12 +264,12 @@ TEST(ArchiveEntryRead, ThreadsReadTheSameArchivesAtOnce)
     constexpr int EntryCount = 50;
     const QString packs[] = {folder.filePath("one.zip"), folder.filePath("two.zip")};
     for (const QString& pack : packs) {
-        std::vector<Entry> entries;
+        std::vector<sZipEntry> entries;
         for (int i = 0; i < EntryCount; ++i) {
             const QByteArray data = (pack + QString::number(i)).toUtf8();
             entries.push_back({QString("e%1").arg(i), data, QZipWriter::AlwaysCompress});
         }
-        WriteFile(pack, MakeZip(entries));
+        WriteFile(pack, ZipBytes(entries));
     }
 
     // Alternating archives keep replacing the one that is kept open.
