@@ -37,6 +37,27 @@ uint16_t ReadVersion(const QDomElement& material, const sModelLoadingContext& co
     return context.version == 0xFFFF ? 0 : context.version;
 }
 
+// The "layer" elements below the material in document order, wherever they are grouped, but none from inside a
+// layer: what a layer holds is its own content.
+QVector<QDomElement> LayerElements(const QDomElement& material)
+{
+    QVector<QDomElement> layers;
+    QDomElement element = material.firstChildElement();
+    while (!element.isNull()) {
+        if (element.tagName() == QLatin1String("layer")) {
+            layers.push_back(element);
+        } else if (!element.firstChildElement().isNull()) {
+            element = element.firstChildElement();
+            continue;
+        }
+        // On to the next sibling, or to that of the nearest enclosing element below the material that has one.
+        while (element.nextSiblingElement().isNull() && element.parentNode() != material)
+            element = element.parentNode().toElement();
+        element = element.nextSiblingElement();
+    }
+    return layers;
+}
+
 QByteArray EncodeThumbnail(const QImage& thumbnail)
 {
     IImageManager* images = RunningImageManager();
@@ -119,8 +140,7 @@ bool MaterialImpl::ReadXml(const QDomElement& material, const sModelLoadingConte
     m_forceExport.ReadXml(material, "force-export");
 
     DeleteLayers();
-    const QDomNodeList layers = material.elementsByTagName(QStringLiteral("layer"));
-    for (int index = 0; index < layers.count(); ++index) {
+    for (const QDomElement& element : LayerElements(material)) {
         if (m_layers.size() == MaxMaterialLayers) {
             IApplicationContext* application = RunningApplicationContext();
             if (ILog* log = application ? application->GetLog() : nullptr) {
@@ -131,7 +151,7 @@ bool MaterialImpl::ReadXml(const QDomElement& material, const sModelLoadingConte
             break;
         }
         auto* layer = new MaterialLayerImpl(this);
-        layer->ReadXml(layers.item(index).toElement(), context, version);
+        layer->ReadXml(element, context, version);
         m_layers.push_back(layer);
     }
     UpdateLayers();

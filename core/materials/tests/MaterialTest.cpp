@@ -247,6 +247,22 @@ TEST_F(MaterialTest, ReadingTakesNestedLayersTheGuidAndConvertsOldRoughness)
     EXPECT_EQ(material->GetLayerCount(), 0u);
 }
 
+TEST_F(MaterialTest, ALayerElementInsideALayerIsPartOfItsContentNotAnotherLayer)
+{
+    MaterialImpl* material = AddMaterial(QStringLiteral("Target"));
+    const QByteArray xml = "<material name=\"Read\">"
+                           "<layer name=\"A\"><diffuse-color><layer name=\"Inner\"/></diffuse-color>"
+                           "<layer name=\"Deep\"><layer name=\"Deeper\"/></layer></layer>"
+                           "<group><layer name=\"B\"><layer name=\"InsideB\"/></layer></group>"
+                           "<layer name=\"C\"/>"
+                           "</material>";
+    ASSERT_TRUE(material->LoadFromXml(xml, sModelLoadingContext()));
+    QStringList names;
+    for (size_t index = 0; index < material->GetLayerCount(); ++index)
+        names << material->GetLayer(index)->GetNameParameter()->GetValue();
+    EXPECT_EQ(names, (QStringList{"A", "B", "C"}));
+}
+
 TEST_F(MaterialTest, TheThumbnailTravelsAsJpegWhenAskedAndAnEncoderExists)
 {
     MaterialImpl* material = AddMaterial(QStringLiteral("Pictured"));
