@@ -193,8 +193,11 @@ public:
     // Readers that change nothing (drawing, ray casting, the shadow task's tracing) hold it shared, bypassing
     // LockScene: no count, no cancel, no signals.
     SceneMutex& GetSceneMutex();
-    // The calling thread takes over the hold of the scene lock that another thread took (a load's worker takes
-    // over the structure lock its caller took), so that it can nest further locks; false when not locked.
+    // The calling thread, which holds the scene lock, promises its hold to a worker: until the worker has
+    // adopted it and released it for the last time, every LockScene waits, this thread's included.
+    void PromiseSceneLock();
+    // The calling thread takes over the promised hold of the scene lock (a load's worker takes over the
+    // structure lock its caller took), so that it can nest further locks; false when not locked.
     bool AdoptSceneLock();
     bool IsShadowValid() const;
     void SetShadowValid(bool valid);

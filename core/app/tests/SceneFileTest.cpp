@@ -990,7 +990,7 @@ TEST_F(SceneFileTest, UnknownNodeChunksAreSkippedAndStepsAreBounded)
     EXPECT_EQ(ErrorText([&] { loader.DoStep(context, -1, nullptr); }), "Invalid loading step.");
 }
 
-TEST_F(SceneFileTest, StreamFaultsFoundInTheStepsKeepWhatWasRead)
+TEST_F(SceneFileTest, FaultsFoundInTheStepsLeaveAnEmptyUntitledDocument)
 {
     const std::vector<glm::vec3> three(3, glm::vec3(0.0f));
     const std::vector<quint16> indices{0, 1, 3};
@@ -1022,8 +1022,8 @@ TEST_F(SceneFileTest, StreamFaultsFoundInTheStepsKeepWhatWasRead)
         EXPECT_FALSE(Load(*m_pInstance, "fault.mivoScene"));
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors[0][0].toString(), row.error);
-        // The nodes read before the fault stay; no save may overwrite either file with them.
-        EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Mesh"}));
+        // Nothing read before the fault stays, and no save may overwrite either file.
+        EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList());
         EXPECT_EQ(m_pInstance->GetFileName(), QString());
     }
 }
