@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using DocumentThreadsTest = NativeSceneFileTest;
@@ -35,13 +38,25 @@ void BuildAnnotatedScene(Scene& scene)
 } // namespace
 
 // The objects the load's worker makes stay on it while it builds them and join the document's thread when it ends,
-// so nothing of the document runs on two threads: ThreadSanitizer watches this test while the event loop turns.
+// so nothing of the document runs on two threads while the event loop turns.
 TEST_F(DocumentThreadsTest, ObjectsMadeByTheLoadJoinTheDocumentsThreadWhenItEnds)
 {
     BuildAnnotatedScene(m_pInstance->GetSceneImpl());
     SavedBytes(*m_pInstance, "annotated.mivoScene");
     const std::unique_ptr<CoreInstance> loaded = NewInstance();
     QSignalSpy done(loaded.get(), &ICoreInstance::sceneLoadingDone);
+    // When the worker announces the materials it read, after the nodes, whether the nodes still live on it.
+    std::vector<bool> onWorkerWhileHeld;
+    Scene& scene = loaded->GetSceneImpl();
+    QObject::connect(
+        scene.GetMaterialManager(), &IMaterialManager::materialsListChanged, &scene,
+        [&] {
+            if (QThread::currentThread() == scene.thread())
+                return;
+            for (Node* child : scene.GetRoot().GetChildren())
+                onWorkerWhileHeld.push_back(child->thread() == QThread::currentThread());
+        },
+        Qt::DirectConnection);
 
     ASSERT_TRUE(loaded->LoadScene(Path("annotated.mivoScene"), {false, true}));
     while (loaded->IsLoading())
@@ -49,7 +64,8 @@ TEST_F(DocumentThreadsTest, ObjectsMadeByTheLoadJoinTheDocumentsThreadWhenItEnds
     QCoreApplication::processEvents();
 
     ASSERT_EQ(done.count(), 1);
-    Scene& scene = loaded->GetSceneImpl();
+    ASSERT_FALSE(onWorkerWhileHeld.empty());
+    EXPECT_EQ(std::count(onWorkerWhileHeld.begin(), onWorkerWhileHeld.end(), false), 0);
     ASSERT_EQ(scene.GetRoot().GetChildren().size(), 12u);
     for (Node* child : scene.GetRoot().GetChildren())
         EXPECT_EQ(child->thread(), scene.thread()) << child->GetName().toStdString();
