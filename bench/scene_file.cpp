@@ -7,6 +7,7 @@
 #include "RatioReporter.h"
 #include "TestDocument.h"
 
+#include "app/MaterialCreator.h"
 #include "app/scenefile/VelmoraSceneLoader.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
 #include "scene/Geometry.h"
@@ -197,7 +198,8 @@ void BM_ZlibCompress(benchmark::State& state)
 }
 BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
 
-// Check, open and every step into an emptied document; the ray casting is built later by the caller.
+// Check, open and every step into an emptied document, the materials made as the core instance makes them; the ray
+// casting is built later by the caller.
 void Load(Scene& scene, const QString& path)
 {
     VelmoraSceneLoader loader;
@@ -205,8 +207,9 @@ void Load(Scene& scene, const QString& path)
     context.fileName = path;
     loader.Check(context);
     loader.Open(context, &scene);
+    MaterialCreator creator(scene.GetMaterialManager());
     for (int step = 0; step < loader.GetStepsCount(); ++step)
-        loader.DoStep(context, step, nullptr);
+        loader.DoStep(context, step, &creator);
 }
 
 void LoadFile(benchmark::State& state, const QString& path)
