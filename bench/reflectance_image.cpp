@@ -145,7 +145,7 @@ void CreateReflectanceImage(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Rows) * Columns * Wavelengths);
 }
-BENCHMARK(CreateReflectanceImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(CreateReflectanceImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void FlatThinFilmLoop(benchmark::State& state)
 {
@@ -184,21 +184,16 @@ void FlatThinFilmLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Rows) * Columns * Wavelengths);
 }
-BENCHMARK(FlatThinFilmLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(FlatThinFilmLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchApplication application(argc, argv);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter({{"CreateReflectanceImage", "FlatThinFilmLoop", 1.3}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    std::printf("CreateReflectanceImage: %.1f ms a table\n", reporter.GetBestTime("CreateReflectanceImage"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(
+        argc, argv, "CreateReflectanceImage", {{"CreateReflectanceImage", "FlatThinFilmLoop", 1.3}},
+        [](const RatioReporter& reporter) {
+            std::printf("CreateReflectanceImage: %.1f ms a table\n", reporter.GetBestTime("CreateReflectanceImage"));
+        });
 }
