@@ -116,7 +116,8 @@ void FlatThinFilmTable(float* texels, const sFlatIndex& film, const sFlatIndex& 
                 const float r2 = FresnelReflectance(cosFilm, nf, ni) * (1.0f - r1) * (1.0f - r1);
                 mean += r1 + r2;
                 const float pathNm = 2.0f * nf.n * thicknessNm * cosFilm;
-                const float phase = TwoPi / weights.wavelengthNm[i] * pathNm - Pi;
+                const bool halfTurn = (nf.n > vacuum.n) != (ni.n > nf.n);
+                const float phase = TwoPi / weights.wavelengthNm[i] * pathNm - (halfTurn ? Pi : 0.0f);
                 const float coherence = pathNm == 0.0f ? 1.0f : std::min(1.0f, 4.0f * weights.wavelengthNm[i] / pathNm);
                 const float reflectance = r1 + r2 + 2.0f * std::sqrt(r1 * r2) * std::cos(phase) * coherence;
                 red += reflectance * weights.red[i];
