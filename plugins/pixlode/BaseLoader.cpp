@@ -2,6 +2,7 @@
 
 #include "HeaderChecks.h"
 #include "PixlodeLimits.h"
+#include "TiffSamples.h"
 
 #include "FileUtils.h"
 #include "IImage.h"
@@ -67,6 +68,11 @@ BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data
     BitmapPtr bitmap(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
     if (!bitmap || !FreeImage_HasPixels(bitmap.get()))
         throw ImageFormatException(decodeFailure);
+    // FreeImage takes a TIFF without the samples-per-pixel tag for grey or indices with alpha, and fills its table
+    // from memory it never set: only an alpha sample the file declares makes such a picture transparent.
+    if (format == FIF_TIFF && FreeImage_GetBPP(bitmap.get()) <= 8 &&
+        !ReadTiffSamples(data).HasAlphaAfterOneColourSample())
+        FreeImage_SetTransparencyTable(bitmap.get(), nullptr, 0);
     return bitmap;
 }
 

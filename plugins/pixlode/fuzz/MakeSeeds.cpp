@@ -76,6 +76,15 @@ BitmapPtr PaletteBitmap()
     return bitmap;
 }
 
+// 256 entries of R, G, B for the palette files written byte by byte.
+std::vector<uint8_t> PaletteEntries()
+{
+    std::vector<uint8_t> entries;
+    for (int index = 0; index < 256; ++index)
+        entries.insert(entries.end(), {uint8_t(index * 7), uint8_t(255 - index), uint8_t(index * 3)});
+    return entries;
+}
+
 BitmapPtr WithTransparency(BitmapPtr bitmap)
 {
     std::vector<BYTE> table(256);
@@ -230,6 +239,14 @@ Seeds RasterSeeds()
          [=] {
              return Write(WithProfile(MakeBitmap(Width, Height, 32, Inks()), cmykProfile).get(), FIF_TIFF,
                           TIFF_CMYK | TIFF_LZW);
+         }},
+        {"tiff-grey8-samples-tag-left-out",
+         [=] {
+             return StripTiff({Width, Height, 1, 0, -1, Pattern(1), {}});
+         }},
+        {"tiff-palette8-alpha-sample",
+         [=] {
+             return StripTiff({Width, Height, 3, 2, 2, Pattern(2), PaletteEntries()});
          }},
         {"tiff-grey16", [=] { return Write(WordBitmap(FIT_UINT16, 1).get(), FIF_TIFF); }},
         {"tiff-rgb48", [=] { return Write(WordBitmap(FIT_RGB16, 3).get(), FIF_TIFF); }},

@@ -3,15 +3,19 @@
 #include "TestFiles.h"
 
 #include "BaseLoader.h"
+#include "RasterFormats.h"
 
 #include "FileUtils.h"
 #include "IImageLoader.h"
+
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace RasterFixtures;
@@ -176,6 +180,68 @@ TEST_F(RasterDecoding, PaletteTiffHasItsPaletteCorrectedThroughItsProfile)
     const int expected[] = {188, 137, 0, 255, 137, 0, 255, 255, 0, 255, 188, 255};
     for (size_t index = 0; index < 12; ++index)
         EXPECT_NEAR(ByteAt(picture, index), expected[index], 1) << "component " << index;
+}
+
+// Writers often leave SamplesPerPixel out, as its default of one allows; FreeImage then reports a transparency table
+// of undefined entries. Only a second sample marked as alpha makes a grey or palette TIFF transparent.
+TEST_F(RasterDecoding, GreyAndPaletteTiffsTakeAlphaOnlyFromAnAlphaSample)
+{
+    const std::vector<uint8_t> indices = {10, 20, 30, 40, 50, 60, 70, 80};
+    std::vector<uint8_t> palette;
+    for (int index = 0; index < 256; ++index)
+        palette.insert(palette.end(), {uint8_t(index), uint8_t(255 - index), uint8_t(index * 3)});
+    std::vector<uint8_t> withAlpha;
+    const uint8_t alphas[] = {0, 77, 255, 200, 1, 128, 254, 33};
+    for (size_t pixel = 0; pixel < indices.size(); ++pixel)
+        withAlpha.insert(withAlpha.end(), {indices[pixel], alphas[pixel]});
+    const struct
+    {
+        const char* name;
+        sTiffStrip tiff;
+        bool transparent;
+    } cases[] = {
+        {"grey, tag left out", {4, 2, 1, 0, -1, indices, {}}, false},
+        {"grey, one sample", {4, 2, 1, 1, -1, indices, {}}, false},
+        {"palette, tag left out", {4, 2, 3, 0, -1, indices, palette}, false},
+        {"palette, one sample", {4, 2, 3, 1, -1, indices, palette}, false},
+        {"grey, second sample of no given meaning", {4, 2, 1, 2, -1, withAlpha, {}}, false},
+        {"grey, unassociated alpha", {4, 2, 1, 2, 2, withAlpha, {}}, true},
+        {"palette, unassociated alpha", {4, 2, 3, 2, 2, withAlpha, palette}, true},
+    };
+    const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>("images.loading.tiff");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const bool grey = row.tiff.photometric == 1;
+        const std::shared_ptr<IImage> picture = loader->Load(StripTiff(row.tiff), &m_manager);
+        ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+        for (size_t pixel = 0; pixel < indices.size(); ++pixel) {
+            SCOPED_TRACE(pixel);
+            for (size_t channel = 0; channel < 3; ++channel) {
+                const int colour = grey ? indices[pixel] : palette[indices[pixel] * 3 + channel];
+                EXPECT_NEAR(ByteAt(picture, pixel * 4 + channel), colour, grey ? 1 : 0);
+            }
+            EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), row.transparent ? alphas[pixel] : 255);
+        }
+    }
+}
+
+// The undefined entries differed from load to load and from thread to thread; the picture must not.
+TEST_F(RasterDecoding, TiffsWithoutTheSamplesTagLoadTheSameOnEveryThread)
+{
+    const std::vector<uint8_t> indices = {3, 2, 1, 0, 0, 1, 2, 3, 9, 8, 7, 6};
+    const QByteArray tagged = StripTiff({4, 3, 1, 1, -1, indices, {}});
+    const QByteArray untagged = StripTiff({4, 3, 1, 0, -1, indices, {}});
+    const std::shared_ptr<IImage> reference = FormatTIFF_Loader().Load(tagged, &m_manager);
+    const size_t byteCount = indices.size() * 4;
+    std::vector<std::shared_ptr<IImage>> pictures(32);
+    QtConcurrent::blockingMap(pictures, [&](std::shared_ptr<IImage>& picture) {
+        picture = FormatTIFF_Loader().Load(untagged, &m_manager);
+    });
+    for (size_t load = 0; load < pictures.size(); ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(pictures[load]->GetFormat(), IImage::RGBA);
+        EXPECT_EQ(std::memcmp(pictures[load]->GetData(), reference->GetData(), byteCount), 0);
+    }
 }
 
 // Grey with a transparency table is not premultiplied: an alpha of 77 leaves the colour as converted.
