@@ -2,6 +2,7 @@
 
 #include "HeaderChecks.h"
 #include "PixlodeLimits.h"
+#include "RunLengthBmp.h"
 #include "TiffSamples.h"
 
 #include "FileUtils.h"
@@ -65,7 +66,10 @@ BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data
     }
     if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_SET))
         throw ImageFormatException(decodeFailure);
-    BitmapPtr bitmap(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
+    // Run-length BMPs are ours: FreeImage refuses some that other programs read.
+    BitmapPtr bitmap = format == FIF_BMP && IsRunLengthBmp(data)
+                           ? DecodeRunLengthBmp(data)
+                           : BitmapPtr(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
     if (!bitmap || !FreeImage_HasPixels(bitmap.get()))
         throw ImageFormatException(decodeFailure);
     // FreeImage takes a TIFF without the samples-per-pixel tag for grey or indices with alpha, and fills its table

@@ -267,6 +267,109 @@ TEST_F(RasterDecoding, TransparentGreyBitmapTakesItsAlphaFromTheTable)
     }
 }
 
+// Eight colours for the run-length files, R, G, B each.
+std::vector<uint8_t> EightColours()
+{
+    std::vector<uint8_t> palette;
+    for (int index = 0; index < 8; ++index)
+        palette.insert(palette.end(), {uint8_t(index * 30), uint8_t(255 - index * 30), uint8_t(index * 10 + 5)});
+    return palette;
+}
+
+// Streams of 5 x 3 pixels, bottom row first: runs, absolute runs (padded to whole words), deltas and the escapes
+// 0 0 (end of line) and 0 1 (end of bitmap). Many writers end the last row with its end of line, then the bitmap.
+TEST_F(RasterDecoding, RunLengthBmpsLoadWithTheirExactPixels)
+{
+    const std::vector<uint8_t> palette = EightColours();
+    const struct
+    {
+        const char* name;
+        int bitsPerPixel;
+        std::vector<uint8_t> stream;
+        std::vector<int> indices; // rows top down
+    } cases[] = {
+        {"RLE8, last row ended before the end of the bitmap",
+         8,
+         {5, 1, 0, 0, /**/ 2, 2, 3, 3, 0, 0, /**/ 0, 5, 4, 5, 6, 7, 1, 0, 0, 0, /**/ 0, 1},
+         {4, 5, 6, 7, 1, /**/ 2, 2, 3, 3, 3, /**/ 1, 1, 1, 1, 1}},
+        {"RLE8, end of bitmap right after the last row",
+         8,
+         {5, 1, 0, 0, /**/ 2, 2, 3, 3, 0, 0, /**/ 0, 5, 4, 5, 6, 7, 1, 0, /**/ 0, 1},
+         {4, 5, 6, 7, 1, /**/ 2, 2, 3, 3, 3, /**/ 1, 1, 1, 1, 1}},
+        // What the stream passes over is index 0.
+        {"RLE8, a delta, a row ended early and an early end",
+         8,
+         {1, 3, 0, 2, 2, 1, 2, 4, 0, 0, /**/ 0, 3, 5, 6, 7, 0, 0, 1},
+         {5, 6, 7, 0, 0, /**/ 0, 0, 0, 4, 4, /**/ 3, 0, 0, 0, 0}},
+        {"RLE8, runs past the row's end cut, no end of bitmap after the last row",
+         8,
+         {7, 2, 0, 0, /**/ 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, /**/ 5, 3, 0, 0},
+         {3, 3, 3, 3, 3, /**/ 1, 2, 3, 4, 5, /**/ 2, 2, 2, 2, 2}},
+        {"RLE4, last row ended before the end of the bitmap",
+         4,
+         {5, 0x12, 0, 0, /**/ 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, /**/ 2, 0x77, 0, 2, 1, 0, 2, 0x56, 0, 0, /**/ 0, 1},
+         {7, 7, 0, 5, 6, /**/ 3, 4, 5, 6, 7, /**/ 1, 2, 1, 2, 1}},
+        {"RLE4, end of bitmap right after the last row",
+         4,
+         {5, 0x12, 0, 0, /**/ 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, /**/ 2, 0x77, 0, 2, 1, 0, 2, 0x56, /**/ 0, 1},
+         {7, 7, 0, 5, 6, /**/ 3, 4, 5, 6, 7, /**/ 1, 2, 1, 2, 1}},
+    };
+    const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>("images.loading.bmp");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<IImage> picture;
+        const QString error = ErrorText([&] {
+            picture = loader->Load(RunLengthBmp(5, 3, row.bitsPerPixel, palette, row.stream), &m_manager);
+        });
+        ASSERT_TRUE(picture) << error.toStdString();
+        ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+        ASSERT_EQ(picture->GetWidth(), 5);
+        ASSERT_EQ(picture->GetHeight(), 3);
+        for (size_t pixel = 0; pixel < row.indices.size(); ++pixel) {
+            SCOPED_TRACE(pixel);
+            for (size_t channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(ByteAt(picture, pixel * 4 + channel), palette[size_t(row.indices[pixel]) * 3 + channel]);
+            EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), 255);
+        }
+    }
+}
+
+TEST_F(RasterDecoding, DamagedRunLengthBmpsAreRefused)
+{
+    const std::vector<uint8_t> palette = EightColours();
+    const std::vector<uint8_t> whole = {5, 1, 0, 0, 2, 2, 3, 3, 0, 0, 0, 5, 4, 5, 6, 7, 1, 0, 0, 0, 0, 1};
+    QByteArray fourBitsAsRle8 = RunLengthBmp(5, 3, 4, palette, {5, 0x12, 0, 1});
+    fourBitsAsRle8[30] = 1;
+    QByteArray topDown = RunLengthBmp(5, 3, 8, palette, whole);
+    topDown.replace(22, 4, QByteArray("ýÿÿÿ", 4));
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"cut inside an absolute run", RunLengthBmp(5, 3, 8, palette, {0, 5, 1, 2}), "FreeImage_LoadFromMemory failed"},
+        {"cut inside a delta", RunLengthBmp(5, 3, 8, palette, {0, 2, 1}), "FreeImage_LoadFromMemory failed"},
+        {"ended before its last row without an end", RunLengthBmp(5, 3, 8, palette, {5, 1, 0, 0}),
+         "FreeImage_LoadFromMemory failed"},
+        {"4 bits a pixel as RLE8", fourBitsAsRle8, "FreeImage_LoadFromMemory failed"},
+        {"rows top down", topDown, "FreeImage_LoadFromMemory failed"},
+        {"palette cut off", RunLengthBmp(5, 3, 8, palette, {}).left(14 + 40 + 20), "FreeImage_LoadFromMemory failed"},
+    };
+    const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>("images.loading.bmp");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ErrorText([&] { loader->Load(row.file, &m_manager); }), row.text);
+    }
+    // Every cut of a whole file is refused, but for one that takes only the end-of-bitmap marker.
+    const QByteArray file = RunLengthBmp(5, 3, 8, palette, whole);
+    for (int size = 0; size < file.size(); ++size) {
+        SCOPED_TRACE(size);
+        const bool loaded = ErrorText([&] { loader->Load(file.left(size), &m_manager); }) == "nothing thrown";
+        EXPECT_EQ(loaded, size >= file.size() - 2);
+    }
+}
+
 // Linear values pass through the sRGB curve, unbounded above 1.
 TEST_F(RasterDecoding, FloatFilesWithoutProfileLoadSrgbEncoded)
 {

@@ -278,6 +278,35 @@ QByteArray StripTiff(const sTiffStrip& tiff)
     return file;
 }
 
+QByteArray RunLengthBmp(int width, int height, int bitsPerPixel, const std::vector<uint8_t>& palette,
+                        const std::vector<uint8_t>& stream)
+{
+    const quint32 entryCount = quint32(palette.size() / 3);
+    const quint32 pixelOffset = 14 + 40 + entryCount * 4;
+    QByteArray file("BM");
+    AppendLittleEndian(file, pixelOffset + quint32(stream.size()), 4);
+    AppendLittleEndian(file, 0, 4);
+    AppendLittleEndian(file, pixelOffset, 4);
+    AppendLittleEndian(file, 40, 4);
+    AppendLittleEndian(file, quint32(width), 4);
+    AppendLittleEndian(file, quint32(height), 4);
+    AppendLittleEndian(file, 1, 2); // planes
+    AppendLittleEndian(file, quint32(bitsPerPixel), 2);
+    AppendLittleEndian(file, bitsPerPixel == 8 ? 1 : 2, 4);
+    AppendLittleEndian(file, quint32(stream.size()), 4);
+    AppendLittleEndian(file, 2835, 4); // 72 dots per inch, both ways
+    AppendLittleEndian(file, 2835, 4);
+    AppendLittleEndian(file, entryCount, 4);
+    AppendLittleEndian(file, 0, 4); // all colours important
+    for (size_t entry = 0; entry < entryCount; ++entry) {
+        for (size_t channel : {2, 1, 0})
+            file.append(char(palette[entry * 3 + channel]));
+        file.append('\0');
+    }
+    file.append(reinterpret_cast<const char*>(stream.data()), int(stream.size()));
+    return file;
+}
+
 QByteArray BmpHeader(qint32 width, qint32 height)
 {
     QByteArray file("BM");

@@ -63,6 +63,11 @@ struct sTiffStrip
 };
 QByteArray StripTiff(const sTiffStrip& tiff);
 
+// A BMP of run-length pixels as written by hand: an information header of 40 bytes declaring compression 1 (8 bits a
+// pixel) or 2 (4 bits), the palette (R, G, B per entry, its count as the colours used) and the stream as given.
+QByteArray RunLengthBmp(int width, int height, int bitsPerPixel, const std::vector<uint8_t>& palette,
+                        const std::vector<uint8_t>& stream);
+
 // Headers claiming a size, followed by too little data for it.
 QByteArray PngHeader(quint32 width, quint32 height);
 QByteArray BmpHeader(qint32 width, qint32 height);
