@@ -31,16 +31,16 @@
 
 namespace {
 
-// Formats of eight bits a channel, whose conversion to RGBA8888 is exactly what pixelColor and SetPixel give.
+// Formats of eight straight bits a channel, whose conversion to RGBA8888 is exactly what pixelColor and SetPixel
+// give. Premultiplied ones are not: Qt unpremultiplies them in eight bits there and in sixteen in pixelColor, and the
+// two round apart.
 bool IsEightBitColourFormat(QImage::Format format)
 {
     switch (format) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
     case QImage::Format_RGB888:
         return true;
     default:

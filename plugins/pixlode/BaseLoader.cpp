@@ -2,6 +2,8 @@
 
 #include "HeaderChecks.h"
 #include "PixlodeLimits.h"
+#include "RunLengthBmp.h"
+#include "TiffSamples.h"
 
 #include "FileUtils.h"
 #include "IImage.h"
@@ -64,9 +66,17 @@ BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data
     }
     if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_SET))
         throw ImageFormatException(decodeFailure);
-    BitmapPtr bitmap(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
+    // Run-length BMPs are ours: FreeImage refuses some that other programs read.
+    BitmapPtr bitmap = format == FIF_BMP && IsRunLengthBmp(data)
+                           ? DecodeRunLengthBmp(data)
+                           : BitmapPtr(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
     if (!bitmap || !FreeImage_HasPixels(bitmap.get()))
         throw ImageFormatException(decodeFailure);
+    // FreeImage takes a TIFF without the samples-per-pixel tag for grey or indices with alpha, and fills its table
+    // from memory it never set: only an alpha sample the file declares makes such a picture transparent.
+    if (format == FIF_TIFF && FreeImage_GetBPP(bitmap.get()) <= 8 &&
+        !ReadTiffSamples(data).HasAlphaAfterOneColourSample())
+        FreeImage_SetTransparencyTable(bitmap.get(), nullptr, 0);
     return bitmap;
 }
 

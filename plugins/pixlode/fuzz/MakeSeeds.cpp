@@ -76,6 +76,37 @@ BitmapPtr PaletteBitmap()
     return bitmap;
 }
 
+// 256 entries of R, G, B for the palette files written byte by byte.
+std::vector<uint8_t> PaletteEntries()
+{
+    std::vector<uint8_t> entries;
+    for (int index = 0; index < 256; ++index)
+        entries.insert(entries.end(), {uint8_t(index * 7), uint8_t(255 - index), uint8_t(index * 3)});
+    return entries;
+}
+
+// Run-length rows of Width pixels, bottom row first, each ended by its end of line (the last one too) before the end
+// of the bitmap: a run and an absolute run, and in the middle row a delta and an absolute run of odd length.
+std::vector<uint8_t> RunLengthStream(bool fourBits)
+{
+    const uint8_t pair = fourBits ? 0x3C : 0x5A;
+    const std::vector<uint8_t> full =
+        fourBits ? std::vector<uint8_t>{0, 4, 0x12, 0x34, 0, 0} : std::vector<uint8_t>{0, 4, 11, 22, 33, 44, 0, 0};
+    const std::vector<uint8_t> middle = fourBits ? std::vector<uint8_t>{2, pair, 0, 2, 1, 0, 0, 3, 0x56, 0x70, 0, 0}
+                                                 : std::vector<uint8_t>{2, pair, 0, 2, 1, 0, 0, 3, 55, 66, 77, 0, 0, 0};
+    std::vector<uint8_t> stream;
+    for (int y = 0; y < Height; ++y) {
+        if (y == 1) {
+            stream.insert(stream.end(), middle.begin(), middle.end());
+            continue;
+        }
+        stream.insert(stream.end(), {3, pair});
+        stream.insert(stream.end(), full.begin(), full.end());
+    }
+    stream.insert(stream.end(), {0, 1});
+    return stream;
+}
+
 BitmapPtr WithTransparency(BitmapPtr bitmap)
 {
     std::vector<BYTE> table(256);
@@ -180,6 +211,13 @@ Seeds RasterSeeds()
     Seeds seeds = {
         {"bmp-palette8", [=] { return Write(Bitmap(8).get(), FIF_BMP); }},
         {"bmp-palette8-colour-rle", [=] { return Write(PaletteBitmap().get(), FIF_BMP, BMP_SAVE_RLE); }},
+        {"bmp-rle8-last-row-ended",
+         [=] { return RunLengthBmp(Width, Height, 8, PaletteEntries(), RunLengthStream(false)); }},
+        {"bmp-rle4-last-row-ended",
+         [=] {
+             const std::vector<uint8_t> entries = PaletteEntries();
+             return RunLengthBmp(Width, Height, 4, {entries.begin(), entries.begin() + 16 * 3}, RunLengthStream(true));
+         }},
         {"bmp-palette4", [=] { return Write(Converted(FreeImage_ConvertTo4Bits, Bitmap(24)).get(), FIF_BMP); }},
         {"bmp-palette1", [=] { return Write(Converted(ToTwoColours, Bitmap(8)).get(), FIF_BMP); }},
         {"bmp-rgb16", [=] { return Write(Converted(FreeImage_ConvertTo16Bits565, Bitmap(24)).get(), FIF_BMP); }},
@@ -230,6 +268,14 @@ Seeds RasterSeeds()
          [=] {
              return Write(WithProfile(MakeBitmap(Width, Height, 32, Inks()), cmykProfile).get(), FIF_TIFF,
                           TIFF_CMYK | TIFF_LZW);
+         }},
+        {"tiff-grey8-samples-tag-left-out",
+         [=] {
+             return StripTiff({Width, Height, 1, 0, -1, Pattern(1), {}});
+         }},
+        {"tiff-palette8-alpha-sample",
+         [=] {
+             return StripTiff({Width, Height, 3, 2, 2, Pattern(2), PaletteEntries()});
          }},
         {"tiff-grey16", [=] { return Write(WordBitmap(FIT_UINT16, 1).get(), FIF_TIFF); }},
         {"tiff-rgb48", [=] { return Write(WordBitmap(FIT_RGB16, 3).get(), FIF_TIFF); }},
