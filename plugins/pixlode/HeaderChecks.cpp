@@ -3,6 +3,7 @@
 #include "PixlodeLimits.h"
 
 #include "Exceptions.h"
+#include "IImageLoader.h"
 
 #include <QtEndian>
 
@@ -13,6 +14,21 @@
 namespace {
 
 const char* const DecodeFailure = "FreeImage_LoadFromMemory failed";
+
+QString TooLargeText(const QString& widthText, const QString& heightText)
+{
+    return QStringLiteral("Image size %1x%2 is too large").arg(widthText, heightText);
+}
+
+// Both refusals of a declared size, in the header's own digits.
+void CheckSize(qint64 width, qint64 height, int maxSide, const QString& widthText, const QString& heightText)
+{
+    const QString text = TooLargeText(widthText, heightText);
+    if (width > maxSide || height > maxSide)
+        throw ImageTooLargeException(text);
+    if (!PixlodeLimits::IsAcceptedSize(width, height))
+        throw ImageFormatException(text);
+}
 
 // A name of at most 255 characters ending with its null byte, inside the data.
 bool SkipName(const QByteArray& data, int& offset, bool& empty)
@@ -69,8 +85,8 @@ bool IsConsistentExrAttribute(const QByteArray& type, const char* value, int siz
 }
 
 // Every attribute of every header present and consistent, each header closed by its null byte, and every data
-// window within our limits: the library sizes its tables by the window before it gives us the header.
-void CheckExrHeader(const QByteArray& data)
+// window within our limits and the caller's: the library sizes its tables by the window before it gives us the header.
+void CheckExrHeader(const QByteArray& data, int maxSide)
 {
     const ImageFormatException decodeFailure(QString::fromLatin1(DecodeFailure));
     constexpr int PreambleBytes = 8;
@@ -109,8 +125,7 @@ void CheckExrHeader(const QByteArray& data)
                 qint64(qFromLittleEndian<qint32>(value + 12)) - qFromLittleEndian<qint32>(value + 4) + 1;
             if (width < 1 || height < 1)
                 throw decodeFailure;
-            if (!PixlodeLimits::IsAcceptedSize(width, height))
-                throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large").arg(width).arg(height));
+            CheckDeclaredSize(width, height, maxSide);
         }
         offset += size;
     }
@@ -166,7 +181,7 @@ bool ReadResolution(const QByteArray& line, const char* first, const char* secon
 
 // Walks the header as the library does: lines of fewer than 256 bytes, read as C strings, up to the first line that
 // is empty or starts with a NUL; the resolution line follows it.
-void CheckRadianceResolution(const QByteArray& data)
+void CheckRadianceResolution(const QByteArray& data, int maxSide)
 {
     // The library reads lines into a buffer of 256 bytes and does not end a longer one.
     constexpr int MaxLineBytes = 255;
@@ -199,9 +214,7 @@ void CheckRadianceResolution(const QByteArray& data)
         return;
     if (a.value < 1 || b.value < 1)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
-    if (!PixlodeLimits::IsAcceptedSize(b.value, a.value))
-        throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large")
-                                       .arg(QString::fromLatin1(b.text), QString::fromLatin1(a.text)));
+    CheckSize(b.value, a.value, maxSide, QString::fromLatin1(b.text), QString::fromLatin1(a.text));
 }
 
 // The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
@@ -250,12 +263,23 @@ void CheckTiffSampleLayout(const QByteArray& data)
 
 } // namespace
 
-void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data)
+void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide)
 {
     if (format == FIF_EXR)
-        CheckExrHeader(data);
+        CheckExrHeader(data, maxSide);
     if (format == FIF_HDR)
-        CheckRadianceResolution(data);
+        CheckRadianceResolution(data, maxSide);
     if (format == FIF_TIFF)
         CheckTiffSampleLayout(data);
+}
+
+void CheckDeclaredSize(qint64 width, qint64 height, int maxSide)
+{
+    CheckSize(width, height, maxSide, QString::number(width), QString::number(height));
+}
+
+void CheckCallerMaxSide(qint64 width, qint64 height, int maxSide)
+{
+    if (width > maxSide || height > maxSide)
+        throw ImageTooLargeException(TooLargeText(QString::number(width), QString::number(height)));
 }
