@@ -62,18 +62,22 @@ struct sExrFile
     int width = 1;
     int height = 1;
     // Scan lines without.
-    std::optional<sTiles> tiles;
+    std::optional<sTiles> tiles = std::nullopt;
+    // With it, the header is the one part of a multi-part file, with this many chunks.
+    std::optional<quint32> chunkCount = std::nullopt;
 
     QByteArray Header() const
     {
         constexpr quint32 Version = 2;
         constexpr quint32 TiledFlag = 0x200;
+        constexpr quint32 MultipartFlag = 0x1000;
         constexpr quint32 FloatSamples = 2;
         QByteArray channels;
         for (const char* name : {"B", "G", "R"})
             channels += QByteArray(name) + '\0' + Le32(FloatSamples) + QByteArray(4, '\0') + Le32(1) + Le32(1);
         channels += '\0';
-        QByteArray header = QByteArray("\x76\x2F\x31\x01", 4) + Le32(Version | (tiles ? TiledFlag : 0));
+        const quint32 flags = chunkCount ? MultipartFlag : tiles ? TiledFlag : 0;
+        QByteArray header = QByteArray("\x76\x2F\x31\x01", 4) + Le32(Version | flags);
         header += Attribute("channels", "chlist", channels);
         header += Attribute("compression", "compression", QByteArray(1, '\0'));
         header += Attribute("dataWindow", "box2i", Box(width, height));
@@ -86,6 +90,13 @@ struct sExrFile
             header +=
                 Attribute("tiles", "tiledesc",
                           Le32(tiles->width) + Le32(tiles->height) + char(tiles->levelMode | (tiles->rounding << 4)));
+        if (chunkCount) {
+            header += Attribute("chunkCount", "int", Le32(*chunkCount));
+            header += Attribute("name", "string", "part");
+            header += Attribute("type", "string", tiles ? "tiledimage" : "scanlineimage");
+            // The list of headers ends with an empty one.
+            header += '\0';
+        }
         return header + '\0';
     }
 
