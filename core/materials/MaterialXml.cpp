@@ -22,7 +22,7 @@ namespace {
 
 const QString VersionText = QStringLiteral("3.0");
 constexpr int ThumbnailQuality = 90;
-// A decoded thumbnail larger than this on a side is not one we wrote; it is dropped.
+// A thumbnail larger than this on a side is not one we wrote; it is dropped before it is decoded.
 constexpr int MaxThumbnailSide = 4096;
 
 // More are not a material anyone made; reading stops there.
@@ -79,8 +79,9 @@ QImage DecodeMaterialThumbnail(const QString& base64)
     if (!images)
         return QImage();
     try {
-        std::shared_ptr<IImage> image = images->LoadImageFromMemory(QByteArray::fromBase64(base64.toLatin1()), false);
-        if (!image || image->GetWidth() > MaxThumbnailSide || image->GetHeight() > MaxThumbnailSide)
+        std::shared_ptr<IImage> image =
+            images->LoadImageFromMemory(QByteArray::fromBase64(base64.toLatin1()), false, MaxThumbnailSide);
+        if (!image)
             return QImage();
         return images->ConvertToQImage(image);
     } catch (const ImageFormatException&) {

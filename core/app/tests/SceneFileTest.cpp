@@ -1564,6 +1564,15 @@ QByteArray Png(const QSize& size)
     return PngBytes(picture);
 }
 
+// A PSD file whose header alone claims the size: nothing after it decodes.
+QByteArray PsdHeader(const QSize& size)
+{
+    QByteArray file("8BPS\0\1\0\0\0\0\0\0\0\3", 14);
+    for (const int side : {size.height(), size.width()})
+        file.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
+    return file + QByteArray("\0\x08\0\3", 4) + QByteArray(12, '\0');
+}
+
 bool IsFreshId(const QString& id)
 {
     return QRegularExpression("^[0-9a-f]{8}$").match(id).hasMatch();
@@ -1612,20 +1621,26 @@ TEST_F(SceneFileTest, SnapshotPicturesAboveTheirLimitsAreSkippedByTheirHeader)
         quint32 chunk;
         QSize size;
         bool kept;
+        // The PNG of that size when empty. Qt cannot measure the others, so only their decoder can refuse them
+        // before decoding.
+        QByteArray file;
     };
     const Row rows[] = {
-        {"preview at the limit", 0xFF000A03, QSize(4096, 1), true},
-        {"preview too wide", 0xFF000A03, QSize(4097, 1), false},
-        {"preview too high", 0xFF000A03, QSize(1, 4097), false},
-        {"lightmap above the preview limit", 0xFF000A10, QSize(4097, 2), true},
-        {"lightmap too wide", 0xFF000A10, QSize(16385, 1), false},
+        {"preview at the limit", 0xFF000A03, QSize(4096, 1), true, {}},
+        {"preview too wide", 0xFF000A03, QSize(4097, 1), false, {}},
+        {"preview too high", 0xFF000A03, QSize(1, 4097), false, {}},
+        {"lightmap above the preview limit", 0xFF000A10, QSize(4097, 2), true, {}},
+        {"lightmap too wide", 0xFF000A10, QSize(16385, 1), false, {}},
+        {"PSD preview too wide", 0xFF000A03, QSize(4097, 1), false, PsdHeader(QSize(4097, 1))},
+        {"Radiance lightmap too high", 0xFF000A10, QSize(1, 16385), false,
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16385 +X 1\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QByteArray png = Png(row.size);
+        const QByteArray file = row.file.isEmpty() ? Png(row.size) : row.file;
         WriteFile(Path("picture.mivoScene"), SnapshotFile([&](SceneChunkWriter& out) {
                       RawSnapshot(out, "Pictured", nullptr, "{}",
-                                  [&](SceneChunkWriter& snapshot) { snapshot.WriteBytesChunk(row.chunk, png); });
+                                  [&](SceneChunkWriter& snapshot) { snapshot.WriteBytesChunk(row.chunk, file); });
                   }));
         DocumentEvents events(m_pInstance.get(), &m_pInstance->GetSceneImpl());
         ASSERT_TRUE(Load(*m_pInstance, "picture.mivoScene"));

@@ -47,7 +47,7 @@ void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* 
     sOutcome outcome;
     outcome.decoderName = decoderName;
     try {
-        if (const std::shared_ptr<IImage> picture = loader.Load(data, manager)) {
+        if (const std::shared_ptr<IImage> picture = loader.Load(data, manager, IImageLoader::DecoderCapsOnly)) {
             outcome.width = picture->GetWidth();
             outcome.height = picture->GetHeight();
         }

@@ -2,6 +2,7 @@
 // colour type, depth, profile case, PSD mode and compression the decoders take, each a few pixels, so the fuzzer
 // starts from files that reach deep into every path and stays fast.
 #include "BaseLoader.h"
+#include "ExrBuilder.h"
 #include "PsdBuilder.h"
 #include "RasterFixtures.h"
 #include "psd/PsdReader.h"
@@ -21,6 +22,15 @@
 namespace {
 using namespace RasterFixtures;
 using namespace PsdBuilder;
+
+ExrBuilder::sExrFile ExrFile(int width, int height, const ExrBuilder::sTiles& tiles)
+{
+    ExrBuilder::sExrFile file;
+    file.width = width;
+    file.height = height;
+    file.tiles = tiles;
+    return file;
+}
 
 // Written one by one, so that a failure names its seed.
 struct sSeed
@@ -297,6 +307,15 @@ Seeds RasterSeeds()
         {"exr-rgb-linear-profile",
          [=] { return Write(WithProfile(FloatBitmap(3), LinearRgbProfile()).get(), FIF_EXR, EXR_ZIP); }},
         {"exr-grey", [=] { return Write(GreyFloatBitmap().get(), FIF_EXR, EXR_ZIP); }},
+        // FreeImage writes no tiles; the tables sized by them are read before any pixel.
+        {"exr-tiled-mipmaps",
+         [] {
+             return ExrFile(5, 3, {2, 2, ExrBuilder::MipmapLevels}).Build(0.5f);
+         }},
+        {"exr-tiled-ripmaps-rounded-up",
+         [] {
+             return ExrFile(5, 3, {2, 2, ExrBuilder::RipmapLevels, ExrBuilder::RoundUp}).Build(0.5f);
+         }},
     };
     return seeds;
 }
