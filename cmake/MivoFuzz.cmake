@@ -1,6 +1,7 @@
-# The fuzz tree, included by the top CMakeLists.txt with MIVO_FUZZ on. Shared and Core are compiled with coverage
-# for libFuzzer's guidance and with AddressSanitizer and UBSan; each reader's fuzz/ folder adds its targets and the
-# program that writes their seeds at build time. Host tools (the colour profiles) stay uninstrumented.
+# The fuzz tree, included by the top CMakeLists.txt with MIVO_FUZZ on. Shared, Core and the picture plug-in are
+# compiled with coverage for libFuzzer's guidance and with AddressSanitizer and UBSan; each reader's fuzz/ folder adds
+# its targets and the program that writes their seeds at build time. Host tools (the colour profiles) stay
+# uninstrumented.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "The fuzz targets need libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++-14")
 endif()
@@ -55,12 +56,17 @@ endfunction()
 
 add_subdirectory(shared)
 add_subdirectory(core)
-mivo_fuzz_instrument(Shared CoreObjects)
+# The plug-in file lands beside the targets, where the application of the Core targets loads it as the program
+# does, so the pictures in documents are decoded while fuzzing. Before the plug-in, which embeds the profiles.
+add_subdirectory(tools/icc_profiles)
+add_subdirectory(plugins/pixlode)
+mivo_fuzz_instrument(Shared CoreObjects PixlodeObjects)
+target_compile_options(PixlodeObjects PRIVATE
+  -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-coverage-ignorelist.txt)
 # The fuzz targets link Core's objects; the library made of them is not needed.
 set_target_properties(Core PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_subdirectory(shared/fuzz)
 add_subdirectory(core/app/scenefile/fuzz)
 add_subdirectory(core/materials/fuzz)
-# The picture plug-in's targets, which compile its decoding sources themselves.
 add_subdirectory(plugins/pixlode/fuzz)
