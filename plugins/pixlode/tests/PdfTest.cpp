@@ -1,15 +1,13 @@
 #include "PixlodeTestSupport.h"
 
+#include "fuzz/PdfPages.h"
 #include "pdf/PdfDocument.h"
 
 #include "IImageLoader.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFile>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,28 +36,14 @@ struct sPage
 // A PDF file of the pages, drawn in points.
 QByteArray WritePdf(const std::vector<sPage>& pages)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const auto pageSize = [](const sPage& page) {
-        return QPageSize(page.points, QPageSize::Point, QString(), QPageSize::ExactMatch);
-    };
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF());
-    writer.setPageSize(pageSize(pages.front()));
-    QPainter painter(&writer);
-    for (size_t index = 0; index < pages.size(); ++index) {
-        if (index > 0) {
-            writer.setPageSize(pageSize(pages[index]));
-            writer.newPage();
-        }
-        if (pages[index].leftHalf.isValid())
-            painter.fillRect(QRectF(0, 0, pages[index].points.width() / 2, pages[index].points.height()),
-                             pages[index].leftHalf);
-    }
-    painter.end();
-    return bytes;
+    std::vector<QSizeF> sizes;
+    for (const sPage& page : pages)
+        sizes.push_back(page.points);
+    return WritePdfPages(sizes, [&](QPainter& painter, int index) {
+        const sPage& page = pages[size_t(index)];
+        if (page.leftHalf.isValid())
+            painter.fillRect(QRectF(0, 0, page.points.width() / 2, page.points.height()), page.leftHalf);
+    });
 }
 
 QByteArray WritePdf(const sPage& page)
