@@ -33,18 +33,20 @@ function(mivo_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
 endfunction()
 
-# mivo_add_fuzz_seeds(<name> SOURCES <file>... LIBRARIES <lib>...): a program, run by the build, that writes the
-# seeds of the folder's targets into seeds/<its arguments' folders> of the tree. It runs instrumented too, so a
-# writer's own fault shows at build time; not its leaks at exit, which are Qt's platform and font caches (the
-# targets look for leaks input by input).
+# mivo_add_fuzz_seeds(<name> SOURCES <file>... LIBRARIES <lib>... FOLDERS <folder>...): a program, run by the build,
+# that writes the seeds of its fuzz/ folder's targets into the tree's seeds/<folder>s, which are emptied first so that
+# a seed the program no longer writes is gone too. It runs instrumented too, so a writer's own fault shows at build
+# time; not its leaks at exit, which are Qt's platform and font caches (the targets look for leaks input by input).
 function(mivo_add_fuzz_seeds name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;FOLDERS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS} -Werror)
   target_link_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  list(TRANSFORM ARG_FOLDERS PREPEND ${CMAKE_BINARY_DIR}/seeds/)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.written)
   add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ARG_FOLDERS}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
       ASAN_OPTIONS=detect_leaks=0
       $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/seeds

@@ -97,6 +97,7 @@ inline std::vector<sOutcome> FeedPsd(const QByteArray& data, IImageManager* mana
     FeedLoader<FormatPSD_Loader>("PSD", data, manager, outcomes);
     return outcomes;
 }
+
 // The PDF or the Illustrator loader, which draw the same first page on white and on transparency: the input's length
 // chooses, so that its page is drawn once. Both give no picture for a file that does not open or has no page to draw.
 inline std::vector<sOutcome> FeedPdf(const QByteArray& data, IImageManager* manager)
