@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QBuffer>
+#include "fuzz/PdfPages.h"
+
 #include <QByteArray>
 #include <QColor>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSizeF>
 
 #include <vector>
@@ -22,28 +21,14 @@ struct sPage
 // A PDF file of the pages, drawn in points.
 inline QByteArray WritePdf(const std::vector<sPage>& pages)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const auto pageSize = [](const sPage& page) {
-        return QPageSize(page.points, QPageSize::Point, QString(), QPageSize::ExactMatch);
-    };
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF());
-    writer.setPageSize(pageSize(pages.front()));
-    QPainter painter(&writer);
-    for (size_t index = 0; index < pages.size(); ++index) {
-        if (index > 0) {
-            writer.setPageSize(pageSize(pages[index]));
-            writer.newPage();
-        }
-        if (pages[index].leftHalf.isValid())
-            painter.fillRect(QRectF(0, 0, pages[index].points.width() / 2, pages[index].points.height()),
-                             pages[index].leftHalf);
-    }
-    painter.end();
-    return bytes;
+    std::vector<QSizeF> sizes;
+    for (const sPage& page : pages)
+        sizes.push_back(page.points);
+    return WritePdfPages(sizes, [&](QPainter& painter, int index) {
+        const sPage& page = pages[size_t(index)];
+        if (page.leftHalf.isValid())
+            painter.fillRect(QRectF(0, 0, page.points.width() / 2, page.points.height()), page.leftHalf);
+    });
 }
 
 inline QByteArray WritePdf(const sPage& page)
