@@ -301,8 +301,11 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
         LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
     // The writer reads the document on the worker: nothing may change it meanwhile, and the snapshots' stored
     // flags are brought up to date here, on the document's side.
-    for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
-        snapshot->UpdateFlags();
+    {
+        SceneLockGuard hold(m_pScene.get(), SceneModificationSnapshots);
+        for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
+            snapshot->UpdateFlags();
+    }
     m_saveJob.Start(SceneModificationReadOnly, [this, context] { RunSave(context); });
     if (!options.wait)
         return;

@@ -370,8 +370,10 @@ TEST_F(CoreInstanceTest, WriterProgressFillsNinetyPercentAndIsLogged)
     EXPECT_EQ(m_pEvents->Messages(),
               (QStringList{"INFO Start saving " + path, "INFO Saving: 22.5%", "INFO Saving: 45.0%",
                            "INFO Saving: 67.5%", "INFO Saving: 90.0%", "INFO File has been saved"}));
+    // The snapshots' stored flags are brought up to date under their own lock before the writer's hold.
     const QStringList locks = m_pEvents->All().filter("sceneLock");
-    EXPECT_EQ(locks.value(0), "sceneLock 10 1");
+    EXPECT_EQ(locks.value(0), "sceneLock 12 1");
+    EXPECT_EQ(locks.value(1), "sceneLock 10 1");
     EXPECT_EQ(m_pInstance->GetSceneImpl().GetLockCount(), 0);
     EXPECT_EQ(m_pInstance->GetFileName(), "") << "only setFileName names the document";
 
