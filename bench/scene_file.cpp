@@ -7,6 +7,7 @@
 #include "RatioReporter.h"
 #include "TestDocument.h"
 
+#include "app/MaterialCreator.h"
 #include "app/scenefile/VelmoraSceneLoader.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
 #include "scene/Geometry.h"
@@ -205,8 +206,9 @@ void Load(Scene& scene, const QString& path)
     context.fileName = path;
     loader.Check(context);
     loader.Open(context, &scene);
+    MaterialCreator creator(scene.GetMaterialManager());
     for (int step = 0; step < loader.GetStepsCount(); ++step)
-        loader.DoStep(context, step, nullptr);
+        loader.DoStep(context, step, &creator);
 }
 
 void LoadFile(benchmark::State& state, const QString& path)
