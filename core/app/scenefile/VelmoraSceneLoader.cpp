@@ -96,6 +96,7 @@ void VelmoraSceneLoader::Check(sModelLoadingContext& context)
     check.version = version.version;
     ReadRootSubchunks(check);
     reader.CloseChunk();
+    CheckNotedStreams(check);
     m_bChecked = true;
 }
 
@@ -261,6 +262,7 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
         for (auto found = animationsById.cbegin(); found != animationsById.cend(); ++found)
             check.animations.insert(found.key(), nullptr);
         ReadClipboardNodes(check, nullptr);
+        CheckNotedStreams(check);
     }
 
     m_pReader = std::make_unique<SceneChunkReader>(m_data);
