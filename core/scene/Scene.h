@@ -99,6 +99,8 @@ public:
     // One undo step each (see the commands in SceneCommands.h and TransformCommands.h).
     void DeleteElements(const std::set<ISceneElement*>& elements) override;
     void SetNodesVisibility(const std::vector<INode*>& nodes, bool visible) override;
+    // A move or group that would take a node past Node::MaxTreeDepth logs "The scene tree would be too deep."
+    // and changes nothing: no step.
     void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName) override;
     INode* ExtractMeshes(const std::vector<IGeometry*>& geometries, bool removeEmptied, INode* target) override;
     IGeometry* MergeMeshes(const std::vector<IGeometry*>& geometries) override;

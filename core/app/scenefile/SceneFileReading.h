@@ -82,8 +82,10 @@ struct sSceneReading
     // In file order.
     std::vector<sStreamCheck> streamChecks;
 
-    // Nesting of node chunks below the scene's root (a paste starts at its parent's depth).
+    // Nesting of node chunks below the scene's root (a paste starts at its parent's depth), and the deepest
+    // level a node read so far lies at.
     int nodeDepth = 0;
+    int deepestNodeDepth = 0;
     // Ids given to elements during this read, with the camera node's.
     QSet<QString> idsInUse;
 };
