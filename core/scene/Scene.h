@@ -225,9 +225,9 @@ public:
 
     // Document life.
     // Empties the document before a load: selection and undo history first (they point into the tree), then
-    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, a new empty ray
-    // scene and the document defaults. Cancels a shadow computation and holds the mutex throughout (nesting
-    // into the calling thread's exclusive hold).
+    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, the lightmap, the
+    // metadata of the scene and of the root, a new empty ray scene and the document defaults. Cancels a shadow
+    // computation and holds the mutex throughout (nesting into the calling thread's exclusive hold).
     void Clear();
     // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
     // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is

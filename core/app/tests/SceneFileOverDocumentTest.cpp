@@ -139,3 +139,23 @@ TEST_F(SceneFileOverDocumentTest, DamagedStreamsAreRefusedBeforeTheDocumentChang
     ASSERT_EQ(ErrorText([&] { scene.GetRoot().PasteNodes(copied); }), "nothing thrown") << "the table's control";
     EXPECT_EQ(scene.GetRoot().GetChildren().size(), 2);
 }
+
+// A file without metadata, loaded over a document that has some, saves as a fresh document saves it.
+TEST_F(SceneFileOverDocumentTest, ALoadLeavesNoMetadataOfThePreviousDocument)
+{
+    std::unique_ptr<CoreInstance> source = NewInstance();
+    BuildStreamsScene(source->GetSceneImpl());
+    SavedBytes(*source, "plain.mivoScene");
+
+    std::unique_ptr<CoreInstance> fresh = NewInstance();
+    ASSERT_TRUE(Load(*fresh, "plain.mivoScene"));
+    const QByteArray freshSave = SavedBytes(*fresh, "fresh.mivoScene");
+
+    Scene& scene = m_pInstance->GetSceneImpl();
+    scene.SetMetadata({{"client", "Acme"}});
+    scene.GetRoot().AssignMetadata({{"part", "A-17"}});
+    ASSERT_TRUE(Load(*m_pInstance, "plain.mivoScene"));
+    EXPECT_TRUE(scene.GetMetadata().isEmpty());
+    EXPECT_TRUE(scene.GetRoot().GetMetadata().isEmpty());
+    EXPECT_EQ(SavedBytes(*m_pInstance, "reloaded.mivoScene"), freshSave);
+}
