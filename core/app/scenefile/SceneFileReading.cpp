@@ -4,14 +4,15 @@
 
 #include "Loggers.h"
 
-#include <QThreadPool>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <memory>
-#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 bool TakeReadId(sSceneReading& reading, const QString& readId, const QString& freshId)
 {
@@ -38,49 +39,31 @@ void NoteStream(sSceneReading& reading, size_t count, size_t elementSize, const 
 
 namespace {
 
-// Runs work(index) for every index below count, on this thread and on the threads of the global pool that are free
-// now, and returns when all are done. Helpers only ever start with tryStart, never queued: the caller may itself be
-// a pool thread (a load), and queued helpers could wait behind callers like it. The hand-over and the completion
-// go through std::atomic and std::mutex, which ThreadSanitizer sees.
+// Below this much data per thread, starting one costs more than it saves.
+constexpr quint64 MinBytesPerHelper = quint64(1) << 20;
+
+// Runs work(index) for every index below count on this thread and on up to helperCount threads of its own, and
+// returns when all are done. Plain threads, started and joined here: the caller may be a pool thread itself (a
+// load), and ThreadSanitizer sees their start and end, which it cannot see through Qt's thread pool.
 template <typename TWork>
-void RunOnFreePoolThreads(size_t count, const TWork& work)
+void RunOnHelperThreads(size_t count, size_t helperCount, const TWork& work)
 {
-    struct sShared
-    {
-        std::atomic<size_t> nextIndex{0};
-        std::mutex mutex;
-        std::condition_variable helperEnded;
-        int runningHelpers = 0;
-    };
-    // Shared, so that a helper's last touch of the mutex never reaches a caller that has returned.
-    const auto shared = std::make_shared<sShared>();
-    const auto runIndices = [count, &work](sShared& state) {
-        for (size_t index = state.nextIndex.fetch_add(1); index < count; index = state.nextIndex.fetch_add(1))
+    std::atomic<size_t> nextIndex{0};
+    const auto runIndices = [count, &work, &nextIndex]() {
+        for (size_t index = nextIndex++; index < count; index = nextIndex++)
             work(index);
     };
-    // Publishes what the caller prepared to the helpers, whose first fetch_add reads this store.
-    shared->nextIndex.store(0, std::memory_order_release);
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (size_t helper = 1; helper < count; ++helper) {
-        {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            ++shared->runningHelpers;
-        }
-        const bool started = pool->tryStart([shared, runIndices]() {
-            runIndices(*shared);
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            --shared->runningHelpers;
-            shared->helperEnded.notify_all();
-        });
-        if (!started) {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            --shared->runningHelpers;
-            break;
-        }
+    std::vector<std::thread> helpers;
+    helpers.reserve(helperCount);
+    try {
+        while (helpers.size() < helperCount)
+            helpers.emplace_back(runIndices);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one do the rest.
     }
-    runIndices(*shared);
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->helperEnded.wait(lock, [&shared] { return shared->runningHelpers == 0; });
+    runIndices();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 // Throws the stream's text when it does not inflate to its count, else the elements' text when they are refused:
@@ -107,8 +90,14 @@ void CheckStream(const SceneChunkReader& reader, const sSceneReading::sStreamChe
 void CheckNotedStreams(const sSceneReading& reading)
 {
     const std::vector<sSceneReading::sStreamCheck>& checks = reading.streamChecks;
+    quint64 totalBytes = 0;
+    for (const sSceneReading::sStreamCheck& check : checks)
+        totalBytes += quint64(check.count) * check.elementSize;
+    const auto cores = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t helperCount = size_t(std::min<quint64>({quint64(checks.empty() ? 0 : checks.size() - 1),
+                                                         quint64(cores - 1), totalBytes / MinBytesPerHelper}));
     std::vector<std::exception_ptr> failures(checks.size());
-    RunOnFreePoolThreads(checks.size(), [&](size_t index) {
+    RunOnHelperThreads(checks.size(), helperCount, [&](size_t index) {
         try {
             CheckStream(reading.in, checks[index]);
         } catch (...) {
