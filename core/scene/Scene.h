@@ -99,6 +99,8 @@ public:
     // One undo step each (see the commands in SceneCommands.h and TransformCommands.h).
     void DeleteElements(const std::set<ISceneElement*>& elements) override;
     void SetNodesVisibility(const std::vector<INode*>& nodes, bool visible) override;
+    // A move or group that would take a node past Node::MaxTreeDepth logs "The scene tree would be too deep."
+    // and changes nothing: no step.
     void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName) override;
     INode* ExtractMeshes(const std::vector<IGeometry*>& geometries, bool removeEmptied, INode* target) override;
     IGeometry* MergeMeshes(const std::vector<IGeometry*>& geometries) override;
@@ -226,9 +228,9 @@ public:
 
     // Document life.
     // Empties the document before a load: selection and undo history first (they point into the tree), then
-    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, a new empty ray
-    // scene and the document defaults. Cancels a shadow computation and holds the mutex throughout (nesting
-    // into the calling thread's exclusive hold).
+    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, the lightmap, the
+    // metadata of the scene and of the root, a new empty ray scene and the document defaults. Cancels a shadow
+    // computation and holds the mutex throughout (nesting into the calling thread's exclusive hold).
     void Clear();
     // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
     // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is

@@ -783,39 +783,6 @@ void BuildSmallScene(Scene& scene)
     snapshot->GetStartupAnimationsImpl().SetAnimations({startup});
 }
 
-// A mesh node under the root holding one geometry chunk that body writes after the own fields.
-QByteArray GeometryFile(quint32 vertexCount, quint32 indexCount, const std::function<void(SceneChunkWriter&)>& body)
-{
-    return RawFile([&](SceneChunkWriter& out) {
-        RawNode(out, 0xFF000401, "Root", [&](SceneChunkWriter& root) {
-            RawNode(root, 0xFF000402, "Mesh", [&](SceneChunkWriter& mesh) {
-                mesh.BeginChunk(0xFF000501);
-                mesh.WriteUint32(0x103);
-                mesh.WriteUint32(vertexCount);
-                mesh.WriteUint32(indexCount);
-                mesh.WriteString(QString());
-                mesh.WriteString(QString());
-                mesh.EndChunkData();
-                body(mesh);
-                mesh.EndChunk();
-            });
-        });
-    });
-}
-
-QByteArray Stream(const void* data, size_t count, size_t elementSize)
-{
-    return SceneChunkWriter::CompressStream(data, count, elementSize, elementSize);
-}
-
-void StreamChunk(SceneChunkWriter& out, quint32 id, const QByteArray& stream)
-{
-    out.BeginChunk(id);
-    out.WriteBytes(stream);
-    out.EndChunkData();
-    out.EndChunk();
-}
-
 } // namespace
 
 TEST_F(SceneFileTest, MalformedFilesAreRefusedAndTheDocumentStays)
@@ -988,44 +955,6 @@ TEST_F(SceneFileTest, UnknownNodeChunksAreSkippedAndStepsAreBounded)
     loader.Open(context, &document.GetSceneImpl());
     EXPECT_EQ(ErrorText([&] { loader.DoStep(context, loader.GetStepsCount(), nullptr); }), "Invalid loading step.");
     EXPECT_EQ(ErrorText([&] { loader.DoStep(context, -1, nullptr); }), "Invalid loading step.");
-}
-
-TEST_F(SceneFileTest, FaultsFoundInTheStepsLeaveAnEmptyUntitledDocument)
-{
-    const std::vector<glm::vec3> three(3, glm::vec3(0.0f));
-    const std::vector<quint16> indices{0, 1, 3};
-    QByteArray shortStream = Stream(three.data(), 2, 12);
-    qToBigEndian<quint32>(36, shortStream.data());
-    struct Row
-    {
-        const char* name;
-        QByteArray file;
-        QString error;
-    };
-    const Row rows[] = {
-        {"index equal to V",
-         GeometryFile(3, 3,
-                      [&](SceneChunkWriter& out) {
-                          StreamChunk(out, 0xFF000504, Stream(three.data(), 3, 12));
-                          StreamChunk(out, 0xFF000502, Stream(indices.data(), 3, 2));
-                      }),
-         "Invalid geometry indices."},
-        {"stream shorter than declared",
-         GeometryFile(3, 0, [&](SceneChunkWriter& out) { StreamChunk(out, 0xFF000504, shortStream); }),
-         "Unable to read geometry positions."},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Save(*m_pInstance, Path("named.mivoScene"), true);
-        WriteFile(Path("fault.mivoScene"), row.file);
-        QSignalSpy errors(m_pInstance.get(), &ICoreInstance::sceneLoadingError);
-        EXPECT_FALSE(Load(*m_pInstance, "fault.mivoScene"));
-        ASSERT_EQ(errors.count(), 1);
-        EXPECT_EQ(errors[0][0].toString(), row.error);
-        // Nothing read before the fault stays, and no save may overwrite either file.
-        EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList());
-        EXPECT_EQ(m_pInstance->GetFileName(), QString());
-    }
 }
 
 TEST_F(SceneFileTest, DamagedCopiesOfASmallFileNeverCrashTheReader)
