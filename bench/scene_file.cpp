@@ -310,7 +310,9 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv, "BM_LoadScene",
                                    {{"BM_SaveScene", "BM_ZlibCompress", 1.15},
-                                    {"BM_CheckScene", "BM_LoadScene", 0.05},
+                                    // The check inflates every stream, on helper threads, before the document
+                                    // changes; the load reads them again.
+                                    {"BM_CheckScene", "BM_LoadScene", 0.5},
                                     {"BM_LoadFlat100k", "BM_LoadFlat10k", 12.0}},
                                    PrintLoadShare);
 }
