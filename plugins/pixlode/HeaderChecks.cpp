@@ -1,5 +1,6 @@
 #include "HeaderChecks.h"
 
+#include "PixelDataBounds.h"
 #include "PixlodeLimits.h"
 
 #include "Exceptions.h"
@@ -325,6 +326,9 @@ void CheckRadianceResolution(const QByteArray& data, int maxSide)
     if (a.value < 1 || b.value < 1)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
     CheckSize(b.value, a.value, maxSide, QString::fromLatin1(b.text), QString::fromLatin1(a.text));
+    // The library allocates the whole picture before it reads a pixel.
+    if (RadianceMinimumPixelBytes(b.value, a.value) > data.size() - lineStart)
+        throw ImageFormatException(QString::fromLatin1(DecodeFailure));
 }
 
 // The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
