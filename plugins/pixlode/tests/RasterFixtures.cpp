@@ -186,6 +186,39 @@ QByteArray CmykJpeg(int width, int height, const std::vector<uint8_t>& ink)
     return file;
 }
 
+QByteArray FlatGreyJpeg(int width, int height)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = ThrowJpegError;
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    // Component, Ss, Se, Ah, Al: the DC coefficients whole, then all AC ones.
+    static const jpeg_scan_info scans[] = {{1, {0, 0, 0, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 0, 0}};
+    info.scan_info = scans;
+    info.num_scans = 2;
+    info.optimize_coding = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    const std::vector<JSAMPLE> row(size_t(width), JSAMPLE(128));
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row.data())};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray file(reinterpret_cast<const char*>(buffer), int(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return file;
+}
+
 sJpegHeader ReadJpegHeader(const QByteArray& file)
 {
     jpeg_decompress_struct info{};
