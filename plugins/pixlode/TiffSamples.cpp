@@ -7,12 +7,27 @@ namespace {
 constexpr qint64 HeaderBytes = 8;
 constexpr quint32 ClassicMagic = 42;
 constexpr qint64 EntryBytes = 12;
-constexpr quint16 ByteType = 1;
-constexpr quint16 ShortType = 3;
-constexpr quint16 LongType = 4;
 constexpr quint16 BitsPerSampleTag = 258;
 constexpr quint16 SamplesPerPixelTag = 277;
 constexpr quint16 ExtraSamplesTag = 338;
+
+// The integer types libtiff reads for the tags asked of it here, signed ones as their bits.
+qint64 ValueBytes(quint32 type)
+{
+    switch (type) {
+    case 1: // BYTE
+    case 6: // SBYTE
+        return 1;
+    case 3: // SHORT
+    case 8: // SSHORT
+        return 2;
+    case 4: // LONG
+    case 9: // SLONG
+        return 4;
+    default:
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -49,7 +64,7 @@ std::vector<quint32> TiffDirectory::Values(quint16 tag) const
             continue;
         const quint32 type = Read(entry + 2, 2);
         const qint64 count = Read(entry + 4, 4);
-        const qint64 valueBytes = type == ByteType ? 1 : type == ShortType ? 2 : type == LongType ? 4 : 0;
+        const qint64 valueBytes = ValueBytes(type);
         if (valueBytes == 0 || count < 1)
             return {};
         const qint64 at = count * valueBytes <= 4 ? entry + 8 : qint64(Read(entry + 8, 4));

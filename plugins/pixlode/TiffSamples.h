@@ -5,8 +5,8 @@
 
 #include <vector>
 
-// The first directory of a classic TIFF file, its entries read as libtiff reads the integer tags: BYTE, SHORT or
-// LONG values, up to four bytes of them in the entry itself, longer ones at the offset it gives. Every read is checked
+// The first directory of a classic TIFF file, its entries read as libtiff reads the integer tags: values of 8, 16 or
+// 32 bits, up to four bytes of them in the entry itself, longer ones at the offset it gives. Every read is checked
 // against the data. The data must outlive the reader.
 class TiffDirectory
 {
