@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -222,7 +224,8 @@ qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes)
 
 // The strips (or tiles) hold at least the packed samples of every row, of the luma alone where chroma is subsampled.
 // Each holds its byte count at most, and never more than the file has past its offset; without compression libtiff
-// may ignore the counts and read what the rows need, so only the file's end counts.
+// may ignore the counts and read what the rows need, so only the file's end counts. A strip without an offset holds
+// nothing.
 void CheckTiff(const QByteArray& data)
 {
     constexpr quint16 WidthTag = 256;
@@ -232,11 +235,16 @@ void CheckTiff(const QByteArray& data)
     constexpr quint16 PhotometricTag = 262;
     constexpr quint16 StripOffsetsTag = 273;
     constexpr quint16 SamplesPerPixelTag = 277;
+    constexpr quint16 RowsPerStripTag = 278;
     constexpr quint16 StripByteCountsTag = 279;
+    constexpr quint16 PlanarConfigurationTag = 284;
+    constexpr quint16 TileWidthTag = 322;
+    constexpr quint16 TileLengthTag = 323;
     constexpr quint16 TileOffsetsTag = 324;
     constexpr quint16 TileByteCountsTag = 325;
     constexpr quint32 Uncompressed = 1;
     constexpr quint32 YCbCr = 6;
+    constexpr quint32 SeparatePlanes = 2;
     // Lower than any the library takes, so that the products stay small.
     constexpr qint64 MostBitsPerSample = 64;
     constexpr qint64 MostSamplesPerPixel = 64;
@@ -253,11 +261,23 @@ void CheckTiff(const QByteArray& data)
             : std::min<qint64>(directory.FirstValue(SamplesPerPixelTag, 1), MostSamplesPerPixel);
     const qint64 neededBytes = height * (width * bitsPerSample * samplesPerPixel / 8);
 
-    std::vector<quint32> offsets = directory.Values(TileOffsetsTag);
-    std::vector<quint32> byteCounts = directory.Values(TileByteCountsTag);
+    // libtiff reads an offset and a byte count for each strip or tile the picture has, and no more.
+    const qint64 tileWidth = directory.FirstValue(TileWidthTag, 0);
+    const qint64 tileHeight = directory.FirstValue(TileLengthTag, 0);
+    const qint64 rowsPerStrip = std::min<qint64>(directory.FirstValue(RowsPerStripTag, quint32(height)), height);
+    const qint64 planeCount = directory.FirstValue(PlanarConfigurationTag, 1) == SeparatePlanes
+                                  ? directory.FirstValue(SamplesPerPixelTag, 1)
+                                  : 1;
+    qint64 chunkCount = std::numeric_limits<quint32>::max();
+    if (tileWidth > 0 && tileHeight > 0)
+        chunkCount = (width + tileWidth - 1) / tileWidth * ((height + tileHeight - 1) / tileHeight) * planeCount;
+    else if (rowsPerStrip > 0)
+        chunkCount = (height + rowsPerStrip - 1) / rowsPerStrip * planeCount;
+    std::vector<quint32> offsets = directory.Values(TileOffsetsTag, chunkCount);
+    std::vector<quint32> byteCounts = directory.Values(TileByteCountsTag, chunkCount);
     if (offsets.empty()) {
-        offsets = directory.Values(StripOffsetsTag);
-        byteCounts = directory.Values(StripByteCountsTag);
+        offsets = directory.Values(StripOffsetsTag, chunkCount);
+        byteCounts = directory.Values(StripByteCountsTag, chunkCount);
     }
     if (offsets.empty())
         return;

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 HeaderBytes = 8;
@@ -53,7 +55,7 @@ quint32 TiffDirectory::Read(qint64 offset, qint64 byteCount) const
     return m_bLittleEndian ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
 }
 
-std::vector<quint32> TiffDirectory::Values(quint16 tag) const
+std::vector<quint32> TiffDirectory::Values(quint16 tag, qint64 maxCount) const
 {
     const qint64 size = m_data.size();
     for (qint64 index = 0; IsValid() && index < m_entryCount; ++index) {
@@ -68,10 +70,11 @@ std::vector<quint32> TiffDirectory::Values(quint16 tag) const
         if (valueBytes == 0 || count < 1)
             return {};
         const qint64 at = count * valueBytes <= 4 ? entry + 8 : qint64(Read(entry + 8, 4));
-        if (at > size || count > (size - at) / valueBytes)
+        const qint64 readCount = std::min(count, maxCount);
+        if (at > size || readCount > (size - at) / valueBytes)
             return {};
-        std::vector<quint32> values(static_cast<size_t>(count));
-        for (qint64 value = 0; value < count; ++value)
+        std::vector<quint32> values(static_cast<size_t>(readCount));
+        for (qint64 value = 0; value < readCount; ++value)
             values[size_t(value)] = Read(at + value * valueBytes, valueBytes);
         return values;
     }

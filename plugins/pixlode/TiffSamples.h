@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <limits>
 #include <vector>
 
 // The first directory of a classic TIFF file, its entries read as libtiff reads the integer tags: values of 8, 16 or
@@ -15,9 +16,10 @@ public:
 
     // False for data that is no classic TIFF or whose first directory lies outside it.
     bool IsValid() const { return m_directory >= 0; }
-    // The values of the tag's first entry; empty when there is none, or when its values are of another type or do
-    // not lie within the data.
-    std::vector<quint32> Values(quint16 tag) const;
+    // The values of the tag's first entry, the first maxCount of them at most (libtiff reads no more strip offsets
+    // than the picture has strips); empty when there is none, or when its values are of another type or those asked
+    // for do not lie within the data.
+    std::vector<quint32> Values(quint16 tag, qint64 maxCount = std::numeric_limits<quint32>::max()) const;
     // Its first value, or the fallback when Values is empty.
     quint32 FirstValue(quint16 tag, quint32 fallback) const;
 
