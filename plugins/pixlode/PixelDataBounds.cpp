@@ -18,11 +18,16 @@ namespace {
 // deflate's densest coding: a match of 258 bytes from a length code and a distance code of one bit each.
 constexpr qint64 DeflateLargestExpansion = 1032;
 
+[[noreturn]] void ThrowDecodeFailure()
+{
+    throw ImageFormatException(QStringLiteral("FreeImage_LoadFromMemory failed"));
+}
+
 // Both amounts in the same unit; only sizes within PixlodeLimits reach here, so neither overflows.
 void Require(qint64 needed, qint64 held)
 {
     if (needed > held)
-        throw ImageFormatException(QStringLiteral("FreeImage_LoadFromMemory failed"));
+        ThrowDecodeFailure();
 }
 
 int Byte(const QByteArray& data, qint64 offset)
@@ -193,11 +198,25 @@ void CheckJpeg(const QByteArray& data)
     }
 }
 
-// The most bytes libtiff can decode from so many bytes of a strip or a tile; -1 for a compression without a bound
-// here.
-qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes)
+// The compressions libtiff decodes: a strip of any other decodes to nothing, and FreeImage would pass off its
+// zeroed picture as the file's.
+bool IsDecodableTiffCompression(quint32 compression)
+{
+    static const quint32 decodable[] = {1,     2,     3,     4,     5,     6,     7,     8,     32766, 32771, 32773,
+                                        32809, 32909, 32946, 34661, 34676, 34677, 34887, 34925, 50000, 50001};
+    return std::find(std::begin(decodable), std::end(decodable), compression) != std::end(decodable);
+}
+
+// The most bytes libtiff can decode from so many bytes of a strip or a tile of rows of rowBytes each; -1 for a
+// compression without a bound here (JPEG, LZMA, Zstandard and the rarer ones: some code a flat picture in next to
+// nothing).
+qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes, qint64 rowBytes)
 {
     constexpr quint32 Uncompressed = 1;
+    constexpr quint32 FaxRunLength = 2;
+    constexpr quint32 FaxGroup3 = 3;
+    constexpr quint32 FaxGroup4 = 4;
+    constexpr quint32 FaxRunLengthWords = 32771;
     constexpr quint32 Lzw = 5;
     constexpr quint32 AdobeDeflate = 8;
     constexpr quint32 Deflate = 32946;
@@ -210,6 +229,12 @@ qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes)
     switch (compression) {
     case Uncompressed:
         return bytes;
+    case FaxRunLength:
+    case FaxGroup3:
+    case FaxGroup4:
+    case FaxRunLengthWords:
+        // A fax row takes one code of a bit or more, even a blank row below another.
+        return bytes * 8 * rowBytes;
     case Lzw:
         return (bytes * 8 / LzwShortestCodeBits + 1) * LzwLongestString;
     case AdobeDeflate:
@@ -252,14 +277,19 @@ void CheckTiff(const QByteArray& data)
     const qint64 width = directory.FirstValue(WidthTag, 0);
     const qint64 height = directory.FirstValue(HeightTag, 0);
     const quint32 compression = directory.FirstValue(CompressionTag, Uncompressed);
-    if (!PixlodeLimits::IsAcceptedSize(width, height) || TiffMostDecodedBytes(compression, 0) < 0)
+    if (!PixlodeLimits::IsAcceptedSize(width, height))
+        return;
+    if (!IsDecodableTiffCompression(compression))
+        ThrowDecodeFailure();
+    if (TiffMostDecodedBytes(compression, 0, 0) < 0)
         return;
     const qint64 bitsPerSample = std::min<qint64>(directory.FirstValue(BitsPerSampleTag, 1), MostBitsPerSample);
     const qint64 samplesPerPixel =
         directory.FirstValue(PhotometricTag, 0) == YCbCr
             ? 1
             : std::min<qint64>(directory.FirstValue(SamplesPerPixelTag, 1), MostSamplesPerPixel);
-    const qint64 neededBytes = height * (width * bitsPerSample * samplesPerPixel / 8);
+    const qint64 rowBytes = width * bitsPerSample * samplesPerPixel / 8;
+    const qint64 neededBytes = height * rowBytes;
 
     // libtiff reads an offset and a byte count for each strip or tile the picture has, and no more.
     const qint64 tileWidth = directory.FirstValue(TileWidthTag, 0);
@@ -289,10 +319,10 @@ void CheckTiff(const QByteArray& data)
         const qint64 pastOffset = std::max<qint64>(size - offsets[index], 0);
         heldBytes += index < byteCounts.size() ? std::min<qint64>(byteCounts[index], pastOffset) : pastOffset;
         // Early, so that the sum stays small.
-        if (TiffMostDecodedBytes(compression, heldBytes) >= neededBytes)
+        if (TiffMostDecodedBytes(compression, heldBytes, rowBytes) >= neededBytes)
             return;
     }
-    Require(neededBytes, TiffMostDecodedBytes(compression, heldBytes));
+    Require(neededBytes, TiffMostDecodedBytes(compression, heldBytes, rowBytes));
 }
 
 } // namespace

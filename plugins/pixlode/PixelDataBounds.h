@@ -10,10 +10,11 @@
 // formats minutes) before the decoder finds that the pixels are missing. Each bound is what the format's densest
 // legal coding reaches, so that no complete file is refused.
 
-// Uncompressed BMP, PNG, Huffman-coded JPEG and TIFF without compression, with PackBits, LZW or deflate: throws
-// ImageFormatException "FreeImage_LoadFromMemory failed" when the data is too short for the declared size. Other
-// formats, codings without a bound (run-length BMP, arithmetic-coded JPEG, the other TIFF compressions) and headers
-// this reading does not understand pass: the decoder judges them.
+// Uncompressed BMP, PNG, Huffman-coded JPEG and TIFF without compression or with fax coding, PackBits, LZW or deflate:
+// throws ImageFormatException "FreeImage_LoadFromMemory failed" when the data is too short for the declared size, and
+// for a TIFF compression libtiff cannot decode at all. Other formats, codings without a bound (run-length BMP,
+// arithmetic-coded JPEG, TIFF's JPEG, LZMA, Zstandard and rarer compressions) and headers this reading does not
+// understand pass: the decoder judges them.
 void CheckPixelDataFits(FREE_IMAGE_FORMAT format, const QByteArray& data);
 
 // The fewest bytes FreeImage's Radiance reader takes for the pixels of a picture of this size: a scan line of 8 to

@@ -60,6 +60,7 @@ TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBefor
         {"png-rgba16-16384-square-cut-off", "images.loading.png"},
         {"tiff-grey-16384-square-one-short-strip", "images.loading.tiff"},
         {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff"},
+        {"tiff-grey-16384-square-unknown-compression", "images.loading.tiff"},
         {"tiff-rgba-16384-square-one-short-strip", "images.loading.tiff"},
     };
     for (const auto& row : rows) {

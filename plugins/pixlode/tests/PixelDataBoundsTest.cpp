@@ -23,8 +23,9 @@ using PixelDataBounds = PixlodeTest;
 // Sides that give every coding long runs, yet decode in moments.
 constexpr int Side = 2048;
 
-// A grey TIFF of one colour in a single strip, the densest layout libtiff writes for the compression.
-QByteArray FlatGreyTiff(int width, int height, uint16_t compression)
+// A TIFF of one colour in a single strip, the densest layout libtiff writes for the compression: mid-grey in 8 bits,
+// or white in 1.
+QByteArray FlatTiff(int width, int height, uint16_t compression, uint16_t bitsPerSample = 8)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("flat.tif"));
@@ -33,15 +34,17 @@ QByteArray FlatGreyTiff(int width, int height, uint16_t compression)
         throw std::runtime_error("libtiff could not write the fixture");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 uint16_t(bitsPerSample == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK));
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
     if (compression == COMPRESSION_ADOBE_DEFLATE)
         TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 9);
-    std::vector<uint8_t> samples(size_t(width) * size_t(height), 128);
+    const size_t rowBytes = (size_t(width) * bitsPerSample + 7) / 8;
+    std::vector<uint8_t> samples(rowBytes * size_t(height), bitsPerSample == 1 ? 0 : 128);
     const bool written = TIFFWriteEncodedStrip(tiff, 0, samples.data(), tmsize_t(samples.size())) >= 0;
     TIFFClose(tiff);
     QFile file(path);
@@ -109,11 +112,13 @@ TEST_F(PixelDataBounds, DensestFilesLoadAndAByteLessIsRefusedWhereTheBoundIsExac
          false},
         {"JPEG at a bit a block", "images.loading.jpg", FlatGreyJpeg(Side, Side), {Side, Side}, false},
         {"TIFF uncompressed", "images.loading.tiff", StripTiff(strip), {strip.width, strip.height}, true},
-        {"TIFF PackBits", "images.loading.tiff", FlatGreyTiff(Side, Side, COMPRESSION_PACKBITS), {Side, Side}, false},
-        {"TIFF LZW", "images.loading.tiff", FlatGreyTiff(Side, Side, COMPRESSION_LZW), {Side, Side}, false},
-        {"TIFF deflate",
+        {"TIFF PackBits", "images.loading.tiff", FlatTiff(Side, Side, COMPRESSION_PACKBITS), {Side, Side}, false},
+        {"TIFF LZW", "images.loading.tiff", FlatTiff(Side, Side, COMPRESSION_LZW), {Side, Side}, false},
+        {"TIFF deflate", "images.loading.tiff", FlatTiff(Side, Side, COMPRESSION_ADOBE_DEFLATE), {Side, Side}, false},
+        // A blank row below a blank row is one bit.
+        {"TIFF fax group 4",
          "images.loading.tiff",
-         FlatGreyTiff(Side, Side, COMPRESSION_ADOBE_DEFLATE),
+         FlatTiff(Side, Side, COMPRESSION_CCITTFAX4, 1),
          {Side, Side},
          false},
         {"Radiance",
