@@ -182,8 +182,11 @@ void CheckJpeg(const QByteArray& data)
             return;
         const int marker = Byte(data, offset);
         ++offset;
-        const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
-        if (standalone)
+        // libjpeg skips the segments of the markers it knows; at any other FreeImage lets its error pass, and libjpeg
+        // reads on from the next 0xFF without skipping a length.
+        const bool hasSegment = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDA && marker <= 0xDD) ||
+                                (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        if (!hasSegment && marker != 0xD9)
             continue;
         // Pixels or the end before any frame header.
         if (marker == 0xDA || marker == 0xD9 || offset + 2 > size)

@@ -57,6 +57,7 @@ TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBefor
         {"bmp-16384-square-without-pixels", "images.loading.bmp"},
         {"hdr-16384-square-header-only", "images.loading.hdr"},
         {"jpeg-16384-square-in-864-bytes", "images.loading.jpg"},
+        {"jpeg-16384-square-behind-an-unknown-marker", "images.loading.jpg"},
         {"png-rgba16-16384-square-cut-off", "images.loading.png"},
         {"tiff-grey-16384-square-one-short-strip", "images.loading.tiff"},
         {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff"},
