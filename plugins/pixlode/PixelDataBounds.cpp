@@ -253,7 +253,7 @@ qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes, qint64 rowBytes)
 // The strips (or tiles) hold at least the packed samples of every row, of the luma alone where chroma is subsampled.
 // Each holds its byte count at most, and never more than the file has past its offset; without compression libtiff
 // may ignore the counts and read what the rows need, so only the file's end counts. A strip without an offset holds
-// nothing.
+// nothing: libtiff reads it from the start of the file, or fails for want of the tag.
 void CheckTiff(const QByteArray& data)
 {
     constexpr quint16 WidthTag = 256;
@@ -312,8 +312,6 @@ void CheckTiff(const QByteArray& data)
         offsets = directory.Values(StripOffsetsTag, chunkCount);
         byteCounts = directory.Values(StripByteCountsTag, chunkCount);
     }
-    if (offsets.empty())
-        return;
     if (compression == Uncompressed)
         byteCounts.clear();
     const qint64 size = data.size();

@@ -63,6 +63,7 @@ TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBefor
         {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff"},
         {"tiff-grey-16384-square-unknown-compression", "images.loading.tiff"},
         {"tiff-rgba-16384-square-one-short-strip", "images.loading.tiff"},
+        {"tiff-rgba-16384-square-without-strip-offsets", "images.loading.tiff"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fileName);
