@@ -1,6 +1,7 @@
 #include "BaseLoader.h"
 
 #include "HeaderChecks.h"
+#include "PixelDataBounds.h"
 #include "RunLengthBmp.h"
 #include "TiffSamples.h"
 
@@ -42,8 +43,8 @@ TransformPtr CreateTransform(cmsHPROFILE input, cmsUInt32Number inputLayout, cms
     return TransformPtr(cmsCreateTransform(input, inputLayout, output, outputLayout, INTENT_PERCEPTUAL, flags));
 }
 
-// Decodes the header alone first, so that a claimed size beyond our limits or the caller's is refused before
-// FreeImage allocates.
+// Decodes the header alone first, so that a claimed size beyond our limits or the caller's, or one the data is too
+// short for, is refused before FreeImage allocates.
 BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data, int maxSide)
 {
     if (data.isEmpty())
@@ -61,6 +62,9 @@ BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data
             throw ImageFormatException(decodeFailure);
         CheckDeclaredSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), maxSide);
     }
+    CheckPixelDataFits(format, data);
+    if (BaseLoader::s_beforeDecodingPixelsHook)
+        BaseLoader::s_beforeDecodingPixelsHook();
     if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_SET))
         throw ImageFormatException(decodeFailure);
     // Run-length BMPs are ours: FreeImage refuses some that other programs read.
@@ -190,6 +194,8 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
 }
 
 } // namespace
+
+void (*BaseLoader::s_beforeDecodingPixelsHook)() = nullptr;
 
 std::shared_ptr<IImage> BaseLoader::DoLoad(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data,
                                            IImageManager* manager, int maxSide)

@@ -44,8 +44,9 @@ using TransformPtr = std::unique_ptr<void, sTransformDeleter>;
 // transform, so any thread may call it.
 // Every failure is an ImageFormatException, but for the image manager's own refusals while it makes the picture;
 // memory that cannot be had gives "Can't allocate memory for %1x%2 image". A header claiming more pixels than
-// PixlodeLimits accepts, or a side beyond the caller's maxSide (ImageTooLargeException), is refused before any pixel
-// memory is taken.
+// PixlodeLimits accepts, or a side beyond the caller's maxSide (ImageTooLargeException), or more pixels than the
+// file's bytes can hold ("FreeImage_LoadFromMemory failed", PixelDataBounds.h) is refused before any pixel memory is
+// taken.
 class BaseLoader
 {
 public:
@@ -70,6 +71,9 @@ public:
     // Converts count palette entries in place into sRGB through a grey or RGB profile; false when the profile does
     // not open, has another colour space or gives no transform, and the palette is left as it was.
     static bool CorrectPalette(RGBQUAD* palette, int count, const FIICCPROFILE* profile);
+
+    // Test only: runs once every check has passed, just before the pixels are decoded.
+    static void (*s_beforeDecodingPixelsHook)();
 
     // Implementation only
 

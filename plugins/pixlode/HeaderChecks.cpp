@@ -1,6 +1,8 @@
 #include "HeaderChecks.h"
 
+#include "PixelDataBounds.h"
 #include "PixlodeLimits.h"
+#include "TiffSamples.h"
 
 #include "Exceptions.h"
 #include "IImageLoader.h"
@@ -325,49 +327,17 @@ void CheckRadianceResolution(const QByteArray& data, int maxSide)
     if (a.value < 1 || b.value < 1)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
     CheckSize(b.value, a.value, maxSide, QString::fromLatin1(b.text), QString::fromLatin1(a.text));
+    // The library allocates the whole picture before it reads a pixel.
+    if (RadianceMinimumPixelBytes(b.value, a.value) > data.size() - lineStart)
+        throw ImageFormatException(QString::fromLatin1(DecodeFailure));
 }
 
 // The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
 // assertion in the library, which ends the process; no layout it decodes has them.
 void CheckTiffSampleLayout(const QByteArray& data)
 {
-    if (data.size() < 8)
-        return;
-    const bool little = data.startsWith("II");
-    const auto read16 = [&](int offset) {
-        return little ? qFromLittleEndian<quint16>(data.constData() + offset)
-                      : qFromBigEndian<quint16>(data.constData() + offset);
-    };
-    const auto read32 = [&](int offset) {
-        return little ? qFromLittleEndian<quint32>(data.constData() + offset)
-                      : qFromBigEndian<quint32>(data.constData() + offset);
-    };
-    constexpr int EntryBytes = 12;
-    constexpr quint16 BitsPerSampleTag = 258;
-    constexpr quint16 SamplesPerPixelTag = 277;
-    constexpr quint16 ShortType = 3;
-    const quint32 directory = read32(4);
-    if (directory > quint32(data.size()) - 2)
-        return;
-    const int count = read16(int(directory));
-    quint32 samples = 1;
-    quint32 bits = 1;
-    for (int index = 0; index < count; ++index) {
-        const qint64 entry = qint64(directory) + 2 + qint64(index) * EntryBytes;
-        if (entry + EntryBytes > data.size())
-            break;
-        const quint16 tag = read16(int(entry));
-        if (tag != SamplesPerPixelTag && tag != BitsPerSampleTag)
-            continue;
-        const quint16 type = read16(int(entry) + 2);
-        const quint64 valueBytes = quint64(read32(int(entry) + 4)) * (type == ShortType ? 2 : 4);
-        // Values of up to four bytes sit in the entry itself, longer ones at the offset it gives; the first counts.
-        const quint32 at = valueBytes <= 4 ? quint32(entry) + 8 : read32(int(entry) + 8);
-        if (at > quint32(data.size()) - 4)
-            continue;
-        (tag == SamplesPerPixelTag ? samples : bits) = type == ShortType ? read16(int(at)) : read32(int(at));
-    }
-    if (samples > 1 && bits < 8)
+    const sTiffSamples samples = ReadTiffSamples(data);
+    if (samples.samplesPerPixel > 1 && samples.bitsPerSample < 8)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
 }
 

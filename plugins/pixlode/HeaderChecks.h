@@ -12,9 +12,9 @@
 // tiled with tiles of no pixel or larger than the picture, an unknown level or rounding mode, or more tiles or chunks
 // than the file holds offsets for (the library sizes its tables by the window, the tiles and the chunk count first);
 // Radiance resolution lines whose counts do not fit an int (the library then writes outside its bitmap) or pass
-// maxSide; TIFF directories with several samples of fewer than eight bits (an assertion in the library ends the
-// process). Throws as CheckDeclaredSize for sizes, else ImageFormatException; other formats and well-formed headers
-// pass.
+// maxSide, or that fewer bytes follow than the smallest coding of so many pixels takes; TIFF directories with several
+// samples of fewer than eight bits (an assertion in the library ends the process). Throws as CheckDeclaredSize for
+// sizes, else ImageFormatException; other formats and well-formed headers pass.
 void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide);
 
 // A size that a header declares, before anything is decoded: a side beyond the caller's maxSide throws

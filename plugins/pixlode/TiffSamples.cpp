@@ -2,18 +2,90 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int HeaderBytes = 8;
+constexpr qint64 HeaderBytes = 8;
 constexpr quint32 ClassicMagic = 42;
-constexpr int EntryBytes = 12;
+constexpr qint64 EntryBytes = 12;
 constexpr quint16 BitsPerSampleTag = 258;
 constexpr quint16 SamplesPerPixelTag = 277;
 constexpr quint16 ExtraSamplesTag = 338;
-constexpr quint16 ShortType = 3;
-constexpr quint16 LongType = 4;
+
+// The integer types libtiff reads for the tags asked of it here, signed ones as their bits.
+qint64 ValueBytes(quint32 type)
+{
+    switch (type) {
+    case 1: // BYTE
+    case 6: // SBYTE
+        return 1;
+    case 3: // SHORT
+    case 8: // SSHORT
+        return 2;
+    case 4: // LONG
+    case 9: // SLONG
+        return 4;
+    default:
+        return 0;
+    }
+}
 
 } // namespace
+
+TiffDirectory::TiffDirectory(const QByteArray& data) : m_data(data)
+{
+    if (data.size() < HeaderBytes || (!data.startsWith("II") && !data.startsWith("MM")))
+        return;
+    m_bLittleEndian = data.startsWith("II");
+    const qint64 directory = Read(4, 4);
+    if (Read(2, 2) != ClassicMagic || directory > data.size() - 2)
+        return;
+    m_directory = directory;
+    m_entryCount = Read(directory, 2);
+}
+
+quint32 TiffDirectory::Read(qint64 offset, qint64 byteCount) const
+{
+    const char* at = m_data.constData() + offset;
+    if (byteCount == 1)
+        return quint8(*at);
+    if (byteCount == 2)
+        return m_bLittleEndian ? qFromLittleEndian<quint16>(at) : qFromBigEndian<quint16>(at);
+    return m_bLittleEndian ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
+}
+
+std::vector<quint32> TiffDirectory::Values(quint16 tag, qint64 maxCount) const
+{
+    const qint64 size = m_data.size();
+    for (qint64 index = 0; IsValid() && index < m_entryCount; ++index) {
+        const qint64 entry = m_directory + 2 + index * EntryBytes;
+        if (entry + EntryBytes > size)
+            break;
+        if (Read(entry, 2) != tag)
+            continue;
+        const quint32 type = Read(entry + 2, 2);
+        const qint64 count = Read(entry + 4, 4);
+        const qint64 valueBytes = ValueBytes(type);
+        if (valueBytes == 0 || count < 1)
+            return {};
+        const qint64 at = count * valueBytes <= 4 ? entry + 8 : qint64(Read(entry + 8, 4));
+        const qint64 readCount = std::min(count, maxCount);
+        if (at > size || readCount > (size - at) / valueBytes)
+            return {};
+        std::vector<quint32> values(static_cast<size_t>(readCount));
+        for (qint64 value = 0; value < readCount; ++value)
+            values[size_t(value)] = Read(at + value * valueBytes, valueBytes);
+        return values;
+    }
+    return {};
+}
+
+quint32 TiffDirectory::FirstValue(quint16 tag, quint32 fallback) const
+{
+    const std::vector<quint32> values = Values(tag);
+    return values.empty() ? fallback : values.front();
+}
 
 bool sTiffSamples::HasAlphaAfterOneColourSample() const
 {
@@ -22,47 +94,10 @@ bool sTiffSamples::HasAlphaAfterOneColourSample() const
 
 sTiffSamples ReadTiffSamples(const QByteArray& data)
 {
+    const TiffDirectory directory(data);
     sTiffSamples samples;
-    if (data.size() < HeaderBytes || (!data.startsWith("II") && !data.startsWith("MM")))
-        return samples;
-    const bool little = data.startsWith("II");
-    const qint64 size = data.size();
-    // Every read is checked against the data first, in 64 bits.
-    const auto read16 = [&](qint64 offset) -> quint32 {
-        return little ? qFromLittleEndian<quint16>(data.constData() + offset)
-                      : qFromBigEndian<quint16>(data.constData() + offset);
-    };
-    const auto read32 = [&](qint64 offset) -> quint32 {
-        return little ? qFromLittleEndian<quint32>(data.constData() + offset)
-                      : qFromBigEndian<quint32>(data.constData() + offset);
-    };
-    const qint64 directory = read32(4);
-    if (read16(2) != ClassicMagic || directory > size - 2)
-        return samples;
-    const qint64 entryCount = read16(directory);
-    for (qint64 index = 0; index < entryCount; ++index) {
-        const qint64 entry = directory + 2 + index * EntryBytes;
-        if (entry + EntryBytes > size)
-            break;
-        const quint32 tag = read16(entry);
-        if (tag != SamplesPerPixelTag && tag != BitsPerSampleTag && tag != ExtraSamplesTag)
-            continue;
-        const quint32 type = read16(entry + 2);
-        const qint64 count = read32(entry + 4);
-        if ((type != ShortType && type != LongType) || count < 1)
-            continue;
-        const qint64 valueBytes = type == ShortType ? 2 : 4;
-        // Values of up to four bytes sit in the entry itself, longer ones at the offset it gives; the first counts.
-        const qint64 at = count * valueBytes <= 4 ? entry + 8 : qint64(read32(entry + 8));
-        if (at > size - valueBytes)
-            continue;
-        const quint32 value = type == ShortType ? read16(at) : read32(at);
-        if (tag == SamplesPerPixelTag)
-            samples.samplesPerPixel = value;
-        else if (tag == BitsPerSampleTag)
-            samples.bitsPerSample = value;
-        else
-            samples.firstExtraSample = value;
-    }
+    samples.samplesPerPixel = directory.FirstValue(SamplesPerPixelTag, samples.samplesPerPixel);
+    samples.bitsPerSample = directory.FirstValue(BitsPerSampleTag, samples.bitsPerSample);
+    samples.firstExtraSample = directory.FirstValue(ExtraSamplesTag, samples.firstExtraSample);
     return samples;
 }

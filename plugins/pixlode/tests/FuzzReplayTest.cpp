@@ -43,3 +43,40 @@ TEST_F(FuzzReplayTest, KeptInputsGiveAPictureOrOurError)
         }
     }
 }
+
+// Inputs of a few bytes whose headers claim the largest pictures the caps take: each is refused before its pixels
+// are decoded, where FreeImage would first take gigabytes for the picture (and for JPEG and grey TIFF minutes to fill
+// it from nothing).
+TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBeforeDecoding)
+{
+    const struct
+    {
+        const char* fileName;
+        const char* loaderKey;
+    } rows[] = {
+        {"bmp-16384-square-without-pixels", "images.loading.bmp"},
+        {"hdr-16384-square-header-only", "images.loading.hdr"},
+        {"jpeg-16384-square-in-864-bytes", "images.loading.jpg"},
+        {"jpeg-16384-square-behind-an-unknown-marker", "images.loading.jpg"},
+        {"png-rgba16-16384-square-cut-off", "images.loading.png"},
+        {"tiff-grey-16384-square-one-short-strip", "images.loading.tiff"},
+        {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff"},
+        {"tiff-grey-16384-square-unknown-compression", "images.loading.tiff"},
+        {"tiff-rgba-16384-square-one-short-strip", "images.loading.tiff"},
+        {"tiff-rgba-16384-square-without-strip-offsets", "images.loading.tiff"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        QFile file(QStringLiteral(PIXLODE_TEST_DATA "/fuzz/") + row.fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        const PixelDecodingCounter decodings;
+        try {
+            Make<IImageLoader>(row.loaderKey)->Load(data, &m_manager);
+            ADD_FAILURE() << "loaded";
+        } catch (const ImageFormatException& error) {
+            EXPECT_EQ(error.GetErrorText(), QStringLiteral("FreeImage_LoadFromMemory failed"));
+        }
+        EXPECT_EQ(decodings.Count(), 0);
+    }
+}

@@ -2,9 +2,12 @@
 
 #include "PixlodeTestSupport.h"
 
+#include "BaseLoader.h"
 #include "PixlodePlugin.h"
 
 #include "FakeAppInterfaces.h"
+
+#include <atomic>
 
 namespace {
 // All the plug-in's activation asks of the application: its image manager.
@@ -17,6 +20,13 @@ public:
 private:
     IImageManager* m_pManager;
 };
+
+std::atomic<int> s_pixelDecodingCount{0};
+
+void CountPixelDecoding()
+{
+    ++s_pixelDecodingCount;
+}
 } // namespace
 
 void RegisterPixlode(IImageManager* manager)
@@ -30,4 +40,20 @@ void RegisterPixlode(IImageManager* manager)
 PixlodeTest::PixlodeTest()
 {
     RegisterPixlode(&m_manager);
+}
+
+PixelDecodingCounter::PixelDecodingCounter()
+{
+    s_pixelDecodingCount = 0;
+    BaseLoader::s_beforeDecodingPixelsHook = CountPixelDecoding;
+}
+
+PixelDecodingCounter::~PixelDecodingCounter()
+{
+    BaseLoader::s_beforeDecodingPixelsHook = nullptr;
+}
+
+int PixelDecodingCounter::Count() const
+{
+    return s_pixelDecodingCount;
 }

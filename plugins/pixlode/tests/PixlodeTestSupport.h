@@ -31,3 +31,15 @@ protected:
 
 // Starts the plug-in root once per test program and activates it for the manager.
 void RegisterPixlode(IImageManager* manager);
+
+// Counts, while it lives, the raster loads that passed every check and went on to decode their pixels.
+class PixelDecodingCounter
+{
+public:
+    PixelDecodingCounter();
+    ~PixelDecodingCounter();
+    PixelDecodingCounter(const PixelDecodingCounter&) = delete;
+    PixelDecodingCounter& operator=(const PixelDecodingCounter&) = delete;
+
+    int Count() const;
+};

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 // jpeglib.h wants FILE and size_t declared first.
@@ -54,6 +55,39 @@ void AppendPngChunk(QByteArray& file, const char* type, const QByteArray& data)
     char message[JMSG_LENGTH_MAX];
     info->err->format_message(info, message);
     throw std::runtime_error(message);
+}
+
+// libjpeg's compressor into memory: configure changes what jpeg_set_defaults chose, fillRow gives row y's samples.
+QByteArray WriteJpeg(int width, int height, int componentCount, J_COLOR_SPACE colourSpace,
+                     const std::function<void(jpeg_compress_struct&)>& configure,
+                     const std::function<void(int, std::vector<JSAMPLE>&)>& fillRow)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = ThrowJpegError;
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = componentCount;
+    info.in_color_space = colourSpace;
+    jpeg_set_defaults(&info);
+    configure(info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(width) * size_t(componentCount));
+    for (int y = 0; y < height; ++y) {
+        fillRow(y, row);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray file(reinterpret_cast<const char*>(buffer), int(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return file;
 }
 
 } // namespace
@@ -155,35 +189,29 @@ QByteArray SRGBProfile()
 
 QByteArray CmykJpeg(int width, int height, const std::vector<uint8_t>& ink)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = ThrowJpegError;
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_CMYK);
-    info.write_Adobe_marker = TRUE;
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 4);
-    for (int y = 0; y < height; ++y) {
+    const auto configure = [](jpeg_compress_struct& info) {
+        jpeg_set_colorspace(&info, JCS_CMYK);
+        info.write_Adobe_marker = TRUE;
+        jpeg_set_quality(&info, 100, TRUE);
+    };
+    const auto fillRow = [&ink](int y, std::vector<JSAMPLE>& row) {
         for (size_t index = 0; index < row.size(); ++index)
             row[index] = JSAMPLE(255 - ink[size_t(y) * row.size() + index]);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    const QByteArray file(reinterpret_cast<const char*>(buffer), int(size));
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return file;
+    };
+    return WriteJpeg(width, height, 4, JCS_CMYK, configure, fillRow);
+}
+
+QByteArray FlatGreyJpeg(int width, int height)
+{
+    const auto configure = [](jpeg_compress_struct& info) {
+        // Component, Ss, Se, Ah, Al: the DC coefficients whole, then all AC ones.
+        static const jpeg_scan_info scans[] = {{1, {0, 0, 0, 0}, 0, 0, 0, 0}, {1, {0, 0, 0, 0}, 1, 63, 0, 0}};
+        info.scan_info = scans;
+        info.num_scans = 2;
+        info.optimize_coding = TRUE;
+    };
+    const auto fillRow = [](int, std::vector<JSAMPLE>& row) { std::fill(row.begin(), row.end(), JSAMPLE(128)); };
+    return WriteJpeg(width, height, 1, JCS_GRAYSCALE, configure, fillRow);
 }
 
 sJpegHeader ReadJpegHeader(const QByteArray& file)

@@ -40,6 +40,10 @@ QByteArray SRGBProfile();
 // A CMYK JPEG as print software writes it: ink values stored inverted (0 is full ink) and the Adobe APP14 marker.
 // ink holds C, M, Y, K per pixel, rows top down.
 QByteArray CmykJpeg(int width, int height, const std::vector<uint8_t>& ink);
+// The densest Huffman-coded JPEG libjpeg writes: a mid-grey picture, its blocks' DC differences (all zero) in one
+// progressive scan with optimised tables, one bit a block, and their AC coefficients (all zero) in a second scan that
+// passes over runs of blocks with one code.
+QByteArray FlatGreyJpeg(int width, int height);
 // What a JPEG file says about itself.
 struct sJpegHeader
 {
