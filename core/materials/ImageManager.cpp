@@ -9,6 +9,7 @@
 #include "IImageSaver.h"
 #include "ILog.h"
 #include "IObjectsFactory.h"
+#include "PoolTasks.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -17,12 +18,9 @@
 #include <QFileSystemWatcher>
 #include <QMutexLocker>
 #include <QThread>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -495,39 +493,6 @@ void ConvertRows(IImage* destination, const IImage* source, IImageManager::eAlph
     }
 }
 
-// Runs work on every chunk, on the calling thread and on the threads of the global pool that are free right now,
-// and returns when all are done. Qt 5's QtConcurrent::blockingMap queues its tasks and waits for them: conversions
-// run on pool threads too (loads, savers, texture rebuilds), and with every pool thread waiting so, none would end.
-// Helpers never queue, so the caller only waits for threads that are already running chunks.
-template <typename Work>
-void RunSharingThePool(const std::vector<ImageManager::sRowChunk>& chunks, Work work)
-{
-    struct sProgress
-    {
-        std::atomic<size_t> nextChunk{0};
-        QSemaphore finishedHelpers;
-    };
-    // Shared, so that a helper's last release never touches a semaphore its caller has already left behind.
-    const auto progress = std::make_shared<sProgress>();
-    const auto runChunks = [&chunks, &work, progress]() {
-        for (size_t chunk = progress->nextChunk++; chunk < chunks.size(); chunk = progress->nextChunk++)
-            work(chunks[chunk]);
-    };
-    int helperCount = 0;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (size_t chunk = 1; chunk < chunks.size(); ++chunk) {
-        const bool started = pool->tryStart([runChunks, progress]() {
-            runChunks();
-            progress->finishedHelpers.release();
-        });
-        if (!started)
-            break;
-        ++helperCount;
-    }
-    runChunks();
-    progress->finishedHelpers.acquire(helperCount);
-}
-
 // Components outside [0, 1] would make an invalid QColor, which setPixelColor skips; NaN gives 0.
 qreal UnitComponent(float value)
 {
@@ -860,8 +825,8 @@ void ImageManager::ConvertImage(IImage* destination, const IImage* source, IImag
                                         QStringLiteral("Unsupported alpha processing: %1").arg(int(alpha)));
 
     const std::vector<sRowChunk> chunks = CutRows(destination->GetHeight());
-    RunSharingThePool(chunks, [destination, source, alpha](const sRowChunk& chunk) {
-        ConvertRows(destination, source, alpha, chunk.first, chunk.last);
+    BlockingPoolMap(chunks.size(), [&chunks, destination, source, alpha](size_t index) {
+        ConvertRows(destination, source, alpha, chunks[index].first, chunks[index].last);
     });
 }
 
