@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
@@ -25,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 
 namespace {
@@ -200,7 +200,7 @@ std::shared_ptr<IImage> ImageManager::LoadImageFromMemory(const QByteArray& data
 std::shared_ptr<IImage> ImageManager::GetImage(const QString& path, bool placeholderOnError)
 {
     // Held across the decoding: two threads asking for one file get one picture.
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const QString key = CacheKey(path);
     const auto found = m_cache.constFind(key);
     if (found != m_cache.constEnd()) {
@@ -307,7 +307,7 @@ void ImageManager::onImageDelete(QObject*)
     Guarded(m_pLog, [&]() {
         QStringList deadKeys;
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::recursive_mutex> lock(m_mutex);
             // Every dead entry: failed loads are cached dead from the start, so the first one in key order is not
             // necessarily the picture that just died.
             for (auto entry = m_cache.begin(); entry != m_cache.end();) {
@@ -357,7 +357,7 @@ void ImageManager::reloadImage(const QString& strFullPath)
         std::shared_ptr<IImage> fresh = LoadImageFile(strFullPath, true);
         std::shared_ptr<IImage> cached;
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::recursive_mutex> lock(m_mutex);
             const QString key = CacheKey(strFullPath);
             const auto found = m_cache.constFind(key);
             if (found == m_cache.constEnd()) {
@@ -375,7 +375,7 @@ void ImageManager::reloadImage(const QString& strFullPath)
         // hold that lock while it waits for the cache.
         emit beforeImageUpdate(strFullPath);
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::recursive_mutex> lock(m_mutex);
             target->Swap(*source);
         }
         emit imageUpdated(cached.get());
@@ -387,7 +387,7 @@ void ImageManager::ReloadAllImages()
 {
     QStringList keys;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (auto entry = m_cache.constBegin(); entry != m_cache.constEnd(); ++entry) {
             if (!entry->expired())
                 keys.append(entry.key());
