@@ -3,6 +3,7 @@
 #include "AlternateSignalStack.h"
 #include "Exceptions.h"
 #include "Loggers.h"
+#include "ThreadSanitizerMarks.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -13,36 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#if defined(__SANITIZE_THREAD__)
-#define MIVO_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MIVO_THREAD_SANITIZER 1
-#endif
-#endif
-
-#if defined(MIVO_THREAD_SANITIZER)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
-
 namespace {
-
-// What a thread wrote before HandOver(address) happens before what another thread does after TakeOver(address).
-// Only the ThreadSanitizer build needs telling: elsewhere Qt's own locks give the order.
-void HandOver([[maybe_unused]] void* address)
-{
-#if defined(MIVO_THREAD_SANITIZER)
-    __tsan_release(address);
-#endif
-}
-
-void TakeOver([[maybe_unused]] void* address)
-{
-#if defined(MIVO_THREAD_SANITIZER)
-    __tsan_acquire(address);
-#endif
-}
 
 // Every started task hands its completion over here; WaitForPoolTasks takes them all over.
 char g_poolCompletion;
@@ -68,12 +40,12 @@ public:
     explicit PoolRunnable(std::function<void()> body) : m_body(std::move(body))
     {
         setAutoDelete(true);
-        HandOver(this);
+        MarkHandOver(this);
     }
 
     void run() override
     {
-        TakeOver(this);
+        MarkTakeOver(this);
         EnsureAlternateSignalStack();
         {
             // Destroyed here, so that what its captures release belongs to the completion too.
@@ -84,7 +56,7 @@ public:
                 LogError() << QStringLiteral("A pool task failed: %1").arg(ExceptionText(std::current_exception()));
             }
         }
-        HandOver(&g_poolCompletion);
+        MarkHandOver(&g_poolCompletion);
     }
 
 private:
@@ -119,7 +91,7 @@ struct sMapRun
     std::atomic<bool> failed{false};
     std::mutex mutex;
     std::condition_variable helpersDone;
-    int runningHelpers = 0; // under mutex
+    int runningHelpers = 0;     // under mutex
     std::exception_ptr failure; // under mutex
 };
 
@@ -168,5 +140,5 @@ void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work
 void WaitForPoolTasks()
 {
     QThreadPool::globalInstance()->waitForDone();
-    TakeOver(&g_poolCompletion);
+    MarkTakeOver(&g_poolCompletion);
 }
