@@ -203,7 +203,7 @@ void Scene::calcShadow()
 
 void Scene::ComputeShadow(std::atomic<bool>& cancel, bool takeHolds)
 {
-    if (!m_rayScene || !m_pShadowDisplayImage)
+    if (!m_pShadowDisplayImage)
         return;
     const auto start = std::chrono::steady_clock::now();
     sShadowTrace trace;
@@ -212,7 +212,8 @@ void Scene::ComputeShadow(std::atomic<bool>& cancel, bool takeHolds)
     {
         // Until every worker has returned, whatever the end.
         CancellableHold shared(m_mutex, CancellableHold::Shared, cancel, takeHolds);
-        if (!shared.IsHeld())
+        // Clear replaces the ray-casting scene under its exclusive hold.
+        if (!shared.IsHeld() || !m_rayScene)
             return;
         m_root.ExpandWorldBoundingBox(trace.box, true);
         if (!IsEmpty(trace.box)) {
