@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "TestDocument.h"
 #include "TestTapActionNode.h"
+#include "WorkerThread.h"
 
 #include "IAnimationManager.h"
 #include "IApplicationContext.h"
@@ -23,7 +24,6 @@
 #include "IVec3Parameter.h"
 #include "ParameterIds.h"
 
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUndoStack>
@@ -562,12 +562,7 @@ TEST_F(SnapshotTest, UpdatingFromAWorkerPushesAndAnnouncesOnTheScenesThread)
         &Manager(), &ISnapshotManager::stateChanged, &receiver,
         [&announcedOn](ISnapshot*, int) { announcedOn.push_back(QThread::currentThread()); }, Qt::DirectConnection);
 
-    std::unique_ptr<QThread> worker(QThread::create([snapshot] { snapshot->Update(); }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    RunOnWorkerThread([snapshot] { snapshot->Update(); });
 
     EXPECT_EQ(UndoStack().count(), 1);
     EXPECT_TRUE(snapshot->GetState().contains(QStringLiteral("camera")));
