@@ -19,19 +19,6 @@ namespace {
 // Every started task hands its completion over here; WaitForPoolTasks takes them all over.
 char g_poolCompletion;
 
-QString ExceptionText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& exception) {
-        return exception.GetErrorText();
-    } catch (const std::exception& exception) {
-        return QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // The pool's runnable for all our work. The pool calls run() from code the sanitizer cannot see, so run() takes
 // the runnable over by its own address (a register, not memory the caller wrote) before touching a member.
 class PoolRunnable : public QRunnable

@@ -110,19 +110,6 @@ bool BlurShadow(const std::vector<float>& values, int width, int height, std::ve
     return true;
 }
 
-QString ExceptionText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const Exception& exception) {
-        return exception.GetErrorText();
-    } catch (const std::exception& exception) {
-        return QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 // What one computation's workers share.
