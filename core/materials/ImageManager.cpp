@@ -10,6 +10,7 @@
 #include "ILog.h"
 #include "IObjectsFactory.h"
 #include "PoolTasks.h"
+#include "ThreadCalls.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -280,8 +281,7 @@ void ImageManager::onImageAdd(const QString& path)
             return;
         }
         // The watcher belongs to the manager's thread; a load on a worker hands the watching over.
-        QMetaObject::invokeMethod(
-            this, [this, path]() { Guarded(m_pLog, [&]() { WatchFile(path); }); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this, path]() { Guarded(m_pLog, [&]() { WatchFile(path); }); });
     });
 }
 
@@ -300,8 +300,7 @@ void ImageManager::onImageDelete(QObject*)
         return;
     if (QThread::currentThread() != thread()) {
         // The watch list belongs to the manager's thread.
-        QMetaObject::invokeMethod(
-            this, [this]() { onImageDelete(); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this]() { onImageDelete(); });
         return;
     }
     Guarded(m_pLog, [&]() {

@@ -11,6 +11,7 @@
 #include "IImageManager.h"
 #include "Loggers.h"
 #include "PoolTasks.h"
+#include "ThreadCalls.h"
 
 #include <QThread>
 
@@ -128,7 +129,7 @@ void Scene::onUpdateShadow()
         return;
     // The timer and the parameters belong to the scene's thread.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, &Scene::onUpdateShadow, Qt::QueuedConnection);
+        PostToThreadOf(this, [this] { onUpdateShadow(); });
         return;
     }
     if (m_floorEnabled.GetValue() && m_shadowLevel.GetInternalValue() > 0.0f && !m_animationEnabled.GetValue())

@@ -2,6 +2,7 @@
 
 #include "WorkerThread.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 
@@ -47,4 +48,32 @@ TEST(ThreadCalls, AnExceptionOfTheCallReachesTheCaller)
         }
     });
     EXPECT_EQ(caught, "the call's failure");
+}
+
+TEST(ThreadCalls, APostedCallRunsLaterOnTheContextsThread)
+{
+    QObject context;
+    QThread* ranOn = nullptr;
+    std::string seen;
+    RunOnWorkerThread([&] {
+        std::string text = "written before the post";
+        PostToThreadOf(&context, [&ranOn, &seen, text] {
+            ranOn = QThread::currentThread();
+            seen = text;
+        });
+    });
+    // The worker's own end was posted after the call, so the call has run.
+    EXPECT_EQ(ranOn, context.thread());
+    EXPECT_EQ(seen, "written before the post");
+}
+
+TEST(ThreadCalls, APostedCallIsDroppedWhenItsContextDiesFirst)
+{
+    bool ran = false;
+    {
+        QObject context;
+        PostToThreadOf(&context, [&ran] { ran = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ThreadCalls.h"
+
 #include <QEventLoop>
-#include <QMetaObject>
 
 #include <functional>
 #include <thread>
@@ -13,7 +14,7 @@ inline void RunOnWorkerThread(const std::function<void()>& work)
     QEventLoop loop;
     std::thread worker([&work, &loop] {
         work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        PostToThreadOf(&loop, [&loop] { loop.quit(); });
     });
     loop.exec();
     worker.join();
