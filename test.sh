@@ -16,7 +16,7 @@ test_environment=()
 if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   build_dir=build-sanitize
   sanitize=ON
-  # Nobody times code under the sanitizers; the plain build compiles the benchmarks.
+  # Nobody times code under the sanitizers; the plain build compiles the benchmarks and runs their smoke cases.
   benchmarks=OFF
   # Qt's offscreen platform leaks its screen at exit in every test program, and CTest lists a program's
   # tests by running it, so the listing and the tests need the suppressions. They name the libraries that

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int NodeCount = 100000;
+const int NodeCount = SmokeOr(100000, 1000);
 constexpr int KeyCount = 100;
 
 struct sKeys
@@ -145,5 +145,5 @@ BENCHMARK(FlatLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, {{"ApplyAnimation", "FlatLoop", 5.0}});
+    return RunBenchmarksWithRatios(argc, argv, "ApplyAnimation", {{"ApplyAnimation", "FlatLoop", 5.0}});
 }

@@ -111,5 +111,5 @@ BENCHMARK(LibzipOpenedOnce)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, {{"ReadAllFileEntries", "LibzipOpenedOnce", 3.0}});
+    return RunBenchmarksWithRatios(argc, argv, "ReadAllFileEntries", {{"ReadAllFileEntries", "LibzipOpenedOnce", 3.0}});
 }

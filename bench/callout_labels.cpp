@@ -40,7 +40,7 @@ namespace {
 
 const QString LabelText = QStringLiteral("Pressure relief valve\nOpens at 8 bar\nService every 2,000 hours");
 
-constexpr int SharedStyleLabelCount = 200;
+const int SharedStyleLabelCount = SmokeOr(200, 2);
 constexpr int NoteStyleId = 154;
 constexpr int NoteTextureId = 157;
 
@@ -199,8 +199,11 @@ void EditSharedStyle(benchmark::State& state, const sSharedLabels& labels)
 BENCHMARK_CAPTURE(EditSharedStyle, Callouts, CalloutLabels)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(EditSharedStyle, Notes, NoteLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Apply(FixedIterations<3>);
+BENCHMARK_CAPTURE(EditSharedStyle, Notes, NoteLabels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(FixedIterations<3>);
 
 void PaintLabelsOneByOne(benchmark::State& state, const sSharedLabels& labels)
 {
@@ -223,8 +226,11 @@ void PaintLabelsOneByOne(benchmark::State& state, const sSharedLabels& labels)
 BENCHMARK_CAPTURE(PaintLabelsOneByOne, Callouts, CalloutLabels)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(PaintLabelsOneByOne, Notes, NoteLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    ->Apply(FixedIterations<3>);
+BENCHMARK_CAPTURE(PaintLabelsOneByOne, Notes, NoteLabels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(FixedIterations<3>);
 
 } // namespace
 
@@ -233,7 +239,7 @@ int main(int argc, char** argv)
     BenchApplication application(argc, argv);
     sLabelDocument document(&application);
     g_pDocument = &document;
-    return RunBenchmarksWithRatios(argc, argv,
+    return RunBenchmarksWithRatios(argc, argv, "RenderLabel/Blur4",
                                    {{"RenderLabel/Blur4", "QtPaintingAlone/Blur4", 1.5},
                                     {"RenderLabel/Blur100", "QtPaintingAlone/Blur100", 1.5},
                                     {"EditSharedStyle/Callouts", "PaintLabelsOneByOne/Callouts", 1.1},

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int Side = 4096;
-constexpr size_t ComponentCount = size_t(Side) * Side * 4;
+const int Side = SmokeOr(4096, 256);
+const size_t ComponentCount = size_t(Side) * Side * 4;
 
 // Values on both sides of [0, 1], so that the clamp has work on every path.
 const std::shared_ptr<IImage>& Source()
@@ -56,19 +56,19 @@ void ConvertImageTwoPoolThreads(benchmark::State& state)
 {
     ConvertImage(state, 2);
 }
-BENCHMARK(ConvertImageTwoPoolThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ConvertImageTwoPoolThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ConvertImageAllCores(benchmark::State& state)
 {
     ConvertImage(state, QThread::idealThreadCount());
 }
-BENCHMARK(ConvertImageAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ConvertImageAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ConvertImageToRGBTwoPoolThreads(benchmark::State& state)
 {
     ConvertImage(state, 2, IImage::RGB);
 }
-BENCHMARK(ConvertImageToRGBTwoPoolThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ConvertImageToRGBTwoPoolThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ClampingLoopOneThread(benchmark::State& state)
 {
@@ -82,12 +82,13 @@ void ClampingLoopOneThread(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
 }
-BENCHMARK(ClampingLoopOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ClampingLoopOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    return RunBenchmarksWithRatios(argc, argv, {{"ConvertImageTwoPoolThreads", "ClampingLoopOneThread", 2.0}});
+    return RunBenchmarksWithRatios(argc, argv, "ConvertImageTwoPoolThreads",
+                                   {{"ConvertImageTwoPoolThreads", "ClampingLoopOneThread", 2.0}});
 }

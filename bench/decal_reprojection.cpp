@@ -43,8 +43,8 @@ constexpr float Pi = 3.14159265f;
 
 void MakeTorus(Geometry& geometry)
 {
-    constexpr int Ring = 1000;
-    constexpr int Tube = 500;
+    const int Ring = SmokeOr(1000, 100);
+    const int Tube = SmokeOr(500, 50);
     constexpr float Major = 40.0f;
     constexpr float Minor = 12.0f;
     std::vector<sVertex> vertices;
@@ -75,7 +75,7 @@ void MakeTorus(Geometry& geometry)
 
 void MakeStrip(Geometry& geometry)
 {
-    constexpr int Pairs = 500001;
+    const int Pairs = SmokeOr(500001, 5001);
     std::vector<sVertex> vertices;
     vertices.reserve(size_t(Pairs) * 2);
     for (int pair = 0; pair < Pairs; ++pair) {
@@ -163,25 +163,25 @@ void TorusReprojection(benchmark::State& state)
 {
     Reproject(state, Torus());
 }
-BENCHMARK(TorusReprojection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(TorusReprojection)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<3>);
 
 void TorusPlainPass(benchmark::State& state)
 {
     PlainPass(state, Torus());
 }
-BENCHMARK(TorusPlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(TorusPlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<1>);
 
 void StripReprojection(benchmark::State& state)
 {
     Reproject(state, Strip());
 }
-BENCHMARK(StripReprojection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(StripReprojection)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<3>);
 
 void StripPlainPass(benchmark::State& state)
 {
     PlainPass(state, Strip());
 }
-BENCHMARK(StripPlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(StripPlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<1>);
 
 // Runs the stages of one re-projection one by one, as the node runs them (each stage's input dropped as the
 // projection drops it), and prints the fastest time of each over a few rounds; then the projection in one call.
@@ -263,11 +263,13 @@ void PrintStageTimes(const char* name, sDecalScene& scene)
 
 int main(int argc, char** argv)
 {
-    const int result = RunBenchmarksWithRatios(
-        argc, argv, {{"TorusReprojection", "TorusPlainPass", 100.0}, {"StripReprojection", "StripPlainPass", 100.0}});
-    // After the runs: the allocator then holds the memory the stages need, as it does for re-projections in use,
-    // while a first allocation of this size pays for fresh pages.
-    PrintStageTimes("torus", Torus());
-    PrintStageTimes("strip", Strip());
-    return result;
+    // The stages after the runs: the allocator then holds the memory the stages need, as it does for re-projections in
+    // use, while a first allocation of this size pays for fresh pages.
+    return RunBenchmarksWithRatios(argc, argv, "TorusReprojection",
+                                   {{"TorusReprojection", "TorusPlainPass", 100.0},
+                                    {"StripReprojection", "StripPlainPass", 100.0}},
+                                   [](const RatioReporter&) {
+                                       PrintStageTimes("torus", Torus());
+                                       PrintStageTimes("strip", Strip());
+                                   });
 }

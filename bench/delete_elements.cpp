@@ -134,7 +134,7 @@ BENCHMARK(RedoDeleteAll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
+    return RunBenchmarksWithRatios(argc, argv, "DeleteAll",
                                    {{"DeleteAll", "FullRefresh", 10.0},
                                     {"UndoDeleteAll", "FullRefresh", 10.0},
                                     {"RedoDeleteAll", "FullRefresh", 10.0}});

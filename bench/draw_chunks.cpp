@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t Side = 2237; // Side^2 vertices, 2 (Side - 1)^2 triangles
+const uint32_t Side = SmokeOr(2237u, 300u); // Side^2 vertices, 2 (Side - 1)^2 triangles
 
 // Rows of quads in order, as a loader would hand over a terrain: each chunk fills part way through a row,
 // and the rows below keep triangles whose corners all lie in chunks already full.
@@ -103,5 +103,5 @@ BENCHMARK(SplitOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, {{"RebuildDrawChunks", "WeldOnly", 4.0}});
+    return RunBenchmarksWithRatios(argc, argv, "RebuildDrawChunks", {{"RebuildDrawChunks", "WeldOnly", 4.0}});
 }

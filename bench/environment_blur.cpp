@@ -51,13 +51,13 @@ void BlurTwoPoolThreads(benchmark::State& state)
 {
     Blur(state, 2);
 }
-BENCHMARK(BlurTwoPoolThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BlurTwoPoolThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void BlurAllCores(benchmark::State& state)
 {
     Blur(state, QThread::idealThreadCount());
 }
-BENCHMARK(BlurAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BlurAllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void BilinearTapsOneThread(benchmark::State& state)
 {
@@ -80,12 +80,13 @@ void BilinearTapsOneThread(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BilinearTapsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BilinearTapsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    return RunBenchmarksWithRatios(argc, argv, {{"BlurTwoPoolThreads", "BilinearTapsOneThread", 1.0}});
+    return RunBenchmarksWithRatios(argc, argv, "BlurTwoPoolThreads",
+                                   {{"BlurTwoPoolThreads", "BilinearTapsOneThread", 1.0}});
 }

@@ -64,31 +64,31 @@ void AllPointsInViewParallel(benchmark::State& state)
 {
     AllPointsInView(state, true);
 }
-BENCHMARK(AllPointsInViewParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(AllPointsInViewParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void AllPointsInViewOneThread(benchmark::State& state)
 {
     AllPointsInView(state, false);
 }
-BENCHMARK(AllPointsInViewOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(AllPointsInViewOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ScreenExtentsParallel(benchmark::State& state)
 {
     ScreenExtents(state, true);
 }
-BENCHMARK(ScreenExtentsParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ScreenExtentsParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ScreenExtentsOneThread(benchmark::State& state)
 {
     ScreenExtents(state, false);
 }
-BENCHMARK(ScreenExtentsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ScreenExtentsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
+    return RunBenchmarksWithRatios(argc, argv, "AllPointsInViewParallel",
                                    {{"AllPointsInViewParallel", "AllPointsInViewOneThread", 0.63},
                                     {"ScreenExtentsParallel", "ScreenExtentsOneThread", 0.63}});
 }

@@ -255,7 +255,7 @@ void OursShadow(benchmark::State& state)
     }
     SetRayCounters(state, seconds);
 }
-BENCHMARK(OursShadow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(OursShadow)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<5>);
 
 void BareShadow(benchmark::State& state)
 {
@@ -271,7 +271,7 @@ void BareShadow(benchmark::State& state)
     }
     SetRayCounters(state, seconds);
 }
-BENCHMARK(BareShadow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BareShadow)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<5>);
 
 // The split: the sampler's calls and the ray set-up for every ray on the same workers, without tracing.
 void BareSamplingOnly(benchmark::State& state)
@@ -282,7 +282,7 @@ void BareSamplingOnly(benchmark::State& state)
         benchmark::DoNotOptimize(values.data());
     }
 }
-BENCHMARK(BareSamplingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BareSamplingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void BareBlurOnly(benchmark::State& state)
 {
@@ -293,7 +293,7 @@ void BareBlurOnly(benchmark::State& state)
         benchmark::DoNotOptimize(blurred.data());
     }
 }
-BENCHMARK(BareBlurOnly)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BareBlurOnly)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(MinSeconds<1>);
 
 // How long an edit on this thread waits for the shadow task it cancels; manual time is that wait. Each round
 // arms the shadow timer with the edit's unlock and lets the task trace for a while first.
@@ -316,7 +316,7 @@ void EditDuringTheTask(benchmark::State& state)
     }
     state.counters["longest ms"] = longestMs;
 }
-BENCHMARK(EditDuringTheTask)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(EditDuringTheTask)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(FixedIterations<20>);
 
 // Both sides must give the same picture, or the comparison measures different work.
 void CheckAgreement()
@@ -354,8 +354,10 @@ int main(int argc, char** argv)
     BenchApplication application(argc, argv);
     sShadowScenes scenes(&application);
     g_pScenes = &scenes;
-    CheckAgreement();
-    const int result = RunBenchmarksWithRatios(argc, argv, {{"OursShadow", "BareShadow", 2.0}});
+    // Two more shadows; a smoke run computes one.
+    if (!IsSmokeRun())
+        CheckAgreement();
+    const int result = RunBenchmarksWithRatios(argc, argv, "OursShadow", {{"OursShadow", "BareShadow", 2.0}});
     g_pScenes = nullptr;
     return result;
 }

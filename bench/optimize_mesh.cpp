@@ -88,13 +88,13 @@ void OptimizeMeshWeld(benchmark::State& state)
 {
     Weld(state, false);
 }
-BENCHMARK(OptimizeMeshWeld)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(OptimizeMeshWeld)->UseManualTime()->Apply(MinSeconds<2>)->Unit(benchmark::kMillisecond);
 
 void OptimizeMeshWeldAndReorder(benchmark::State& state)
 {
     Weld(state, true);
 }
-BENCHMARK(OptimizeMeshWeldAndReorder)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(OptimizeMeshWeldAndReorder)->UseManualTime()->Apply(MinSeconds<2>)->Unit(benchmark::kMillisecond);
 
 void MeshoptimizerWeld(benchmark::State& state)
 {
@@ -121,7 +121,7 @@ void MeshoptimizerWeld(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(indexCount));
 }
-BENCHMARK(MeshoptimizerWeld)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeshoptimizerWeld)->UseManualTime()->Apply(MinSeconds<2>)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -132,5 +132,5 @@ int main(int argc, char** argv)
         if (type != QtDebugMsg)
             fprintf(stderr, "%s\n", qPrintable(text));
     });
-    return RunBenchmarksWithRatios(argc, argv, {{"OptimizeMeshWeld", "MeshoptimizerWeld", 3.0}});
+    return RunBenchmarksWithRatios(argc, argv, "OptimizeMeshWeld", {{"OptimizeMeshWeld", "MeshoptimizerWeld", 3.0}});
 }

@@ -118,5 +118,5 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     // The plug-in's root keeps QtPdf's library started for its life the same way, so no load starts it again.
     QPdfDocument library;
-    return RunBenchmarksWithRatios(argc, argv, {{"PdfLoad", "QtPdfRender", 1.15}});
+    return RunBenchmarksWithRatios(argc, argv, "PdfLoad", {{"PdfLoad", "QtPdfRender", 1.15}});
 }

@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     // As the plug-in's root does for its life; FreeImage counts the calls.
     FreeImage_Initialise(TRUE);
-    const int result = RunBenchmarksWithRatios(argc, argv,
+    const int result = RunBenchmarksWithRatios(argc, argv, "PsdRawLoad",
                                                {{"PsdRawLoad", "FreeImagePsdRawLoad", 1.5},
                                                 {"PsdRunLengthLoad", "FreeImagePsdRunLengthLoad", 1.5}});
     FreeImage_DeInitialise();

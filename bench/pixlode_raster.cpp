@@ -285,7 +285,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     // As the plug-in's root does for its life; FreeImage counts the calls.
     FreeImage_Initialise(TRUE);
-    const int result = RunBenchmarksWithRatios(argc, argv,
+    const int result = RunBenchmarksWithRatios(argc, argv, "JpegLoad",
                                                {{"PngLoad", "FreeImagePngLoad", 1.4},
                                                 {"JpegLoad", "FreeImageJpegLoad", 1.4},
                                                 {"ExrLoadAllCores", "FreeImageExrLoad", 2.0},

@@ -39,9 +39,9 @@
 namespace {
 
 constexpr int NodeCount = 16;
-constexpr int PatchColumns = 256; // quads along x
-constexpr int PatchRows = 128;    // quads along y: 2 x 256 x 128 = 65,536 triangles
-constexpr size_t RayCount = 1000000;
+const int PatchColumns = SmokeOr(256, 32);               // quads along x
+const int PatchRows = SmokeOr(128, 16);                  // quads along y: 2 x 256 x 128 = 65,536 triangles
+const size_t RayCount = SmokeOr<size_t>(1000000, 20000); // the agreement check reads 20,000
 
 void FlushDenormals()
 {
@@ -64,9 +64,9 @@ void MakePatch(int seed, std::vector<sVertex>& vertices, std::vector<uint32_t>& 
         }
     }
     indices.clear();
-    const uint32_t stride = PatchColumns + 1;
-    for (uint32_t row = 0; row < PatchRows; ++row) {
-        for (uint32_t column = 0; column < PatchColumns; ++column) {
+    const uint32_t stride = uint32_t(PatchColumns) + 1;
+    for (uint32_t row = 0; row < uint32_t(PatchRows); ++row) {
+        for (uint32_t column = 0; column < uint32_t(PatchColumns); ++column) {
             const uint32_t corner = row * stride + column;
             indices.insert(indices.end(), {corner, corner + 1, corner + stride + 1});
             indices.insert(indices.end(), {corner, corner + stride + 1, corner + stride});
@@ -181,7 +181,7 @@ void OursPick(benchmark::State& state)
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
-BENCHMARK(OursPick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(OursPick)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void OursOcclusion(benchmark::State& state)
 {
@@ -200,7 +200,7 @@ void OursOcclusion(benchmark::State& state)
     benchmark::DoNotOptimize(passed);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
-BENCHMARK(OursOcclusion)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(OursOcclusion)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void BarePick(benchmark::State& state)
 {
@@ -220,7 +220,7 @@ void BarePick(benchmark::State& state)
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
-BENCHMARK(BarePick)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BarePick)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 // One node holding the picking scene's triangles in world space, in a document of its own.
 struct sRebuildScene
@@ -262,7 +262,7 @@ void OursRebuild(benchmark::State& state)
         node->RebuildRayTracingInstance();
     state.SetItemsProcessed(int64_t(state.iterations() * node->GetTriangleCount()));
 }
-BENCHMARK(OursRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(OursRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void BareCommit(benchmark::State& state)
 {
@@ -273,7 +273,7 @@ void BareCommit(benchmark::State& state)
         rtcReleaseScene(MakeBareTriangleScene(device, picking.worldPositions, picking.worldIndices));
     state.SetItemsProcessed(int64_t(state.iterations() * picking.worldIndices.size() / 3));
 }
-BENCHMARK(BareCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BareCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 // Both sides must find the same first hits, or the comparison measures different work.
 void CheckAgreement()
@@ -307,6 +307,6 @@ int main(int argc, char** argv)
     FlushDenormals();
     CheckAgreement();
     return RunBenchmarksWithRatios(
-        argc, argv,
+        argc, argv, "OursPick",
         {{"OursPick", "BarePick", 2.0}, {"OursOcclusion", "BarePick", 2.0}, {"OursRebuild", "BareCommit", 1.2}});
 }

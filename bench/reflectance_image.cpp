@@ -116,7 +116,8 @@ void FlatThinFilmTable(float* texels, const sFlatIndex& film, const sFlatIndex& 
                 const float r2 = FresnelReflectance(cosFilm, nf, ni) * (1.0f - r1) * (1.0f - r1);
                 mean += r1 + r2;
                 const float pathNm = 2.0f * nf.n * thicknessNm * cosFilm;
-                const float phase = TwoPi / weights.wavelengthNm[i] * pathNm - Pi;
+                const bool halfTurn = (nf.n > vacuum.n) != (ni.n > nf.n);
+                const float phase = TwoPi / weights.wavelengthNm[i] * pathNm - (halfTurn ? Pi : 0.0f);
                 const float coherence = pathNm == 0.0f ? 1.0f : std::min(1.0f, 4.0f * weights.wavelengthNm[i] / pathNm);
                 const float reflectance = r1 + r2 + 2.0f * std::sqrt(r1 * r2) * std::cos(phase) * coherence;
                 red += reflectance * weights.red[i];
@@ -145,7 +146,7 @@ void CreateReflectanceImage(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Rows) * Columns * Wavelengths);
 }
-BENCHMARK(CreateReflectanceImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(CreateReflectanceImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void FlatThinFilmLoop(benchmark::State& state)
 {
@@ -184,21 +185,16 @@ void FlatThinFilmLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Rows) * Columns * Wavelengths);
 }
-BENCHMARK(FlatThinFilmLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(FlatThinFilmLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchApplication application(argc, argv);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter({{"CreateReflectanceImage", "FlatThinFilmLoop", 1.3}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    std::printf("CreateReflectanceImage: %.1f ms a table\n", reporter.GetBestTime("CreateReflectanceImage"));
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(
+        argc, argv, "CreateReflectanceImage", {{"CreateReflectanceImage", "FlatThinFilmLoop", 1.3}},
+        [](const RatioReporter& reporter) {
+            std::printf("CreateReflectanceImage: %.1f ms a table\n", reporter.GetBestTime("CreateReflectanceImage"));
+        });
 }

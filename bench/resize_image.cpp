@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr int SourceSide = 4096;
-constexpr int TargetSide = 1024;
+const int SourceSide = SmokeOr(4096, 512);
+const int TargetSide = SourceSide / 4;
 constexpr int ChannelCount = 4;
-constexpr size_t ComponentCount = size_t(SourceSide) * SourceSide * ChannelCount;
+const size_t ComponentCount = size_t(SourceSide) * SourceSide * ChannelCount;
 
 // Smooth gradients with noise on top, so that neither side meets a uniform picture.
 const std::shared_ptr<IImage>& Source(IImage::eDataType type)
@@ -102,37 +102,37 @@ void ResizeImageBytesTriangle(benchmark::State& state)
 {
     ResizeImage(state, IImage::Byte, IImageManager::Triangle);
 }
-BENCHMARK(ResizeImageBytesTriangle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ResizeImageBytesTriangle)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void VipsReduceBytesLinear(benchmark::State& state)
 {
     VipsReduce(state, IImage::Byte, VIPS_KERNEL_LINEAR);
 }
-BENCHMARK(VipsReduceBytesLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(VipsReduceBytesLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ResizeImageBytesLanczos3(benchmark::State& state)
 {
     ResizeImage(state, IImage::Byte, IImageManager::Lanczos3);
 }
-BENCHMARK(ResizeImageBytesLanczos3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ResizeImageBytesLanczos3)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void VipsReduceBytesLanczos3(benchmark::State& state)
 {
     VipsReduce(state, IImage::Byte, VIPS_KERNEL_LANCZOS3);
 }
-BENCHMARK(VipsReduceBytesLanczos3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(VipsReduceBytesLanczos3)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void ResizeImageFloatsTriangle(benchmark::State& state)
 {
     ResizeImage(state, IImage::Float, IImageManager::Triangle);
 }
-BENCHMARK(ResizeImageFloatsTriangle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ResizeImageFloatsTriangle)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void VipsReduceFloatsLinear(benchmark::State& state)
 {
     VipsReduce(state, IImage::Float, VIPS_KERNEL_LINEAR);
 }
-BENCHMARK(VipsReduceFloatsLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(VipsReduceFloatsLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 // FreeImage keeps its rows bottom up; both sides filter every axis the same way, so row y is compared with row y.
 int LargestDifferenceFromFreeImage(IImageManager::eResizeFilter filter, FREE_IMAGE_FILTER freeImageFilter)
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     std::printf("Largest byte difference from FreeImage_Rescale: Triangle %d, Lanczos3 %d (expected: at most 1)\n",
                 LargestDifferenceFromFreeImage(IImageManager::Triangle, FILTER_BILINEAR),
                 LargestDifferenceFromFreeImage(IImageManager::Lanczos3, FILTER_LANCZOS3));
-    const int status = RunBenchmarksWithRatios(argc, argv,
+    const int status = RunBenchmarksWithRatios(argc, argv, "ResizeImageBytesTriangle",
                                                {{"ResizeImageBytesTriangle", "VipsReduceBytesLinear", 2.0},
                                                 {"ResizeImageBytesLanczos3", "VipsReduceBytesLanczos3", 2.0},
                                                 {"ResizeImageFloatsTriangle", "VipsReduceFloatsLinear", 1.5}});

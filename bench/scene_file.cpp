@@ -7,6 +7,7 @@
 #include "RatioReporter.h"
 #include "TestDocument.h"
 
+#include "app/MaterialCreator.h"
 #include "app/scenefile/VelmoraSceneLoader.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
 #include "scene/Geometry.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int GeometryCount = 100;
+const int GeometryCount = SmokeOr(100, 2);
 constexpr int VerticesPerGeometry = 10000;
 constexpr int TrianglesPerGeometry = 20000;
 
@@ -128,8 +129,8 @@ struct sFixture
         }
         meshFile = folder.filePath("mesh.mivoScene");
         SaveTo(scene, meshFile);
-        flatSmallFile = MakeFlatFile(10000);
-        flatLargeFile = MakeFlatFile(100000);
+        flatSmallFile = MakeFlatFile(SmokeOr(10000, 100));
+        flatLargeFile = MakeFlatFile(SmokeOr(100000, 1000));
     }
 
     static void SaveTo(Scene& scene, const QString& path)
@@ -197,7 +198,8 @@ void BM_ZlibCompress(benchmark::State& state)
 }
 BENCHMARK(BM_ZlibCompress)->Unit(benchmark::kMillisecond);
 
-// Check, open and every step into an emptied document; the ray casting is built later by the caller.
+// Check, open and every step into an emptied document, the materials made as the core instance makes them; the ray
+// casting is built later by the caller.
 void Load(Scene& scene, const QString& path)
 {
     VelmoraSceneLoader loader;
@@ -205,8 +207,9 @@ void Load(Scene& scene, const QString& path)
     context.fileName = path;
     loader.Check(context);
     loader.Open(context, &scene);
+    MaterialCreator creator(scene.GetMaterialManager());
     for (int step = 0; step < loader.GetStepsCount(); ++step)
-        loader.DoStep(context, step, nullptr);
+        loader.DoStep(context, step, &creator);
 }
 
 void LoadFile(benchmark::State& state, const QString& path)
@@ -289,19 +292,9 @@ void BM_LoadFlat100k(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFlat100k)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv)
+// The load's own share: what it spends beyond the geometries' bookkeeping.
+void PrintLoadShare(const RatioReporter& reporter)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter({{"BM_SaveScene", "BM_ZlibCompress", 1.15},
-                            {"BM_CheckScene", "BM_LoadScene", 0.05},
-                            {"BM_LoadFlat100k", "BM_LoadFlat10k", 12.0}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    // The load's own share: what it spends beyond the geometries' bookkeeping.
     const double load = reporter.GetBestTime("BM_LoadScene");
     const double geometryData = reporter.GetBestTime("BM_SetGeometryData");
     const double zlib = reporter.GetBestTime("BM_ZlibUncompress");
@@ -309,6 +302,17 @@ int main(int argc, char** argv)
         std::printf("(BM_LoadScene - BM_SetGeometryData) / BM_ZlibUncompress: %.2fx (target: at most 1.3x)\n",
                     (load - geometryData) / zlib);
     }
-    benchmark::Shutdown();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv, "BM_LoadScene",
+                                   {{"BM_SaveScene", "BM_ZlibCompress", 1.15},
+                                    // The check inflates every stream, on helper threads, before the document
+                                    // changes; the load reads them again.
+                                    {"BM_CheckScene", "BM_LoadScene", 0.5},
+                                    {"BM_LoadFlat100k", "BM_LoadFlat10k", 12.0}},
+                                   PrintLoadShare);
 }

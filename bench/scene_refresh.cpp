@@ -193,5 +193,5 @@ BENCHMARK(FlatRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, {{"SceneRefresh", "FlatRefresh", 3.0}});
+    return RunBenchmarksWithRatios(argc, argv, "SceneRefresh", {{"SceneRefresh", "FlatRefresh", 3.0}});
 }

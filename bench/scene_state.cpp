@@ -106,6 +106,6 @@ BENCHMARK(JsonRoundTrip)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
+    return RunBenchmarksWithRatios(argc, argv, "GetSceneState",
                                    {{"GetSceneState", "JsonRoundTrip", 3.0}, {"SetSceneState", "JsonRoundTrip", 3.0}});
 }

@@ -97,7 +97,7 @@ BENCHMARK(SortEveryNode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
+    return RunBenchmarksWithRatios(argc, argv, "CollectAllChildrenOfEveryNode",
                                    {{"CollectAllChildrenOfEveryNode", "PlainPreOrderWalk", 3.0},
                                     {"SortEveryNode", "PlainPreOrderWalk", 3.0}});
 }

@@ -61,5 +61,5 @@ BENCHMARK(BoostSobolEngine);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, {{"SobolSamplerNext1D", "BoostSobolEngine", 3.0}});
+    return RunBenchmarksWithRatios(argc, argv, "SobolSamplerNext1D", {{"SobolSamplerNext1D", "BoostSobolEngine", 3.0}});
 }

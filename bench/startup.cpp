@@ -122,6 +122,6 @@ BENCHMARK(ForwardTenFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    return RunBenchmarksWithRatios(argc, argv,
+    return RunBenchmarksWithRatios(argc, argv, "ExportPlayerScript",
                                    {{"ExportPlayerScript", "BareStart", 1.5}, {"ForwardTenFiles", "BareStart", 1.5}});
 }

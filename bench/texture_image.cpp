@@ -47,7 +47,7 @@ void UpdateImage(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
 }
-BENCHMARK(UpdateImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(UpdateImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void FreeImageAdjustColors(benchmark::State& state)
 {
@@ -66,12 +66,12 @@ void FreeImageAdjustColors(benchmark::State& state)
     FreeImage_Unload(bitmap);
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
 }
-BENCHMARK(FreeImageAdjustColors)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(FreeImageAdjustColors)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchApplication application(argc, argv);
-    return RunBenchmarksWithRatios(argc, argv, {{"UpdateImage", "FreeImageAdjustColors", 2.0}});
+    return RunBenchmarksWithRatios(argc, argv, "UpdateImage", {{"UpdateImage", "FreeImageAdjustColors", 2.0}});
 }

@@ -1,6 +1,7 @@
-# The fuzz tree, included by the top CMakeLists.txt with MIVO_FUZZ on. Shared and Core are compiled with coverage
-# for libFuzzer's guidance and with AddressSanitizer and UBSan; each reader's fuzz/ folder adds its targets and the
-# program that writes their seeds at build time. Host tools (the colour profiles) stay uninstrumented.
+# The fuzz tree, included by the top CMakeLists.txt with MIVO_FUZZ on. Shared, Core and the picture plug-in are
+# compiled with coverage for libFuzzer's guidance and with AddressSanitizer and UBSan; each reader's fuzz/ folder adds
+# its targets and the program that writes their seeds at build time. Host tools (the colour profiles) stay
+# uninstrumented.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "The fuzz targets need libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++-14")
 endif()
@@ -32,18 +33,20 @@ function(mivo_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
 endfunction()
 
-# mivo_add_fuzz_seeds(<name> SOURCES <file>... LIBRARIES <lib>...): a program, run by the build, that writes the
-# seeds of the folder's targets into seeds/<its arguments' folders> of the tree. It runs instrumented too, so a
-# writer's own fault shows at build time; not its leaks at exit, which are Qt's platform and font caches (the
-# targets look for leaks input by input).
+# mivo_add_fuzz_seeds(<name> SOURCES <file>... LIBRARIES <lib>... FOLDERS <folder>...): a program, run by the build,
+# that writes the seeds of its fuzz/ folder's targets into the tree's seeds/<folder>s, which are emptied first so that
+# a seed the program no longer writes is gone too. It runs instrumented too, so a writer's own fault shows at build
+# time; not its leaks at exit, which are Qt's platform and font caches (the targets look for leaks input by input).
 function(mivo_add_fuzz_seeds name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;FOLDERS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS} -Werror)
   target_link_options(${name} PRIVATE ${MIVO_FUZZ_SANITIZERS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  list(TRANSFORM ARG_FOLDERS PREPEND ${CMAKE_BINARY_DIR}/seeds/)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.written)
   add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ARG_FOLDERS}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
       ASAN_OPTIONS=detect_leaks=0
       $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/seeds
@@ -55,12 +58,17 @@ endfunction()
 
 add_subdirectory(shared)
 add_subdirectory(core)
-mivo_fuzz_instrument(Shared CoreObjects)
+# The plug-in file lands beside the targets, where the application of the Core targets loads it as the program
+# does, so the pictures in documents are decoded while fuzzing. Before the plug-in, which embeds the profiles.
+add_subdirectory(tools/icc_profiles)
+add_subdirectory(plugins/pixlode)
+mivo_fuzz_instrument(Shared CoreObjects PixlodeObjects)
+target_compile_options(PixlodeObjects PRIVATE
+  -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-coverage-ignorelist.txt)
 # The fuzz targets link Core's objects; the library made of them is not needed.
 set_target_properties(Core PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_subdirectory(shared/fuzz)
 add_subdirectory(core/app/scenefile/fuzz)
 add_subdirectory(core/materials/fuzz)
-# The picture plug-in's targets, which compile its decoding sources themselves.
 add_subdirectory(plugins/pixlode/fuzz)

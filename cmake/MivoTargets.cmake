@@ -47,11 +47,16 @@ function(mivo_precompile_test_headers target)
 endfunction()
 
 # mivo_add_benchmark(<name> SOURCES <file>... LIBRARIES <lib>...)
-# One Google Benchmark program; built with everything else, run by hand, never registered with CTest.
+# One Google Benchmark program; built with everything else and run by hand for its figures. CTest runs its smoke
+# case once (label bench, see bench/SmokeRun.h), so a benchmark that no longer works fails the suite.
 function(mivo_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark)
+  if(BUILD_TESTING)
+    add_test(NAME bench.${name} COMMAND ${name})
+    set_tests_properties(bench.${name} PROPERTIES LABELS bench ENVIRONMENT MIVO_BENCH_SMOKE=1 TIMEOUT 120)
+  endif()
 endfunction()
 
 # mivo_add_core_gtest(<name> SOURCES <file>... [LIBRARIES <lib>...] [LABELS <label>...])

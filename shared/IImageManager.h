@@ -4,6 +4,7 @@
 
 // The imageUpdated argument's meta-type must be declared wherever the signal is.
 #include "IImage.h"
+#include "IImageLoader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -93,11 +94,20 @@ public:
                                                         IImage::eFormat format, IImage::eDataType type) = 0;
     // Whether the file's suffix is among the registered decoders' extensions, in any case.
     virtual bool IsSupportedImageFile(const QString& path) = 0;
-    // Decoded by the first decoder, in registration order, that accepts the data and gives a picture. Never throws
-    // for bad data: the failure ("The format is unknown, can't find a parser for it." when no decoder took it) is
-    // logged as "Unable to load image from memory: %1" and the result is a 1x1 RGBA Byte picture with
-    // placeholderOnError, else null.
-    virtual std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError) = 0;
+    // Decoded by the first decoder, in registration order, that accepts the data and gives a picture, each handed
+    // maxSide (>= 1; IImageLoader::DecoderCapsOnly when the caller has no limit of its own). A picture with a side
+    // longer than the caller's maxSide is refused from its header (after decoding from a decoder that does not honour
+    // it) with ImageTooLargeException, which passes to the caller unlogged: the caller says what it refused. Never
+    // throws otherwise for bad data: the failure ("The format is unknown, can't find a parser for it." when no
+    // decoder took it) is logged as "Unable to load image from memory: %1" and the result is a 1x1 RGBA Byte picture
+    // with placeholderOnError, else null.
+    virtual std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError,
+                                                        int maxSide) = 0;
+    // With the decoders' own caps only.
+    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError)
+    {
+        return LoadImageFromMemory(data, placeholderOnError, IImageLoader::DecoderCapsOnly);
+    }
     // The picture of a file or resource. A file already in memory (same canonical path) is not loaded again; a
     // loaded file is watched on disk. Failures as for LoadImageFromMemory.
     virtual std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) = 0;

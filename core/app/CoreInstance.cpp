@@ -25,16 +25,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 #include <QUndoStack>
 
-#include <chrono>
-
 namespace {
-
-// How long a wait on the application's thread lasts before it gives up, so that a stuck reader or writer
-// cannot freeze the editor for good.
-constexpr std::chrono::seconds WaitingBound{600};
 
 const char* const UnknownError = "Unknown error";
 
@@ -59,21 +52,17 @@ CoreInstance::CoreInstance(Application* application)
 
 CoreInstance::~CoreInstance()
 {
-    if (m_bLoading.load()) {
+    if (m_loadJob.IsRunning()) {
         LogWarning() << QStringLiteral("Loading is still running, let's wait");
-        m_bLoadCancelled.store(true);
-        WaitForWorker(m_bLoading, false);
+        m_loadJob.Cancel();
+        m_loadJob.Wait(false);
         LogWarning() << QStringLiteral("Loading is done, can delete renderer now");
     }
-    if (m_bSaving.load()) {
+    if (m_saveJob.IsRunning()) {
         LogWarning() << QStringLiteral("Saving is still running, let's wait");
-        m_bSaveCancelled.store(true);
-        WaitForWorker(m_bSaving, false);
+        m_saveJob.Cancel();
+        m_saveJob.Wait(false);
         LogWarning() << QStringLiteral("Saving is done, can delete renderer now");
-    }
-    {
-        // A worker that has just cleared its flag may still be inside EndWorker, holding the mutex.
-        std::lock_guard<std::mutex> lock(m_workerMutex);
     }
     DropFinishedImports();
     m_pScene.reset();
@@ -102,8 +91,8 @@ bool CoreInstance::LoadScene(const QString& fileName, const sLoadingOptions& opt
         throw LogicException(QStringLiteral("The document has no application"));
     const QString path = application->GetFullResourcePath(fileName);
     RefuseWhileBusy(path);
-    // A finished import not pushed yet goes first: once this thread holds the lock, its queued push would nest
-    // into the hold before the worker takes it over.
+    // A finished import not pushed yet goes first: once the load holds the document, its queued push would wait
+    // for the whole load.
     const bool onSceneThread = QThread::currentThread() == m_pScene->thread();
     if (onSceneThread)
         PushFinishedImports();
@@ -120,28 +109,16 @@ bool CoreInstance::LoadScene(const QString& fileName, const sLoadingOptions& opt
     context.reportProgress = !options.wait;
     LogInformation() << QStringLiteral("Loading started");
     m_bLoaded.store(false);
-    m_bLoadCancelled.store(false);
-    m_bLoading.store(true);
     // Said before the worker starts, which may be done before this thread logs anything more.
     if (options.wait)
         LogInformation() << QStringLiteral("Waiting for the scene to be loaded...");
-    // The worker takes this hold over; edits from other threads wait until the load ends.
-    m_pScene->LockScene(SceneModificationStructure);
-    QThreadPool::globalInstance()->start([this, context] {
-        try {
-            RunLoad(context);
-        } catch (...) {
-            // Only a receiver of the worker's signals can get here; the worker has handled its own errors.
-            LogError() << QString::fromLatin1(UnknownError);
-        }
-        EndWorker(m_bLoading);
-    });
+    m_loadJob.Start(SceneModificationStructure, [this, context] { RunLoad(context); });
     if (!options.wait)
         return true;
 
-    if (!WaitForWorker(m_bLoading, true)) {
+    if (!m_loadJob.Wait(true)) {
         LogWarning() << QStringLiteral("Waiting for the scene to be loaded timed out, cancelling");
-        m_bLoadCancelled.store(true);
+        m_loadJob.Cancel();
         return false;
     }
     // The queued call would come only after this returns.
@@ -154,14 +131,12 @@ void CoreInstance::RunLoad(sModelLoadingContext context)
 {
     if (context.reportProgress)
         emit beginProgress(QStringLiteral("Loading file"));
-    bool adopted = false;
     bool applied = false;
     bool failed = true;
     QString error;
     std::unique_ptr<SceneImportCommand> import;
     try {
-        adopted = m_pScene->AdoptSceneLock();
-        if (!adopted)
+        if (!m_loadJob.HoldsDocument())
             throw LogicException(QStringLiteral("The load did not receive the scene's lock"));
         ReadFile(context, applied, import);
         failed = false;
@@ -173,10 +148,15 @@ void CoreInstance::RunLoad(sModelLoadingContext context)
         error = QString::fromLatin1(UnknownError);
     }
 
-    const bool cancelled = !failed && m_bLoadCancelled.load();
-    // What was read stays, but a save must not overwrite the file with it.
-    if ((failed || cancelled) && applied && context.replaceScene)
+    const bool cancelled = !failed && m_loadJob.IsCancelled();
+    // The check refuses a damaged file before the document changes; a load that fails later all the same leaves
+    // an empty document, and a cancelled one what was read, untitled either way, so that no save overwrites the
+    // file with part of it.
+    if ((failed || cancelled) && applied && context.replaceScene) {
         SetFileName(QString());
+        if (failed)
+            ClearAfterFailedLoad();
+    }
     if (failed) {
         LogError() << error;
     } else {
@@ -193,13 +173,7 @@ void CoreInstance::RunLoad(sModelLoadingContext context)
     // What was read stays after an error or a cancel too, undoable as one step.
     if (import)
         PostImportPush(std::move(import));
-    if (adopted) {
-        try {
-            m_pScene->UnlockScene(SceneModificationStructure);
-        } catch (...) {
-            LogError() << QStringLiteral("Unlocking the scene after loading failed");
-        }
-    }
+    m_loadJob.ReleaseDocument();
     if (failed)
         emit sceneLoadingError(error);
     else if (cancelled)
@@ -219,7 +193,7 @@ void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied, std::u
     // Until the check has passed the document is untouched, so a refused file costs nothing.
     if (steps)
         steps->Check(context);
-    if (m_bLoadCancelled.load())
+    if (m_loadJob.IsCancelled())
         return;
 
     applied = true;
@@ -236,13 +210,24 @@ void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied, std::u
     } else if (steps) {
         steps->Open(context, m_pScene.get());
         const int count = steps->GetStepsCount();
-        for (int index = 0; index < count && !m_bLoadCancelled.load(); ++index) {
+        for (int index = 0; index < count && !m_loadJob.IsCancelled(); ++index) {
             steps->DoStep(context, index, &creator);
             emit updateProgress(float(index) / float(count));
         }
     }
     m_pScene->FinishLoading(reader->NeedsCameraFit(), !context.replaceScene);
     NotifyMaterialListChanged(m_pScene->GetMaterialManager());
+}
+
+void CoreInstance::ClearAfterFailedLoad()
+{
+    try {
+        m_pScene->Clear();
+    } catch (const Exception& exception) {
+        LogError() << exception.GetErrorText();
+    } catch (const std::exception& exception) {
+        LogError() << QString::fromLocal8Bit(exception.what());
+    }
 }
 
 void CoreInstance::PostImportPush(std::unique_ptr<SceneImportCommand> import)
@@ -312,29 +297,22 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
 
     m_bSaved.store(false);
     m_pSavingError = nullptr;
-    m_bSaveCancelled.store(false);
-    m_bSaving.store(true);
     if (options.wait)
         LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
     // The writer reads the document on the worker: nothing may change it meanwhile, and the snapshots' stored
     // flags are brought up to date here, on the document's side.
-    for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
-        snapshot->UpdateFlags();
-    m_pScene->LockScene(SceneModificationReadOnly);
-    QThreadPool::globalInstance()->start([this, context] {
-        try {
-            RunSave(context);
-        } catch (...) {
-            LogError() << QString::fromLatin1(UnknownError);
-        }
-        EndWorker(m_bSaving);
-    });
+    {
+        SceneLockGuard hold(m_pScene.get(), SceneModificationSnapshots);
+        for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
+            snapshot->UpdateFlags();
+    }
+    m_saveJob.Start(SceneModificationReadOnly, [this, context] { RunSave(context); });
     if (!options.wait)
         return;
 
-    if (!WaitForWorker(m_bSaving, true)) {
+    if (!m_saveJob.Wait(true)) {
         LogWarning() << QStringLiteral("Waiting for the scene to be saved timed out, cancelling");
-        m_bSaveCancelled.store(true);
+        m_saveJob.Cancel();
         throw Exception(QStringLiteral("Saving timed out"));
     }
     if (!m_bSaved.load()) {
@@ -348,12 +326,10 @@ void CoreInstance::RunSave(sModelSavingContext context)
 {
     if (context.reportProgress)
         emit beginProgress(QStringLiteral("Saving file"));
-    bool adopted = false;
     bool failed = true;
     QString error;
     try {
-        adopted = m_pScene->AdoptSceneLock();
-        if (!adopted)
+        if (!m_saveJob.HoldsDocument())
             throw LogicException(QStringLiteral("The save did not receive the scene's lock"));
         IModelSaversRegistry* registry = m_pApplication ? m_pApplication->GetModelSaversRegistry() : nullptr;
         if (!registry)
@@ -375,13 +351,7 @@ void CoreInstance::RunSave(sModelSavingContext context)
         m_pSavingError = std::make_exception_ptr(Exception(error));
     }
     // The copies need no lock: the document is not read any more.
-    if (adopted) {
-        try {
-            m_pScene->UnlockScene(SceneModificationReadOnly);
-        } catch (...) {
-            LogError() << QStringLiteral("Unlocking the scene after saving failed");
-        }
-    }
+    m_saveJob.ReleaseDocument();
     if (failed) {
         LogError() << error;
         if (context.reportProgress)
@@ -392,7 +362,7 @@ void CoreInstance::RunSave(sModelSavingContext context)
 
     m_bSaved.store(true);
     QStringList copyErrors;
-    if (!m_bSaveCancelled.load()) {
+    if (!m_saveJob.IsCancelled()) {
         emit updateProgress(0.9f);
         copyErrors = CopyResources(context);
     }
@@ -404,7 +374,7 @@ void CoreInstance::RunSave(sModelSavingContext context)
         m_pSavingError = std::make_exception_ptr(Exception(text));
         m_bSaved.store(false);
         emit sceneSavingError(text);
-    } else if (m_bSaveCancelled.load()) {
+    } else if (m_saveJob.IsCancelled()) {
         LogWarning() << QStringLiteral("Saving has been canceled, file has not been saved");
         emit sceneSavingError(QString());
     } else {
@@ -417,7 +387,7 @@ QStringList CoreInstance::CopyResources(const sModelSavingContext& context)
 {
     QStringList errors;
     for (auto entry = context.resources.cbegin(); entry != context.resources.cend(); ++entry) {
-        if (m_bSaveCancelled.load())
+        if (m_saveJob.IsCancelled())
             break;
         const QString target = QDir::toNativeSeparators(context.folder + QLatin1Char('/') + entry.value());
         LogInformation() << QStringLiteral("About to copy '%1' to '%2'").arg(entry.key(), target);
@@ -466,10 +436,10 @@ QSet<QString> CoreInstance::CollectUsedFiles()
 void CoreInstance::CancelProgress()
 {
     LogWarning() << QStringLiteral("Cancelling current progress");
-    if (m_bLoading.load())
-        m_bLoadCancelled.store(true);
-    if (m_bSaving.load())
-        m_bSaveCancelled.store(true);
+    if (m_loadJob.IsRunning())
+        m_loadJob.Cancel();
+    if (m_saveJob.IsRunning())
+        m_saveJob.Cancel();
 }
 
 QString CoreInstance::GetFileName()
@@ -500,17 +470,17 @@ sExportDataGLB CoreInstance::ExportGLB(const sExportOptions&)
 
 bool CoreInstance::IsLoading()
 {
-    return m_bLoading.load();
+    return m_loadJob.IsRunning();
 }
 
 bool CoreInstance::IsSaving() const
 {
-    return m_bSaving.load();
+    return m_saveJob.IsRunning();
 }
 
 bool CoreInstance::IsLoadCancelled() const
 {
-    return m_bLoadCancelled.load();
+    return m_loadJob.IsCancelled();
 }
 
 // TODO: render through the document's renderer, once it exists.
@@ -519,7 +489,7 @@ void CoreInstance::RenderToImage(std::shared_ptr<IImage>) {}
 bool CoreInstance::OnProgress(float progress)
 {
     emit updateProgress(progress);
-    return !m_bLoadCancelled.load();
+    return !m_loadJob.IsCancelled();
 }
 
 void CoreInstance::updateSaverProgress(float progress)
@@ -543,27 +513,8 @@ void CoreInstance::onAfterImageUpdate(const QString&)
     m_pScene->UnlockScene(SceneModificationImages);
 }
 
-bool CoreInstance::WaitForWorker(const std::atomic<bool>& running, bool bounded)
-{
-    const auto ended = [&running] { return !running.load(); };
-    std::unique_lock<std::mutex> lock(m_workerMutex);
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (bounded && application && QThread::currentThread() == application->thread())
-        return m_workerEnded.wait_for(lock, WaitingBound, ended);
-    m_workerEnded.wait(lock, ended);
-    return true;
-}
-
-void CoreInstance::EndWorker(std::atomic<bool>& running)
-{
-    // Notified under the mutex: a destructor woken by it cannot get past the wait before this returns.
-    std::lock_guard<std::mutex> lock(m_workerMutex);
-    running.store(false);
-    m_workerEnded.notify_all();
-}
-
 void CoreInstance::RefuseWhileBusy(const QString& fileName) const
 {
-    if (m_bLoading.load() || m_bSaving.load())
+    if (m_loadJob.IsRunning() || m_saveJob.IsRunning())
         throw LoadingException(QStringLiteral("Another load or save is in progress"), fileName);
 }

@@ -2,6 +2,8 @@
 
 #include "CoreGlobal.h"
 
+#include "app/DocumentJob.h"
+
 #include "ICoreInstance.h"
 #include "IModelLoaderProgressCallback.h"
 
@@ -10,7 +12,6 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,9 @@ struct sModelSavingContext;
 // One open document: its scene, and the load, import and save of it on workers of Qt's global thread pool.
 // See ICoreInstance.h.
 //
-// A load takes the scene's structure lock on the caller's thread and its worker takes the hold over, so edits
-// from other threads wait for the whole load; a save does the same with the read-only lock until its writer has
-// returned. One worker at a time: the running and cancel states are atomics set before the worker starts.
+// A load holds the scene's structure lock from the call until its worker has read the file (DocumentJob), so no
+// edit from any thread, the caller's included, lands meanwhile; a save does the same with the read-only lock
+// until its writer has returned. One worker at a time.
 //
 // An import is one undo step. Its worker makes the step once the file has passed the check and hands it, before
 // unlocking, to the scene's thread, which alone pushes onto the undo stack: a waited import on that thread has
@@ -85,6 +86,8 @@ private:
     // Reads the file into the scene; sets applied once the document has been changed. An import makes its undo
     // step in import once the check has passed.
     void ReadFile(sModelLoadingContext& context, bool& applied, std::unique_ptr<SceneImportCommand>& import);
+    // From the worker, under its hold: empties the document a load failed to read after its check.
+    void ClearAfterFailedLoad();
     // From the worker, under its lock: the import's step waits for the scene's thread, where a queued call
     // pushes it.
     void PostImportPush(std::unique_ptr<SceneImportCommand> import);
@@ -97,11 +100,6 @@ private:
     QStringList CopyResources(const sModelSavingContext& context);
     // An error text, or "" when copied or already in place.
     QString CopyResource(const QString& path, const QString& target);
-    // Waits until the flag falls; on the application's thread at most the waiting bound when bounded. False
-    // when the bound ran out.
-    bool WaitForWorker(const std::atomic<bool>& running, bool bounded);
-    // Clears the flag and wakes the waiting threads; the worker's last touch of the instance.
-    void EndWorker(std::atomic<bool>& running);
     void SetFileName(const QString& fileName);
     // Throws LoadingException when a load or save runs.
     void RefuseWhileBusy(const QString& fileName) const;
@@ -111,17 +109,13 @@ private:
     std::mutex m_fileNameMutex;
     QString m_sFileName;
 
-    std::atomic<bool> m_bLoading{false};
-    std::atomic<bool> m_bSaving{false};
-    std::atomic<bool> m_bLoadCancelled{false};
-    std::atomic<bool> m_bSaveCancelled{false};
+    DocumentJob m_loadJob{*m_pScene};
+    DocumentJob m_saveJob{*m_pScene};
     // A load or import that ended without error and without cancel.
     std::atomic<bool> m_bLoaded{false};
     // The last save ended without error; otherwise m_pSavingError holds what a waiting caller gets.
     std::atomic<bool> m_bSaved{false};
     std::exception_ptr m_pSavingError;
-    std::mutex m_workerMutex;
-    std::condition_variable m_workerEnded;
     // Imports' undo steps from their workers, waiting for the scene's thread to push them.
     std::mutex m_importMutex;
     std::vector<std::unique_ptr<SceneImportCommand>> m_finishedImports;

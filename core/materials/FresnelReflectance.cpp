@@ -125,7 +125,9 @@ glm::vec3 ThinFilmReflectance(float cosTheta, float thicknessNm, const sSpectral
         const float r2 = FresnelReflectance(cosFilm, nf, ni) * transmitted * transmitted;
         meanSum += r1 + r2;
         const float pathNm = 2.0f * nf.n * thicknessNm * cosFilm;
-        const float phase = TwoPi / wavelengthNm * pathNm - Pi;
+        // A reflection into the denser medium turns the wave half a cycle; two such turns, or none, cancel.
+        const bool halfTurn = (nf.n > no.n) != (ni.n > nf.n);
+        const float phase = TwoPi / wavelengthNm * pathNm - (halfTurn ? Pi : 0.0f);
         // Films much thicker than the wavelength lose their colours.
         const float coherence = pathNm == 0.0f ? 1.0f : std::min(1.0f, 4.0f * wavelengthNm / pathNm);
         const float reflectance = r1 + r2 + 2.0f * std::sqrt(r1 * r2) * std::cos(phase) * coherence;

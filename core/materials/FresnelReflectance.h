@@ -35,6 +35,8 @@ glm::vec3 SpectralFresnelReflectance(float cosTheta, const sSpectralIndex& outer
 
 // RGB reflectance of a film thicknessNm thick between outer and inner, with interference faded out for films much
 // thicker than the wavelength; mean receives the mean reflectance without interference. The film must be given.
+// Two beams interfere: the one reflected at the top and the one reflected once at the bottom, each turned half a
+// cycle where it reflects into the denser medium (real parts compared).
 glm::vec3 ThinFilmReflectance(float cosTheta, float thicknessNm, const IndexOfRefractionImpl* outer,
                               const IndexOfRefractionImpl* film, const IndexOfRefractionImpl* inner, float& mean);
 glm::vec3 ThinFilmReflectance(float cosTheta, float thicknessNm, const sSpectralIndex& outer,

@@ -30,16 +30,16 @@
 
 namespace {
 
-// Formats of eight bits a channel, whose conversion to RGBA8888 is exactly what pixelColor and SetPixel give.
+// Formats of eight straight bits a channel, whose conversion to RGBA8888 is exactly what pixelColor and SetPixel
+// give. Premultiplied ones are not: Qt unpremultiplies them in eight bits there and in sixteen in pixelColor, and the
+// two round apart.
 bool IsEightBitColourFormat(QImage::Format format)
 {
     switch (format) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
     case QImage::Format_RGB888:
         return true;
     default:
@@ -188,11 +188,14 @@ bool ImageManager::IsSupportedImageFile(const QString& path)
     return false;
 }
 
-std::shared_ptr<IImage> ImageManager::LoadImageFromMemory(const QByteArray& data, bool placeholderOnError)
+std::shared_ptr<IImage> ImageManager::LoadImageFromMemory(const QByteArray& data, bool placeholderOnError, int maxSide)
 {
     try {
-        return LoadFromBytes(data, QString());
+        return LoadFromBytes(data, QString(), maxSide);
     } catch (const Exception& error) {
+        // The refusal of the caller's own limit is the caller's to report.
+        if (maxSide != IImageLoader::DecoderCapsOnly && dynamic_cast<const ImageTooLargeException*>(&error))
+            throw;
         m_pLog->WriteError(QStringLiteral("Unable to load image from memory: %1").arg(error.GetErrorText()));
     }
     return placeholderOnError ? CreatePlaceholder() : nullptr;
@@ -224,7 +227,7 @@ std::shared_ptr<IImage> ImageManager::LoadImageFile(const QString& path, bool pl
         m_pLog->WriteInformation(QStringLiteral("Loading image: %1").arg(path));
     try {
         const QByteArray data = ReadAllFile(FullResourcePath(path));
-        return LoadFromBytes(data, QFileInfo(path).suffix().toLower());
+        return LoadFromBytes(data, QFileInfo(path).suffix().toLower(), IImageLoader::DecoderCapsOnly);
     } catch (const Exception& error) {
         // One arg call, so that a "%2" in the path is not filled with the error.
         m_pLog->WriteWarning(QStringLiteral("Error loading image '%1': %2").arg(path, error.GetErrorText()));
@@ -232,32 +235,37 @@ std::shared_ptr<IImage> ImageManager::LoadImageFile(const QString& path, bool pl
     return placeholderOnError ? CreatePlaceholder() : nullptr;
 }
 
-std::shared_ptr<IImage> ImageManager::LoadFromBytes(const QByteArray& data, const QString& suffix)
+std::shared_ptr<IImage> ImageManager::LoadFromBytes(const QByteArray& data, const QString& suffix, int maxSide)
 {
     if (!suffix.isEmpty()) {
         for (const sLoaderEntry& loader : m_aLoaders) {
             if (!loader.info.extensions.contains(suffix, Qt::CaseInsensitive))
                 continue;
-            if (std::shared_ptr<IImage> image = TryLoader(loader, data))
+            if (std::shared_ptr<IImage> image = TryLoader(loader, data, maxSide))
                 return image;
         }
     }
     // Files often carry the wrong suffix: every decoder gets its chance.
     for (const sLoaderEntry& loader : m_aLoaders) {
-        if (std::shared_ptr<IImage> image = TryLoader(loader, data))
+        if (std::shared_ptr<IImage> image = TryLoader(loader, data, maxSide))
             return image;
     }
     throw ImageFormatException(QStringLiteral("The format is unknown, can't find a parser for it."));
 }
 
-std::shared_ptr<IImage> ImageManager::TryLoader(const sLoaderEntry& loader, const QByteArray& data)
+std::shared_ptr<IImage> ImageManager::TryLoader(const sLoaderEntry& loader, const QByteArray& data, int maxSide)
 {
     // A fresh decoder per attempt, deleted when the attempt ends, whatever it throws.
     const std::unique_ptr<QObject> object(CreateObject(m_pFactory, loader.classKey));
     IImageLoader* imageLoader = qobject_cast<IImageLoader*>(object.get());
     if (!imageLoader || !imageLoader->CanLoad(data))
         return nullptr;
-    return imageLoader->Load(data, this);
+    std::shared_ptr<IImage> image = imageLoader->Load(data, this, maxSide);
+    // Late, but the caller still never holds more than it asked for.
+    if (image && (image->GetWidth() > maxSide || image->GetHeight() > maxSide))
+        throw ImageTooLargeException(
+            QStringLiteral("Image size %1x%2 is too large").arg(image->GetWidth()).arg(image->GetHeight()));
+    return image;
 }
 
 std::shared_ptr<IImage> ImageManager::CreatePlaceholder()

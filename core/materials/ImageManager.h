@@ -50,7 +50,8 @@ public:
     std::shared_ptr<IImage> CreateImageFromData(int width, int height, const void* pixels, IImage::eFormat format,
                                                 IImage::eDataType type) override;
     bool IsSupportedImageFile(const QString& path) override;
-    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError) override;
+    using IImageManager::LoadImageFromMemory;
+    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError, int maxSide) override;
     std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) override;
     QString GetImageDataUrl(const QString& path, int maxSize, int minSize) override;
     void ConvertImage(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha) const override;
@@ -106,9 +107,9 @@ public:
     // is logged as a warning and gives the 1x1 white placeholder with placeholderOnError, else null.
     std::shared_ptr<IImage> LoadImageFile(const QString& path, bool placeholderOnError);
     // The decoders whose extensions hold the suffix (ignoring case), in registration order, then every decoder in
-    // registration order; the first picture wins. Throws ImageFormatException when none gives one; a decoder's own
-    // exception ends the search. Takes no lock.
-    std::shared_ptr<IImage> LoadFromBytes(const QByteArray& data, const QString& suffix);
+    // registration order, each handed maxSide; the first picture wins. Throws ImageFormatException when none gives
+    // one; a decoder's own exception ends the search. Takes no lock.
+    std::shared_ptr<IImage> LoadFromBytes(const QByteArray& data, const QString& suffix, int maxSide);
 
 signals:
     // A watched file has been quiet for the quiet period after changing.
@@ -141,8 +142,9 @@ private:
         sImageSaverInfo info;
     };
 
-    // Null when the decoder does not recognise the data or the key does not make an IImageLoader.
-    std::shared_ptr<IImage> TryLoader(const sLoaderEntry& loader, const QByteArray& data);
+    // Null when the decoder does not recognise the data or the key does not make an IImageLoader. A picture with a
+    // side beyond maxSide, from a decoder that did not refuse it itself, throws ImageTooLargeException.
+    std::shared_ptr<IImage> TryLoader(const sLoaderEntry& loader, const QByteArray& data, int maxSide);
     std::shared_ptr<IImage> CreatePlaceholder();
     // Manager's thread only.
     void WatchFile(const QString& path);

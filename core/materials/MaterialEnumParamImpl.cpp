@@ -2,21 +2,18 @@
 
 #include "materials/MaterialManager.h"
 #include "scene/parameters/SetParameterCommand.h"
+#include "scene/parameters/WorkerObjects.h"
 
 #include "IMaterial.h"
 #include "IMaterialManager.h"
 #include "ParameterIds.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 MaterialEnumParamImpl::MaterialEnumParamImpl(IMaterialManager* manager, int id, IParameterOwner* owner)
     : ParameterImplBase(id, owner), m_pManager(manager)
 {
     // Documents are read on worker threads, but the panels and the scene's users talk to the parameter on the
-    // application's thread.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        moveToThread(application->thread());
+    // document's thread.
+    WorkerObjects::JoinDocumentThread(this);
     if (!manager)
         return;
     connect(manager, &IMaterialManager::materialsListChanged, this, &MaterialEnumParamImpl::onMaterialsListChanged);

@@ -22,7 +22,7 @@ namespace {
 
 const QString VersionText = QStringLiteral("3.0");
 constexpr int ThumbnailQuality = 90;
-// A decoded thumbnail larger than this on a side is not one we wrote; it is dropped.
+// A thumbnail larger than this on a side is not one we wrote; it is dropped before it is decoded.
 constexpr int MaxThumbnailSide = 4096;
 
 // More are not a material anyone made; reading stops there.
@@ -35,6 +35,27 @@ uint16_t ReadVersion(const QDomElement& material, const sModelLoadingContext& co
     if (parts.size() >= 2)
         return uint16_t(parts[0].toInt() * 256 + parts[1].toInt());
     return context.version == 0xFFFF ? 0 : context.version;
+}
+
+// The "layer" elements below the material in document order, wherever they are grouped, but none from inside a
+// layer: what a layer holds is its own content.
+QVector<QDomElement> LayerElements(const QDomElement& material)
+{
+    QVector<QDomElement> layers;
+    QDomElement element = material.firstChildElement();
+    while (!element.isNull()) {
+        if (element.tagName() == QLatin1String("layer")) {
+            layers.push_back(element);
+        } else if (!element.firstChildElement().isNull()) {
+            element = element.firstChildElement();
+            continue;
+        }
+        // On to the next sibling, or to that of the nearest enclosing element below the material that has one.
+        while (element.nextSiblingElement().isNull() && element.parentNode() != material)
+            element = element.parentNode().toElement();
+        element = element.nextSiblingElement();
+    }
+    return layers;
 }
 
 QByteArray EncodeThumbnail(const QImage& thumbnail)
@@ -58,8 +79,9 @@ QImage DecodeMaterialThumbnail(const QString& base64)
     if (!images)
         return QImage();
     try {
-        std::shared_ptr<IImage> image = images->LoadImageFromMemory(QByteArray::fromBase64(base64.toLatin1()), false);
-        if (!image || image->GetWidth() > MaxThumbnailSide || image->GetHeight() > MaxThumbnailSide)
+        std::shared_ptr<IImage> image =
+            images->LoadImageFromMemory(QByteArray::fromBase64(base64.toLatin1()), false, MaxThumbnailSide);
+        if (!image)
             return QImage();
         return images->ConvertToQImage(image);
     } catch (const ImageFormatException&) {
@@ -119,8 +141,7 @@ bool MaterialImpl::ReadXml(const QDomElement& material, const sModelLoadingConte
     m_forceExport.ReadXml(material, "force-export");
 
     DeleteLayers();
-    const QDomNodeList layers = material.elementsByTagName(QStringLiteral("layer"));
-    for (int index = 0; index < layers.count(); ++index) {
+    for (const QDomElement& element : LayerElements(material)) {
         if (m_layers.size() == MaxMaterialLayers) {
             IApplicationContext* application = RunningApplicationContext();
             if (ILog* log = application ? application->GetLog() : nullptr) {
@@ -131,7 +152,7 @@ bool MaterialImpl::ReadXml(const QDomElement& material, const sModelLoadingConte
             break;
         }
         auto* layer = new MaterialLayerImpl(this);
-        layer->ReadXml(layers.item(index).toElement(), context, version);
+        layer->ReadXml(element, context, version);
         m_layers.push_back(layer);
     }
     UpdateLayers();

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QUndoCommand>
+#include "scene/ElementListEdit.h"
 
+#include <cstddef>
 #include <memory>
 
 class CalloutStyleImpl;
@@ -11,18 +12,10 @@ class CalloutStyleManager;
 // removal. The command owns the style while it is out of the list and deletes it with itself. Both directions
 // run under the scene's lock of kind 5. The manager outlives the command (the scene clears its undo stack
 // first).
-class AddCalloutStyleCommand : public QUndoCommand
+class AddCalloutStyleCommand final : public ElementListEdit<CalloutStyleList>
 {
 public:
     // The index must not lie past the count when redo runs.
     AddCalloutStyleCommand(CalloutStyleManager* manager, std::unique_ptr<CalloutStyleImpl> style, size_t index);
     ~AddCalloutStyleCommand() override;
-
-    void undo() override;
-    void redo() override;
-
-private:
-    CalloutStyleManager* m_pManager;
-    std::unique_ptr<CalloutStyleImpl> m_pStyle;
-    size_t m_index;
 };

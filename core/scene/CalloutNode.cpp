@@ -6,11 +6,12 @@
 #include "render/PowerOfTwo.h"
 #include "render/RenderContext.h"
 #include "render/RenderState.h"
-#include "scene/CalloutLeader.h"
 #include "scene/CalloutLabel.h"
+#include "scene/CalloutLeader.h"
 #include "scene/CalloutStyleImpl.h"
 #include "scene/CalloutStyleManager.h"
 #include "scene/Scene.h"
+#include "scene/parameters/WorkerObjects.h"
 
 #include "Exceptions.h"
 #include "IApplicationContext.h"
@@ -22,7 +23,6 @@
 #include "Loggers.h"
 #include "ParameterIds.h"
 
-#include <QCoreApplication>
 #include <QOpenGLExtraFunctions>
 
 #include <algorithm>
@@ -92,13 +92,11 @@ CalloutNode::CalloutNode(const QString& name, Scene* scene)
     static_cast<Vec3ParameterImpl*>(Node::GetRotationParameter())->SetVisible(false);
     static_cast<Vec3ParameterImpl*>(Node::GetScaleParameter())->SetVisible(false);
     // Documents are read on worker threads, but the style manager's signals, the image manager's reloads and the
-    // panels reach the callout on the application's thread.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        moveToThread(application->thread());
-        m_image.GetTextureImpl().moveToThread(application->thread());
-        m_labelTexture.moveToThread(application->thread());
-        m_leaderTexture.moveToThread(application->thread());
-    }
+    // panels reach the callout on the document's thread.
+    WorkerObjects::JoinDocumentThread(this);
+    WorkerObjects::JoinDocumentThread(&m_image.GetTextureImpl());
+    WorkerObjects::JoinDocumentThread(&m_labelTexture);
+    WorkerObjects::JoinDocumentThread(&m_leaderTexture);
     CalloutStyleManager* styles = &scene->GetCalloutStyleManagerImpl();
     m_styleChangedConnection = connect(styles, &ICalloutStyleManager::stateChanged, this, &CalloutNode::onStyleChanged);
     m_listChangedConnection =

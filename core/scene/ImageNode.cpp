@@ -5,11 +5,10 @@
 #include "scene/FloatPreimage.h"
 #include "scene/Scene.h"
 #include "scene/parameters/ValueConversions.h"
+#include "scene/parameters/WorkerObjects.h"
 
 #include "IImage.h"
 #include "ParameterIds.h"
-
-#include <QCoreApplication>
 
 #include <climits>
 
@@ -61,11 +60,9 @@ ImageNode::ImageNode(const QString& name, Scene* scene)
     static_cast<Vec3ParameterImpl*>(Node::GetScaleParameter())->SetVisible(false);
     UpdateActionParameterVisibility();
     // Documents are read on worker threads, but the image manager announces reloaded pictures, and the panels
-    // talk to the node, on the application's thread.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        moveToThread(application->thread());
-        m_picture.moveToThread(application->thread());
-    }
+    // talk to the node, on the document's thread.
+    WorkerObjects::JoinDocumentThread(this);
+    WorkerObjects::JoinDocumentThread(&m_picture);
 }
 
 ImageNode::~ImageNode() = default;

@@ -112,7 +112,8 @@ public:
     // adds the nodes under this one, then their ray casting is built, the boxes refreshed, NodeChangedChildren
     // and the material manager's materialsListChanged() announced and the step pushed. A reader's exception
     // reaches the caller with the lock released: before anything was added nothing is pushed, otherwise what
-    // was read is announced and pushed first.
+    // was read is announced and pushed first. A paste that adds nothing, such as one refused for the tree's
+    // depth, pushes nothing either.
     void PasteNodes(const QByteArray& data) override;
     // Null, with a warning and the previous skeleton kept, when the three lists differ in length. Geometries
     // bound to a replaced skeleton fall back to their bind positions (see Geometry::IsSkinned).
@@ -218,6 +219,14 @@ public:
 
     // The deepest a node may lie below its root; deeper trees come only from broken or hostile files.
     static constexpr int MaxTreeDepth = 256;
+    // Whether a node may lie depth levels below its root (the root lies at 0). The scene reader and every edit
+    // that hangs nodes somewhere ask this one rule, so that a tree the edits make is a tree the reader opens.
+    static constexpr bool IsWithinTreeDepth(int depth) { return depth <= MaxTreeDepth; }
+    // Whether a subtree levels deep (1 for a single node) may hang below this node; when not, logs the warning
+    // "The scene tree would be too deep.". Moving, grouping and pasting ask it before they change anything.
+    bool AcceptsSubtreeLevels(int levels) const;
+    // Levels of nodes in the subtree below this node: 0 for a node without children.
+    int GetSubtreeHeight() const;
 
     Scene* GetScene() const;
     // Appends the node, sets its parent; no visibility propagation. Nothing for null.

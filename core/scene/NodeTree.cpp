@@ -21,7 +21,7 @@
 
 INode* Node::CreateChildNode(const QString& name, eSceneElementType type, bool visible)
 {
-    if (GetDepth() + 1 > MaxTreeDepth) {
+    if (!IsWithinTreeDepth(GetDepth() + 1)) {
         LogWarning()
             << QStringLiteral("Refusing node '%1': the scene tree is limited to %2 levels").arg(name).arg(MaxTreeDepth);
         return nullptr;
@@ -52,11 +52,15 @@ void Node::PasteNodes(const QByteArray& data)
     try {
         steps->LoadNodesFromData(this, m_pScene, data);
     } catch (...) {
-        // What a failing reader added before it stopped stays, as one undo step like a whole paste.
-        command->RecordAddedElements();
-        if (command->IsEmpty())
-            throw;
         failure = std::current_exception();
+    }
+    // What a failing reader added before it stopped stays, as one undo step like a whole paste; a paste that
+    // added nothing (refused, or empty) leaves no step.
+    command->RecordAddedElements();
+    if (command->IsEmpty()) {
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
     }
 
     BuildRayTracingScene();
@@ -243,6 +247,22 @@ int Node::GetDepth() const
     for (const Node* parent = m_pParent; parent; parent = parent->m_pParent)
         ++depth;
     return depth;
+}
+
+bool Node::AcceptsSubtreeLevels(int levels) const
+{
+    if (IsWithinTreeDepth(GetDepth() + levels))
+        return true;
+    LogWarning() << QStringLiteral("The scene tree would be too deep.");
+    return false;
+}
+
+int Node::GetSubtreeHeight() const
+{
+    int height = 0;
+    for (const Node* child : m_children)
+        height = std::max(height, 1 + child->GetSubtreeHeight());
+    return height;
 }
 
 const Node::ChildList& Node::GetChildren() const

@@ -7,13 +7,12 @@
 #include "scene/ImagePlacement.h"
 #include "scene/Scene.h"
 #include "scene/parameters/ValueConversions.h"
+#include "scene/parameters/WorkerObjects.h"
 
 #include "Exceptions.h"
 #include "IApplicationContext.h"
 #include "Loggers.h"
 #include "ParameterIds.h"
-
-#include <QCoreApplication>
 
 #include <climits>
 #include <exception>
@@ -53,11 +52,9 @@ NoteNode::NoteNode(const QString& name, Scene* scene)
     static_cast<Vec3ParameterImpl*>(Node::GetScaleParameter())->SetVisible(false);
     UpdateActionParameterVisibility();
     // Documents are read on worker threads, but the style manager's signals and the panels reach the note on
-    // the application's thread.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        moveToThread(application->thread());
-        m_texture.moveToThread(application->thread());
-    }
+    // the document's thread.
+    WorkerObjects::JoinDocumentThread(this);
+    WorkerObjects::JoinDocumentThread(&m_texture);
     CalloutStyleManager* styles = &scene->GetCalloutStyleManagerImpl();
     m_styleChangedConnection = connect(styles, &ICalloutStyleManager::stateChanged, this, &NoteNode::onStyleChanged);
     m_listChangedConnection = connect(styles, &ICalloutStyleManager::listChanged, this, &NoteNode::onStylesListChanged);

@@ -1,27 +1,18 @@
 #pragma once
 
-#include <QUndoCommand>
+#include "scene/ElementListEdit.h"
 
-#include <memory>
+#include <cstddef>
 
-class CalloutStyleImpl;
 class CalloutStyleManager;
 
 // Takes the style at the index out of the list and announces the removal; undo puts the same object back there
 // and announces it, so choices that name its id find it again. The command owns the style while it is out of
 // the list and deletes it with itself. Both directions run under the scene's lock of kind 5. The manager
 // outlives the command (the scene clears its undo stack first).
-class RemoveCalloutStyleCommand : public QUndoCommand
+class RemoveCalloutStyleCommand final : public ElementListEdit<CalloutStyleList>
 {
 public:
     RemoveCalloutStyleCommand(CalloutStyleManager* manager, size_t index);
     ~RemoveCalloutStyleCommand() override;
-
-    void undo() override;
-    void redo() override;
-
-private:
-    CalloutStyleManager* m_pManager;
-    std::unique_ptr<CalloutStyleImpl> m_pStyle;
-    size_t m_index;
 };

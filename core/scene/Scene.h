@@ -99,6 +99,8 @@ public:
     // One undo step each (see the commands in SceneCommands.h and TransformCommands.h).
     void DeleteElements(const std::set<ISceneElement*>& elements) override;
     void SetNodesVisibility(const std::vector<INode*>& nodes, bool visible) override;
+    // A move or group that would take a node past Node::MaxTreeDepth logs "The scene tree would be too deep."
+    // and changes nothing: no step.
     void MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t index, const QString& groupName) override;
     INode* ExtractMeshes(const std::vector<IGeometry*>& geometries, bool removeEmptied, INode* target) override;
     IGeometry* MergeMeshes(const std::vector<IGeometry*>& geometries) override;
@@ -193,8 +195,11 @@ public:
     // Readers that change nothing (drawing, ray casting, the shadow task's tracing) hold it shared, bypassing
     // LockScene: no count, no cancel, no signals.
     SceneMutex& GetSceneMutex();
-    // The calling thread takes over the hold of the scene lock that another thread took (a load's worker takes
-    // over the structure lock its caller took), so that it can nest further locks; false when not locked.
+    // The calling thread, which holds the scene lock, promises its hold to a worker: until the worker has
+    // adopted it and released it for the last time, every LockScene waits, this thread's included.
+    void PromiseSceneLock();
+    // The calling thread takes over the promised hold of the scene lock (a load's worker takes over the
+    // structure lock its caller took), so that it can nest further locks; false when not locked.
     bool AdoptSceneLock();
     bool IsShadowValid() const;
     void SetShadowValid(bool valid);
@@ -223,9 +228,9 @@ public:
 
     // Document life.
     // Empties the document before a load: selection and undo history first (they point into the tree), then
-    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, a new empty ray
-    // scene and the document defaults. Cancels a shadow computation and holds the mutex throughout (nesting
-    // into the calling thread's exclusive hold).
+    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, the lightmap, the
+    // metadata of the scene and of the root, a new empty ray scene and the document defaults. Cancels a shadow
+    // computation and holds the mutex throughout (nesting into the calling thread's exclusive hold).
     void Clear();
     // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
     // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is

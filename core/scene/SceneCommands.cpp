@@ -209,22 +209,32 @@ CommandMoveNodes::CommandMoveNodes(Scene* scene, Node* target, size_t index, con
         std::any_of(nodes.begin(), nodes.end(), [scene](INode* node) { return node && !SceneNode(scene, node); });
     if (!target || target->GetScene() != scene || !inTree.count(target) || foreignNode)
         return;
-    m_pTarget = target;
     if (index < target->GetChildCount(SceneElementNode))
         m_pBefore = static_cast<Node*>(target->GetChild(index, SceneElementNode));
-    if (!groupName.isEmpty())
-        m_pGroup = scene->CreateNode(groupName, SceneElementNode, true);
+    const bool grouping = !groupName.isEmpty();
 
     std::unordered_set<const Node*> recorded;
+    // Levels the moved subtrees will take below the target, the group's included.
+    int levels = grouping ? 1 : 0;
     for (INode* listed : nodes) {
         Node* node = SceneNode(scene, listed);
         if (!node || node == target || target->IsDescendantOf(node) || node->GetType() == SceneElementDecalNode ||
-            (node == m_pBefore && !m_pGroup) || !node->GetParent(SceneElementAll) || !inTree.count(node) ||
+            (node == m_pBefore && !grouping) || !node->GetParent(SceneElementAll) || !inTree.count(node) ||
             !recorded.insert(node).second)
             continue;
         m_moves.push_back({node, static_cast<Node*>(node->GetParent(SceneElementAll)), nullptr,
                            node->GetLocalMatrix()});
+        levels = std::max(levels, (grouping ? 2 : 1) + node->GetSubtreeHeight());
     }
+    // A tree deeper than the reader opens could be saved but never opened again.
+    if (!target->AcceptsSubtreeLevels(levels)) {
+        m_moves.clear();
+        m_bRefused = true;
+        return;
+    }
+    m_pTarget = target;
+    if (grouping)
+        m_pGroup = scene->CreateNode(groupName, SceneElementNode, true);
 }
 
 CommandMoveNodes::~CommandMoveNodes()

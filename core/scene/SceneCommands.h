@@ -123,6 +123,8 @@ private:
 // Skipped: the target itself, nodes whose subtree holds the target, decal nodes, nodes without a parent or
 // outside this scene's tree, repeats, and without a group the node at the insertion place. A target outside
 // this scene's tree, or a listed node of another scene, leaves the command empty: it only locks and unlocks.
+// A move that would take a node deeper than Node::MaxTreeDepth is refused whole (see Node::AcceptsSubtreeLevels):
+// the command is empty and IsRefused, and the caller does not push it.
 class CommandMoveNodes final : public QUndoCommand
 {
 public:
@@ -132,6 +134,9 @@ public:
 
     void undo() override;
     void redo() override;
+
+    // Implementation only API.
+    bool IsRefused() const { return m_bRefused; }
 
 private:
     struct sMove
@@ -147,5 +152,6 @@ private:
     QPointer<Node> m_pGroup;
     QPointer<Node> m_pBefore;
     bool m_bHoldsGroup = true;
+    bool m_bRefused = false;
     std::vector<sMove> m_moves;
 };

@@ -74,6 +74,9 @@ void Scene::Clear()
     m_pDisplayedLightmap.reset();
     if (hadLightmap)
         emit lightmapChanged();
+    // Likewise the metadata: a file without any would otherwise save the previous document's again.
+    m_metadata.clear();
+    m_root.AssignMetadata({});
 
     if (m_rayDevice) {
         rtcReleaseScene(m_rayScene);

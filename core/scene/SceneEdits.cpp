@@ -6,6 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <memory>
+
 void Scene::DeleteElements(const std::set<ISceneElement*>& elements)
 {
     m_undoStack.push(new CommandDeleteElements(this, elements));
@@ -20,7 +22,11 @@ void Scene::MoveNodes(const std::vector<INode*>& nodes, INode* parent, size_t in
 {
     // A parent that is no node of ours leaves the command empty.
     Node* target = parent ? qobject_cast<Node*>(parent) : &m_root;
-    m_undoStack.push(new CommandMoveNodes(this, target, index, groupName, nodes));
+    auto command = std::make_unique<CommandMoveNodes>(this, target, index, groupName, nodes);
+    // Refused for the tree's depth: nothing changes, and no undo step.
+    if (command->IsRefused())
+        return;
+    m_undoStack.push(command.release());
 }
 
 void Scene::PutOnFloor(const std::vector<INode*>& nodes)

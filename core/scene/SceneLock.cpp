@@ -72,6 +72,11 @@ SceneMutex& Scene::GetSceneMutex()
     return m_mutex;
 }
 
+void Scene::PromiseSceneLock()
+{
+    m_mutex.PromiseHold();
+}
+
 bool Scene::AdoptSceneLock()
 {
     return m_iLockCount.load() > 0 && m_mutex.AdoptHold();

@@ -115,6 +115,14 @@ void SceneMutex::unlock_shared()
     m_released.notify_all();
 }
 
+void SceneMutex::PromiseHold()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Q_ASSERT_X(HoldsExclusively(std::this_thread::get_id()), "SceneMutex::PromiseHold",
+               "the thread does not hold the mutex");
+    m_holder = std::thread::id();
+}
+
 bool SceneMutex::AdoptHold()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -140,6 +148,12 @@ bool SceneMutex::IsLocked() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_iDepth > 0;
+}
+
+int SceneMutex::WaitingWriters() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_iWaitingWriters;
 }
 
 bool SceneMutex::HoldsExclusively(std::thread::id thread) const

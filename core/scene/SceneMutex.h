@@ -50,13 +50,18 @@ public:
     // Ends one of the calling thread's shared holds (asserted that it has one).
     void unlock_shared();
 
+    // Hands the calling thread's hold to a worker that will adopt it: from now on no thread holds the mutex, the
+    // caller's included, so every lock waits until the worker's last release. Asserted that the caller holds it.
+    void PromiseHold();
     // Makes the calling thread the holder of a held mutex, keeping its depth, so a worker that takes over a
     // lock from the thread that started it can deepen it; false when the mutex is free.
     bool AdoptHold();
     bool IsHeldByCurrentThread() const;
     bool IsHeldSharedByCurrentThread() const;
-    // Whether a thread holds it exclusively; shared holds do not count.
+    // Whether a thread holds it exclusively, or a worker is promised the hold; shared holds do not count.
     bool IsLocked() const;
+    // Exclusive requests waiting now; tests use it to know that a thread has reached its wait.
+    int WaitingWriters() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -77,6 +82,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
+    // No thread while the hold is promised to a worker that has not adopted it yet.
     std::thread::id m_holder;
     int m_iDepth = 0;
     // Shared holds per thread, and their sum.

@@ -1,11 +1,10 @@
 #include "scene/SnapshotCommands.h"
 
+#include "scene/Scene.h"
 #include "scene/SnapshotImpl.h"
 #include "scene/SnapshotManager.h"
 
 #include "ParameterIds.h"
-
-#include <algorithm>
 
 UpdateSnapshotCommand::UpdateSnapshotCommand(SnapshotImpl* snapshot, const QVariantMap& oldState,
                                              const QVariantMap& newState, const QImage& oldPreview,
@@ -29,89 +28,29 @@ void UpdateSnapshotCommand::redo()
 
 void UpdateSnapshotCommand::Assign(const QVariantMap& state, const QImage& preview)
 {
+    const ListEditLock<SnapshotList> lock(SnapshotList(&m_pSnapshot->GetScene()->GetSnapshotManagerImpl()));
     m_pSnapshot->SetState(state);
     m_pSnapshot->SetPreview(preview);
     m_pSnapshot->OnParameterChanged(ParameterIds::SnapshotState);
 }
 
-SnapshotListCommand::SnapshotListCommand(SnapshotManager* manager, SnapshotImpl* snapshot, size_t index, bool held)
-    : m_pManager(manager), m_pSnapshot(snapshot), m_iIndex(index), m_bHeld(held)
+AddSnapshotCommand::AddSnapshotCommand(SnapshotManager* manager, std::unique_ptr<SnapshotImpl> snapshot, size_t index)
+    : ElementListEdit(SnapshotList(manager), std::move(snapshot), index)
 {
 }
 
-SnapshotListCommand::~SnapshotListCommand()
-{
-    if (m_bHeld)
-        delete m_pSnapshot;
-}
+AddSnapshotCommand::~AddSnapshotCommand() = default;
 
-void SnapshotListCommand::Insert()
-{
-    if (!m_bHeld)
-        return;
-    m_pManager->InsertSnapshot(m_pSnapshot, m_iIndex);
-    m_bHeld = false;
-}
-
-void SnapshotListCommand::Take()
-{
-    const std::vector<SnapshotImpl*>& snapshots = m_pManager->GetSnapshots();
-    const auto listed = std::find(snapshots.begin(), snapshots.end(), m_pSnapshot);
-    if (m_bHeld || listed == snapshots.end())
-        return;
-    m_pManager->TakeSnapshot(size_t(listed - snapshots.begin()));
-    m_bHeld = true;
-}
-
-AddSnapshotCommand::AddSnapshotCommand(SnapshotManager* manager, SnapshotImpl* snapshot, size_t index)
-    : SnapshotListCommand(manager, snapshot, index, true)
+RemoveSnapshotCommand::RemoveSnapshotCommand(SnapshotManager* manager, size_t index)
+    : ElementListEdit(SnapshotList(manager), index)
 {
 }
 
-void AddSnapshotCommand::undo()
-{
-    Take();
-}
-
-void AddSnapshotCommand::redo()
-{
-    Insert();
-}
-
-RemoveSnapshotCommand::RemoveSnapshotCommand(SnapshotManager* manager, SnapshotImpl* snapshot, size_t index)
-    : SnapshotListCommand(manager, snapshot, index, false)
-{
-}
-
-void RemoveSnapshotCommand::undo()
-{
-    Insert();
-}
-
-void RemoveSnapshotCommand::redo()
-{
-    Take();
-}
+RemoveSnapshotCommand::~RemoveSnapshotCommand() = default;
 
 MoveSnapshotCommand::MoveSnapshotCommand(SnapshotManager* manager, size_t from, size_t to)
-    : m_pManager(manager), m_iFrom(from), m_iTo(to)
+    : ElementListEdit(SnapshotList(manager), from, to)
 {
 }
 
 MoveSnapshotCommand::~MoveSnapshotCommand() = default;
-
-void MoveSnapshotCommand::undo()
-{
-    Move(m_iTo, m_iFrom);
-}
-
-void MoveSnapshotCommand::redo()
-{
-    Move(m_iFrom, m_iTo);
-}
-
-void MoveSnapshotCommand::Move(size_t from, size_t to)
-{
-    if (SnapshotImpl* snapshot = m_pManager->TakeSnapshot(from))
-        m_pManager->InsertSnapshot(snapshot, to);
-}

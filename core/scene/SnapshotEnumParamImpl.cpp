@@ -3,20 +3,17 @@
 #include "scene/SnapshotImpl.h"
 #include "scene/SnapshotManager.h"
 #include "scene/parameters/SetParameterCommand.h"
+#include "scene/parameters/WorkerObjects.h"
 
 #include "ISnapshotManager.h"
 #include "ParameterIds.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 SnapshotEnumParamImpl::SnapshotEnumParamImpl(ISnapshotManager* manager, int id, IParameterOwner* owner)
     : ParameterImplBase(id, owner), m_pManager(qobject_cast<SnapshotManager*>(manager))
 {
     // Documents are read on worker threads, but the panels and the scene's users talk to the parameter on the
-    // application's thread.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        moveToThread(application->thread());
+    // document's thread.
+    WorkerObjects::JoinDocumentThread(this);
     if (!m_pManager)
         return;
     connect(m_pManager, &ISnapshotManager::stateChanged, this, &SnapshotEnumParamImpl::onSnapshotChanged);

@@ -111,11 +111,20 @@ void SnapshotImpl::Apply()
 
 void SnapshotImpl::Update()
 {
-    // The preview is drawn where the caller is; the capture and the push belong on the scene's thread.
-    const QImage preview = m_pScene->RenderPreviewImage();
-    m_pScene->GetSnapshotManagerImpl().RunOnSceneThread([this, &preview] {
-        PushCommand(new UpdateSnapshotCommand(this, m_state, m_pScene->GetSceneState(CompleteState), m_preview,
-                                              preview));
+    // The preview is drawn where the caller is; the capture and the push belong on the scene's thread. The
+    // snapshot may be removed, and freed with its command or the document, before the call gets there, so the
+    // call finds it again by its id and leaves one no longer listed alone: a command for it could outlive it.
+    Scene* scene = m_pScene;
+    const QString id = m_sId;
+    const QImage preview = scene->RenderPreviewImage();
+    SnapshotManager& manager = scene->GetSnapshotManagerImpl();
+    manager.RunOnSceneThread([scene, &manager, &id, &preview] {
+        const int index = manager.FindSnapshotIndex(id);
+        if (index < 0)
+            return;
+        SnapshotImpl* snapshot = manager.GetSnapshotImpl(size_t(index));
+        snapshot->PushCommand(new UpdateSnapshotCommand(
+            snapshot, snapshot->m_state, scene->GetSceneState(CompleteState), snapshot->m_preview, preview));
     });
 }
 

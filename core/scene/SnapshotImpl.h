@@ -41,7 +41,9 @@ public:
     // UpdateFlags, then Scene::PushSceneState with the flags and, when 76 is on, the lightmap.
     void Apply() override;
     // One undo command to the scene's complete current state and a new preview; the lightmap stays. Any
-    // thread: the preview is drawn on the calling one, the state captured and pushed on the scene's.
+    // thread: the preview is drawn on the calling one, the state captured and pushed on the scene's. The
+    // snapshot must live when the call starts; when it is no longer listed by the time the scene's thread
+    // gets to the push (removed, or freed meanwhile), there is no command.
     void Update() override;
     IBooleanParameter* GetVisibleParameter() override;
     IBooleanParameter* GetHasCameraStateParameter() override;

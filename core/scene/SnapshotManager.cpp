@@ -1,5 +1,6 @@
 #include "scene/SnapshotManager.h"
 
+#include "scene/ElementListEdit.h"
 #include "scene/Scene.h"
 #include "scene/SnapshotCommands.h"
 #include "scene/SnapshotImpl.h"
@@ -68,7 +69,7 @@ ISnapshot* SnapshotManager::AddSnapshot()
         snapshot->SetLightmap(m_pScene->GetBakedLightmap());
         snapshot->SetPreview(preview);
         SnapshotImpl* added = snapshot.get();
-        m_pScene->PushCommand(new AddSnapshotCommand(this, snapshot.release(), m_snapshots.size()));
+        m_pScene->PushCommand(new AddSnapshotCommand(this, std::move(snapshot), m_snapshots.size()));
         return added;
     });
 }
@@ -87,7 +88,7 @@ void SnapshotManager::RemoveSnapshot(ISnapshot* snapshot)
     const auto found = std::find(m_snapshots.begin(), m_snapshots.end(), snapshot);
     if (found == m_snapshots.end())
         return;
-    m_pScene->PushCommand(new RemoveSnapshotCommand(this, *found, size_t(found - m_snapshots.begin())));
+    m_pScene->PushCommand(new RemoveSnapshotCommand(this, size_t(found - m_snapshots.begin())));
 }
 
 void SnapshotManager::MoveSnapshot(ISnapshot* snapshot, size_t index)
@@ -135,6 +136,7 @@ ISnapshot* SnapshotManager::AddSnapshotFromState(const QVariantMap& state)
     QImage preview(1, 1, QImage::Format_RGB32);
     preview.fill(Qt::black);
     snapshot->SetPreview(preview);
+    const ListEditLock<SnapshotList> lock{SnapshotList(this)};
     m_snapshots.push_back(snapshot.get());
     SnapshotImpl* added = snapshot.release();
     NotifyListChanged(added);

@@ -14,8 +14,9 @@ class SnapshotImpl;
 
 // The document's ordered list of snapshots (see ISnapshotManager.h). It owns the listed snapshots; one taken
 // out of the list belongs to the undo command or caller that took it. Adding, removing and moving are undo
-// commands on the scene's stack, none of which locks the scene. AddSnapshot may be called from any thread: the
-// preview is drawn there, the rest runs on the scene's thread.
+// commands on the scene's stack that run under the scene's lock of the snapshots' kind, as does adding from a
+// description. AddSnapshot may be called from any thread: the preview is drawn there, the rest runs on the
+// scene's thread.
 class SnapshotManager : public ISnapshotManager
 {
     Q_OBJECT
@@ -41,7 +42,8 @@ public:
     // listChanged(snapshot), then the scene's start snapshot (24) emits changed() and the scene's rule for 24
     // runs.
     void NotifyListChanged(ISnapshot* snapshot);
-    // A new snapshot named state["name"] with the state and a 1 x 1 preview, appended without undo.
+    // A new snapshot named state["name"] with the state and a 1 x 1 preview, appended without undo (under the
+    // snapshots' lock).
     ISnapshot* AddSnapshotFromState(const QVariantMap& state);
     // -1 when no snapshot has the id (an empty id included).
     int FindSnapshotIndex(const QString& id) const;

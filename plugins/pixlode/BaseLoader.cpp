@@ -1,7 +1,8 @@
 #include "BaseLoader.h"
 
 #include "HeaderChecks.h"
-#include "PixlodeLimits.h"
+#include "RunLengthBmp.h"
+#include "TiffSamples.h"
 
 #include "FileUtils.h"
 #include "IImage.h"
@@ -40,8 +41,9 @@ TransformPtr CreateTransform(cmsHPROFILE input, cmsUInt32Number inputLayout, cms
     return TransformPtr(cmsCreateTransform(input, inputLayout, output, outputLayout, INTENT_PERCEPTUAL, flags));
 }
 
-// Decodes the header alone first, so that a claimed size beyond our limits is refused before FreeImage allocates.
-BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data)
+// Decodes the header alone first, so that a claimed size beyond our limits or the caller's is refused before
+// FreeImage allocates.
+BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data, int maxSide)
 {
     if (data.isEmpty())
         throw ImageFormatException(QStringLiteral("Unable to load image from empty buffer"));
@@ -51,21 +53,26 @@ BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data
     if (!stream)
         throw ImageFormatException(QStringLiteral("FreeImage_OpenMemory failed"));
     const QString decodeFailure = QStringLiteral("FreeImage_LoadFromMemory failed");
-    CheckHeaderBeforeDecoding(format, data);
+    CheckHeaderBeforeDecoding(format, data, maxSide);
     {
         const BitmapPtr header(FreeImage_LoadFromMemory(format, stream.get(), loadFlags | FIF_LOAD_NOPIXELS));
         if (!header)
             throw ImageFormatException(decodeFailure);
-        const qint64 width = FreeImage_GetWidth(header.get());
-        const qint64 height = FreeImage_GetHeight(header.get());
-        if (!PixlodeLimits::IsAcceptedSize(width, height))
-            throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large").arg(width).arg(height));
+        CheckDeclaredSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), maxSide);
     }
     if (!FreeImage_SeekMemory(stream.get(), 0, SEEK_SET))
         throw ImageFormatException(decodeFailure);
-    BitmapPtr bitmap(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
+    // Run-length BMPs are ours: FreeImage refuses some that other programs read.
+    BitmapPtr bitmap = format == FIF_BMP && IsRunLengthBmp(data)
+                           ? DecodeRunLengthBmp(data)
+                           : BitmapPtr(FreeImage_LoadFromMemory(format, stream.get(), loadFlags));
     if (!bitmap || !FreeImage_HasPixels(bitmap.get()))
         throw ImageFormatException(decodeFailure);
+    // FreeImage takes a TIFF without the samples-per-pixel tag for grey or indices with alpha, and fills its table
+    // from memory it never set: only an alpha sample the file declares makes such a picture transparent.
+    if (format == FIF_TIFF && FreeImage_GetBPP(bitmap.get()) <= 8 &&
+        !ReadTiffSamples(data).HasAlphaAfterOneColourSample())
+        FreeImage_SetTransparencyTable(bitmap.get(), nullptr, 0);
     return bitmap;
 }
 
@@ -184,16 +191,16 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
 } // namespace
 
 std::shared_ptr<IImage> BaseLoader::DoLoad(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data,
-                                           IImageManager* manager)
+                                           IImageManager* manager, int maxSide)
 {
-    BitmapPtr bitmap = RunGuarded(0, 0, [&] { return Decode(format, loadFlags, data); });
+    BitmapPtr bitmap = RunGuarded(0, 0, [&] { return Decode(format, loadFlags, data, maxSide); });
     return ConvertBitmap(std::move(bitmap), manager);
 }
 
 std::shared_ptr<IImage> BaseLoader::DoLoadFloat(FREE_IMAGE_FORMAT format, const QByteArray& data,
-                                                IImageManager* manager)
+                                                IImageManager* manager, int maxSide)
 {
-    BitmapPtr bitmap = RunGuarded(0, 0, [&] { return Decode(format, 0, data); });
+    BitmapPtr bitmap = RunGuarded(0, 0, [&] { return Decode(format, 0, data, maxSide); });
     const qint64 width = FreeImage_GetWidth(bitmap.get());
     const qint64 height = FreeImage_GetHeight(bitmap.get());
     return RunGuarded(width, height, [&] { return ConvertFloatBitmap(std::move(bitmap), manager); });

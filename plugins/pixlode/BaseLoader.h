@@ -44,7 +44,8 @@ using TransformPtr = std::unique_ptr<void, sTransformDeleter>;
 // transform, so any thread may call it.
 // Every failure is an ImageFormatException, but for the image manager's own refusals while it makes the picture;
 // memory that cannot be had gives "Can't allocate memory for %1x%2 image". A header claiming more pixels than
-// PixlodeLimits accepts is refused before any pixel memory is taken.
+// PixlodeLimits accepts, or a side beyond the caller's maxSide (ImageTooLargeException), is refused before any pixel
+// memory is taken.
 class BaseLoader
 {
 public:
@@ -58,10 +59,10 @@ public:
 
     // BMP, PNG, JPEG and TIFF: a Gray, RGB or RGBA Byte picture, rows top down, made through the manager.
     static std::shared_ptr<IImage> DoLoad(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data,
-                                          IImageManager* manager);
+                                          IImageManager* manager, int maxSide);
     // Radiance HDR and OpenEXR: an RGB or RGBA Float picture, converted from the embedded profile or linear sRGB.
-    static std::shared_ptr<IImage> DoLoadFloat(FREE_IMAGE_FORMAT format, const QByteArray& data,
-                                               IImageManager* manager);
+    static std::shared_ptr<IImage> DoLoadFloat(FREE_IMAGE_FORMAT format, const QByteArray& data, IImageManager* manager,
+                                               int maxSide);
     // Null for any other kind, or when the resource does not open. The caller closes the profile.
     static cmsHPROFILE GetDefaultProfile(int kind);
     // sRGB's white point and primaries with a linear tone curve. The caller closes the profile.

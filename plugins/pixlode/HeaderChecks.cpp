@@ -3,6 +3,7 @@
 #include "PixlodeLimits.h"
 
 #include "Exceptions.h"
+#include "IImageLoader.h"
 
 #include <QtEndian>
 
@@ -13,6 +14,21 @@
 namespace {
 
 const char* const DecodeFailure = "FreeImage_LoadFromMemory failed";
+
+QString TooLargeText(const QString& widthText, const QString& heightText)
+{
+    return QStringLiteral("Image size %1x%2 is too large").arg(widthText, heightText);
+}
+
+// Both refusals of a declared size, in the header's own digits.
+void CheckSize(qint64 width, qint64 height, int maxSide, const QString& widthText, const QString& heightText)
+{
+    const QString text = TooLargeText(widthText, heightText);
+    if (width > maxSide || height > maxSide)
+        throw ImageTooLargeException(text);
+    if (!PixlodeLimits::IsAcceptedSize(width, height))
+        throw ImageFormatException(text);
+}
 
 // A name of at most 255 characters ending with its null byte, inside the data.
 bool SkipName(const QByteArray& data, int& offset, bool& empty)
@@ -68,16 +84,106 @@ bool IsConsistentExrAttribute(const QByteArray& type, const char* value, int siz
     }
 }
 
-// Every attribute of every header present and consistent, each header closed by its null byte, and every data
-// window within our limits: the library sizes its tables by the window before it gives us the header.
-void CheckExrHeader(const QByteArray& data)
+// What one OpenEXR header says about its layout, checked once the header has ended.
+struct sExrPart
+{
+    qint64 width = 0; // of the data window; 0 when the header has none
+    qint64 height = 0;
+    bool tiled = false;
+    bool hasTiles = false;
+    quint32 tileWidth = 0;
+    quint32 tileHeight = 0;
+    int levelMode = 0;
+    int roundingMode = 0;
+};
+
+enum eExrLevelMode
+{
+    OneLevel = 0,
+    MipmapLevels = 1,
+    RipmapLevels = 2
+};
+
+enum eExrLevelRounding
+{
+    RoundDown = 0,
+    RoundUp = 1
+};
+
+// The levels along a side, as the library counts them: the halvings down to one pixel, plus one.
+int ExrLevelCount(qint64 side, int rounding)
+{
+    int halvings = 0;
+    bool remainder = false;
+    for (; side > 1; side >>= 1) {
+        remainder = remainder || (side & 1);
+        ++halvings;
+    }
+    return halvings + (rounding == RoundUp && remainder ? 1 : 0) + 1;
+}
+
+// The tiles across one side of one level.
+qint64 ExrTilesAcross(qint64 side, int level, int rounding, quint32 tileSide)
+{
+    const qint64 scale = qint64(1) << level;
+    const qint64 levelSide = std::max<qint64>(1, rounding == RoundUp ? (side + scale - 1) / scale : side / scale);
+    return (levelSide + tileSide - 1) / tileSide;
+}
+
+// Every tile of every level, each of which has its offset in the file's table.
+qint64 ExrTileCount(const sExrPart& part)
+{
+    const auto tilesAcross = [&](qint64 side, int level, quint32 tileSide) {
+        return ExrTilesAcross(side, level, part.roundingMode, tileSide);
+    };
+    if (part.levelMode == OneLevel)
+        return tilesAcross(part.width, 0, part.tileWidth) * tilesAcross(part.height, 0, part.tileHeight);
+    if (part.levelMode == MipmapLevels) {
+        qint64 count = 0;
+        const int levelCount = ExrLevelCount(std::max(part.width, part.height), part.roundingMode);
+        for (int level = 0; level < levelCount; ++level)
+            count += tilesAcross(part.width, level, part.tileWidth) * tilesAcross(part.height, level, part.tileHeight);
+        return count;
+    }
+    qint64 across = 0;
+    qint64 down = 0;
+    for (int level = 0; level < ExrLevelCount(part.width, part.roundingMode); ++level)
+        across += tilesAcross(part.width, level, part.tileWidth);
+    for (int level = 0; level < ExrLevelCount(part.height, part.roundingMode); ++level)
+        down += tilesAcross(part.height, level, part.tileHeight);
+    return across * down;
+}
+
+// A tiled part's tiles: at least a pixel, at most the picture, in a level and rounding mode the library knows.
+// Returns how many offsets its table holds, 0 for a part that is not tiled.
+qint64 CheckExrTiles(const sExrPart& part, const ImageFormatException& decodeFailure)
+{
+    if (!part.tiled || !part.hasTiles || part.width < 1)
+        return 0;
+    if (part.tileWidth < 1 || part.tileHeight < 1 || part.tileWidth > part.width || part.tileHeight > part.height ||
+        part.levelMode > RipmapLevels || part.roundingMode > RoundUp)
+        throw decodeFailure;
+    return ExrTileCount(part);
+}
+
+// Every attribute of every header present and consistent, each header closed by its null byte, every data window
+// within our limits and every tiled part's tiles sane, their offsets within the file: the library sizes its tables
+// by the window and the tiles before it gives us the header.
+void CheckExrHeader(const QByteArray& data, int maxSide)
 {
     const ImageFormatException decodeFailure(QString::fromLatin1(DecodeFailure));
     constexpr int PreambleBytes = 8;
+    constexpr quint32 TiledFlag = 0x200;
     constexpr quint32 MultipartFlag = 0x1000;
+    constexpr qint64 OffsetBytes = 8;
     if (data.size() < PreambleBytes)
         throw decodeFailure;
-    const bool multipart = qFromLittleEndian<quint32>(data.constData() + 4) & MultipartFlag;
+    const quint32 flags = qFromLittleEndian<quint32>(data.constData() + 4);
+    const bool multipart = flags & MultipartFlag;
+    // Offsets that the tables after the headers must hold.
+    qint64 offsetCount = 0;
+    sExrPart part;
+    part.tiled = !multipart && (flags & TiledFlag);
     int offset = PreambleBytes;
     for (;;) {
         const int nameStart = offset;
@@ -85,9 +191,14 @@ void CheckExrHeader(const QByteArray& data)
         if (!SkipName(data, offset, emptyName))
             throw decodeFailure;
         if (emptyName) {
+            offsetCount += CheckExrTiles(part, decodeFailure);
+            part = sExrPart();
             // A multi-part file lists its headers one after the other and ends them with an empty one.
-            if (!multipart || (offset < data.size() && data[offset] == '\0'))
+            if (!multipart || (offset < data.size() && data[offset] == '\0')) {
+                if (offsetCount * OffsetBytes > data.size() - offset)
+                    throw decodeFailure;
                 return;
+            }
             if (offset >= data.size())
                 throw decodeFailure;
             continue;
@@ -104,13 +215,27 @@ void CheckExrHeader(const QByteArray& data)
         if (size < 0 || size > data.size() - offset || !IsConsistentExrAttribute(type, value, size))
             throw decodeFailure;
         if (name == "dataWindow" && type == "box2i") {
-            const qint64 width = qint64(qFromLittleEndian<qint32>(value + 8)) - qFromLittleEndian<qint32>(value) + 1;
-            const qint64 height =
-                qint64(qFromLittleEndian<qint32>(value + 12)) - qFromLittleEndian<qint32>(value + 4) + 1;
-            if (width < 1 || height < 1)
+            part.width = qint64(qFromLittleEndian<qint32>(value + 8)) - qFromLittleEndian<qint32>(value) + 1;
+            part.height = qint64(qFromLittleEndian<qint32>(value + 12)) - qFromLittleEndian<qint32>(value + 4) + 1;
+            if (part.width < 1 || part.height < 1)
                 throw decodeFailure;
-            if (!PixlodeLimits::IsAcceptedSize(width, height))
-                throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large").arg(width).arg(height));
+            CheckDeclaredSize(part.width, part.height, maxSide);
+        } else if (name == "tiles" && type == "tiledesc") {
+            part.hasTiles = true;
+            part.tileWidth = qFromLittleEndian<quint32>(value);
+            part.tileHeight = qFromLittleEndian<quint32>(value + 4);
+            part.levelMode = quint8(value[8]) & 0x0F;
+            part.roundingMode = quint8(value[8]) >> 4;
+        } else if (name == "type" && multipart) {
+            const QByteArray partType(value, size);
+            part.tiled = partType == "tiledimage" || partType == "deeptile";
+        } else if (name == "chunkCount" && type == "int" && multipart) {
+            // A multi-part file's table of chunk offsets is sized by this count, a tiled part's tiles by the tiles:
+            // both count.
+            const qint32 chunkCount = qFromLittleEndian<qint32>(value);
+            if (chunkCount < 0)
+                throw decodeFailure;
+            offsetCount += chunkCount;
         }
         offset += size;
     }
@@ -166,7 +291,7 @@ bool ReadResolution(const QByteArray& line, const char* first, const char* secon
 
 // Walks the header as the library does: lines of fewer than 256 bytes, read as C strings, up to the first line that
 // is empty or starts with a NUL; the resolution line follows it.
-void CheckRadianceResolution(const QByteArray& data)
+void CheckRadianceResolution(const QByteArray& data, int maxSide)
 {
     // The library reads lines into a buffer of 256 bytes and does not end a longer one.
     constexpr int MaxLineBytes = 255;
@@ -199,9 +324,7 @@ void CheckRadianceResolution(const QByteArray& data)
         return;
     if (a.value < 1 || b.value < 1)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
-    if (!PixlodeLimits::IsAcceptedSize(b.value, a.value))
-        throw ImageFormatException(QStringLiteral("Image size %1x%2 is too large")
-                                       .arg(QString::fromLatin1(b.text), QString::fromLatin1(a.text)));
+    CheckSize(b.value, a.value, maxSide, QString::fromLatin1(b.text), QString::fromLatin1(a.text));
 }
 
 // The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
@@ -250,12 +373,23 @@ void CheckTiffSampleLayout(const QByteArray& data)
 
 } // namespace
 
-void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data)
+void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide)
 {
     if (format == FIF_EXR)
-        CheckExrHeader(data);
+        CheckExrHeader(data, maxSide);
     if (format == FIF_HDR)
-        CheckRadianceResolution(data);
+        CheckRadianceResolution(data, maxSide);
     if (format == FIF_TIFF)
         CheckTiffSampleLayout(data);
+}
+
+void CheckDeclaredSize(qint64 width, qint64 height, int maxSide)
+{
+    CheckSize(width, height, maxSide, QString::number(width), QString::number(height));
+}
+
+void CheckCallerMaxSide(qint64 width, qint64 height, int maxSide)
+{
+    if (width > maxSide || height > maxSide)
+        throw ImageTooLargeException(TooLargeText(QString::number(width), QString::number(height)));
 }

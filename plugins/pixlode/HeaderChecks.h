@@ -3,11 +3,22 @@
 #include <FreeImage.h>
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 
 // Headers that the libraries behind the loaders mishandle, refused before any of their calls: OpenEXR headers cut off
 // inside their attributes, with attributes whose size disagrees with their type or a channel list without its end
-// (the library's header-only decode never returns), or with a data window beyond our limits (the library sizes its
-// tables by it first); Radiance resolution lines whose counts do not fit an int (the library then writes outside its
-// bitmap); TIFF directories with several samples of fewer than eight bits (an assertion in the library ends the
-// process). Throws ImageFormatException; other formats and well-formed headers pass.
-void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data);
+// (the library's header-only decode never returns), with a data window beyond our limits or the caller's maxSide, or
+// tiled with tiles of no pixel or larger than the picture, an unknown level or rounding mode, or more tiles or chunks
+// than the file holds offsets for (the library sizes its tables by the window, the tiles and the chunk count first);
+// Radiance resolution lines whose counts do not fit an int (the library then writes outside its bitmap) or pass
+// maxSide; TIFF directories with several samples of fewer than eight bits (an assertion in the library ends the
+// process). Throws as CheckDeclaredSize for sizes, else ImageFormatException; other formats and well-formed headers
+// pass.
+void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide);
+
+// A size that a header declares, before anything is decoded: a side beyond the caller's maxSide throws
+// ImageTooLargeException, a size PixlodeLimits refuses ImageFormatException, both "Image size %1x%2 is too large".
+void CheckDeclaredSize(qint64 width, qint64 height, int maxSide);
+// The caller's maxSide alone, for decoders that refuse beyond PixlodeLimits in words of their own.
+void CheckCallerMaxSide(qint64 width, qint64 height, int maxSide);

@@ -6,12 +6,7 @@
 // first, so a hostile header cannot start a runaway allocation.
 namespace PixlodeLimits {
 constexpr qint64 MaxSide = 65536;
-#ifdef PIXLODE_FUZZING
-// Far below libFuzzer's memory limit, so a legitimate allocation is never reported as a leak or an out-of-memory.
-constexpr qint64 MaxPixels = qint64(1) << 22;
-#else
 constexpr qint64 MaxPixels = qint64(1) << 28;
-#endif
 constexpr int MaxPsdChannels = 56;
 // All planes of one PSD file together.
 constexpr qint64 MaxPsdPlaneBytes = qint64(1) << 30;

@@ -27,9 +27,9 @@ bool FormatBMP_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsBmp(data);
 }
 
-std::shared_ptr<IImage> FormatBMP_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatBMP_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
-    return DoLoad(FIF_BMP, BMP_DEFAULT, data, manager);
+    return DoLoad(FIF_BMP, BMP_DEFAULT, data, manager, maxSide);
 }
 
 // Always 24 bits: BMP keeps no alpha.
@@ -45,9 +45,9 @@ bool FormatPNG_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsPng(data);
 }
 
-std::shared_ptr<IImage> FormatPNG_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatPNG_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
-    return DoLoad(FIF_PNG, PNG_DEFAULT, data, manager);
+    return DoLoad(FIF_PNG, PNG_DEFAULT, data, manager, maxSide);
 }
 
 QByteArray FormatPNG_Saver::Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality)
@@ -70,9 +70,9 @@ bool FormatJPG_Loader::CanLoad(const QByteArray& data)
 }
 
 // CMYK arrives unconverted, for the press profile to convert.
-std::shared_ptr<IImage> FormatJPG_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatJPG_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
-    return DoLoad(FIF_JPEG, JPEG_ACCURATE | JPEG_CMYK, data, manager);
+    return DoLoad(FIF_JPEG, JPEG_ACCURATE | JPEG_CMYK, data, manager, maxSide);
 }
 
 // JPEG has no alpha: RGBA is written as RGB.
@@ -90,9 +90,9 @@ bool FormatTIFF_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsTiff(data);
 }
 
-std::shared_ptr<IImage> FormatTIFF_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatTIFF_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
-    return DoLoad(FIF_TIFF, TIFF_CMYK, data, manager);
+    return DoLoad(FIF_TIFF, TIFF_CMYK, data, manager, maxSide);
 }
 
 // Always four channels.
@@ -108,9 +108,9 @@ bool FormatHDR_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsHdr(data);
 }
 
-std::shared_ptr<IImage> FormatHDR_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatHDR_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
-    return DoLoadFloat(FIF_HDR, data, manager);
+    return DoLoadFloat(FIF_HDR, data, manager, maxSide);
 }
 
 QByteArray FormatHDR_Saver::Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality)
@@ -125,9 +125,9 @@ bool FormatEXR_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsExr(data);
 }
 
-std::shared_ptr<IImage> FormatEXR_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatEXR_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
-    return DoLoadFloat(FIF_EXR, data, manager);
+    return DoLoadFloat(FIF_EXR, data, manager, maxSide);
 }
 
 QByteArray FormatEXR_Saver::Save(std::shared_ptr<IImage> image, IImageManager* manager, int quality)

@@ -13,7 +13,8 @@ class FormatBMP_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    using IImageLoader::Load;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
 };
 
 class FormatBMP_Saver : public IImageSaver, private BaseSaver
@@ -26,7 +27,8 @@ class FormatPNG_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    using IImageLoader::Load;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
 };
 
 class FormatPNG_Saver : public IImageSaver, private BaseSaver
@@ -39,7 +41,8 @@ class FormatJPG_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    using IImageLoader::Load;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
 };
 
 class FormatJPG_Saver : public IImageSaver, private BaseSaver
@@ -52,7 +55,8 @@ class FormatTIFF_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    using IImageLoader::Load;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
 };
 
 class FormatTIFF_Saver : public IImageSaver, private BaseSaver
@@ -65,7 +69,8 @@ class FormatHDR_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    using IImageLoader::Load;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
 };
 
 class FormatHDR_Saver : public IImageSaver, private BaseSaver
@@ -78,7 +83,8 @@ class FormatEXR_Loader : public IImageLoader, private BaseLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    using IImageLoader::Load;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
 };
 
 class FormatEXR_Saver : public IImageSaver, private BaseSaver

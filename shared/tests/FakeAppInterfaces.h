@@ -233,7 +233,7 @@ public:
         return nullptr;
     }
     bool IsSupportedImageFile(const QString&) override { return false; }
-    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray&, bool) override { return nullptr; }
+    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray&, bool, int) override { return nullptr; }
     std::shared_ptr<IImage> GetImage(const QString&, bool) override { return nullptr; }
     QString GetImageDataUrl(const QString&, int, int) override { return {}; }
     void ConvertImage(IImage*, const IImage*, eAlphaProcessing) const override {}

@@ -16,14 +16,14 @@
 #include "IMaterial.h"
 #include "Loggers.h"
 
-#include <QtEndian>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +39,6 @@ constexpr int LightmapUVSet = 3;
 constexpr size_t MaxUint16IndexedVertices = 65535;
 // Files before 2.1 may hold lightmapped geometries with their vertices split.
 constexpr quint16 WeldedVersion = 0x0201;
-constexpr quint64 StreamLengthBytes = 4;
 constexpr quint64 MatrixBytes = 64;
 
 using JointIndices = std::array<quint16, 4>;
@@ -62,29 +61,52 @@ QString UVSetErrorText(int set)
     return QStringLiteral("Unable to read geometry uv set %1.").arg(set);
 }
 
-// What the check pass can see of a stream without inflating it: a declared length of count x elementSize
-// bytes, within the cap. A copy of the reader looks ahead, so the stream is still whole for DecompressStream.
+// A stream's declared length must be count x elementSize bytes, within the cap and what deflate can give.
 void CheckStreamLength(const SceneChunkReader& in, quint64 count, quint64 elementSize, const QString& errorText)
 {
-    if (quint64(in.GetDataBytesLeft()) < StreamLengthBytes)
-        Fail(errorText);
-    SceneChunkReader ahead = in;
-    uchar lengthBytes[StreamLengthBytes];
-    ahead.ReadData(lengthBytes, StreamLengthBytes);
-    const quint64 declaredBytes = qFromBigEndian<quint32>(lengthBytes);
-    if (count > quint64(SceneFile::MaxStreamBytes) / elementSize || declaredBytes != count * elementSize)
+    if (count > quint64(SceneFile::MaxStreamBytes) / elementSize ||
+        in.PeekStreamLength(count * elementSize, errorText) != count * elementSize)
         Fail(errorText);
 }
 
+// Elements the reading refuses once inflated, so that the check pass refuses them too.
+bool PositionsAreFinite(const unsigned char* elements, size_t elementCount)
+{
+    for (size_t i = 0; i < 3 * elementCount; ++i) {
+        float value = 0.0f;
+        std::memcpy(&value, elements + i * sizeof(float), sizeof(float));
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+template <typename TIndex>
+SceneChunkReader::PieceCheck IndicesBelow(quint32 vertexCount)
+{
+    return [vertexCount](const unsigned char* elements, size_t elementCount) {
+        for (size_t i = 0; i < elementCount; ++i) {
+            TIndex index = 0;
+            std::memcpy(&index, elements + i * sizeof(TIndex), sizeof(TIndex));
+            if (index >= vertexCount)
+                return false;
+        }
+        return true;
+    };
+}
+
 // A stream of count elements, each filling one T of the list. The list is sized only once the declared length
-// has passed, and only in the reading: the check pass inflates nothing.
+// has passed, and only in the reading: the check pass notes the stream, with the check of its elements.
 template <typename T>
 void ReadStream(sSceneReading& reading, std::vector<T>& list, size_t count, size_t elementSize,
-                const QString& errorText)
+                const QString& errorText, SceneChunkReader::PieceCheck elementCheck = {},
+                const QString& elementErrorText = {})
 {
     CheckStreamLength(reading.in, count, elementSize, errorText);
-    if (!reading.apply)
+    if (!reading.apply) {
+        NoteStream(reading, count, elementSize, errorText, std::move(elementCheck), elementErrorText);
         return;
+    }
     list.assign(count, T());
     if (!reading.in.DecompressStream(list.data(), count, elementSize, sizeof(T)))
         Fail(errorText);
@@ -92,11 +114,13 @@ void ReadStream(sSceneReading& reading, std::vector<T>& list, size_t count, size
 
 // One field of every vertex, at fieldOffset in the records.
 void ReadVertexStream(sSceneReading& reading, std::vector<sVertex>& vertices, size_t vertexCount, size_t fieldOffset,
-                      const QString& errorText)
+                      const QString& errorText, SceneChunkReader::PieceCheck elementCheck = {})
 {
     CheckStreamLength(reading.in, vertexCount, sizeof(glm::vec3), errorText);
-    if (!reading.apply)
+    if (!reading.apply) {
+        NoteStream(reading, vertexCount, sizeof(glm::vec3), errorText, std::move(elementCheck), errorText);
         return;
+    }
     if (vertices.size() != vertexCount)
         vertices.assign(vertexCount, sVertex{glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f)});
     auto* destination = vertexCount == 0 ? nullptr : reinterpret_cast<char*>(vertices.data()) + fieldOffset;
@@ -359,18 +383,25 @@ void ReadGeometry(sSceneReading& reading, MeshNode* node)
 
     const QString positionsErrorText = QStringLiteral("Unable to read geometry positions.");
     const QString indicesErrorText = QStringLiteral("Unable to read geometry indices.");
+    const QString invalidIndicesText = QStringLiteral("Invalid geometry indices.");
+    bool hasIndices = false;
     in.SkipToSubchunks();
     while (in.IsInsideChunk()) {
         const quint32 id = in.OpenChunk();
         switch (id) {
         case SceneChunk::GeometryIndices16:
-            ReadStream(reading, indices, indexCount, sizeof(quint16), indicesErrorText);
+            ReadStream(reading, indices, indexCount, sizeof(quint16), indicesErrorText,
+                       IndicesBelow<quint16>(vertexCount), invalidIndicesText);
+            hasIndices = true;
             break;
         case SceneChunk::GeometryIndices32:
-            ReadStream(reading, indices, indexCount, sizeof(uint32_t), indicesErrorText);
+            ReadStream(reading, indices, indexCount, sizeof(uint32_t), indicesErrorText,
+                       IndicesBelow<quint32>(vertexCount), invalidIndicesText);
+            hasIndices = true;
             break;
         case SceneChunk::GeometryPositions:
-            ReadVertexStream(reading, vertices, vertexCount, offsetof(sVertex, position), positionsErrorText);
+            ReadVertexStream(reading, vertices, vertexCount, offsetof(sVertex, position), positionsErrorText,
+                             PositionsAreFinite);
             break;
         case SceneChunk::GeometryNormals:
             ReadVertexStream(reading, vertices, vertexCount, offsetof(sVertex, normal),
@@ -404,8 +435,12 @@ void ReadGeometry(sSceneReading& reading, MeshNode* node)
         }
         in.CloseChunk();
     }
-    if (!reading.apply)
+    if (!reading.apply) {
+        // Missing indices read as 0, which no vertex backs when there are none.
+        if (!hasIndices && indexCount > 0 && vertexCount == 0)
+            Fail(invalidIndicesText);
         return;
+    }
 
     if (vertices.size() != vertexCount)
         vertices.assign(vertexCount, sVertex{glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f)});
@@ -420,7 +455,7 @@ void ReadGeometry(sSceneReading& reading, MeshNode* node)
         indices.assign(indexCount, 0);
     for (const uint32_t index : indices) {
         if (index >= vertexCount)
-            Fail("Invalid geometry indices.");
+            Fail(invalidIndicesText);
     }
     if (!node)
         return;

@@ -26,6 +26,7 @@
 #include "IVec3Parameter.h"
 #include "Loggers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -278,8 +279,9 @@ bool IsReadableNodeChunk(quint32 id)
 
 Node* ReadChildNode(sSceneReading& reading, quint32 id, Node* parent)
 {
-    if (reading.nodeDepth >= Node::MaxTreeDepth)
+    if (!Node::IsWithinTreeDepth(reading.nodeDepth + 1))
         throw SceneLoaderException(QStringLiteral("Node tree too deep."));
+    reading.deepestNodeDepth = std::max(reading.deepestNodeDepth, reading.nodeDepth + 1);
     const eSceneElementType kind = NodeKind(id);
     const sNodeHeader header = ReadNodeHeader(reading.in);
     Node* node = nullptr;

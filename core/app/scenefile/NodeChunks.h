@@ -18,7 +18,8 @@ void WriteNode(sSceneWriting& writing, Node& node, bool topLevel);
 // Whether the chunk id is a node kind this reader creates.
 bool IsReadableNodeChunk(quint32 id);
 // A child node chunk under parent (null in the check pass): the new node, null in the check pass. Throws
-// "Node tree too deep." past Node::MaxTreeDepth levels below the root (reading.nodeDepth counts them).
+// "Node tree too deep." past Node::MaxTreeDepth levels below the root (reading.nodeDepth counts them, and
+// Node::IsWithinTreeDepth decides); the deepest level read is kept in reading.deepestNodeDepth.
 Node* ReadChildNode(sSceneReading& reading, quint32 id, Node* parent);
 // The root node chunk into the scene's root: own fields on a full load only (an import reads just the flags),
 // subchunks always.

@@ -1,22 +1,14 @@
 #include "app/scenefile/PictureChunks.h"
 
 #include "IImage.h"
+#include "IImageLoader.h"
 #include "IImageManager.h"
 #include "IImageSaver.h"
 #include "Loggers.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QSize>
-
 namespace {
 
 constexpr int PictureQuality = 90;
-
-bool IsTooLarge(const QSize& size, int maxSide)
-{
-    return size.width() > maxSide || size.height() > maxSide;
-}
 
 } // namespace
 
@@ -30,16 +22,10 @@ std::shared_ptr<IImage> DecodePngPicture(IImageManager& images, const QByteArray
 {
     if (bytes.isEmpty())
         return nullptr;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader header(&buffer);
-    std::shared_ptr<IImage> picture;
-    if (!IsTooLarge(header.size(), maxSide)) {
-        picture = images.LoadImageFromMemory(bytes, placeholder);
-        if (!picture || !IsTooLarge(QSize(picture->GetWidth(), picture->GetHeight()), maxSide))
-            return picture;
+    try {
+        return images.LoadImageFromMemory(bytes, placeholder, maxSide);
+    } catch (const ImageTooLargeException&) {
+        LogWarning() << QString::fromLatin1(tooLargeText);
     }
-    LogWarning() << QString::fromLatin1(tooLargeText);
     return nullptr;
 }

@@ -14,7 +14,6 @@ QByteArray EncodePngPicture(IImageManager& images, std::shared_ptr<IImage> pictu
 
 // The picture of a chunk's bytes: null for none, for data that does not decode without placeholder (the
 // manager logs why), and for a picture larger than maxSide on a side, which is logged as a warning with
-// tooLargeText. The size is taken from the header before anything is decoded; data whose header Qt does not
-// know is measured once decoded.
+// tooLargeText. The decoder refuses that size from the header, before anything is decoded.
 std::shared_ptr<IImage> DecodePngPicture(IImageManager& images, const QByteArray& bytes, int maxSide, bool placeholder,
                                          const char* tooLargeText);

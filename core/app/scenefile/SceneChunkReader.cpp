@@ -9,13 +9,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
 
 namespace {
 
 constexpr qint64 ChunkHeaderBytes = 12;
+constexpr qint64 StreamLengthBytes = 4;
 
 float FloatFromBits(quint32 bits)
 {
@@ -24,22 +26,64 @@ float FloatFromBits(quint32 bits)
     return value;
 }
 
-// Inflates exactly outputBytes into output; anything short of a stream that ends there is a failure.
-bool InflateExactly(const unsigned char* input, qint64 inputBytes, unsigned char* output, qint64 outputBytes)
+// One zlib stream inflated window after window, each filled whole.
+class ZlibInflater
 {
-    if (inputBytes > std::numeric_limits<uInt>::max() || outputBytes > std::numeric_limits<uInt>::max())
-        return false;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-    stream.next_in = const_cast<unsigned char*>(input);
-    stream.avail_in = uInt(inputBytes);
-    stream.next_out = output;
-    stream.avail_out = uInt(outputBytes);
-    const int result = inflate(&stream, Z_FINISH);
-    const bool complete = result == Z_STREAM_END && stream.avail_out == 0;
-    inflateEnd(&stream);
-    return complete;
+public:
+    ZlibInflater(const unsigned char* input, qint64 inputBytes)
+    {
+        m_bReady = inputBytes <= qint64(std::numeric_limits<uInt>::max()) && inflateInit(&m_stream) == Z_OK;
+        m_stream.next_in = const_cast<unsigned char*>(input);
+        m_stream.avail_in = uInt(inputBytes);
+    }
+    ~ZlibInflater()
+    {
+        if (m_bReady)
+            inflateEnd(&m_stream);
+    }
+    ZlibInflater(const ZlibInflater&) = delete;
+    ZlibInflater& operator=(const ZlibInflater&) = delete;
+
+    // Fills the window with the next bytes of the stream; with last, the stream must end exactly there. False
+    // when the stream is damaged, runs dry, ends short or (last) goes on. With all the input given, inflate
+    // returns only once the window is full, the stream has ended or the data is bad.
+    bool Fill(unsigned char* window, size_t byteCount, bool last)
+    {
+        if (!m_bReady || byteCount > std::numeric_limits<uInt>::max())
+            return false;
+        m_stream.next_out = window;
+        m_stream.avail_out = uInt(byteCount);
+        const int result = inflate(&m_stream, last ? Z_FINISH : Z_NO_FLUSH);
+        return m_stream.avail_out == 0 && result == (last ? Z_STREAM_END : Z_OK);
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_bReady = false;
+};
+
+template <size_t ElementSize>
+void ScatterElements(unsigned char* records, size_t stride, const unsigned char* elements, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(records + i * stride, elements + i * ElementSize, ElementSize);
+}
+
+// Packed elements out to records of stride bytes; the common sizes get a copy of constant length.
+void Scatter(unsigned char* records, size_t stride, const unsigned char* elements, size_t count, size_t elementSize)
+{
+    switch (elementSize) {
+    case 2:
+        ScatterElements<2>(records, stride, elements, count);
+        break;
+    case 12:
+        ScatterElements<12>(records, stride, elements, count);
+        break;
+    default:
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(records + i * stride, elements + i * elementSize, elementSize);
+        break;
+    }
 }
 
 } // namespace
@@ -168,34 +212,83 @@ void SceneChunkReader::CheckCount(quint64 count, quint64 elementSize, const QStr
         throw SceneLoaderException(errorText);
 }
 
+bool SceneChunkReader::ReadStreamLength(quint64& declaredBytes) const
+{
+    if (GetDataBytesLeft() < StreamLengthBytes)
+        return false;
+    declaredBytes = qFromBigEndian<quint32>(m_data.constData() + m_iPosition);
+    return true;
+}
+
+void SceneChunkReader::CheckInflateRatio(quint64 declaredBytes) const
+{
+    const auto compressedBytes = quint64(GetDataBytesLeft() - StreamLengthBytes);
+    if (declaredBytes > compressedBytes * quint64(SceneFile::MaxInflateRatio)) {
+        throw SceneLoaderException(
+            QStringLiteral("Compressed stream too large: %1 bytes declared from %2 compressed bytes.")
+                .arg(declaredBytes)
+                .arg(compressedBytes));
+    }
+}
+
+quint64 SceneChunkReader::PeekStreamLength(quint64 maxBytes, const QString& errorText) const
+{
+    quint64 declaredBytes = 0;
+    if (!ReadStreamLength(declaredBytes) || declaredBytes > maxBytes)
+        throw SceneLoaderException(errorText);
+    CheckInflateRatio(declaredBytes);
+    return declaredBytes;
+}
+
 bool SceneChunkReader::DecompressStream(void* destination, size_t count, size_t elementSize, size_t stride)
 {
     Q_ASSERT(elementSize > 0 && stride >= elementSize);
-    const qint64 compressedBytes = GetDataBytesLeft();
-    if (compressedBytes < 4)
+    return InflateStream(static_cast<unsigned char*>(destination), count, elementSize, stride, nullptr);
+}
+
+bool SceneChunkReader::VerifyStream(size_t count, size_t elementSize, const PieceCheck& check)
+{
+    Q_ASSERT(elementSize > 0);
+    return InflateStream(nullptr, count, elementSize, elementSize, &check);
+}
+
+bool SceneChunkReader::InflateStream(unsigned char* records, size_t count, size_t elementSize, size_t stride,
+                                     const PieceCheck* check)
+{
+    quint64 declaredBytes = 0;
+    if (!ReadStreamLength(declaredBytes))
         return false;
-    const auto* compressed = reinterpret_cast<const unsigned char*>(m_data.constData() + m_iPosition);
-    const qint64 declaredBytes = qFromBigEndian<quint32>(compressed);
     if (count > size_t(SceneFile::MaxStreamBytes) / elementSize)
         return false;
-    const qint64 expectedBytes = qint64(count * elementSize);
+    const quint64 expectedBytes = quint64(count) * elementSize;
     if (declaredBytes != expectedBytes)
         return false;
+    CheckInflateRatio(declaredBytes);
 
+    // qCompress stores an empty array as its length alone.
     if (expectedBytes > 0) {
-        // Packed records inflate in place; interleaved ones go through a buffer of the exact size.
-        auto* output = static_cast<unsigned char*>(destination);
-        std::vector<unsigned char> packed;
-        if (stride != elementSize) {
-            packed.resize(size_t(expectedBytes));
-            output = packed.data();
-        }
-        if (!InflateExactly(compressed + 4, compressedBytes - 4, output, expectedBytes))
-            return false;
-        if (stride != elementSize) {
-            auto* records = static_cast<unsigned char*>(destination);
-            for (size_t i = 0; i < count; ++i)
-                std::memcpy(records + i * stride, packed.data() + i * elementSize, elementSize);
+        const auto* compressed = reinterpret_cast<const unsigned char*>(m_data.constData() + m_iPosition);
+        ZlibInflater inflater(compressed + StreamLengthBytes, GetDataBytesLeft() - StreamLengthBytes);
+        if (records && stride == elementSize) {
+            // Packed records take the array as it comes.
+            if (!inflater.Fill(records, size_t(expectedBytes), true))
+                return false;
+        } else {
+            const size_t pieceBytes = std::min<quint64>((StreamPieceBytes / elementSize) * elementSize, expectedBytes);
+            const std::unique_ptr<unsigned char[]> piece(new unsigned char[pieceBytes]);
+            for (quint64 doneBytes = 0; doneBytes < expectedBytes;) {
+                const auto bytes = size_t(std::min<quint64>(pieceBytes, expectedBytes - doneBytes));
+                if (!inflater.Fill(piece.get(), bytes, doneBytes + bytes == expectedBytes))
+                    return false;
+                // Every window but a failing one is full, so it holds whole elements.
+                const size_t elementCount = bytes / elementSize;
+                if (records)
+                    Scatter(records + (doneBytes / elementSize) * stride, stride, piece.get(), elementCount,
+                            elementSize);
+                else if (*check && !(*check)(piece.get(), elementCount))
+                    return false;
+                doneBytes += bytes;
+            }
         }
     }
     m_iPosition = m_iDataEnd;

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include <cstddef>
+#include <functional>
 
 // Walks the chunk tree of a scene file held whole in memory. The reader keeps its own shallow copy of the
 // bytes (implicitly shared, nothing is copied), so the caller's array may go first.
@@ -78,13 +79,29 @@ public:
     // read position and the data end. Call it before sizing anything by a count read from the file.
     void CheckCount(quint64 count, quint64 elementSize, const QString& errorText) const;
 
-    // Inflates the compressed array that fills the rest of the own fields (qCompress's form: 4-byte
-    // big-endian length, then a zlib stream) and puts element i at destination + i x stride. Returns false,
-    // leaving the destination unspecified, unless the declared length is count x elementSize, at most
-    // SceneFile::MaxStreamBytes, and the zlib stream yields exactly that many bytes; both length checks come
-    // before any inflating. The destination must hold count records of stride bytes (stride >= elementSize).
-    // On success the read position moves to the data end.
+    // The declared (inflated) length of the compressed array that fills the rest of the own fields (qCompress's
+    // form: 4-byte big-endian length, then a zlib stream), read without moving. Throws SceneLoaderException
+    // errorText when the 4 bytes are missing or the length is above maxBytes, then "Compressed stream too large:
+    // <n> bytes declared from <m> compressed bytes." when it is more than deflate can give from the bytes after
+    // it (SceneFile::MaxInflateRatio to 1). Call it before sizing anything by the length.
+    quint64 PeekStreamLength(quint64 maxBytes, const QString& errorText) const;
+
+    // Inflates that array and puts element i at destination + i x stride. Returns false, leaving the destination
+    // unspecified, unless the declared length is count x elementSize, at most SceneFile::MaxStreamBytes, and the
+    // zlib stream yields exactly that many bytes; those length checks, then the "too large" throw of
+    // PeekStreamLength, come before any inflating. Interleaved records are filled through a buffer of at most
+    // StreamPieceBytes. The destination must hold count records of stride bytes (stride >= elementSize). On
+    // success the read position moves to the data end.
     bool DecompressStream(void* destination, size_t count, size_t elementSize, size_t stride);
+
+    // Whole elements, packed, as VerifyStream hands them on; false refuses them.
+    using PieceCheck = std::function<bool(const unsigned char* elements, size_t elementCount)>;
+    // Inflates the array as DecompressStream does, with the same checks, throws and result, but keeps nothing:
+    // the elements pass through one buffer of at most StreamPieceBytes, each piece to check (when given).
+    bool VerifyStream(size_t count, size_t elementSize, const PieceCheck& check = {});
+
+    // The largest piece of an array inflated at a time: a multiple of every element size the format uses.
+    static constexpr size_t StreamPieceBytes = 48 * 1024;
 
     qint64 GetPosition() const { return m_iPosition; }
     qint64 GetChunkEnd() const { return m_iChunkEnd; }
@@ -97,6 +114,14 @@ public:
 private:
     // Throws errorText unless byteCount bytes are left before the data end; returns where they start.
     const char* Take(qint64 byteCount, const char* errorText);
+    // The declared length of the stream at the read position; false when its 4 bytes are missing.
+    bool ReadStreamLength(quint64& declaredBytes) const;
+    // Throws the "too large" text of PeekStreamLength for a length above what the stream's bytes can give.
+    void CheckInflateRatio(quint64 declaredBytes) const;
+    // The stream at the read position inflated into records, or through a piece buffer into check when records
+    // is null, after the length checks of DecompressStream.
+    bool InflateStream(unsigned char* records, size_t count, size_t elementSize, size_t stride,
+                       const PieceCheck* check);
 
     QByteArray m_data;
     qint64 m_iPosition = 0;

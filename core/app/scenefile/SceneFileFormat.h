@@ -21,6 +21,9 @@ constexpr quint16 CurrentVersion = 0x0300;
 
 // The largest uncompressed array a stream may hold, both ways: the reader refuses more before inflating.
 constexpr qint64 MaxStreamBytes = qint64(1) << 30;
+// Deflate gives at most 1032 bytes for each byte it reads, so a stream declaring more than this many bytes for
+// each compressed byte is damaged or hostile: the reader refuses it before sizing anything by its length.
+constexpr qint64 MaxInflateRatio = 1032;
 // The largest file, and so the largest chunk: past it a QByteArray can no longer hold the file.
 constexpr qint64 MaxFileBytes = 0x7FFFFFFF;
 

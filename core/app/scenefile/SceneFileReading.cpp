@@ -1,6 +1,18 @@
 #include "app/scenefile/SceneFileReading.h"
 
+#include "app/scenefile/SceneFileExceptions.h"
+
 #include "Loggers.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 bool TakeReadId(sSceneReading& reading, const QString& readId, const QString& freshId)
 {
@@ -15,4 +27,85 @@ bool TakeReadId(sSceneReading& reading, const QString& readId, const QString& fr
     // A later element of the file may name the fresh id: it must not take it a second time.
     reading.idsInUse.insert(freshId);
     return false;
+}
+
+void NoteStream(sSceneReading& reading, size_t count, size_t elementSize, const QString& errorText,
+                SceneChunkReader::PieceCheck elementCheck, const QString& elementErrorText)
+{
+    Q_ASSERT(!reading.apply);
+    reading.streamChecks.push_back({reading.in.GetPlace(), count, elementSize, errorText, std::move(elementCheck),
+                                    elementErrorText});
+}
+
+namespace {
+
+// Below this much data per thread, starting one costs more than it saves.
+constexpr quint64 MinBytesPerHelper = quint64(1) << 20;
+
+// Runs work(index) for every index below count on this thread and on up to helperCount threads of its own, and
+// returns when all are done. Plain threads, started and joined here: the caller may be a pool thread itself (a
+// load), and ThreadSanitizer sees their start and end, which it cannot see through Qt's thread pool.
+template <typename TWork>
+void RunOnHelperThreads(size_t count, size_t helperCount, const TWork& work)
+{
+    std::atomic<size_t> nextIndex{0};
+    const auto runIndices = [count, &work, &nextIndex]() {
+        for (size_t index = nextIndex++; index < count; index = nextIndex++)
+            work(index);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(helperCount);
+    try {
+        while (helpers.size() < helperCount)
+            helpers.emplace_back(runIndices);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one do the rest.
+    }
+    runIndices();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Throws the stream's text when it does not inflate to its count, else the elements' text when they are refused:
+// the reading finds a damaged stream before it looks at the elements.
+void CheckStream(const SceneChunkReader& reader, const sSceneReading::sStreamCheck& check)
+{
+    SceneChunkReader in = reader;
+    in.EnterPlace(check.place);
+    bool refused = false;
+    const SceneChunkReader::PieceCheck elementCheck = [&check, &refused](const unsigned char* elements,
+                                                                         size_t elementCount) {
+        refused = refused || !check.elementCheck(elements, elementCount);
+        return true;
+    };
+    if (!in.VerifyStream(check.count, check.elementSize,
+                         check.elementCheck ? elementCheck : SceneChunkReader::PieceCheck()))
+        throw SceneLoaderException(check.errorText);
+    if (refused)
+        throw SceneLoaderException(check.elementErrorText);
+}
+
+} // namespace
+
+void CheckNotedStreams(const sSceneReading& reading)
+{
+    const std::vector<sSceneReading::sStreamCheck>& checks = reading.streamChecks;
+    quint64 totalBytes = 0;
+    for (const sSceneReading::sStreamCheck& check : checks)
+        totalBytes += quint64(check.count) * check.elementSize;
+    const auto cores = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t helperCount = size_t(std::min<quint64>({quint64(checks.empty() ? 0 : checks.size() - 1),
+                                                         quint64(cores - 1), totalBytes / MinBytesPerHelper}));
+    std::vector<std::exception_ptr> failures(checks.size());
+    RunOnHelperThreads(checks.size(), helperCount, [&](size_t index) {
+        try {
+            CheckStream(reading.in, checks[index]);
+        } catch (...) {
+            failures[index] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }

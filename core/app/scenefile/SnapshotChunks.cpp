@@ -22,7 +22,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtEndian>
 
 #include <cmath>
 #include <memory>
@@ -102,18 +101,16 @@ void WriteState(SceneChunkWriter& out, const QVariantMap& state)
 }
 
 // The state text: its declared length is checked against the cap before anything is sized by it, and the
-// stream must inflate to exactly that length.
-QByteArray ReadStateJson(SceneChunkReader& in)
+// stream must inflate to exactly that length. The check pass only notes the stream and gives nothing.
+QByteArray ReadStateJson(sSceneReading& reading)
 {
-    if (in.GetDataBytesLeft() < 4)
-        ThrowSnapshotError();
-    // The length leads the stream, big-endian; a copy of the reader looks at it without moving this one.
-    SceneChunkReader ahead = in;
-    uchar lengthBytes[4];
-    ahead.ReadData(lengthBytes, sizeof(lengthBytes));
-    const quint32 length = qFromBigEndian<quint32>(lengthBytes);
-    if (length > MaxStateBytes)
-        ThrowSnapshotError();
+    SceneChunkReader& in = reading.in;
+    const QString errorText = QString::fromLatin1(SnapshotErrorText);
+    const auto length = size_t(in.PeekStreamLength(MaxStateBytes, errorText));
+    if (!reading.apply) {
+        NoteStream(reading, length, 1, errorText);
+        return QByteArray();
+    }
     QByteArray json(int(length), Qt::Uninitialized);
     if (!in.DecompressStream(json.data(), length, 1, 1))
         ThrowSnapshotError();
@@ -198,7 +195,7 @@ bool ReadSnapshotValue(sSceneReading& reading, quint32 chunkId, SnapshotImpl* sn
     SceneChunkReader& in = reading.in;
     switch (chunkId) {
     case SceneChunk::SnapshotState: {
-        const QByteArray json = ReadStateJson(in);
+        const QByteArray json = ReadStateJson(reading);
         if (snapshot)
             snapshot->SetState(ParseState(json));
         return true;

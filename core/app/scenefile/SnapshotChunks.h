@@ -19,7 +19,8 @@ void WriteSnapshots(sSceneWriting& writing, SnapshotManager& snapshots, IImageMa
 // Inside 0xFF000A00: each 0xFF000A01 becomes a snapshot appended to the scene's list, then, when the list's count
 // is not 0, the manager announces the list once. "Snapshot loading error." for a snapshot without its state, a
 // state declared above 64 MiB (refused before anything is sized by it) or one that does not inflate to exactly
-// its declared length; the check pass inflates the state too, so such a file leaves the document as it was.
+// its declared length; the check pass notes the state for CheckNotedStreams, so such a file leaves the document
+// as it was.
 // State text that does not parse gives an empty state. A preview above 4096 pixels a side or a lightmap above
 // 16384 (by its header, before it is decoded) is left out with a warning.
 void ReadSnapshots(sSceneReading& reading, IImageManager* images);

@@ -96,6 +96,7 @@ void VelmoraSceneLoader::Check(sModelLoadingContext& context)
     check.version = version.version;
     ReadRootSubchunks(check);
     reader.CloseChunk();
+    CheckNotedStreams(check);
     m_bChecked = true;
 }
 
@@ -252,15 +253,19 @@ void VelmoraSceneLoader::LoadNodesFromData(INode* parent, IScene* scene, const Q
     m_context.replaceScene = false;
     m_context.version = ClipboardVersion;
     {
+        // The nodes alone first: a tree too deep on its own is damaged data, one too deep only below this target
+        // is an edit that is refused.
         SceneChunkReader checkReader(m_data);
         sSceneReading check(checkReader);
         check.apply = false;
         check.fullLoad = false;
         check.version = ClipboardVersion;
-        check.nodeDepth = target->GetDepth();
         for (auto found = animationsById.cbegin(); found != animationsById.cend(); ++found)
             check.animations.insert(found.key(), nullptr);
         ReadClipboardNodes(check, nullptr);
+        CheckNotedStreams(check);
+        if (!target->AcceptsSubtreeLevels(check.deepestNodeDepth))
+            return;
     }
 
     m_pReader = std::make_unique<SceneChunkReader>(m_data);

@@ -42,7 +42,8 @@ public:
     int GetStepsCount() override;
     // Throws "Invalid loading step." for an index out of range.
     void DoStep(sModelLoadingContext& context, int index, IMaterialCreator* creator) override;
-    // Validates the data first, so a damaged clipboard changes nothing. Top-level nodes join parent (their
+    // Validates the data first, so a damaged clipboard changes nothing, and refuses (changing nothing) nodes that
+    // would lie deeper than Node::MaxTreeDepth below parent's root. Top-level nodes join parent (their
     // world transforms written as local ones), then the group moves so that the bottom centre of its box lands
     // on the bottom centre of parent's world box, or under the root on the root's origin. The pasted nodes
     // become the selection.

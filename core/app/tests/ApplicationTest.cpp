@@ -205,7 +205,7 @@ class RawPictureLoader : public IImageLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override { return data.size() == 8 && data.startsWith("RAW1"); }
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int) override
     {
         const auto side = [&data](int at) { return (uchar(data[at]) << 8) | uchar(data[at + 1]); };
         return manager->CreateImage(side(4), side(6), IImage::Gray, IImage::Byte);

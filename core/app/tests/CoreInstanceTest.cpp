@@ -70,6 +70,7 @@ protected:
     }
     void TearDown() override
     {
+        DocumentJob::s_beforeAdoptingHook = nullptr;
         m_pInstance.reset();
         m_pEvents.reset();
     }
@@ -260,8 +261,8 @@ TEST_F(CoreInstanceTest, ThrowingStepEndsWithItsErrorAndReleasesTheScene)
     }
 }
 
-// A file refused by the reader's check leaves the document as it was; a failure after it keeps what was read
-// and, for a load, empties the file name.
+// A file refused by the reader's check leaves the document as it was. A load failing after it leaves an empty,
+// untitled document, so that no save writes part of the file over it; an import keeps what was read as its step.
 TEST_F(CoreInstanceTest, FailureKeepsTheDocumentUntilTheCheckHasPassed)
 {
     struct Row
@@ -277,7 +278,7 @@ TEST_F(CoreInstanceTest, FailureKeepsTheDocumentUntilTheCheckHasPassed)
     const Row rows[] = {
         {"loadCheck",   true,  true,  FourSteps,            "first.teststeps"},
         {"importCheck", false, true,  FourSteps,            "first.teststeps"},
-        {"loadStep",    true,  false, twoSteps,             ""},
+        {"loadStep",    true,  false, {},                   ""},
         {"importStep",  false, false, FourSteps + twoSteps, "first.teststeps"},
     };
     // clang-format on
@@ -369,8 +370,10 @@ TEST_F(CoreInstanceTest, WriterProgressFillsNinetyPercentAndIsLogged)
     EXPECT_EQ(m_pEvents->Messages(),
               (QStringList{"INFO Start saving " + path, "INFO Saving: 22.5%", "INFO Saving: 45.0%",
                            "INFO Saving: 67.5%", "INFO Saving: 90.0%", "INFO File has been saved"}));
+    // The snapshots' stored flags are brought up to date under their own lock before the writer's hold.
     const QStringList locks = m_pEvents->All().filter("sceneLock");
-    EXPECT_EQ(locks.value(0), "sceneLock 10 1");
+    EXPECT_EQ(locks.value(0), "sceneLock 12 1");
+    EXPECT_EQ(locks.value(1), "sceneLock 10 1");
     EXPECT_EQ(m_pInstance->GetSceneImpl().GetLockCount(), 0);
     EXPECT_EQ(m_pInstance->GetFileName(), "") << "only setFileName names the document";
 
@@ -391,8 +394,9 @@ TEST_F(CoreInstanceTest, LockFromAnotherThreadWaitsForTheWriter)
             locked = true;
             scene.UnlockScene(SceneModificationCamera);
         });
-        // Gives the editor time to reach the lock; it must still be waiting when the writer returns.
-        QThread::msleep(50);
+        // The editor has reached its wait; it must still be waiting when the writer returns.
+        while (scene.GetSceneMutex().WaitingWriters() == 0)
+            std::this_thread::yield();
         lockedWhileWriting = locked.load();
     };
 
@@ -401,6 +405,38 @@ TEST_F(CoreInstanceTest, LockFromAnotherThreadWaitsForTheWriter)
 
     EXPECT_FALSE(lockedWhileWriting);
     EXPECT_TRUE(locked);
+    EXPECT_EQ(scene.GetLockCount(), 0);
+}
+
+// Between the call and the worker's adoption of the hold, the caller's thread may not slip an edit in: its lock
+// waits for the whole load, as every other thread's does.
+TEST_F(CoreInstanceTest, LockOnTheCallersThreadWaitsForTheWholeLoad)
+{
+    static std::atomic<bool> release{false};
+    release = false;
+    DocumentJob::s_beforeAdoptingHook = [] {
+        while (!release)
+            std::this_thread::yield();
+    };
+    ASSERT_TRUE(m_pInstance->LoadScene(Path("first.teststeps"), {false, true}));
+    Scene& scene = m_pInstance->GetSceneImpl();
+    std::atomic<bool> lockReturned{false};
+    std::thread releaser([&] {
+        // The worker goes on once this thread's lock waits (or, were it not to wait, once it has returned).
+        while (scene.GetSceneMutex().WaitingWriters() == 0 && !lockReturned)
+            std::this_thread::yield();
+        release = true;
+    });
+
+    scene.LockScene(SceneModificationCamera);
+    lockReturned = true;
+    const QStringList children = RootChildren(*m_pInstance);
+    scene.UnlockScene(SceneModificationCamera);
+    releaser.join();
+    DocumentJob::s_beforeAdoptingHook = nullptr;
+    WaitUntilIdle();
+
+    EXPECT_EQ(children, FourSteps) << "the lock returned before the worker had read the file";
     EXPECT_EQ(scene.GetLockCount(), 0);
 }
 

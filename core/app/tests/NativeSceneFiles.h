@@ -363,6 +363,40 @@ inline void RawNode(SceneChunkWriter& out, quint32 id, const QString& name,
     out.EndChunk();
 }
 
+// A mesh node under the root holding one geometry chunk that body writes after the own fields.
+inline QByteArray GeometryFile(quint32 vertexCount, quint32 indexCount,
+                               const std::function<void(SceneChunkWriter&)>& body)
+{
+    return RawFile([&](SceneChunkWriter& out) {
+        RawNode(out, 0xFF000401, "Root", [&](SceneChunkWriter& root) {
+            RawNode(root, 0xFF000402, "Mesh", [&](SceneChunkWriter& mesh) {
+                mesh.BeginChunk(0xFF000501);
+                mesh.WriteUint32(0x103);
+                mesh.WriteUint32(vertexCount);
+                mesh.WriteUint32(indexCount);
+                mesh.WriteString(QString());
+                mesh.WriteString(QString());
+                mesh.EndChunkData();
+                body(mesh);
+                mesh.EndChunk();
+            });
+        });
+    });
+}
+
+inline QByteArray Stream(const void* data, size_t count, size_t elementSize)
+{
+    return SceneChunkWriter::CompressStream(data, count, elementSize, elementSize);
+}
+
+inline void StreamChunk(SceneChunkWriter& out, quint32 id, const QByteArray& stream)
+{
+    out.BeginChunk(id);
+    out.WriteBytes(stream);
+    out.EndChunkData();
+    out.EndChunk();
+}
+
 // How many damaged copies of a file read whole; the reader refused the others with its own error.
 struct sDamagedLoads
 {

@@ -783,39 +783,6 @@ void BuildSmallScene(Scene& scene)
     snapshot->GetStartupAnimationsImpl().SetAnimations({startup});
 }
 
-// A mesh node under the root holding one geometry chunk that body writes after the own fields.
-QByteArray GeometryFile(quint32 vertexCount, quint32 indexCount, const std::function<void(SceneChunkWriter&)>& body)
-{
-    return RawFile([&](SceneChunkWriter& out) {
-        RawNode(out, 0xFF000401, "Root", [&](SceneChunkWriter& root) {
-            RawNode(root, 0xFF000402, "Mesh", [&](SceneChunkWriter& mesh) {
-                mesh.BeginChunk(0xFF000501);
-                mesh.WriteUint32(0x103);
-                mesh.WriteUint32(vertexCount);
-                mesh.WriteUint32(indexCount);
-                mesh.WriteString(QString());
-                mesh.WriteString(QString());
-                mesh.EndChunkData();
-                body(mesh);
-                mesh.EndChunk();
-            });
-        });
-    });
-}
-
-QByteArray Stream(const void* data, size_t count, size_t elementSize)
-{
-    return SceneChunkWriter::CompressStream(data, count, elementSize, elementSize);
-}
-
-void StreamChunk(SceneChunkWriter& out, quint32 id, const QByteArray& stream)
-{
-    out.BeginChunk(id);
-    out.WriteBytes(stream);
-    out.EndChunkData();
-    out.EndChunk();
-}
-
 } // namespace
 
 TEST_F(SceneFileTest, MalformedFilesAreRefusedAndTheDocumentStays)
@@ -988,44 +955,6 @@ TEST_F(SceneFileTest, UnknownNodeChunksAreSkippedAndStepsAreBounded)
     loader.Open(context, &document.GetSceneImpl());
     EXPECT_EQ(ErrorText([&] { loader.DoStep(context, loader.GetStepsCount(), nullptr); }), "Invalid loading step.");
     EXPECT_EQ(ErrorText([&] { loader.DoStep(context, -1, nullptr); }), "Invalid loading step.");
-}
-
-TEST_F(SceneFileTest, StreamFaultsFoundInTheStepsKeepWhatWasRead)
-{
-    const std::vector<glm::vec3> three(3, glm::vec3(0.0f));
-    const std::vector<quint16> indices{0, 1, 3};
-    QByteArray shortStream = Stream(three.data(), 2, 12);
-    qToBigEndian<quint32>(36, shortStream.data());
-    struct Row
-    {
-        const char* name;
-        QByteArray file;
-        QString error;
-    };
-    const Row rows[] = {
-        {"index equal to V",
-         GeometryFile(3, 3,
-                      [&](SceneChunkWriter& out) {
-                          StreamChunk(out, 0xFF000504, Stream(three.data(), 3, 12));
-                          StreamChunk(out, 0xFF000502, Stream(indices.data(), 3, 2));
-                      }),
-         "Invalid geometry indices."},
-        {"stream shorter than declared",
-         GeometryFile(3, 0, [&](SceneChunkWriter& out) { StreamChunk(out, 0xFF000504, shortStream); }),
-         "Unable to read geometry positions."},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Save(*m_pInstance, Path("named.mivoScene"), true);
-        WriteFile(Path("fault.mivoScene"), row.file);
-        QSignalSpy errors(m_pInstance.get(), &ICoreInstance::sceneLoadingError);
-        EXPECT_FALSE(Load(*m_pInstance, "fault.mivoScene"));
-        ASSERT_EQ(errors.count(), 1);
-        EXPECT_EQ(errors[0][0].toString(), row.error);
-        // The nodes read before the fault stay; no save may overwrite either file with them.
-        EXPECT_EQ(ChildNames(m_pInstance->GetSceneImpl().GetRoot()), QStringList({"Mesh"}));
-        EXPECT_EQ(m_pInstance->GetFileName(), QString());
-    }
 }
 
 TEST_F(SceneFileTest, DamagedCopiesOfASmallFileNeverCrashTheReader)
@@ -1564,6 +1493,15 @@ QByteArray Png(const QSize& size)
     return PngBytes(picture);
 }
 
+// A PSD file whose header alone claims the size: nothing after it decodes.
+QByteArray PsdHeader(const QSize& size)
+{
+    QByteArray file("8BPS\0\1\0\0\0\0\0\0\0\3", 14);
+    for (const int side : {size.height(), size.width()})
+        file.append(char(side >> 24)).append(char(side >> 16)).append(char(side >> 8)).append(char(side));
+    return file + QByteArray("\0\x08\0\3", 4) + QByteArray(12, '\0');
+}
+
 bool IsFreshId(const QString& id)
 {
     return QRegularExpression("^[0-9a-f]{8}$").match(id).hasMatch();
@@ -1612,20 +1550,26 @@ TEST_F(SceneFileTest, SnapshotPicturesAboveTheirLimitsAreSkippedByTheirHeader)
         quint32 chunk;
         QSize size;
         bool kept;
+        // The PNG of that size when empty. Qt cannot measure the others, so only their decoder can refuse them
+        // before decoding.
+        QByteArray file;
     };
     const Row rows[] = {
-        {"preview at the limit", 0xFF000A03, QSize(4096, 1), true},
-        {"preview too wide", 0xFF000A03, QSize(4097, 1), false},
-        {"preview too high", 0xFF000A03, QSize(1, 4097), false},
-        {"lightmap above the preview limit", 0xFF000A10, QSize(4097, 2), true},
-        {"lightmap too wide", 0xFF000A10, QSize(16385, 1), false},
+        {"preview at the limit", 0xFF000A03, QSize(4096, 1), true, {}},
+        {"preview too wide", 0xFF000A03, QSize(4097, 1), false, {}},
+        {"preview too high", 0xFF000A03, QSize(1, 4097), false, {}},
+        {"lightmap above the preview limit", 0xFF000A10, QSize(4097, 2), true, {}},
+        {"lightmap too wide", 0xFF000A10, QSize(16385, 1), false, {}},
+        {"PSD preview too wide", 0xFF000A03, QSize(4097, 1), false, PsdHeader(QSize(4097, 1))},
+        {"Radiance lightmap too high", 0xFF000A10, QSize(1, 16385), false,
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16385 +X 1\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QByteArray png = Png(row.size);
+        const QByteArray file = row.file.isEmpty() ? Png(row.size) : row.file;
         WriteFile(Path("picture.mivoScene"), SnapshotFile([&](SceneChunkWriter& out) {
                       RawSnapshot(out, "Pictured", nullptr, "{}",
-                                  [&](SceneChunkWriter& snapshot) { snapshot.WriteBytesChunk(row.chunk, png); });
+                                  [&](SceneChunkWriter& snapshot) { snapshot.WriteBytesChunk(row.chunk, file); });
                   }));
         DocumentEvents events(m_pInstance.get(), &m_pInstance->GetSceneImpl());
         ASSERT_TRUE(Load(*m_pInstance, "picture.mivoScene"));

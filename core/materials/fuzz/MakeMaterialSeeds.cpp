@@ -1,6 +1,9 @@
 // Writes the seeds of the material and spectral-table targets: material files of every layer kind, written by the
-// material writer, into <folder>/material, and spectral tables of every layout and unit into <folder>/spectral.
+// material writer, with textures naming the pictures of FuzzPictures and thumbnails, and a picture file, which the
+// listing reads as a thumbnail, into <folder>/material; spectral tables of every layout and unit into
+// <folder>/spectral.
 #include "FuzzApplication.h"
+#include "FuzzPictures.h"
 
 #include "scene/Scene.h"
 
@@ -16,6 +19,8 @@
 #include "ITexture.h"
 
 #include <QDir>
+#include <QDomDocument>
+#include <QFile>
 #include <QImage>
 
 #include <cstdio>
@@ -26,11 +31,11 @@ using namespace FuzzApplication;
 
 namespace {
 
-void SetTexture(IColorParameter* colour, const QString& fileName)
+void SetTexture(IColorParameter* colour, const char* fileName)
 {
     ITexture* texture = colour->GetTexture();
     texture->GetEnabledParameter()->SetValueNoUndo(true);
-    texture->GetFileNameParameter()->SetValue(fileName);
+    texture->GetFileNameParameter()->SetValue(QString::fromLatin1(fileName));
 }
 
 void Specular(IMaterialLayer* layer, int indexType)
@@ -53,7 +58,7 @@ const std::vector<sMaterialSeed>& MaterialSeeds()
         {"diffuse-textured",
          [](IMaterial* material) {
              IMaterialLayer* layer = material->GetLayer(0);
-             SetTexture(layer->GetDiffuseColorParameter(), QStringLiteral("pictures/wood.png"));
+             SetTexture(layer->GetDiffuseColorParameter(), FuzzPictures::Png);
              layer->GetDiffuseAlphaLayerMaskParameter()->SetValueNoUndo(true);
              layer->GetBumpParameter()->SetValueNoUndo(0.5f);
          }},
@@ -61,6 +66,7 @@ const std::vector<sMaterialSeed>& MaterialSeeds()
          [](IMaterial* material) {
              material->GetLayer(0)->GetEmissiveEnabledParameter()->SetValueNoUndo(true);
              material->GetLayer(0)->GetEmissiveLevelParameter()->SetValueNoUndo(3.0f);
+             SetTexture(material->GetLayer(0)->GetEmissiveColorParameter(), FuzzPictures::Pdf);
          }},
         {"specular-scalar-index", [](IMaterial* material) { Specular(material->GetLayer(0), 0); }},
         {"specular-complex-index",
@@ -69,7 +75,7 @@ const std::vector<sMaterialSeed>& MaterialSeeds()
              Specular(layer, 1);
              layer->GetIndexOfRefraction()->GetKParameter()->SetValueNoUndo(3.5f);
              layer->GetAnisotropyParameter()->SetValueNoUndo(0.4f);
-             SetTexture(layer->GetReflectionParameter(), QStringLiteral("maps.zip[maps/rough.jpg]"));
+             SetTexture(layer->GetReflectionParameter(), FuzzPictures::ArchivedJpeg);
          }},
         {"specular-measured-index",
          [](IMaterial* material) {
@@ -81,7 +87,7 @@ const std::vector<sMaterialSeed>& MaterialSeeds()
          [](IMaterial* material) {
              IMaterialLayer* layer = material->GetLayer(0);
              layer->GetRefractionLevelParameter()->SetValueNoUndo(0.9f);
-             SetTexture(layer->GetTransmissionParameter(), QStringLiteral("pictures/tint.png"));
+             SetTexture(layer->GetTransmissionParameter(), FuzzPictures::Tiff);
              material->GetDoubleSidedParameter()->SetValueNoUndo(true);
          }},
         {"thin-film",
@@ -127,6 +133,14 @@ void WriteSeed(const QString& folder, const QString& name, const QByteArray& byt
     WriteFile(folder + QLatin1Char('/') + name, bytes);
 }
 
+QByteArray PictureBytes(const char* fileName)
+{
+    QFile file(Folder() + QLatin1Char('/') + QLatin1String(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail("cannot read a picture of FuzzPictures");
+    return file.readAll();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +160,15 @@ int main(int argc, char** argv)
         seed.build(material);
         WriteSeed(folder + QStringLiteral("/material"), QString::fromLatin1(seed.name), material->SaveToXml(context));
     }
+    // The writer's thumbnails are JPEG; a PNG one is read as well.
+    const QByteArray png = PictureBytes(FuzzPictures::Png);
+    QDomDocument withPng;
+    withPng.setContent(materials->CreateMaterial(QStringLiteral("PNG thumbnail"))->SaveToXml(context));
+    QDomElement thumbnail = withPng.createElement(QStringLiteral("thumbnail"));
+    thumbnail.appendChild(withPng.createTextNode(QString::fromLatin1(png.toBase64())));
+    withPng.documentElement().appendChild(thumbnail);
+    WriteSeed(folder + QStringLiteral("/material"), QStringLiteral("thumbnail-png"), withPng.toByteArray());
+    WriteSeed(folder + QStringLiteral("/material"), QStringLiteral("picture-png"), png);
     for (const auto& seed : SpectralSeeds())
         WriteSeed(folder + QStringLiteral("/spectral"), QString::fromLatin1(seed.first), seed.second);
     return 0;

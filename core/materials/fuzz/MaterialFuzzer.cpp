@@ -1,5 +1,7 @@
 // libFuzzer target: the bytes as a material file (its listing and an import) and as the XML that replaces a
-// material's content, in a document whose materials and undo stack must come back as they were.
+// material's content, in a document whose materials and undo stack must come back as they were. The picture plug-in
+// decodes the thumbnails, the textures the material names beside it (FuzzPictures), and the bytes themselves when
+// the listing takes them for a picture.
 #include "FuzzApplication.h"
 
 #include "materials/MaterialImpl.h"
@@ -99,6 +101,12 @@ struct sMaterialDocument
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzApplication::App();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

@@ -26,9 +26,9 @@ namespace {
 // Shipped inside QtWidgets, so a real Qt resource is at hand without one of our own.
 const QString QtResourcePicture = QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png");
 
-QByteArray Encode(const char* format)
+QByteArray Encode(const char* format, int width = 3, int height = 2)
 {
-    QImage image(3, 2, QImage::Format_ARGB32);
+    QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(200, 100, 50));
     QByteArray data;
     QBuffer buffer(&data);
@@ -42,9 +42,20 @@ class NestingLoader : public IImageLoader
 {
 public:
     bool CanLoad(const QByteArray& data) override { return data.startsWith("NEST "); }
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int) override
     {
         return manager->GetImage(QString::fromUtf8(data.mid(5)), false);
+    }
+};
+
+// "WIDE <width>" decodes as a grey row that wide, whatever limit the decoder is handed.
+class LimitBlindLoader : public IImageLoader
+{
+public:
+    bool CanLoad(const QByteArray& data) override { return data.startsWith("WIDE "); }
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int) override
+    {
+        return manager->CreateImage(data.mid(5).toInt(), 1, IImage::Gray, IImage::Byte);
     }
 };
 
@@ -208,6 +219,43 @@ TEST_F(ImageCacheTest, LoadImageFromMemoryLogsAnErrorAndCachesNothing)
     EXPECT_NE(first, second);
     EXPECT_TRUE(m_log.Lines().isEmpty());
     EXPECT_TRUE(Watched(*manager).isEmpty());
+}
+
+TEST_F(ImageCacheTest, APictureBeyondTheCallersLimitIsTheCallersToReport)
+{
+    const auto manager = MakeManager(false);
+    RegisterClassKey<LimitBlindLoader>("test.loading.wide");
+    manager->RegisterLoader("test.loading.wide", {"image/x-wide", "Wide rows", {"wide"}});
+    const auto png = [](int width) { return Encode("PNG", width, 1); };
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        int maxSide;
+        const char* refusal; // null when the picture loads
+        int decodedCount;
+    } rows[] = {
+        {"refused by its header", png(9), 8, "Image size 9x1 is too large", 0},
+        {"at the limit", png(8), 8, nullptr, 1},
+        {"without a limit of the caller's", png(9), IImageLoader::DecoderCapsOnly, nullptr, 1},
+        {"refused once decoded by a decoder blind to limits", "WIDE 9", 8, "Image size 9x1 is too large", 0},
+        {"decoded at the limit by a decoder blind to limits", "WIDE 8", 8, nullptr, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int decodedBefore = QtTestImageLoader::GetDecodeCount();
+        QString refusal;
+        std::shared_ptr<IImage> picture;
+        try {
+            picture = manager->LoadImageFromMemory(row.data, true, row.maxSide);
+        } catch (const ImageTooLargeException& error) {
+            refusal = error.GetErrorText();
+        }
+        EXPECT_EQ(refusal, row.refusal ? QString(row.refusal) : QString());
+        EXPECT_EQ(picture == nullptr, row.refusal != nullptr) << "no placeholder for a refusal";
+        EXPECT_EQ(QtTestImageLoader::GetDecodeCount() - decodedBefore, row.decodedCount);
+        EXPECT_TRUE(m_log.Lines().isEmpty()) << m_log.Lines().join('\n').toStdString();
+    }
 }
 
 TEST_F(ImageCacheTest, QtResourcesAreNeitherLoggedNorWatched)

@@ -390,6 +390,57 @@ TEST_F(ImageConversionTest, EveryByteValueSurvivesTheWayThroughAQImage)
     EXPECT_EQ(std::memcmp(back->GetData(), picture->GetData(), ByteCount(*picture)), 0);
 }
 
+// Whatever way the bytes take, they must be what the pixel route stores: pixelColor, then the picture's truncating
+// store. Row a holds alpha a and, in red, every stored value (premultiplied ones above their alpha too).
+TEST_F(ImageConversionTest, QImagesOfEightBitChannelsStoreWhatThePixelRouteStores)
+{
+    QImage argb(256, 256, QImage::Format_ARGB32);
+    QImage rgba(256, 256, QImage::Format_RGBA8888);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        auto* words = reinterpret_cast<QRgb*>(argb.scanLine(alpha));
+        uchar* bytes = rgba.scanLine(alpha);
+        for (int value = 0; value < 256; ++value) {
+            const uchar components[4] = {uchar(value), uchar(255 - value), uchar(value * 7), uchar(alpha)};
+            words[value] = qRgba(components[0], components[1], components[2], components[3]);
+            std::memcpy(bytes + value * 4, components, 4);
+        }
+    }
+    // The premultiplied forms hold the same bytes, reinterpreted.
+    QImage argbPremultiplied = argb;
+    argbPremultiplied.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage rgbaPremultiplied = rgba;
+    rgbaPremultiplied.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage images[] = {argb,
+                             rgba,
+                             argbPremultiplied,
+                             rgbaPremultiplied,
+                             argb.convertToFormat(QImage::Format_RGB32),
+                             argb.convertToFormat(QImage::Format_RGBX8888),
+                             argb.convertToFormat(QImage::Format_RGB888)};
+    for (const QImage& image : images) {
+        SCOPED_TRACE(int(image.format()));
+        const std::shared_ptr<IImage> route = m_manager.CreateImage(256, 256, IImage::RGBA, IImage::Byte);
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                route->SetPixel(x, y,
+                                glm::vec4(float(colour.redF()), float(colour.greenF()), float(colour.blueF()),
+                                          float(colour.alphaF())));
+            }
+        }
+        const std::shared_ptr<IImage> picture = m_manager.CreateImageFromQImage(image, IImage::RGBA, IImage::Byte);
+        const auto* expected = static_cast<const uint8_t*>(route->GetData());
+        const auto* actual = static_cast<const uint8_t*>(picture->GetData());
+        int differences = 0;
+        for (size_t index = 0; index < ByteCount(*picture); ++index) {
+            if (actual[index] != expected[index] && differences++ == 0)
+                ADD_FAILURE() << "first at alpha " << index / 1024 << ", value " << index / 4 % 256 << ", channel "
+                              << index % 4 << ": " << int(actual[index]) << " for " << int(expected[index]);
+        }
+        EXPECT_EQ(differences, 0);
+    }
+}
+
 TEST_F(ImageConversionTest, FloatColoursOutsideTheUnitRangeAreClampedIntoAQImage)
 {
     std::vector<float> components;

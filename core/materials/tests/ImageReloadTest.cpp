@@ -8,19 +8,22 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
+
+// Bounds a failure only: the waits below end on a signal or a state.
+constexpr int WaitMs = 60000;
 
 QByteArray Png(int width, int height)
 {
@@ -31,6 +34,29 @@ QByteArray Png(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return data;
+}
+
+// Swallows the timer's events while it lives, so that the timer's period outlasts whatever the test does meanwhile,
+// however slow the machine; the timer stays active and fires once the hold ends.
+class TimerHold : public QObject
+{
+public:
+    explicit TimerHold(QTimer* timer) : m_pTimer(timer) { m_pTimer->installEventFilter(this); }
+    ~TimerHold() override { m_pTimer->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+
+private:
+    QTimer* m_pTimer;
+};
+
+QStringList SeenPaths(const QSignalSpy& spy)
+{
+    QStringList paths;
+    for (const QList<QVariant>& arguments : spy)
+        paths.append(arguments.at(0).toString());
+    return paths;
 }
 
 class ImageReloadTest : public ::testing::Test
@@ -53,7 +79,22 @@ protected:
         return path;
     }
 
-    QStringList Watched() const { return m_pManager->findChild<QFileSystemWatcher*>()->files(); }
+    QFileSystemWatcher* Watcher() const { return m_pManager->findChild<QFileSystemWatcher*>(); }
+    QStringList Watched() const { return Watcher()->files(); }
+    // The quiet period after a change.
+    QTimer* QuietTimer() const { return m_pManager->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly); }
+
+    // Saves in place and runs the event loop until the manager's watcher has told of the save.
+    bool SaveSeen(const QString& name, const QByteArray& data)
+    {
+        QSignalSpy seen(Watcher(), &QFileSystemWatcher::fileChanged);
+        const QString path = Write(name, data);
+        while (!SeenPaths(seen).contains(path)) {
+            if (!seen.wait(WaitMs))
+                return false;
+        }
+        return true;
+    }
 
     // Every reload signal as "before <path>", "updated <width>x<height>", "after <path>".
     QStringList& RecordReloads()
@@ -77,7 +118,7 @@ protected:
 
 } // namespace
 
-TEST_F(ImageReloadTest, SavesWithinTheQuietPeriodGiveOneReloadAfterTheLastOne)
+TEST_F(ImageReloadTest, SavesWithinTheQuietPeriodGiveOneReloadOfTheLastOne)
 {
     const QString path = Write("a.png", Png(3, 2));
     const std::shared_ptr<IImage> picture = m_pManager->GetImage(path, false);
@@ -85,18 +126,16 @@ TEST_F(ImageReloadTest, SavesWithinTheQuietPeriodGiveOneReloadAfterTheLastOne)
     m_log.Clear();
     QSignalSpy updated(m_pManager.get(), &IImageManager::imageUpdated);
 
-    Write("a.png", Png(4, 2));
-    QTest::qWait(150);
-    Write("a.png", Png(5, 2));
-    QTest::qWait(150);
-    Write("a.png", Png(6, 4));
-    QElapsedTimer sinceLastSave;
-    sinceLastSave.start();
+    {
+        // The watcher tells of each save before the next; the quiet period cannot end between them.
+        const TimerHold quiet(QuietTimer());
+        for (const QByteArray& data : {Png(4, 2), Png(5, 2), Png(6, 4)})
+            ASSERT_TRUE(SaveSeen("a.png", data));
+    }
 
-    ASSERT_TRUE(updated.wait(5000));
-    // The single-shot timer may fire a little early, never a whole step of the saves early.
-    EXPECT_GE(sinceLastSave.elapsed(), 900);
-    QTest::qWait(100);
+    ASSERT_TRUE(updated.wait(WaitMs));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(QuietTimer()->isActive()) << "a second reload waits";
     EXPECT_EQ(updated.count(), 1);
     EXPECT_EQ(picture->GetWidth(), 6);
     EXPECT_EQ(picture->GetHeight(), 4);
@@ -119,10 +158,13 @@ TEST_F(ImageReloadTest, FilesReloadInTheOrderOfTheirFirstChangeIntoTheSameObject
     QStringList& events = RecordReloads();
     QSignalSpy after(m_pManager.get(), &IImageManager::afterImageUpdate);
 
-    Write("b.png", Png(7, 7));
-    QTest::qWait(100);
-    Write("a.png", Png(8, 4));
-    while (after.count() < 2 && after.wait(5000)) {
+    {
+        // Both wait together, so the order is the manager's, not the clock's.
+        const TimerHold quiet(QuietTimer());
+        ASSERT_TRUE(SaveSeen("b.png", Png(7, 7)));
+        ASSERT_TRUE(SaveSeen("a.png", Png(8, 4)));
+    }
+    while (after.count() < 2 && after.wait(WaitMs)) {
     }
 
     EXPECT_EQ(events, (QStringList{"before " + second, "updated 7x7", "after " + second, "before " + first,
@@ -216,7 +258,12 @@ TEST_F(ImageReloadTest, ThePictureDeathTakesEveryDeadEntryAndItsWatch)
     EXPECT_EQ(m_log.Lines(), (QStringList{"INFO Image unloaded and removed from the list: " + broken,
                                           "INFO Image unloaded and removed from the list: " + path}));
     EXPECT_TRUE(Watched().isEmpty());
-    QSignalSpy watcherSaw(m_pManager->findChild<QFileSystemWatcher*>(), &QFileSystemWatcher::fileChanged);
+    // The system tells of changes in the order they happen: once the watcher has told of a later save of a
+    // watched file, it would have told of this one.
+    const QString later = Write("z.png", Png(2, 2));
+    const std::shared_ptr<IImage> watched = m_pManager->GetImage(later, false);
+    QSignalSpy watcherSaw(Watcher(), &QFileSystemWatcher::fileChanged);
     Write("a.png", Png(4, 4));
-    EXPECT_FALSE(watcherSaw.wait(300));
+    ASSERT_TRUE(SaveSeen("z.png", Png(3, 3)));
+    EXPECT_FALSE(SeenPaths(watcherSaw).contains(path));
 }

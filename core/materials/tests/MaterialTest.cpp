@@ -5,6 +5,7 @@
 
 #include "TestDocument.h"
 #include "TestImageCodecs.h"
+#include "TextureTestSupport.h"
 
 #include "IApplicationContext.h"
 #include "IBooleanParameter.h"
@@ -16,6 +17,7 @@
 #include "ISceneProperties.h"
 #include "IStringParameter.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QSignalSpy>
@@ -247,6 +249,22 @@ TEST_F(MaterialTest, ReadingTakesNestedLayersTheGuidAndConvertsOldRoughness)
     EXPECT_EQ(material->GetLayerCount(), 0u);
 }
 
+TEST_F(MaterialTest, ALayerElementInsideALayerIsPartOfItsContentNotAnotherLayer)
+{
+    MaterialImpl* material = AddMaterial(QStringLiteral("Target"));
+    const QByteArray xml = "<material name=\"Read\">"
+                           "<layer name=\"A\"><diffuse-color><layer name=\"Inner\"/></diffuse-color>"
+                           "<layer name=\"Deep\"><layer name=\"Deeper\"/></layer></layer>"
+                           "<group><layer name=\"B\"><layer name=\"InsideB\"/></layer></group>"
+                           "<layer name=\"C\"/>"
+                           "</material>";
+    ASSERT_TRUE(material->LoadFromXml(xml, sModelLoadingContext()));
+    QStringList names;
+    for (size_t index = 0; index < material->GetLayerCount(); ++index)
+        names << material->GetLayer(index)->GetNameParameter()->GetValue();
+    EXPECT_EQ(names, (QStringList{"A", "B", "C"}));
+}
+
 TEST_F(MaterialTest, TheThumbnailTravelsAsJpegWhenAskedAndAnEncoderExists)
 {
     MaterialImpl* material = AddMaterial(QStringLiteral("Pictured"));
@@ -275,6 +293,38 @@ TEST_F(MaterialTest, TheThumbnailTravelsAsJpegWhenAskedAndAnEncoderExists)
     ASSERT_TRUE(copy->HasThumbnail());
     EXPECT_EQ(copy->GetThumbnail().size(), QSize(16, 8));
     EXPECT_NEAR(copy->GetThumbnail().pixelColor(8, 4).red(), 200, 8);
+}
+
+TEST_F(MaterialTest, ThumbnailsLongerThan4096AreRefusedBeforeTheyAreDecoded)
+{
+    ASSERT_TRUE(TestImageManager());
+    const struct
+    {
+        const char* name;
+        QSize size;
+        bool kept;
+    } rows[] = {
+        {"at the limit", QSize(4096, 1), true},
+        {"too wide", QSize(4097, 1), false},
+        {"too high", QSize(1, 4097), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage picture(row.size, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 20, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        const QByteArray xml = "<material name=\"Pictured\"><thumbnail>" + png.toBase64() + "</thumbnail></material>";
+
+        const int decodedBefore = QtTestImageLoader::GetDecodeCount();
+        MaterialImpl* material = AddMaterial(QStringLiteral("Pictured"));
+        ASSERT_TRUE(material->LoadFromXml(xml, sModelLoadingContext()));
+        EXPECT_EQ(material->HasThumbnail(), row.kept);
+        EXPECT_EQ(material->GetThumbnail().size(), row.kept ? row.size : QSize(0, 0));
+        EXPECT_EQ(QtTestImageLoader::GetDecodeCount() - decodedBefore, row.kept ? 1 : 0);
+    }
 }
 
 TEST_F(MaterialTest, WritingReadingElsewhereAndWritingAgainGivesTheSameBytes)

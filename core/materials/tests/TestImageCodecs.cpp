@@ -6,10 +6,16 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+namespace {
+std::atomic<int> s_decodeCount{0};
+} // namespace
 
 QtTestImageLoader::QtTestImageLoader(const char* qtFormat, const QByteArray& signature, IImage::eFormat pictureFormat)
     : m_pQtFormat(qtFormat), m_aSignature(signature), m_ePictureFormat(pictureFormat)
@@ -21,8 +27,16 @@ bool QtTestImageLoader::CanLoad(const QByteArray& data)
     return data.startsWith(m_aSignature);
 }
 
-std::shared_ptr<IImage> QtTestImageLoader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> QtTestImageLoader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer, m_pQtFormat).size();
+    if (size.width() > maxSide || size.height() > maxSide)
+        throw ImageTooLargeException(
+            QStringLiteral("Image size %1x%2 is too large").arg(size.width()).arg(size.height()));
+    ++s_decodeCount;
     QImage decoded = QImage::fromData(data, m_pQtFormat);
     if (decoded.isNull())
         throw ImageFormatException(QStringLiteral("Damaged %1 data").arg(QString::fromLatin1(m_pQtFormat)));
@@ -36,6 +50,11 @@ std::shared_ptr<IImage> QtTestImageLoader::Load(const QByteArray& data, IImageMa
     for (int y = 0; y < decoded.height(); ++y)
         std::memcpy(pixels + y * rowBytes, decoded.constScanLine(y), size_t(rowBytes));
     return picture;
+}
+
+int QtTestImageLoader::GetDecodeCount()
+{
+    return s_decodeCount;
 }
 
 QtTestImageSaver::QtTestImageSaver(const char* qtFormat) : m_pQtFormat(qtFormat) {}

@@ -12,14 +12,18 @@ class IImageManager;
 // RegisterTestImageCodecs under the plug-in's class keys, MIME types and descriptions.
 
 // Decodes PNG into RGBA and JPEG into RGB Byte pictures; data that carries the signature but does not decode
-// throws ImageFormatException "Damaged <format> data".
+// throws ImageFormatException "Damaged <format> data". A side beyond maxSide is refused from the header, as the
+// plug-in does, with ImageTooLargeException.
 class QtTestImageLoader : public IImageLoader
 {
     Q_OBJECT
 
 public:
     bool CanLoad(const QByteArray& data) override;
-    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager) override;
+    std::shared_ptr<IImage> Load(const QByteArray& data, IImageManager* manager, int maxSide) override;
+
+    // How many times any of these loaders has decoded pixels, in this process: what shows a refusal came first.
+    static int GetDecodeCount();
 
 protected:
     QtTestImageLoader(const char* qtFormat, const QByteArray& signature, IImage::eFormat pictureFormat);

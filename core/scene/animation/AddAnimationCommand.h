@@ -1,25 +1,19 @@
 #pragma once
 
-#include <QUndoCommand>
+#include "scene/ElementListEdit.h"
 
+#include <cstddef>
 #include <memory>
 
 class AnimationImpl;
 class AnimationManager;
 
 // Lists a new animation: redo inserts it at the index, undo takes it back. The command owns the animation
-// while it is out of the list and deletes it with itself.
-class AddAnimationCommand : public QUndoCommand
+// while it is out of the list and deletes it with itself. Both directions run under the scene's lock of the
+// animations' kind.
+class AddAnimationCommand final : public ElementListEdit<AnimationList>
 {
 public:
     AddAnimationCommand(AnimationManager* manager, std::unique_ptr<AnimationImpl> animation, size_t index);
     ~AddAnimationCommand() override;
-
-    void undo() override;
-    void redo() override;
-
-private:
-    AnimationManager* m_pManager;
-    std::unique_ptr<AnimationImpl> m_pAnimation;
-    size_t m_index;
 };

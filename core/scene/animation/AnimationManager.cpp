@@ -141,3 +141,8 @@ void AnimationManager::NotifyStateChanged(IAnimation* animation, int paramId)
 {
     emit stateChanged(animation, paramId);
 }
+
+Scene* AnimationManager::GetScene() const
+{
+    return m_pScene;
+}

@@ -47,6 +47,8 @@ public:
     void Clear();
     // Emits stateChanged for an animation's parameter edit.
     void NotifyStateChanged(IAnimation* animation, int paramId);
+    // The owning scene, whose lock the list commands take.
+    Scene* GetScene() const;
 
 private:
     Scene* m_pScene;

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <QUndoCommand>
+#include "scene/ElementListEdit.h"
+
+#include <cstddef>
 
 class AnimationManager;
 
-// Moves an animation from one index to another; both indices lie below the count.
-class MoveAnimationCommand : public QUndoCommand
+// Moves an animation from one index to another; both indices lie below the count. Both directions run under
+// the scene's lock of the animations' kind.
+class MoveAnimationCommand final : public ElementListEdit<AnimationList>
 {
 public:
     MoveAnimationCommand(AnimationManager* manager, size_t from, size_t to);
-
-    void undo() override;
-    void redo() override;
-
-private:
-    AnimationManager* m_pManager;
-    size_t m_from;
-    size_t m_to;
+    ~MoveAnimationCommand() override;
 };

@@ -1,25 +1,17 @@
 #pragma once
 
-#include <QUndoCommand>
+#include "scene/ElementListEdit.h"
 
-#include <memory>
+#include <cstddef>
 
-class AnimationImpl;
 class AnimationManager;
 
 // Takes the animation at the index out of the list; undo puts it back there. The command owns the animation
-// while it is out of the list and deletes it with itself.
-class RemoveAnimationCommand : public QUndoCommand
+// while it is out of the list and deletes it with itself. Both directions run under the scene's lock of the
+// animations' kind.
+class RemoveAnimationCommand final : public ElementListEdit<AnimationList>
 {
 public:
     RemoveAnimationCommand(AnimationManager* manager, size_t index);
     ~RemoveAnimationCommand() override;
-
-    void undo() override;
-    void redo() override;
-
-private:
-    AnimationManager* m_pManager;
-    std::unique_ptr<AnimationImpl> m_pAnimation;
-    size_t m_index;
 };

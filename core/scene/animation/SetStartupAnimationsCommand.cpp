@@ -1,5 +1,6 @@
 #include "scene/animation/SetStartupAnimationsCommand.h"
 
+#include "scene/ElementListEdit.h"
 #include "scene/animation/StartupAnimationsImpl.h"
 
 SetStartupAnimationsCommand::SetStartupAnimationsCommand(StartupAnimationsImpl* target,
@@ -13,10 +14,16 @@ SetStartupAnimationsCommand::~SetStartupAnimationsCommand() = default;
 
 void SetStartupAnimationsCommand::undo()
 {
-    m_pTarget->SetAnimations(m_oldList);
+    Assign(m_oldList);
 }
 
 void SetStartupAnimationsCommand::redo()
 {
-    m_pTarget->SetAnimations(m_newList);
+    Assign(m_newList);
+}
+
+void SetStartupAnimationsCommand::Assign(const std::vector<sStartupAnimation>& list)
+{
+    const ListEditLock<StartupAnimationList> lock{StartupAnimationList(m_pTarget)};
+    m_pTarget->SetAnimations(list);
 }

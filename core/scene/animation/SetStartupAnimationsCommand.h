@@ -8,8 +8,8 @@
 
 class StartupAnimationsImpl;
 
-// Replaces a start-up list; undo sets the list it held before. Empty text, never merges, no lock and no
-// notification.
+// Replaces a start-up list; undo sets the list it held before. Empty text, never merges, no notification. Both
+// directions run under the scene's lock of the animations' kind.
 class SetStartupAnimationsCommand : public QUndoCommand
 {
 public:
@@ -21,6 +21,8 @@ public:
     void redo() override;
 
 private:
+    void Assign(const std::vector<sStartupAnimation>& list);
+
     StartupAnimationsImpl* m_pTarget;
     std::vector<sStartupAnimation> m_newList;
     std::vector<sStartupAnimation> m_oldList;

@@ -40,3 +40,8 @@ void StartupAnimationsImpl::SetAnimationsWithUndo(const std::vector<sStartupAnim
 {
     m_pScene->GetUndoStack()->push(new SetStartupAnimationsCommand(this, animations, GetAnimations()));
 }
+
+Scene* StartupAnimationsImpl::GetScene() const
+{
+    return m_pScene;
+}

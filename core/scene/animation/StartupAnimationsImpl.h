@@ -28,6 +28,8 @@ public:
     void SetAnimations(const std::vector<sStartupAnimation>& animations);
     // The same as one undo command with an empty text that never merges.
     void SetAnimationsWithUndo(const std::vector<sStartupAnimation>& animations);
+    // The owning scene, whose lock the command takes.
+    Scene* GetScene() const;
 
 private:
     struct sEntry

@@ -17,7 +17,9 @@ enum eSceneInternalModification : int
     SceneModificationMaterials = 7,
     SceneModificationImages = 8,
     SceneModificationStructure = 9,
-    SceneModificationReadOnly = 10, // exporters and decal building read while nothing may change
+    SceneModificationReadOnly = 10,   // exporters and decal building read while nothing may change
+    SceneModificationAnimations = 11, // the animation list and the start-up lists
+    SceneModificationSnapshots = 12,  // the snapshot list and a snapshot's stored state
 };
 
 Q_DECLARE_METATYPE(eSceneInternalModification)

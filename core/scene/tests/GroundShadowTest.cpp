@@ -209,18 +209,16 @@ TEST_F(GroundShadow, ACubeOnTheGroundIsDarkBelowAndTheUntracedCornerWhite)
 
     // Another thread's edit meanwhile waits for the caller's lock and does not cancel the computation.
     LogCapture log;
-    std::atomic<bool> requested{false};
     std::atomic<bool> callerUnlocked{false};
     bool editorSawTheUnlock = false;
     scene.LockScene(SceneModificationReadOnly);
     std::thread editor([&] {
-        requested = true;
         scene.LockScene(SceneModificationTransform);
         editorSawTheUnlock = callerUnlocked.load();
         scene.UnlockScene(SceneModificationTransform);
     });
-    ASSERT_TRUE(Eventually([&] { return requested.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The edit has raised the cancel flag and waits in the mutex before the computation starts.
+    EXPECT_TRUE(Eventually([&] { return scene.GetSceneMutex().WaitingWriters() == 1; }));
     scene.calcShadow();
     callerUnlocked = true;
     scene.UnlockScene(SceneModificationReadOnly);

@@ -61,6 +61,12 @@ TEST(SceneMutex, AdoptedHoldNestsOnTheNewThread)
     SceneMutex mutex;
     EXPECT_FALSE(mutex.AdoptHold());
     mutex.lock();
+    mutex.PromiseHold();
+    // Promised, the hold is no longer the promising thread's: it waits like any other.
+    EXPECT_FALSE(mutex.IsHeldByCurrentThread());
+    EXPECT_FALSE(mutex.try_lock());
+    EXPECT_FALSE(mutex.try_lock_shared());
+    EXPECT_TRUE(mutex.IsLocked());
     std::thread worker([&] {
         EXPECT_TRUE(mutex.AdoptHold());
         mutex.lock();

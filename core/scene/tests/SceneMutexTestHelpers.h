@@ -62,11 +62,11 @@ private:
     std::thread m_thread;
 };
 
-// Waits until the condition holds, for at most five seconds; false when it never did.
+// Waits until the condition holds; false when it never did within a minute, a bound on failures only.
 template <typename Condition>
 inline bool Eventually(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -24,6 +24,7 @@
 #include "IVec3Parameter.h"
 #include "ParameterIds.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUndoStack>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +52,12 @@ protected:
     {
         state.insert(QStringLiteral("name"), name);
         return static_cast<SnapshotImpl*>(Manager().AddSnapshotFromState(state));
+    }
+
+    // Updates the snapshot on a new thread while this thread's event loop turns, until the thread ends.
+    static void UpdateOnWorker(SnapshotImpl* snapshot)
+    {
+        RunOnWorkerThread([snapshot] { snapshot->Update(); });
     }
 
     std::shared_ptr<IImage> Picture()
@@ -562,9 +570,56 @@ TEST_F(SnapshotTest, UpdatingFromAWorkerPushesAndAnnouncesOnTheScenesThread)
         &Manager(), &ISnapshotManager::stateChanged, &receiver,
         [&announcedOn](ISnapshot*, int) { announcedOn.push_back(QThread::currentThread()); }, Qt::DirectConnection);
 
-    RunOnWorkerThread([snapshot] { snapshot->Update(); });
+    UpdateOnWorker(snapshot);
 
     EXPECT_EQ(UndoStack().count(), 1);
     EXPECT_TRUE(snapshot->GetState().contains(QStringLiteral("camera")));
     EXPECT_EQ(announcedOn, std::vector<QThread*>{m_scene.thread()});
+}
+
+// The sanitizer build reports the update touching a freed snapshot.
+TEST_F(SnapshotTest, AnUpdateWhoseSnapshotGoesBeforeTheScenesThreadRunsItPushesNothing)
+{
+    struct sCase
+    {
+        const char* name;
+        std::function<void(Scene&, ISnapshotManager&, QUndoStack&)> freeSnapshot;
+    };
+    const sCase cases[] = {
+        {"removed, then the removal dropped from the stack",
+         [](Scene&, ISnapshotManager& manager, QUndoStack& stack) {
+             manager.RemoveSnapshot(manager.GetSnapshot(0));
+             stack.clear();
+         }},
+        {"the document cleared, as a load does", [](Scene& scene, ISnapshotManager&, QUndoStack&) { scene.Clear(); }},
+    };
+    // Frees the snapshot when the update's call reaches the scene's thread, just before it runs.
+    class FreeOnArrival : public QObject
+    {
+    public:
+        FreeOnArrival(QObject* scene, std::function<void()> free) : m_pScene(scene), m_free(std::move(free)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == m_pScene && event->type() == QEvent::MetaCall && m_free)
+                std::exchange(m_free, nullptr)();
+            return false;
+        }
+
+    private:
+        QObject* m_pScene;
+        std::function<void()> m_free;
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        m_scene.Clear();
+        SnapshotImpl* snapshot = Add(QStringLiteral("A"));
+        FreeOnArrival freeOnArrival(&m_scene, [&] { row.freeSnapshot(m_scene, Manager(), UndoStack()); });
+        QCoreApplication::instance()->installEventFilter(&freeOnArrival);
+
+        UpdateOnWorker(snapshot);
+        QCoreApplication::instance()->removeEventFilter(&freeOnArrival);
+
+        EXPECT_EQ(Manager().GetSnapshotCount(), 0u);
+        EXPECT_EQ(UndoStack().count(), 0) << "no update command";
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RasterFormats.h"
+#include "pdf/PdfLoaders.h"
 #include "psd/FormatPSD_Loader.h"
 #include "psd/PsdReader.h"
 
@@ -8,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "IImage.h"
+#include "IImageLoader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,25 +31,33 @@ struct sOutcome
     // The picture's size; 0 when the decoder threw or gave no picture.
     qint64 width = 0;
     qint64 height = 0;
+    // For the decoders that document no picture as a refusal (the PDF loaders, for a file that does not open).
+    bool nullRefuses = false;
 };
 
-// A refusal, or a picture the caps allow: a decoder that gives no picture, or a larger one, has skipped a check.
+// A refusal, or a picture the caps allow: a decoder that gives no picture without documenting it, or a larger one,
+// has skipped a check.
 inline bool IsSound(const sOutcome& outcome)
 {
-    return outcome.threw || PixlodeLimits::IsAcceptedSize(outcome.width, outcome.height);
+    const bool gaveNothing = !outcome.threw && outcome.width == 0 && outcome.height == 0;
+    return outcome.threw || (gaveNothing && outcome.nullRefuses) ||
+           PixlodeLimits::IsAcceptedSize(outcome.width, outcome.height);
 }
 
 template <typename Loader>
 void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* manager,
-                std::vector<sOutcome>& outcomes)
+                std::vector<sOutcome>& outcomes, bool nullRefuses = false)
 {
     Loader loader;
     if (!loader.CanLoad(data))
         return;
     sOutcome outcome;
     outcome.decoderName = decoderName;
+    outcome.nullRefuses = nullRefuses;
     try {
-        if (const std::shared_ptr<IImage> picture = loader.Load(data, manager)) {
+        // Through the interface, as the image manager calls it.
+        if (const std::shared_ptr<IImage> picture =
+                static_cast<IImageLoader&>(loader).Load(data, manager, IImageLoader::DecoderCapsOnly)) {
             outcome.width = picture->GetWidth();
             outcome.height = picture->GetHeight();
         }
@@ -86,6 +96,18 @@ inline std::vector<sOutcome> FeedPsd(const QByteArray& data, IImageManager* mana
         return outcomes;
     }
     FeedLoader<FormatPSD_Loader>("PSD", data, manager, outcomes);
+    return outcomes;
+}
+
+// The PDF or the Illustrator loader, which draw the same first page on white and on transparency: the input's length
+// chooses, so that its page is drawn once. Both give no picture for a file that does not open or has no page to draw.
+inline std::vector<sOutcome> FeedPdf(const QByteArray& data, IImageManager* manager)
+{
+    std::vector<sOutcome> outcomes;
+    if (data.size() % 2 == 0)
+        FeedLoader<FormatPDF_Loader>("PDF", data, manager, outcomes, true);
+    else
+        FeedLoader<FormatAI_Loader>("AI", data, manager, outcomes, true);
     return outcomes;
 }
 } // namespace DecoderFeeds

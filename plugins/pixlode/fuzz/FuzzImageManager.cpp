@@ -80,7 +80,7 @@ bool FuzzImageManager::IsSupportedImageFile(const QString&)
     Refuse("IsSupportedImageFile");
 }
 
-std::shared_ptr<IImage> FuzzImageManager::LoadImageFromMemory(const QByteArray&, bool)
+std::shared_ptr<IImage> FuzzImageManager::LoadImageFromMemory(const QByteArray&, bool, int)
 {
     Refuse("LoadImageFromMemory");
 }

@@ -25,7 +25,7 @@ public:
     QList<sImageLoaderInfo> GetLoaderInfos() override;
     std::shared_ptr<IImageSaver> CreateImageSaver(const QString& mimeType) override;
     bool IsSupportedImageFile(const QString& path) override;
-    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError) override;
+    std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError, int maxSide) override;
     std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) override;
     QString GetImageDataUrl(const QString& path, int maxSize, int minSize) override;
     void ConvertImage(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha) const override;

@@ -2,6 +2,7 @@
 // colour type, depth, profile case, PSD mode and compression the decoders take, each a few pixels, so the fuzzer
 // starts from files that reach deep into every path and stays fast.
 #include "BaseLoader.h"
+#include "ExrBuilder.h"
 #include "PsdBuilder.h"
 #include "RasterFixtures.h"
 #include "psd/PsdReader.h"
@@ -21,6 +22,15 @@
 namespace {
 using namespace RasterFixtures;
 using namespace PsdBuilder;
+
+ExrBuilder::sExrFile ExrFile(int width, int height, const ExrBuilder::sTiles& tiles)
+{
+    ExrBuilder::sExrFile file;
+    file.width = width;
+    file.height = height;
+    file.tiles = tiles;
+    return file;
+}
 
 // Written one by one, so that a failure names its seed.
 struct sSeed
@@ -74,6 +84,37 @@ BitmapPtr PaletteBitmap()
     for (int index = 0; index < 256; ++index)
         palette[index] = {BYTE(index * 7), BYTE(255 - index), BYTE(index * 3), 0};
     return bitmap;
+}
+
+// 256 entries of R, G, B for the palette files written byte by byte.
+std::vector<uint8_t> PaletteEntries()
+{
+    std::vector<uint8_t> entries;
+    for (int index = 0; index < 256; ++index)
+        entries.insert(entries.end(), {uint8_t(index * 7), uint8_t(255 - index), uint8_t(index * 3)});
+    return entries;
+}
+
+// Run-length rows of Width pixels, bottom row first, each ended by its end of line (the last one too) before the end
+// of the bitmap: a run and an absolute run, and in the middle row a delta and an absolute run of odd length.
+std::vector<uint8_t> RunLengthStream(bool fourBits)
+{
+    const uint8_t pair = fourBits ? 0x3C : 0x5A;
+    const std::vector<uint8_t> full =
+        fourBits ? std::vector<uint8_t>{0, 4, 0x12, 0x34, 0, 0} : std::vector<uint8_t>{0, 4, 11, 22, 33, 44, 0, 0};
+    const std::vector<uint8_t> middle = fourBits ? std::vector<uint8_t>{2, pair, 0, 2, 1, 0, 0, 3, 0x56, 0x70, 0, 0}
+                                                 : std::vector<uint8_t>{2, pair, 0, 2, 1, 0, 0, 3, 55, 66, 77, 0, 0, 0};
+    std::vector<uint8_t> stream;
+    for (int y = 0; y < Height; ++y) {
+        if (y == 1) {
+            stream.insert(stream.end(), middle.begin(), middle.end());
+            continue;
+        }
+        stream.insert(stream.end(), {3, pair});
+        stream.insert(stream.end(), full.begin(), full.end());
+    }
+    stream.insert(stream.end(), {0, 1});
+    return stream;
 }
 
 BitmapPtr WithTransparency(BitmapPtr bitmap)
@@ -180,6 +221,13 @@ Seeds RasterSeeds()
     Seeds seeds = {
         {"bmp-palette8", [=] { return Write(Bitmap(8).get(), FIF_BMP); }},
         {"bmp-palette8-colour-rle", [=] { return Write(PaletteBitmap().get(), FIF_BMP, BMP_SAVE_RLE); }},
+        {"bmp-rle8-last-row-ended",
+         [=] { return RunLengthBmp(Width, Height, 8, PaletteEntries(), RunLengthStream(false)); }},
+        {"bmp-rle4-last-row-ended",
+         [=] {
+             const std::vector<uint8_t> entries = PaletteEntries();
+             return RunLengthBmp(Width, Height, 4, {entries.begin(), entries.begin() + 16 * 3}, RunLengthStream(true));
+         }},
         {"bmp-palette4", [=] { return Write(Converted(FreeImage_ConvertTo4Bits, Bitmap(24)).get(), FIF_BMP); }},
         {"bmp-palette1", [=] { return Write(Converted(ToTwoColours, Bitmap(8)).get(), FIF_BMP); }},
         {"bmp-rgb16", [=] { return Write(Converted(FreeImage_ConvertTo16Bits565, Bitmap(24)).get(), FIF_BMP); }},
@@ -231,6 +279,14 @@ Seeds RasterSeeds()
              return Write(WithProfile(MakeBitmap(Width, Height, 32, Inks()), cmykProfile).get(), FIF_TIFF,
                           TIFF_CMYK | TIFF_LZW);
          }},
+        {"tiff-grey8-samples-tag-left-out",
+         [=] {
+             return StripTiff({Width, Height, 1, 0, -1, Pattern(1), {}});
+         }},
+        {"tiff-palette8-alpha-sample",
+         [=] {
+             return StripTiff({Width, Height, 3, 2, 2, Pattern(2), PaletteEntries()});
+         }},
         {"tiff-grey16", [=] { return Write(WordBitmap(FIT_UINT16, 1).get(), FIF_TIFF); }},
         {"tiff-rgb48", [=] { return Write(WordBitmap(FIT_RGB16, 3).get(), FIF_TIFF); }},
         {"tiff-grey-float", [=] { return Write(GreyFloatBitmap().get(), FIF_TIFF); }},
@@ -251,6 +307,15 @@ Seeds RasterSeeds()
         {"exr-rgb-linear-profile",
          [=] { return Write(WithProfile(FloatBitmap(3), LinearRgbProfile()).get(), FIF_EXR, EXR_ZIP); }},
         {"exr-grey", [=] { return Write(GreyFloatBitmap().get(), FIF_EXR, EXR_ZIP); }},
+        // FreeImage writes no tiles; the tables sized by them are read before any pixel.
+        {"exr-tiled-mipmaps",
+         [] {
+             return ExrFile(5, 3, {2, 2, ExrBuilder::MipmapLevels}).Build(0.5f);
+         }},
+        {"exr-tiled-ripmaps-rounded-up",
+         [] {
+             return ExrFile(5, 3, {2, 2, ExrBuilder::RipmapLevels, ExrBuilder::RoundUp}).Build(0.5f);
+         }},
     };
     return seeds;
 }

@@ -1,5 +1,6 @@
 #include "PdfLoaders.h"
 
+#include "HeaderChecks.h"
 #include "PdfDocument.h"
 #include "Signatures.h"
 
@@ -43,7 +44,7 @@ bool BasePDFAI_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsPdf(data);
 }
 
-std::shared_ptr<IImage> BasePDFAI_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> BasePDFAI_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
     int width = 0;
     int height = 0;
@@ -56,6 +57,7 @@ std::shared_ptr<IImage> BasePDFAI_Loader::Load(const QByteArray& data, IImageMan
         FitWithin(width, height, MaxSide);
         if (width < 1 || height < 1)
             return nullptr;
+        CheckCallerMaxSide(width, height, maxSide);
         std::shared_ptr<IImage> image = manager->CreateImage(width, height, IImage::RGBA, IImage::Byte);
         if (!image)
             return nullptr;

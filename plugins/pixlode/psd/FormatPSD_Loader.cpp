@@ -1,6 +1,7 @@
 #include "FormatPSD_Loader.h"
 
 #include "BaseLoader.h"
+#include "HeaderChecks.h"
 #include "PsdReader.h"
 #include "Signatures.h"
 
@@ -20,6 +21,8 @@
 
 namespace {
 constexpr int HeaderBytes = 26;
+constexpr int RowsOffset = 14;
+constexpr int ColumnsOffset = 18;
 
 // The modes whose colours the loader converts; the others are refused at depth 8 and 16.
 bool IsManagedMode(int mode)
@@ -167,10 +170,13 @@ bool FormatPSD_Loader::CanLoad(const QByteArray& data)
     return Signatures::IsPsd(data);
 }
 
-std::shared_ptr<IImage> FormatPSD_Loader::Load(const QByteArray& data, IImageManager* manager)
+std::shared_ptr<IImage> FormatPSD_Loader::Load(const QByteArray& data, IImageManager* manager, int maxSide)
 {
     if (data.size() < HeaderBytes)
         throw ImageFormatException(QStringLiteral("Unable to load image from empty buffer"));
+    // The header's rows and columns, before the reader takes memory for them.
+    CheckCallerMaxSide(qFromBigEndian<quint32>(data.constData() + ColumnsOffset),
+                       qFromBigEndian<quint32>(data.constData() + RowsOffset), maxSide);
     PsdPicture picture;
     try {
         picture = ParsePsd(reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()));

@@ -30,8 +30,10 @@ TEST_F(FuzzReplayTest, KeptInputsGiveAPictureOrOurError)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         std::vector<DecoderFeeds::sOutcome> outcomes = DecoderFeeds::FeedRasterLoaders(data, &m_manager);
-        const std::vector<DecoderFeeds::sOutcome> psdOutcomes = DecoderFeeds::FeedPsd(data, &m_manager);
-        outcomes.insert(outcomes.end(), psdOutcomes.begin(), psdOutcomes.end());
+        for (const auto& feed : {DecoderFeeds::FeedPsd, DecoderFeeds::FeedPdf}) {
+            const std::vector<DecoderFeeds::sOutcome> more = feed(data, &m_manager);
+            outcomes.insert(outcomes.end(), more.begin(), more.end());
+        }
         for (const DecoderFeeds::sOutcome& outcome : outcomes) {
             SCOPED_TRACE(outcome.decoderName);
             EXPECT_TRUE(DecoderFeeds::IsSound(outcome)) << outcome.width << "x" << outcome.height;

@@ -1,15 +1,12 @@
+#include "PdfFixtures.h"
 #include "PixlodeTestSupport.h"
 
 #include "pdf/PdfDocument.h"
 
 #include "IImageLoader.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFile>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,51 +18,14 @@
 #include <iterator>
 #include <thread>
 
+using namespace PdfFixtures;
+
 namespace {
 using sColour = std::array<int, 4>;
 
 const sColour Red = {255, 0, 0, 255};
 const sColour White = {255, 255, 255, 255};
 const sColour Transparent = {0, 0, 0, 0};
-
-struct sPage
-{
-    QSizeF points;
-    // Fills the left half of the page; an invalid colour leaves the page empty.
-    QColor leftHalf = Qt::red;
-};
-
-// A PDF file of the pages, drawn in points.
-QByteArray WritePdf(const std::vector<sPage>& pages)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const auto pageSize = [](const sPage& page) {
-        return QPageSize(page.points, QPageSize::Point, QString(), QPageSize::ExactMatch);
-    };
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageMargins(QMarginsF());
-    writer.setPageSize(pageSize(pages.front()));
-    QPainter painter(&writer);
-    for (size_t index = 0; index < pages.size(); ++index) {
-        if (index > 0) {
-            writer.setPageSize(pageSize(pages[index]));
-            writer.newPage();
-        }
-        if (pages[index].leftHalf.isValid())
-            painter.fillRect(QRectF(0, 0, pages[index].points.width() / 2, pages[index].points.height()),
-                             pages[index].leftHalf);
-    }
-    painter.end();
-    return bytes;
-}
-
-QByteArray WritePdf(const sPage& page)
-{
-    return WritePdf(std::vector<sPage>{page});
-}
 
 // Pixels in the columns [left, right) of an RGBA Byte picture whose channels differ from the colour by more than
 // the tolerance.
@@ -294,9 +254,7 @@ TEST_F(PdfTest, DamagedFileGivesNoPictureAndTheManagerGoesOnToItsOtherDecoders)
 // QPdfWriter's media box, rewritten in place with the same length so that the cross-reference table stays valid.
 TEST_F(PdfTest, PageSizesFromTheFileAreCappedOrRefused)
 {
-    const QByteArray written = WritePdf({{612, 792}});
-    const QByteArray mediaBox = "[0 0 612.000000 792.000000]";
-    ASSERT_EQ(written.count(mediaBox), 1);
+    ASSERT_EQ(WritePdf({{612, 792}}).count("[0 0 612.000000 792.000000]"), 1);
     struct sRow
     {
         const char* name;
@@ -310,10 +268,7 @@ TEST_F(PdfTest, PageSizesFromTheFileAreCappedOrRefused)
     };
     for (const sRow& row : rows) {
         SCOPED_TRACE(row.name);
-        QByteArray box = row.box;
-        box.insert(box.size() - 1, QByteArray(mediaBox.size() - box.size(), ' '));
-        ASSERT_EQ(box.size(), mediaBox.size());
-        const std::shared_ptr<IImage> image = Load("images.loading.pdf", QByteArray(written).replace(mediaBox, box));
+        const std::shared_ptr<IImage> image = Load("images.loading.pdf", PdfWithMediaBox(row.box));
         if (row.width == 0) {
             EXPECT_EQ(image, nullptr);
             continue;

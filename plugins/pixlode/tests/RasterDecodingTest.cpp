@@ -3,15 +3,18 @@
 #include "TestFiles.h"
 
 #include "BaseLoader.h"
+#include "RasterFormats.h"
 
 #include "FileUtils.h"
 #include "IImageLoader.h"
+#include "PoolTasks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace RasterFixtures;
@@ -178,6 +181,68 @@ TEST_F(RasterDecoding, PaletteTiffHasItsPaletteCorrectedThroughItsProfile)
         EXPECT_NEAR(ByteAt(picture, index), expected[index], 1) << "component " << index;
 }
 
+// Writers often leave SamplesPerPixel out, as its default of one allows; FreeImage then reports a transparency table
+// of undefined entries. Only a second sample marked as alpha makes a grey or palette TIFF transparent.
+TEST_F(RasterDecoding, GreyAndPaletteTiffsTakeAlphaOnlyFromAnAlphaSample)
+{
+    const std::vector<uint8_t> indices = {10, 20, 30, 40, 50, 60, 70, 80};
+    std::vector<uint8_t> palette;
+    for (int index = 0; index < 256; ++index)
+        palette.insert(palette.end(), {uint8_t(index), uint8_t(255 - index), uint8_t(index * 3)});
+    std::vector<uint8_t> withAlpha;
+    const uint8_t alphas[] = {0, 77, 255, 200, 1, 128, 254, 33};
+    for (size_t pixel = 0; pixel < indices.size(); ++pixel)
+        withAlpha.insert(withAlpha.end(), {indices[pixel], alphas[pixel]});
+    const struct
+    {
+        const char* name;
+        sTiffStrip tiff;
+        bool transparent;
+    } cases[] = {
+        {"grey, tag left out", {4, 2, 1, 0, -1, indices, {}}, false},
+        {"grey, one sample", {4, 2, 1, 1, -1, indices, {}}, false},
+        {"palette, tag left out", {4, 2, 3, 0, -1, indices, palette}, false},
+        {"palette, one sample", {4, 2, 3, 1, -1, indices, palette}, false},
+        {"grey, second sample of no given meaning", {4, 2, 1, 2, -1, withAlpha, {}}, false},
+        {"grey, unassociated alpha", {4, 2, 1, 2, 2, withAlpha, {}}, true},
+        {"palette, unassociated alpha", {4, 2, 3, 2, 2, withAlpha, palette}, true},
+    };
+    const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>("images.loading.tiff");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const bool grey = row.tiff.photometric == 1;
+        const std::shared_ptr<IImage> picture = loader->Load(StripTiff(row.tiff), &m_manager);
+        ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+        for (size_t pixel = 0; pixel < indices.size(); ++pixel) {
+            SCOPED_TRACE(pixel);
+            for (size_t channel = 0; channel < 3; ++channel) {
+                const int colour = grey ? indices[pixel] : palette[indices[pixel] * 3 + channel];
+                EXPECT_NEAR(ByteAt(picture, pixel * 4 + channel), colour, grey ? 1 : 0);
+            }
+            EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), row.transparent ? alphas[pixel] : 255);
+        }
+    }
+}
+
+// The undefined entries differed from load to load and from thread to thread; the picture must not.
+TEST_F(RasterDecoding, TiffsWithoutTheSamplesTagLoadTheSameOnEveryThread)
+{
+    const std::vector<uint8_t> indices = {3, 2, 1, 0, 0, 1, 2, 3, 9, 8, 7, 6};
+    const QByteArray tagged = StripTiff({4, 3, 1, 1, -1, indices, {}});
+    const QByteArray untagged = StripTiff({4, 3, 1, 0, -1, indices, {}});
+    const std::shared_ptr<IImage> reference = FormatTIFF_Loader().Load(tagged, &m_manager);
+    const size_t byteCount = indices.size() * 4;
+    std::vector<std::shared_ptr<IImage>> pictures(32);
+    BlockingPoolMap(pictures, [&](std::shared_ptr<IImage>& picture) {
+        picture = FormatTIFF_Loader().Load(untagged, &m_manager);
+    });
+    for (size_t load = 0; load < pictures.size(); ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(pictures[load]->GetFormat(), IImage::RGBA);
+        EXPECT_EQ(std::memcmp(pictures[load]->GetData(), reference->GetData(), byteCount), 0);
+    }
+}
+
 // Grey with a transparency table is not premultiplied: an alpha of 77 leaves the colour as converted.
 TEST_F(RasterDecoding, TransparentGreyBitmapTakesItsAlphaFromTheTable)
 {
@@ -198,6 +263,109 @@ TEST_F(RasterDecoding, TransparentGreyBitmapTakesItsAlphaFromTheTable)
         for (size_t channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(ByteAt(picture, pixel * 4 + channel), colours[pixel], 1);
         EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), alphas[pixel]);
+    }
+}
+
+// Eight colours for the run-length files, R, G, B each.
+std::vector<uint8_t> EightColours()
+{
+    std::vector<uint8_t> palette;
+    for (int index = 0; index < 8; ++index)
+        palette.insert(palette.end(), {uint8_t(index * 30), uint8_t(255 - index * 30), uint8_t(index * 10 + 5)});
+    return palette;
+}
+
+// Streams of 5 x 3 pixels, bottom row first: runs, absolute runs (padded to whole words), deltas and the escapes
+// 0 0 (end of line) and 0 1 (end of bitmap). Many writers end the last row with its end of line, then the bitmap.
+TEST_F(RasterDecoding, RunLengthBmpsLoadWithTheirExactPixels)
+{
+    const std::vector<uint8_t> palette = EightColours();
+    const struct
+    {
+        const char* name;
+        int bitsPerPixel;
+        std::vector<uint8_t> stream;
+        std::vector<int> indices; // rows top down
+    } cases[] = {
+        {"RLE8, last row ended before the end of the bitmap",
+         8,
+         {5, 1, 0, 0, /**/ 2, 2, 3, 3, 0, 0, /**/ 0, 5, 4, 5, 6, 7, 1, 0, 0, 0, /**/ 0, 1},
+         {4, 5, 6, 7, 1, /**/ 2, 2, 3, 3, 3, /**/ 1, 1, 1, 1, 1}},
+        {"RLE8, end of bitmap right after the last row",
+         8,
+         {5, 1, 0, 0, /**/ 2, 2, 3, 3, 0, 0, /**/ 0, 5, 4, 5, 6, 7, 1, 0, /**/ 0, 1},
+         {4, 5, 6, 7, 1, /**/ 2, 2, 3, 3, 3, /**/ 1, 1, 1, 1, 1}},
+        // What the stream passes over is index 0.
+        {"RLE8, a delta, a row ended early and an early end",
+         8,
+         {1, 3, 0, 2, 2, 1, 2, 4, 0, 0, /**/ 0, 3, 5, 6, 7, 0, 0, 1},
+         {5, 6, 7, 0, 0, /**/ 0, 0, 0, 4, 4, /**/ 3, 0, 0, 0, 0}},
+        {"RLE8, runs past the row's end cut, no end of bitmap after the last row",
+         8,
+         {7, 2, 0, 0, /**/ 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, /**/ 5, 3, 0, 0},
+         {3, 3, 3, 3, 3, /**/ 1, 2, 3, 4, 5, /**/ 2, 2, 2, 2, 2}},
+        {"RLE4, last row ended before the end of the bitmap",
+         4,
+         {5, 0x12, 0, 0, /**/ 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, /**/ 2, 0x77, 0, 2, 1, 0, 2, 0x56, 0, 0, /**/ 0, 1},
+         {7, 7, 0, 5, 6, /**/ 3, 4, 5, 6, 7, /**/ 1, 2, 1, 2, 1}},
+        {"RLE4, end of bitmap right after the last row",
+         4,
+         {5, 0x12, 0, 0, /**/ 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, /**/ 2, 0x77, 0, 2, 1, 0, 2, 0x56, /**/ 0, 1},
+         {7, 7, 0, 5, 6, /**/ 3, 4, 5, 6, 7, /**/ 1, 2, 1, 2, 1}},
+    };
+    const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>("images.loading.bmp");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<IImage> picture;
+        const QString error = ErrorText([&] {
+            picture = loader->Load(RunLengthBmp(5, 3, row.bitsPerPixel, palette, row.stream), &m_manager);
+        });
+        ASSERT_TRUE(picture) << error.toStdString();
+        ASSERT_EQ(picture->GetFormat(), IImage::RGBA);
+        ASSERT_EQ(picture->GetWidth(), 5);
+        ASSERT_EQ(picture->GetHeight(), 3);
+        for (size_t pixel = 0; pixel < row.indices.size(); ++pixel) {
+            SCOPED_TRACE(pixel);
+            for (size_t channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(ByteAt(picture, pixel * 4 + channel), palette[size_t(row.indices[pixel]) * 3 + channel]);
+            EXPECT_EQ(ByteAt(picture, pixel * 4 + 3), 255);
+        }
+    }
+}
+
+TEST_F(RasterDecoding, DamagedRunLengthBmpsAreRefused)
+{
+    const std::vector<uint8_t> palette = EightColours();
+    const std::vector<uint8_t> whole = {5, 1, 0, 0, 2, 2, 3, 3, 0, 0, 0, 5, 4, 5, 6, 7, 1, 0, 0, 0, 0, 1};
+    QByteArray fourBitsAsRle8 = RunLengthBmp(5, 3, 4, palette, {5, 0x12, 0, 1});
+    fourBitsAsRle8[30] = 1;
+    QByteArray topDown = RunLengthBmp(5, 3, 8, palette, whole);
+    topDown.replace(22, 4, QByteArray("ýÿÿÿ", 4));
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"cut inside an absolute run", RunLengthBmp(5, 3, 8, palette, {0, 5, 1, 2}), "FreeImage_LoadFromMemory failed"},
+        {"cut inside a delta", RunLengthBmp(5, 3, 8, palette, {0, 2, 1}), "FreeImage_LoadFromMemory failed"},
+        {"ended before its last row without an end", RunLengthBmp(5, 3, 8, palette, {5, 1, 0, 0}),
+         "FreeImage_LoadFromMemory failed"},
+        {"4 bits a pixel as RLE8", fourBitsAsRle8, "FreeImage_LoadFromMemory failed"},
+        {"rows top down", topDown, "FreeImage_LoadFromMemory failed"},
+        {"palette cut off", RunLengthBmp(5, 3, 8, palette, {}).left(14 + 40 + 20), "FreeImage_LoadFromMemory failed"},
+    };
+    const std::unique_ptr<IImageLoader> loader = Make<IImageLoader>("images.loading.bmp");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ErrorText([&] { loader->Load(row.file, &m_manager); }), row.text);
+    }
+    // Every cut of a whole file is refused, but for one that takes only the end-of-bitmap marker.
+    const QByteArray file = RunLengthBmp(5, 3, 8, palette, whole);
+    for (int size = 0; size < file.size(); ++size) {
+        SCOPED_TRACE(size);
+        const bool loaded = ErrorText([&] { loader->Load(file.left(size), &m_manager); }) == "nothing thrown";
+        EXPECT_EQ(loaded, size >= file.size() - 2);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,92 @@ QByteArray PngHeader(quint32 width, quint32 height)
     AppendPngChunk(file, "IHDR", header);
     AppendPngChunk(file, "IDAT", QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8));
     AppendPngChunk(file, "IEND", {});
+    return file;
+}
+
+QByteArray StripTiff(const sTiffStrip& tiff)
+{
+    struct sEntry
+    {
+        quint16 tag;
+        quint16 type; // 3 SHORT, 4 LONG
+        quint32 count;
+        quint32 value; // the values themselves when they fit in four bytes, else their offset
+    };
+    constexpr quint16 Short = 3;
+    constexpr quint16 Long = 4;
+    const int samplesPerPixel = std::max(tiff.samplesPerPixel, 1);
+    const bool hasPalette = tiff.photometric == 3;
+    const int entryCount =
+        8 + (tiff.samplesPerPixel > 0 ? 1 : 0) + (hasPalette ? 1 : 0) + (tiff.extraSample >= 0 ? 1 : 0);
+    const quint32 paletteOffset = 8 + 2 + 12 * quint32(entryCount) + 4;
+    const quint32 pixelOffset = paletteOffset + (hasPalette ? 3 * 256 * 2 : 0);
+    std::vector<sEntry> entries = {
+        {256, Short, 1, quint32(tiff.width)},
+        {257, Short, 1, quint32(tiff.height)},
+        // Two 8-bit samples fit in the entry as well.
+        {258, Short, quint32(samplesPerPixel), samplesPerPixel == 1 ? 8u : 8u | (8u << 16)},
+        {259, Short, 1, 1},
+        {262, Short, 1, quint32(tiff.photometric)},
+        {273, Long, 1, pixelOffset},
+    };
+    if (tiff.samplesPerPixel > 0)
+        entries.push_back({277, Short, 1, quint32(tiff.samplesPerPixel)});
+    entries.push_back({278, Short, 1, quint32(tiff.height)});
+    entries.push_back({279, Long, 1, quint32(tiff.samples.size())});
+    if (hasPalette)
+        entries.push_back({320, Short, 3 * 256, paletteOffset});
+    if (tiff.extraSample >= 0)
+        entries.push_back({338, Short, 1, quint32(tiff.extraSample)});
+
+    QByteArray file("II");
+    AppendLittleEndian(file, 42, 2);
+    AppendLittleEndian(file, 8, 4);
+    AppendLittleEndian(file, quint32(entries.size()), 2);
+    for (const sEntry& entry : entries) {
+        AppendLittleEndian(file, entry.tag, 2);
+        AppendLittleEndian(file, entry.type, 2);
+        AppendLittleEndian(file, entry.count, 4);
+        AppendLittleEndian(file, entry.value, 4);
+    }
+    AppendLittleEndian(file, 0, 4); // no further directory
+    if (hasPalette) {
+        // All reds, then all greens, then all blues, in 16 bits.
+        for (size_t channel = 0; channel < 3; ++channel) {
+            for (size_t index = 0; index < 256; ++index)
+                AppendLittleEndian(file, quint32(tiff.palette.at(index * 3 + channel)) * 257, 2);
+        }
+    }
+    file.append(reinterpret_cast<const char*>(tiff.samples.data()), int(tiff.samples.size()));
+    return file;
+}
+
+QByteArray RunLengthBmp(int width, int height, int bitsPerPixel, const std::vector<uint8_t>& palette,
+                        const std::vector<uint8_t>& stream)
+{
+    const quint32 entryCount = quint32(palette.size() / 3);
+    const quint32 pixelOffset = 14 + 40 + entryCount * 4;
+    QByteArray file("BM");
+    AppendLittleEndian(file, pixelOffset + quint32(stream.size()), 4);
+    AppendLittleEndian(file, 0, 4);
+    AppendLittleEndian(file, pixelOffset, 4);
+    AppendLittleEndian(file, 40, 4);
+    AppendLittleEndian(file, quint32(width), 4);
+    AppendLittleEndian(file, quint32(height), 4);
+    AppendLittleEndian(file, 1, 2); // planes
+    AppendLittleEndian(file, quint32(bitsPerPixel), 2);
+    AppendLittleEndian(file, bitsPerPixel == 8 ? 1 : 2, 4);
+    AppendLittleEndian(file, quint32(stream.size()), 4);
+    AppendLittleEndian(file, 2835, 4); // 72 dots per inch, both ways
+    AppendLittleEndian(file, 2835, 4);
+    AppendLittleEndian(file, entryCount, 4);
+    AppendLittleEndian(file, 0, 4); // all colours important
+    for (size_t entry = 0; entry < entryCount; ++entry) {
+        for (size_t channel : {2, 1, 0})
+            file.append(char(palette[entry * 3 + channel]));
+        file.append('\0');
+    }
+    file.append(reinterpret_cast<const char*>(stream.data()), int(stream.size()));
     return file;
 }
 

@@ -48,6 +48,26 @@ struct sJpegHeader
 };
 sJpegHeader ReadJpegHeader(const QByteArray& file);
 
+// A one-strip, uncompressed, little-endian TIFF of 8-bit samples, laid out as small writers lay it out: grey
+// (photometric 1, black at zero) or indices into a palette (photometric 3). The tags that may be left out are written
+// only when asked for.
+struct sTiffStrip
+{
+    int width = 0;
+    int height = 0;
+    int photometric = 1;
+    int samplesPerPixel = 0;      // the SamplesPerPixel tag, left out when 0 (the format's default is 1)
+    int extraSample = -1;         // the ExtraSamples tag's one value, left out when negative
+    std::vector<uint8_t> samples; // rows top down, all samples of a pixel together
+    std::vector<uint8_t> palette; // photometric 3: 256 entries of R, G, B
+};
+QByteArray StripTiff(const sTiffStrip& tiff);
+
+// A BMP of run-length pixels as written by hand: an information header of 40 bytes declaring compression 1 (8 bits a
+// pixel) or 2 (4 bits), the palette (R, G, B per entry, its count as the colours used) and the stream as given.
+QByteArray RunLengthBmp(int width, int height, int bitsPerPixel, const std::vector<uint8_t>& palette,
+                        const std::vector<uint8_t>& stream);
+
 // Headers claiming a size, followed by too little data for it.
 QByteArray PngHeader(quint32 width, quint32 height);
 QByteArray BmpHeader(qint32 width, qint32 height);

@@ -1,6 +1,9 @@
 #include "FuzzApplication.h"
 
+#include "FuzzPictures.h"
 #include "TestEnvironment.h"
+
+#include "IImageManager.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,9 +27,14 @@ struct sProcess
         application = std::make_unique<Application>(argc, argv);
         application->Init(LoggingModeNowhere);
         application->StartPlugins();
+        // Loaded from beside the target, as the program loads it; without it every picture would fail quietly.
+        IImageManager* images = application->GetImageManager();
+        if (images->GetLoaderInfos().isEmpty())
+            Fail("no picture decoder: Pixlode.plugin is not beside the target");
         folder = home.path() + QStringLiteral("/work");
         if (!QDir().mkpath(folder))
             Fail("no working folder");
+        FuzzPictures::Write(*images, folder);
     }
 
     QTemporaryDir home;

@@ -7,10 +7,12 @@
 
 #include <memory>
 
-// The process-wide pieces of Core's fuzz targets, made at the first input and kept: the application object with the
-// native scene format registered (no plug-ins), user folders and a working folder of their own, and documents.
+// The process-wide pieces of Core's fuzz targets, made at the first call and kept: the application object with the
+// native scene format and the picture plug-in, loaded from beside the target as the program loads it, user folders
+// and a working folder of their own holding the pictures of FuzzPictures, and documents.
 namespace FuzzApplication {
 
+// Targets call it from LLVMFuzzerInitialize, so that the plug-in is loaded before the first input.
 Application& App();
 // A folder for the target's files, removed when the process ends normally.
 QString Folder();

@@ -1,8 +1,11 @@
 // Writes the seeds of the scene-file and copied-nodes targets with the native writer, into <folder>/scene and
 // <folder>/nodes: one small document per chunk family (meshes with skins, animations, the camera, materials with
-// textures, snapshots, callouts, decals, notes) and one holding them all, and the copied form of each one's nodes.
-// Small on purpose: the fuzzer starts from files that reach every chunk reader and stays fast.
+// textures, snapshots with their previews and lightmaps, callouts, decals, notes, the scene's lightmap and image
+// nodes) and one holding them all, and the copied form of each one's nodes. The textures name the pictures of
+// FuzzPictures, which the targets write beside their input. Small on purpose: the fuzzer starts from files that reach
+// every chunk reader and stays fast.
 #include "FuzzApplication.h"
+#include "FuzzPictures.h"
 
 #include "DecalTestScene.h"
 #include "NativeSceneFiles.h"
@@ -11,6 +14,7 @@
 #include "scene/CalloutStyleEnumParamImpl.h"
 #include "scene/CalloutStyleImpl.h"
 #include "scene/CalloutStyleManager.h"
+#include "scene/ImageNode.h"
 #include "scene/NoteNode.h"
 #include "scene/SnapshotImpl.h"
 #include "scene/SnapshotManager.h"
@@ -18,6 +22,8 @@
 #include "Exceptions.h"
 #include "IColorParameter.h"
 #include "IFileNameParameter.h"
+#include "IImage.h"
+#include "IImageManager.h"
 #include "IIndexOfRefraction.h"
 #include "IMaterialLayer.h"
 #include "IMaterialManager.h"
@@ -101,34 +107,49 @@ void AddCamera(Scene& scene)
     scene.GetCameraImpl().ApplyState(state);
 }
 
-void SetTexture(IColorParameter* colour, const QString& fileName)
+void SetTexture(IColorParameter* colour, const char* fileName)
 {
     ITexture* texture = colour->GetTexture();
     texture->GetEnabledParameter()->SetValueNoUndo(true);
-    texture->GetFileNameParameter()->SetValue(fileName);
+    texture->GetFileNameParameter()->SetValue(QString::fromLatin1(fileName));
 }
 
 // A material for each layer kind, with textures from plain files and from an archive entry, on the meshes that
-// use them; a background picture.
+// use them; background and environment pictures.
 void AddMaterialsAndTextures(Scene& scene)
 {
     IMaterialManager* materials = scene.GetMaterialManager();
     IMaterial* diffuse = materials->CreateMaterial(QStringLiteral("Diffuse"));
-    SetTexture(diffuse->GetLayer(0)->GetDiffuseColorParameter(), QStringLiteral("pictures/wood.png"));
+    SetTexture(diffuse->GetLayer(0)->GetDiffuseColorParameter(), FuzzPictures::Png);
     IMaterial* metal = materials->CreateMaterial(QStringLiteral("Metal"));
     IMaterialLayer* reflect = metal->GetLayer(0);
     reflect->GetDiffuseEnabledParameter()->SetValueNoUndo(false);
     reflect->GetSpecularEnabledParameter()->SetValueNoUndo(true);
     reflect->GetIndexOfRefraction()->GetTypeParameter()->SetValueNoUndo(1);
-    SetTexture(reflect->GetReflectionParameter(), QStringLiteral("pictures.zip[maps/rough.jpg]"));
+    SetTexture(reflect->GetReflectionParameter(), FuzzPictures::ArchivedJpeg);
     IMaterial* glass = materials->CreateMaterial(QStringLiteral("Glass"));
     IMaterialLayer* film = glass->CreateLayer(1);
     film->GetThinFilmEnabledParameter()->SetValueNoUndo(true);
     film->GetEmissiveEnabledParameter()->SetValueNoUndo(true);
+    SetTexture(film->GetEmissiveColorParameter(), FuzzPictures::Exr);
     glass->GetLayer(0)->GetRefractionLevelParameter()->SetValueNoUndo(0.8f);
+    SetTexture(glass->GetLayer(0)->GetTransmissionParameter(), FuzzPictures::Tiff);
     for (IMaterial* material : {diffuse, metal, glass})
         AddMesh(scene.GetRoot(), material->GetName(), material, 3);
-    SetTexture(scene.GetBackgroundColorParameter(), QStringLiteral("pictures/sky.jpg"));
+    SetTexture(scene.GetBackgroundColorParameter(), FuzzPictures::Jpeg);
+    SetTexture(scene.GetEnvironmentColorParameter(), FuzzPictures::Hdr);
+}
+
+// A picture of the manager with bytes that change across it.
+std::shared_ptr<IImage> Picture(int width, int height, IImage::eFormat format)
+{
+    IImageManager& images = *App().GetImageManager();
+    std::shared_ptr<IImage> picture = images.CreateImage(width, height, format, IImage::Byte);
+    const int channels = format == IImage::Gray ? 1 : format == IImage::RGB ? 3 : 4;
+    auto* bytes = static_cast<uchar*>(picture->GetData());
+    for (int index = 0; index < width * height * channels; ++index)
+        bytes[index] = uchar(index * 37 % 256);
+    return picture;
 }
 
 SnapshotImpl* AppendSnapshot(Scene& scene, const QString& name)
@@ -139,8 +160,7 @@ SnapshotImpl* AppendSnapshot(Scene& scene, const QString& name)
     return snapshot;
 }
 
-// One snapshot with state, metadata, a successor and startup animations, one with none. No preview or lightmap: their
-// pictures are encoded by the picture plug-in, which the fuzz tree does not load.
+// One snapshot with state, metadata, a successor, startup animations, a preview and a lightmap, one with none.
 void AddSnapshots(Scene& scene)
 {
     SnapshotImpl* front = AppendSnapshot(scene, QStringLiteral("Front"));
@@ -148,6 +168,12 @@ void AddSnapshots(Scene& scene)
     front->SetState(
         {{"name", "Front"}, {"camera", QVariantMap{{"dist", 42.5}}}, {"selection", QVariantList{"0000000a"}}});
     front->AssignMetadata({{"shot", 3.0}});
+    QImage preview(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            preview.setPixel(x, y, qRgba(x * 40, y * 60, 128, 255 - x * 20));
+    front->SetPreview(preview);
+    front->SetLightmap(Picture(5, 3, IImage::Gray));
     front->GetNextSnapshotImpl().SetSnapshotId(back->GetId());
     sStartupAnimation play;
     play.animation = 0;
@@ -170,7 +196,8 @@ void AddCallouts(Scene& scene)
         callout->GetActionTypeParameter()->SetValueNoUndo(TapActionLink);
         callout->GetUrlParameter()->SetValueNoUndo(QStringLiteral("https://example.com/a"));
         if (type == CalloutTypeImage)
-            callout->GetImageParameter()->GetTexture()->GetFileNameParameter()->SetValue(QStringLiteral("pin.png"));
+            callout->GetImageParameter()->GetTexture()->GetFileNameParameter()->SetValue(
+                QString::fromLatin1(FuzzPictures::ArchivedPng));
         callout->OnParameterChanged(ParameterIds::CalloutType);
     }
 }
@@ -178,6 +205,7 @@ void AddCallouts(Scene& scene)
 void AddDecals(Scene& scene)
 {
     IMaterial* sticker = scene.GetMaterialManager()->CreateMaterial(QStringLiteral("Sticker"));
+    SetTexture(sticker->GetLayer(0)->GetDiffuseColorParameter(), FuzzPictures::Bmp);
     auto* target =
         qobject_cast<MeshNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("Target"), SceneElementMeshNode, true));
     SetHeightField(*static_cast<Geometry*>(target->AddGeometry(sticker)), 8.0f, 3);
@@ -197,6 +225,17 @@ void AddNotes(Scene& scene)
         note->GetTextParameter()->SetValueNoUndo(QStringLiteral("Größe: 12 mm"));
         note->GetUrlParameter()->SetValueNoUndo(QStringLiteral("https://example.com/specs"));
         note->OnParameterChanged(154);
+    }
+}
+
+// The scene's baked lightmap, and image nodes showing a PDF page and a PNG.
+void AddLightmapAndImages(Scene& scene)
+{
+    scene.SetLightmap(Picture(7, 5, IImage::Gray));
+    for (const char* fileName : {FuzzPictures::Pdf, FuzzPictures::Png}) {
+        auto* image = qobject_cast<ImageNode*>(scene.GetRoot().CreateChildNode(QString::fromLatin1(fileName),
+                                                                               SceneElementImageNode, true));
+        image->GetFileNameParameter()->SetValue(QString::fromLatin1(fileName));
     }
 }
 
@@ -232,6 +271,7 @@ int main(int argc, char** argv)
         {"callouts", AddCallouts},
         {"decals", AddDecals},
         {"notes", AddNotes},
+        {"lightmap-images", AddLightmapAndImages},
     };
     std::vector<sFamily> all = families;
     all.push_back({"everything", [&](Scene& scene) {

@@ -1,5 +1,6 @@
 // libFuzzer target: the bytes as a native scene file, loaded into a document and imported into a document with
-// content, each on the worker as the program does it.
+// content, each on the worker as the program does it. The picture plug-in decodes its lightmaps and snapshot previews,
+// and the textures it names beside it (FuzzPictures).
 #include "FuzzApplication.h"
 #include "KeptDocument.h"
 
@@ -7,6 +8,12 @@
 #include <cstdint>
 
 using namespace FuzzApplication;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzApplication::App();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

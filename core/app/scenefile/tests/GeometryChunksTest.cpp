@@ -23,6 +23,7 @@
 #include "IMaterialManager.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -47,8 +48,8 @@ QByteArray Written(TWrite write)
     return buffer.data();
 }
 
-// One pass over top-level skeleton and geometry chunks, as the loader runs it: the check pass without a scene,
-// the reading with one. Each skeleton goes to the next of the skeleton nodes.
+// One pass over top-level skeleton and geometry chunks, as the loader runs it: the check pass without a scene
+// (its noted streams inflated at the end), the reading with one. Each skeleton goes to the next of the skeleton nodes.
 struct sPass
 {
     sPass(const QByteArray& bytes, Scene* scene) : in(bytes), reading(in)
@@ -70,6 +71,8 @@ struct sPass
                     ReadGeometry(reading, mesh);
                 in.CloseChunk();
             }
+            if (!reading.apply)
+                CheckNotedStreams(reading);
         } catch (const SceneLoaderException& error) {
             return error.GetErrorText();
         }
@@ -438,71 +441,113 @@ TEST(GeometryChunks, DamagedChunksFailWithTheirTexts)
         const char* name;
         QByteArray bytes;
         const char* text;
-        // Whether the check pass sees the fault; other faults show only once the streams are inflated.
-        bool checkPassSees;
     } rows[] = {
-        {"VertexCountTooLarge", GeometryChunk(0x7FFFFFFF, 0, {}), "Invalid geometry size.", true},
-        {"IndexCountTooLarge", GeometryChunk(3, 0x40000000, {}), "Invalid geometry size.", true},
+        {"VertexCountTooLarge", GeometryChunk(0x7FFFFFFF, 0, {}), "Invalid geometry size."},
+        {"IndexCountTooLarge", GeometryChunk(3, 0x40000000, {}), "Invalid geometry size."},
         {"PositionsOneVertexShort",
          GeometryChunk(1000, 0, StreamChunk(SceneChunk::GeometryPositions, QByteArray(999 * 12, '\0'))),
-         "Unable to read geometry positions.", true},
+         "Unable to read geometry positions."},
         {"WeightsOneVertexShort",
          GeometryChunk(4, 0, StreamChunk(SceneChunk::GeometryJointWeights, QByteArray(3 * 16, '\0'))),
-         "Unable to read geometry joint weights.", true},
+         "Unable to read geometry joint weights."},
         {"StreamWithoutLength", GeometryChunk(4, 0, Chunk(SceneChunk::GeometryNormals, QByteArray(3, '\0'))),
-         "Unable to read geometry normals.", true},
+         "Unable to read geometry normals."},
         {"UVSetDeclaringTooMuch",
          GeometryChunk(4, 0, StreamChunk(SceneChunk::GeometryUVSet0 + 2, QByteArray(4 * 8, '\0'), 5 * 8)),
-         "Unable to read geometry uv set 2.", true},
+         "Unable to read geometry uv set 2."},
         {"StreamInflatingShort",
          GeometryChunk(4, 0, StreamChunk(SceneChunk::GeometryPositions, QByteArray(3 * 12, '\0'), 4 * 12)),
-         "Unable to read geometry positions.", false},
+         "Unable to read geometry positions."},
         {"StreamNotZlib",
          GeometryChunk(4, 0, Chunk(SceneChunk::GeometryPositions, DeclaredLength(4 * 12) + positions)),
-         "Unable to read geometry positions.", false},
+         "Unable to read geometry positions."},
         {"PositionNotFinite",
          GeometryChunk(1, 0, StreamChunk(SceneChunk::GeometryPositions,
                                          FloatBytes({0.0f, std::numeric_limits<float>::infinity(), 0.0f}))),
-         "Unable to read geometry positions.", false},
+         "Unable to read geometry positions."},
         {"IndexEqualToVertexCount",
          GeometryChunk(3, 3, StreamChunk(SceneChunk::GeometryIndices16,
                                          Uint16Bytes(0) + Uint16Bytes(1) + Uint16Bytes(3))),
-         "Invalid geometry indices.", false},
-        {"IndicesWithoutVertices", GeometryChunk(0, 3, {}), "Invalid geometry indices.", false},
+         "Invalid geometry indices."},
+        {"IndicesWithoutVertices", GeometryChunk(0, 3, {}), "Invalid geometry indices."},
         {"JointCountBeyondNames",
          Chunk(SceneChunk::Skeleton, Uint32Bytes(0x80000000) + StringBytes("rig"),
                Chunk(SceneChunk::SkeletonJointNames, threeNames)),
-         "Read uint16 error: unexpected end of chunk data.", true},
+         "Read uint16 error: unexpected end of chunk data."},
         {"JointCountBeyondMatrices",
          Chunk(SceneChunk::Skeleton, Uint32Bytes(0x80000000) + StringBytes("rig"),
                Chunk(SceneChunk::SkeletonBindMatrices, QByteArray(3 * 64, '\0'))),
-         "Read data error: unexpected end of chunk data.", true},
+         "Read data error: unexpected end of chunk data."},
         {"SkeletonWithoutMatrices",
          Chunk(SceneChunk::Skeleton, Uint32Bytes(3) + StringBytes("rig"),
                Chunk(SceneChunk::SkeletonJointNames, threeNames)),
-         "Invalid skeleton data.", true},
+         "Invalid skeleton data."},
         {"KeysBeforeJointNames",
          Chunk(SceneChunk::Skeleton, Uint32Bytes(0) + StringBytes("rig"),
                Chunk(SceneChunk::SkeletalAnimation, Uint32Bytes(0),
                      Chunk(SceneChunk::SkeletalScales, Uint32Bytes(0)))),
-         "Invalid skeletal animation data.", true},
+         "Invalid skeletal animation data."},
         {"KeyTimesPastTheData",
          Chunk(SceneChunk::Skeleton, Uint32Bytes(0) + StringBytes("rig"),
                Chunk(SceneChunk::SkeletalAnimation, Uint32Bytes(0),
                      Chunk(SceneChunk::SkeletalJointNames, {}) +
                          Chunk(SceneChunk::SkeletalTranslations, Uint32Bytes(0xFFFFFFFF) + FloatBytes({0.0f})))),
-         "Read data error: unexpected end of chunk data.", true},
+         "Read data error: unexpected end of chunk data."},
     };
     // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString text = QString::fromLatin1(row.text);
-        EXPECT_EQ(sPass(row.bytes, nullptr).Run(), row.checkPassSees ? text : QString());
+        // The check pass sees every fault, so that no damaged file reaches the document.
+        EXPECT_EQ(sPass(row.bytes, nullptr).Run(), text);
         sDocument target;
         sPass load(row.bytes, &target.scene);
         EXPECT_EQ(load.Run({target.AddNode("armature")}, target.mesh), text);
         EXPECT_EQ(target.mesh->GetGeometryCount(), 0u);
     }
+}
+
+// Peak resident memory, from Linux's own count: 1 GiB sized by a declared length would show here.
+void ResetPeakResidentMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    clear.write("5");
+}
+
+qint64 PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+// 2^28 16-bit indices declared by a stream of a few bytes: the check pass refuses it as the reading does,
+// before either sizes anything by the count.
+TEST(GeometryChunks, AStreamDeclaringMoreThanDeflateCanGiveIsRefusedBeforeAnythingIsSized)
+{
+    constexpr quint32 indexCount = 1u << 28;
+    const QByteArray stream = StreamChunk(SceneChunk::GeometryIndices16,
+                                          Uint16Bytes(0) + Uint16Bytes(1) + Uint16Bytes(2), qint64(indexCount) * 2);
+    const QByteArray bytes = GeometryChunk(3, indexCount, stream);
+    ASSERT_LT(bytes.size(), 80);
+    const QString text = QStringLiteral("Compressed stream too large: 536870912 bytes declared from %1 compressed "
+                                        "bytes.")
+                             .arg(stream.size() - 12 - 4);
+
+    sDocument target;
+    ResetPeakResidentMemory();
+    const qint64 before = PeakResidentKiB();
+    EXPECT_EQ(sPass(bytes, nullptr).Run(), text);
+    sPass load(bytes, &target.scene);
+    EXPECT_EQ(load.Run({}, target.mesh), text);
+    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+    EXPECT_EQ(target.mesh->GetGeometryCount(), 0u);
 }
 
 // Files before 2.1 may hold lightmapped geometries with split vertices; they are welded when read.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -94,12 +96,17 @@ TEST(SceneStream, ZeroElementsDecompressToNothing)
 TEST(SceneStream, DecompressStreamRefusesLengthsThatDoNotMatch)
 {
     const QByteArray twelveBytes("abcdefghijkl");
+    // One word more than deflate can give from the zlib stream of the twelve bytes.
+    const qint64 zlibBytes = qCompress(twelveBytes, -1).size() - 4;
+    const auto beyondDeflate = quint32(zlibBytes * 1032 + 4);
     struct sCase
     {
         const char* name;
         QByteArray stream;
         size_t count;
         size_t elementSize;
+        // What both DecompressStream and VerifyStream give: "false", or the text they throw.
+        QString outcome = QStringLiteral("false");
     };
     // clang-format off
     const sCase cases[] = {
@@ -110,16 +117,63 @@ TEST(SceneStream, DecompressStreamRefusesLengthsThatDoNotMatch)
         {"InflatesToLessThanDeclared", StreamWithDeclaredLength(16, twelveBytes), 4, 4},
         {"ZlibStreamCutShort", qCompress(twelveBytes, -1).chopped(3), 3, 4},
         {"ZlibStreamDamaged", qCompress(twelveBytes, -1).replace(6, 4, "\xff\xff\xff\xff"), 3, 4},
-        {"NoZlibStream", StreamWithDeclaredLength(12, {}), 3, 4},
+        {"NoZlibStream", StreamWithDeclaredLength(12, {}), 3, 4,
+         "Compressed stream too large: 12 bytes declared from 0 compressed bytes."},
+        {"MoreThanDeflateGives", StreamWithDeclaredLength(beyondDeflate, twelveBytes), beyondDeflate / 4, 4,
+         QStringLiteral("Compressed stream too large: %1 bytes declared from %2 compressed bytes.")
+             .arg(beyondDeflate).arg(zlibBytes)},
         {"NoLength", QByteArray(3, '\0'), 0, 4},
     };
     // clang-format on
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
+        const auto outcome = [&](const std::function<bool(SceneChunkReader&)>& read) {
+            SceneChunkReader reader(Chunk(StreamId, row.stream));
+            reader.OpenChunk();
+            try {
+                return QString::fromLatin1(read(reader) ? "true" : "false");
+            } catch (const SceneLoaderException& error) {
+                return error.GetErrorText();
+            }
+        };
         // Smaller than some of the counts: a check made after inflating would overrun it.
         std::vector<char> destination(64);
-        EXPECT_FALSE(Decompress(row.stream, destination.data(), row.count, row.elementSize, row.elementSize));
+        EXPECT_EQ(outcome([&](SceneChunkReader& reader) {
+                      return reader.DecompressStream(destination.data(), row.count, row.elementSize, row.elementSize);
+                  }),
+                  row.outcome);
+        EXPECT_EQ(outcome([&](SceneChunkReader& reader) { return reader.VerifyStream(row.count, row.elementSize); }),
+                  row.outcome);
     }
     std::vector<char> destination(12);
     EXPECT_TRUE(Decompress(qCompress(twelveBytes, -1), destination.data(), 3, 4, 4)) << "the table's control";
+}
+
+// The check pass's way: the elements pass by in pieces of whole elements, none larger than the piece buffer, and
+// a check that refuses one stops the stream.
+TEST(SceneStream, VerifyStreamHandsOnEveryElementInBoundedPieces)
+{
+    std::vector<quint16> indices(100000);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = quint16(i * 7);
+    const QByteArray stream = SceneChunkWriter::CompressStream(indices.data(), indices.size(), 2, 2);
+
+    std::vector<quint16> seen;
+    size_t largestPiece = 0;
+    SceneChunkReader reader(Chunk(StreamId, stream));
+    reader.OpenChunk();
+    ASSERT_TRUE(reader.VerifyStream(indices.size(), 2, [&](const unsigned char* elements, size_t count) {
+        largestPiece = std::max(largestPiece, count * 2);
+        const size_t first = seen.size();
+        seen.resize(first + count);
+        std::memcpy(seen.data() + first, elements, count * 2);
+        return true;
+    }));
+    EXPECT_EQ(seen, indices);
+    EXPECT_LE(largestPiece, SceneChunkReader::StreamPieceBytes);
+    EXPECT_EQ(reader.GetPosition(), reader.GetDataEnd());
+
+    SceneChunkReader refused(Chunk(StreamId, stream));
+    refused.OpenChunk();
+    EXPECT_FALSE(refused.VerifyStream(indices.size(), 2, [](const unsigned char*, size_t) { return false; }));
 }
