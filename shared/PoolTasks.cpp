@@ -8,6 +8,7 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -89,7 +90,7 @@ void StartPoolTask(std::function<void()> task)
     QThreadPool::globalInstance()->start(new PoolRunnable(std::move(task)));
 }
 
-void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work)
+void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work, size_t maxHelpers)
 {
     if (count == 0)
         return;
@@ -99,7 +100,8 @@ void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work
     QThreadPool* pool = QThreadPool::globalInstance();
     // Helpers only where a thread is free now: one queued behind busy threads could keep the caller waiting for
     // ever when the busy threads wait for the caller.
-    for (size_t helper = 1; helper < count; ++helper) {
+    const size_t helperCount = std::min(count - 1, maxHelpers);
+    for (size_t helper = 0; helper < helperCount; ++helper) {
         {
             const std::lock_guard<std::mutex> lock(run->mutex);
             ++run->runningHelpers;

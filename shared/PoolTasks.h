@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <vector>
 
 // The one way our code hands work to Qt's global thread pool. Every pool thread running our code gets an alternate
@@ -21,8 +22,9 @@ SHARED_EXPORT void StartPoolTask(std::function<void()> task);
 // from a pool thread of a full pool still ends (Qt 5's QtConcurrent::blockingMap queues its blocks and waits, and
 // there never returns). Calls run in any order and at once: each index must touch only its own output. The first
 // exception a call throws is rethrown here once every running call has returned; indexes not yet started are
-// skipped. count 0 calls nothing.
-SHARED_EXPORT void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work);
+// skipped. count 0 calls nothing. At most maxHelpers pool threads help (0: the caller runs every index).
+SHARED_EXPORT void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work,
+                                   size_t maxHelpers = std::numeric_limits<size_t>::max());
 
 // The same over the items of a vector: work(item) for each, in place.
 template <typename Item, typename Work>

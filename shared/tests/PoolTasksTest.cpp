@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -108,6 +109,14 @@ TEST(PoolTasks, ABlockingMapCallsEveryIndexOnceWithAnAlternateSignalStack)
             EXPECT_EQ(call.load(), 1);
         EXPECT_EQ(withoutStack.load(), 0);
     }
+}
+
+TEST(PoolTasks, WithoutHelpersTheCallerRunsEveryIndex)
+{
+    std::vector<std::thread::id> ranOn(100);
+    BlockingPoolMap(
+        ranOn.size(), [&ranOn](size_t index) { ranOn[index] = std::this_thread::get_id(); }, 0);
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(100, std::this_thread::get_id()));
 }
 
 TEST(PoolTasks, TheFirstFailureReachesTheCallerOnceNoCallRuns)
