@@ -76,3 +76,16 @@ MIVO_EXCEPTION_SPECIAL_MEMBERS(OutOfMemoryException)
 
 UnsupportedFormatException::UnsupportedFormatException(const QString& message) : Exception(message) {}
 MIVO_EXCEPTION_SPECIAL_MEMBERS(UnsupportedFormatException)
+
+QString ExceptionText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& exception) {
+        return exception.GetErrorText();
+    } catch (const std::exception& exception) {
+        return QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 // The one error hierarchy of the system. Throw by value, catch `const Exception&` and read the text
 // through GetErrorText() only (LoadingException builds its text there). Exception deliberately does not
 // derive from std::exception: a handler for standard exceptions must not swallow these.
@@ -116,3 +118,7 @@ public:
 };
 
 #undef MIVO_EXCEPTION_SPECIAL_MEMBERS
+
+// The text of a caught exception, for a log line where it must go no further: GetErrorText() of ours, what() of a
+// standard one, "unknown error" for anything else. failure must not be null.
+SHARED_EXPORT QString ExceptionText(const std::exception_ptr& failure);

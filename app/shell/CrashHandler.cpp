@@ -1,5 +1,6 @@
 #include "CrashHandler.h"
 
+#include "AlternateSignalStack.h"
 #include "Exceptions.h"
 #include "UserTempFolder.h"
 
@@ -9,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -34,9 +37,12 @@ char g_dumpPath[PathBytes];
 char g_restartArgument[PathBytes];
 char g_executable[PathBytes];
 char g_exceptionText[ExceptionTextBytes];
-volatile sig_atomic_t g_handlingCrash = 0;
-// Large enough for backtrace() and the record's formatting when the crash was a stack overflow.
-alignas(16) char g_alternateStack[64 * 1024];
+// The thread writing the record, 0 before any crash. Lock-free, hence usable in the handler.
+std::atomic<pid_t> g_crashingThread{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+// How long a second crashing thread waits for the first one's record before it ends the process itself.
+constexpr int SecondCrashWaitSteps = 100;
+constexpr long SecondCrashWaitStepNs = 100 * 1000 * 1000;
 
 bool CopyText(char* target, size_t targetBytes, const QByteArray& text)
 {
@@ -154,12 +160,20 @@ void DieBySignal(int signalNumber)
 
 void HandleCrash(int signalNumber, siginfo_t* information, void*)
 {
-    // A second crash, in this handler or on another thread, only ends the process.
-    if (g_handlingCrash) {
+    const pid_t self = pid_t(::syscall(SYS_gettid));
+    pid_t first = 0;
+    if (!g_crashingThread.compare_exchange_strong(first, self)) {
+        // A crash inside this handler only ends the process. One on another thread lets the first finish its record
+        // and restart: the first one's end kills the process, this thread included.
+        if (first != self) {
+            for (int step = 0; step < SecondCrashWaitSteps; ++step) {
+                const timespec wait = {0, SecondCrashWaitStepNs};
+                ::nanosleep(&wait, nullptr);
+            }
+        }
         DieBySignal(signalNumber);
         return;
     }
-    g_handlingCrash = 1;
     MakeFolder();
     WriteRecord(signalNumber, information);
     RestartInCrashReportMode();
@@ -217,10 +231,8 @@ bool InstallCrashHandler(const QString& folderName)
     void* frames[1];
     ::backtrace(frames, 1);
 
-    stack_t alternateStack = {};
-    alternateStack.ss_sp = g_alternateStack;
-    alternateStack.ss_size = sizeof(g_alternateStack);
-    sigaltstack(&alternateStack, nullptr);
+    // Other threads of ours get theirs before they run our code (PoolTasks.h).
+    EnsureAlternateSignalStack();
 
     struct sigaction action = {};
     action.sa_sigaction = HandleCrash;

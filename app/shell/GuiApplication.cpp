@@ -3,10 +3,10 @@
 #include "MainWindow.h"
 #include "UserDataFolder.h"
 
+#include "PoolTasks.h"
 #include "StandardLocations.h"
 
 #include <QFileOpenEvent>
-#include <QtConcurrent>
 
 GuiApplication::GuiApplication(int& argc, char** argv) : Application(argc, argv)
 {
@@ -14,7 +14,7 @@ GuiApplication::GuiApplication(int& argc, char** argv) : Application(argc, argv)
     // Init, on this thread rather than on the worker.
     setApplicationName(QStringLiteral("Mivo"));
     // Nothing waits for the job; the application's destructor waits for the global pool.
-    QtConcurrent::run(PrepareUserDataFolder, StandartDataLocation());
+    StartPoolTask([folder = StandartDataLocation()] { PrepareUserDataFolder(folder); });
 }
 
 GuiApplication::~GuiApplication() = default;

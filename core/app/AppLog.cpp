@@ -4,12 +4,12 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QMutexLocker>
 #include <QStringList>
 #include <QTextStream>
 #include <QTime>
 
 #include <cstdio>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,7 +72,7 @@ void AppLog::WriteToConsole(const QString& text)
 
 void AppLog::WriteToFile(eLogType kind, const QString& text)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_file.isOpen() && !OpenFile())
         return;
 

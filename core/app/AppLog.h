@@ -5,8 +5,9 @@
 #include "ILog.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 // The program's one log. See ILog.h.
 class AppLog : public ILog
@@ -39,6 +40,6 @@ private:
     bool OpenFile();
 
     const int m_iMode;
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QFile m_file;
 };

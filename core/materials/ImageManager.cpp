@@ -9,24 +9,23 @@
 #include "IImageSaver.h"
 #include "ILog.h"
 #include "IObjectsFactory.h"
+#include "PoolTasks.h"
+#include "ThreadCalls.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QMutexLocker>
 #include <QThread>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 
 namespace {
@@ -205,7 +204,7 @@ std::shared_ptr<IImage> ImageManager::LoadImageFromMemory(const QByteArray& data
 std::shared_ptr<IImage> ImageManager::GetImage(const QString& path, bool placeholderOnError)
 {
     // Held across the decoding: two threads asking for one file get one picture.
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const QString key = CacheKey(path);
     const auto found = m_cache.constFind(key);
     if (found != m_cache.constEnd()) {
@@ -290,8 +289,7 @@ void ImageManager::onImageAdd(const QString& path)
             return;
         }
         // The watcher belongs to the manager's thread; a load on a worker hands the watching over.
-        QMetaObject::invokeMethod(
-            this, [this, path]() { Guarded(m_pLog, [&]() { WatchFile(path); }); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this, path]() { Guarded(m_pLog, [&]() { WatchFile(path); }); });
     });
 }
 
@@ -310,14 +308,13 @@ void ImageManager::onImageDelete(QObject*)
         return;
     if (QThread::currentThread() != thread()) {
         // The watch list belongs to the manager's thread.
-        QMetaObject::invokeMethod(
-            this, [this]() { onImageDelete(); }, Qt::QueuedConnection);
+        PostToThreadOf(this, [this]() { onImageDelete(); });
         return;
     }
     Guarded(m_pLog, [&]() {
         QStringList deadKeys;
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::recursive_mutex> lock(m_mutex);
             // Every dead entry: failed loads are cached dead from the start, so the first one in key order is not
             // necessarily the picture that just died.
             for (auto entry = m_cache.begin(); entry != m_cache.end();) {
@@ -367,7 +364,7 @@ void ImageManager::reloadImage(const QString& strFullPath)
         std::shared_ptr<IImage> fresh = LoadImageFile(strFullPath, true);
         std::shared_ptr<IImage> cached;
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::recursive_mutex> lock(m_mutex);
             const QString key = CacheKey(strFullPath);
             const auto found = m_cache.constFind(key);
             if (found == m_cache.constEnd()) {
@@ -385,7 +382,7 @@ void ImageManager::reloadImage(const QString& strFullPath)
         // hold that lock while it waits for the cache.
         emit beforeImageUpdate(strFullPath);
         {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::recursive_mutex> lock(m_mutex);
             target->Swap(*source);
         }
         emit imageUpdated(cached.get());
@@ -397,7 +394,7 @@ void ImageManager::ReloadAllImages()
 {
     QStringList keys;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (auto entry = m_cache.constBegin(); entry != m_cache.constEnd(); ++entry) {
             if (!entry->expired())
                 keys.append(entry.key());
@@ -501,39 +498,6 @@ void ConvertRows(IImage* destination, const IImage* source, IImageManager::eAlph
             destination->SetPixel(x, y, colour);
         }
     }
-}
-
-// Runs work on every chunk, on the calling thread and on the threads of the global pool that are free right now,
-// and returns when all are done. Qt 5's QtConcurrent::blockingMap queues its tasks and waits for them: conversions
-// run on pool threads too (loads, savers, texture rebuilds), and with every pool thread waiting so, none would end.
-// Helpers never queue, so the caller only waits for threads that are already running chunks.
-template <typename Work>
-void RunSharingThePool(const std::vector<ImageManager::sRowChunk>& chunks, Work work)
-{
-    struct sProgress
-    {
-        std::atomic<size_t> nextChunk{0};
-        QSemaphore finishedHelpers;
-    };
-    // Shared, so that a helper's last release never touches a semaphore its caller has already left behind.
-    const auto progress = std::make_shared<sProgress>();
-    const auto runChunks = [&chunks, &work, progress]() {
-        for (size_t chunk = progress->nextChunk++; chunk < chunks.size(); chunk = progress->nextChunk++)
-            work(chunks[chunk]);
-    };
-    int helperCount = 0;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    for (size_t chunk = 1; chunk < chunks.size(); ++chunk) {
-        const bool started = pool->tryStart([runChunks, progress]() {
-            runChunks();
-            progress->finishedHelpers.release();
-        });
-        if (!started)
-            break;
-        ++helperCount;
-    }
-    runChunks();
-    progress->finishedHelpers.acquire(helperCount);
 }
 
 // Components outside [0, 1] would make an invalid QColor, which setPixelColor skips; NaN gives 0.
@@ -868,8 +832,8 @@ void ImageManager::ConvertImage(IImage* destination, const IImage* source, IImag
                                         QStringLiteral("Unsupported alpha processing: %1").arg(int(alpha)));
 
     const std::vector<sRowChunk> chunks = CutRows(destination->GetHeight());
-    RunSharingThePool(chunks, [destination, source, alpha](const sRowChunk& chunk) {
-        ConvertRows(destination, source, alpha, chunk.first, chunk.last);
+    BlockingPoolMap(chunks.size(), [&chunks, destination, source, alpha](size_t index) {
+        ConvertRows(destination, source, alpha, chunks[index].first, chunks[index].last);
     });
 }
 

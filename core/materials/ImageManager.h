@@ -3,13 +3,13 @@
 #include "IImageManagerExtended.h"
 
 #include <QMap>
-#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IObjectsFactory;
@@ -158,7 +158,7 @@ private:
     ILog* m_pLog;
     QFileSystemWatcher* m_pWatcher;
     // Held from the cache lookup to the end of the load.
-    QRecursiveMutex m_mutex;
+    std::recursive_mutex m_mutex;
     QTimer* m_pTimer;
     // Absolute native paths of changed files, in order of their first change; manager's thread only.
     QStringList m_aWaitingFiles;

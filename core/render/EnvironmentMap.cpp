@@ -4,12 +4,10 @@
 
 #include "IImage.h"
 #include "IImageManager.h"
+#include "PoolTasks.h"
 
-#include <QVector>
-#include <QtConcurrent>
-
+#include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -142,9 +140,7 @@ glm::vec2 RowAngle(int row, int height)
 template <typename Body>
 void ForEachRow(int height, Body body)
 {
-    QVector<int> rows(height);
-    std::iota(rows.begin(), rows.end(), 0);
-    QtConcurrent::blockingMap(rows, [&body](int row) { body(row); });
+    BlockingPoolMap(size_t(std::max(height, 0)), [&body](size_t row) { body(int(row)); });
 }
 
 struct sFaceAxes

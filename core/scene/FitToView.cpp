@@ -11,9 +11,9 @@
 #include "IScalarParameter.h"
 #include "IVec3Parameter.h"
 #include "ParameterIds.h"
+#include "PoolTasks.h"
 
 #include <QUndoCommand>
-#include <QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
@@ -60,7 +60,7 @@ template <typename TWork>
 void RunBlocks(std::vector<sBlockOfVertices>& blocks, bool parallel, TWork work)
 {
     if (parallel && blocks.size() > 1) {
-        QtConcurrent::blockingMap(blocks, work);
+        BlockingPoolMap(blocks, work);
         return;
     }
     for (sBlockOfVertices& block : blocks)

@@ -420,9 +420,10 @@ private:
     // Traces, blurs and stores; takeHolds for the task, which holds nothing yet. Returns quietly when
     // cancelled; a failure is logged and leaves the shadow invalid.
     void ComputeShadow(std::atomic<bool>& cancel, bool takeHolds);
-    // Runs the row workers and waits for every one started; the first failure's text, empty when none.
+    // Traces every row on the pool and the calling thread and returns when all are done; the first failure's text,
+    // empty when none. A row stops where it is once cancel is raised.
     QString TraceShadowRows(sShadowTrace& trace, std::atomic<bool>& cancel);
-    QString ShadowRowWorker(sShadowTrace& trace, std::atomic<bool>& cancel);
+    void TraceShadowRow(sShadowTrace& trace, int row, const std::atomic<bool>& cancel);
     void StoreShadow(const sBoundingBox& box, const std::vector<float>& blurred);
     // displayed := (red of source - 1) s + 1, remade as grey bytes when null or of another size.
     void UpdateLightmapImage(std::shared_ptr<IImage>& displayed, const std::shared_ptr<IImage>& source);
@@ -489,8 +490,6 @@ private:
     sBoundingBox m_shadowBox;
     std::atomic<bool> m_bShadowValid{true};
     std::atomic<bool> m_bShadowCancel{true};
-    // The next picture row a shadow worker takes.
-    std::atomic<int> m_iShadowRow{0};
     QTimer m_shadowTimer;
     std::future<void> m_shadowTask;
     std::shared_ptr<IImage> m_pBakedLightmap;

@@ -12,6 +12,7 @@
 #include "IVec3Parameter.h"
 #include "Loggers.h"
 #include "ParameterIds.h"
+#include "ThreadCalls.h"
 
 #include <QThread>
 
@@ -76,13 +77,10 @@ bool Scene::AdvanceAnimation()
         if (!m_bPlaying.load())
             return false;
         if (!m_bAdvanceQueued.exchange(true)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_bAdvanceQueued.store(false);
-                    AdvanceAnimation();
-                },
-                Qt::QueuedConnection);
+            PostToThreadOf(this, [this] {
+                m_bAdvanceQueued.store(false);
+                AdvanceAnimation();
+            });
         }
         return true;
     }
@@ -325,7 +323,7 @@ void Scene::StartSkinningTimer()
 {
     // The timer belongs to the scene's thread; a load's worker poses the scene too.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, &Scene::StartSkinningTimer, Qt::QueuedConnection);
+        PostToThreadOf(this, [this] { StartSkinningTimer(); });
         return;
     }
     m_skinningTimer.start(SkinningTimerMs);

@@ -10,6 +10,8 @@
 #include "IImage.h"
 #include "IImageManager.h"
 #include "Loggers.h"
+#include "PoolTasks.h"
+#include "ThreadCalls.h"
 
 #include <QThread>
 
@@ -17,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -107,19 +111,6 @@ bool BlurShadow(const std::vector<float>& values, int width, int height, std::ve
     return true;
 }
 
-QString ExceptionText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(std::move(failure));
-    } catch (const Exception& exception) {
-        return exception.GetErrorText();
-    } catch (const std::exception& exception) {
-        return QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 // What one computation's workers share.
@@ -138,7 +129,7 @@ void Scene::onUpdateShadow()
         return;
     // The timer and the parameters belong to the scene's thread.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, &Scene::onUpdateShadow, Qt::QueuedConnection);
+        PostToThreadOf(this, [this] { onUpdateShadow(); });
         return;
     }
     if (m_floorEnabled.GetValue() && m_shadowLevel.GetInternalValue() > 0.0f && !m_animationEnabled.GetValue())
@@ -156,15 +147,17 @@ void Scene::StartShadowTask()
         return;
     if (m_shadowTask.valid()) {
         m_bShadowCancel.store(true);
-        m_shadowTask.get();
+        m_shadowTask.wait();
     }
     m_bShadowValid.store(false);
     m_bShadowCancel.store(false);
-    try {
-        m_shadowTask = std::async(std::launch::async, &Scene::ShadowTask, this);
-    } catch (const std::system_error& error) {
-        LogError() << QString::fromLatin1(FailureText).arg(QString::fromLocal8Bit(error.what()));
-    }
+    // The scene waits for the task before it starts another and in its destructor, so this outlives it.
+    const auto finished = std::make_shared<std::promise<void>>();
+    m_shadowTask = finished->get_future();
+    StartPoolTask([this, finished] {
+        ShadowTask();
+        finished->set_value();
+    });
 }
 
 void Scene::ShadowTask()
@@ -198,7 +191,7 @@ void Scene::calcShadow()
 
 void Scene::ComputeShadow(std::atomic<bool>& cancel, bool takeHolds)
 {
-    if (!m_rayScene || !m_pShadowDisplayImage)
+    if (!m_pShadowDisplayImage)
         return;
     const auto start = std::chrono::steady_clock::now();
     sShadowTrace trace;
@@ -207,7 +200,8 @@ void Scene::ComputeShadow(std::atomic<bool>& cancel, bool takeHolds)
     {
         // Until every worker has returned, whatever the end.
         CancellableHold shared(m_mutex, CancellableHold::Shared, cancel, takeHolds);
-        if (!shared.IsHeld())
+        // Clear replaces the ray-casting scene under its exclusive hold.
+        if (!shared.IsHeld() || !m_rayScene)
             return;
         m_root.ExpandWorldBoundingBox(trace.box, true);
         if (!IsEmpty(trace.box)) {
@@ -250,78 +244,57 @@ void Scene::ComputeShadow(std::atomic<bool>& cancel, bool takeHolds)
 
 QString Scene::TraceShadowRows(sShadowTrace& trace, std::atomic<bool>& cancel)
 {
-    m_iShadowRow.store(0);
-    const int workerCount = std::max(1, QThread::idealThreadCount() - 1);
-    std::vector<std::future<QString>> workers;
-    QString failure;
     try {
-        workers.reserve(size_t(workerCount));
-        for (int index = 0; index < workerCount; ++index)
-            workers.push_back(std::async(std::launch::async, &Scene::ShadowRowWorker, this, std::ref(trace),
-                                         std::ref(cancel)));
-    } catch (...) {
-        // Those started write into the trace's values: they stop and are awaited below.
-        cancel.store(true);
-        failure = ExceptionText(std::current_exception());
-    }
-    for (std::future<QString>& worker : workers) {
-        const QString text = worker.get();
-        if (failure.isEmpty())
-            failure = text;
-    }
-    return failure;
-}
-
-QString Scene::ShadowRowWorker(sShadowTrace& trace, std::atomic<bool>& cancel)
-{
-    const FlushDenormalsScope flushDenormals;
-    try {
-        const int width = trace.width;
-        const int height = trace.height;
-        const float cellWidth = (trace.box.max.x - trace.box.min.x) / float(width);
-        const float cellHeight = (trace.box.max.y - trace.box.min.y) / float(height);
-        SobolSampler sampler;
-        sampler.SetResolution(width, height);
-        sRayHit ray;
-        RTCRay& geometry = ray.rayHit.ray;
-        geometry.org_z = OriginDepth * trace.rayLength;
-        geometry.time = 0.0f;
-        geometry.mask = ~0u;
-        geometry.id = 0;
-        geometry.flags = 0;
-        // Meshes that cast no shadow let the ray pass.
-        ray.occlusion = 1;
-        for (int row = m_iShadowRow.fetch_add(1); row < height; row = m_iShadowRow.fetch_add(1)) {
-            const bool tracedRow = row >= UntracedBorder && row < height - UntracedBorder;
-            for (int column = 0; column < width; ++column) {
-                float value = 1.0f;
-                if (tracedRow && column >= UntracedBorder && column < width - UntracedBorder) {
-                    float sum = 0.0f;
-                    for (int sample = 0; sample < SamplesPerCell; ++sample) {
-                        if (cancel.load(std::memory_order_relaxed))
-                            return QString();
-                        sampler.StartPixelSample(column, row, uint64_t(sample));
-                        const glm::vec2 direction = sampler.Next2D();
-                        const glm::vec2 jitter = sampler.Next2D();
-                        // Cosine-distributed over the upper hemisphere.
-                        const float angle = TwoPi * direction.x;
-                        const float radius = std::sqrt(1.0f - direction.y);
-                        geometry.dir_x = std::cos(angle) * radius;
-                        geometry.dir_y = std::sin(angle) * radius;
-                        geometry.dir_z = std::sqrt(direction.y);
-                        geometry.org_x = trace.box.min.x + (float(column) + jitter.x) * cellWidth;
-                        geometry.org_y = trace.box.min.y + (float(row) + jitter.y) * cellHeight;
-                        sum += TraceTransmission(ray, trace.rayLength);
-                    }
-                    value = sum * SampleWeight;
-                }
-                trace.values[size_t(column) + size_t(width) * size_t(row)] = value;
-            }
-        }
+        BlockingPoolMap(size_t(trace.height),
+                        [this, &trace, &cancel](size_t row) { TraceShadowRow(trace, int(row), cancel); });
         return QString();
     } catch (...) {
-        cancel.store(true);
         return ExceptionText(std::current_exception());
+    }
+}
+
+void Scene::TraceShadowRow(sShadowTrace& trace, int row, const std::atomic<bool>& cancel)
+{
+    const FlushDenormalsScope flushDenormals;
+    const int width = trace.width;
+    const int height = trace.height;
+    const float cellWidth = (trace.box.max.x - trace.box.min.x) / float(width);
+    const float cellHeight = (trace.box.max.y - trace.box.min.y) / float(height);
+    SobolSampler sampler;
+    sampler.SetResolution(width, height);
+    sRayHit ray;
+    RTCRay& geometry = ray.rayHit.ray;
+    geometry.org_z = OriginDepth * trace.rayLength;
+    geometry.time = 0.0f;
+    geometry.mask = ~0u;
+    geometry.id = 0;
+    geometry.flags = 0;
+    // Meshes that cast no shadow let the ray pass.
+    ray.occlusion = 1;
+    const bool tracedRow = row >= UntracedBorder && row < height - UntracedBorder;
+    for (int column = 0; column < width; ++column) {
+        float value = 1.0f;
+        if (tracedRow && column >= UntracedBorder && column < width - UntracedBorder) {
+            float sum = 0.0f;
+            for (int sample = 0; sample < SamplesPerCell; ++sample) {
+                if (cancel.load(std::memory_order_relaxed))
+                    return;
+                sampler.StartPixelSample(column, row, uint64_t(sample));
+                const glm::vec2 direction = sampler.Next2D();
+                const glm::vec2 jitter = sampler.Next2D();
+                // Cosine-distributed over the upper hemisphere.
+                const float angle = TwoPi * direction.x;
+                const float radius = std::sqrt(1.0f - direction.y);
+                geometry.dir_x = std::cos(angle) * radius;
+                geometry.dir_y = std::sin(angle) * radius;
+                geometry.dir_z = std::sqrt(direction.y);
+                geometry.org_x = trace.box.min.x + (float(column) + jitter.x) * cellWidth;
+                geometry.org_y = trace.box.min.y + (float(row) + jitter.y) * cellHeight;
+                sum += TraceTransmission(ray, trace.rayLength);
+            }
+            value = sum * SampleWeight;
+        }
+        trace.values[size_t(column) + size_t(width) * size_t(row)] = value;
     }
 }
 

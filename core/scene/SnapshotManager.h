@@ -1,12 +1,10 @@
 #pragma once
 
 #include "ISnapshotManager.h"
+#include "ThreadCalls.h"
 
-#include <QMetaObject>
-#include <QThread>
 #include <QVariantMap>
 
-#include <exception>
 #include <type_traits>
 #include <vector>
 
@@ -79,29 +77,10 @@ auto SnapshotManager::RunOnSceneThread(TCall call) -> decltype(call())
 {
     using TResult = decltype(call());
     if constexpr (std::is_void_v<TResult>) {
-        RunOnSceneThread([&call] {
-            call();
-            return true;
-        });
+        CallOnThreadOf(SceneObject(), call);
     } else {
-        QObject* scene = SceneObject();
-        if (QThread::currentThread() == scene->thread())
-            return call();
         TResult result{};
-        std::exception_ptr failure;
-        QMetaObject::invokeMethod(
-            scene,
-            [&call, &result, &failure] {
-                // Nothing may escape into the scene thread's event loop.
-                try {
-                    result = call();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
+        CallOnThreadOf(SceneObject(), [&call, &result] { result = call(); });
         return result;
     }
 }

@@ -8,8 +8,7 @@
 #include "FileUtils.h"
 #include "IImage.h"
 #include "IImageManager.h"
-
-#include <QtConcurrent/QtConcurrentMap>
+#include "PoolTasks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -405,5 +404,5 @@ void BaseLoader::ForEachRowBand(int rowCount, const std::function<void(int first
     bands.reserve(size_t(std::max(rowCount, 0) / RowsPerBand + 1));
     for (int first = 0; first < rowCount; first += RowsPerBand)
         bands.push_back({first, std::min(first + RowsPerBand, rowCount)});
-    QtConcurrent::blockingMap(bands, [&work](sBand& band) { work(band.firstRow, band.endRow); });
+    BlockingPoolMap(bands, [&work](sBand& band) { work(band.firstRow, band.endRow); });
 }

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "RunMivo.h"
 
+#include "PoolTasks.h"
 #include "QtPrinters.h"
 #include "ShellTestDoubles.h"
 #include "StandardErrorCapture.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFileOpenEvent>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(StartUp, ApplicationIsNamedAndPreparesTheDataFolder)
     EXPECT_STREQ(RunningApplication()->metaObject()->className(), "GuiApplication");
     EXPECT_GE(RunningApplication()->metaObject()->indexOfSlot("ProcessFile(QString)"), 0);
     EXPECT_EQ(QCoreApplication::applicationName(), "Mivo");
-    QThreadPool::globalInstance()->waitForDone();
+    WaitForPoolTasks();
     const QDir data(qEnvironmentVariable("XDG_DATA_HOME") + "/Mivo");
     EXPECT_TRUE(data.exists("Materials"));
     EXPECT_TRUE(data.exists("Templates"));

@@ -3,14 +3,12 @@
 #include "app/scenefile/SceneFileExceptions.h"
 
 #include "Loggers.h"
+#include "PoolTasks.h"
 
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,32 +37,8 @@ void NoteStream(sSceneReading& reading, size_t count, size_t elementSize, const 
 
 namespace {
 
-// Below this much data per thread, starting one costs more than it saves.
+// Below this much data per thread, handing some to another costs more than it saves.
 constexpr quint64 MinBytesPerHelper = quint64(1) << 20;
-
-// Runs work(index) for every index below count on this thread and on up to helperCount threads of its own, and
-// returns when all are done. Plain threads, started and joined here: the caller may be a pool thread itself (a
-// load), and ThreadSanitizer sees their start and end, which it cannot see through Qt's thread pool.
-template <typename TWork>
-void RunOnHelperThreads(size_t count, size_t helperCount, const TWork& work)
-{
-    std::atomic<size_t> nextIndex{0};
-    const auto runIndices = [count, &work, &nextIndex]() {
-        for (size_t index = nextIndex++; index < count; index = nextIndex++)
-            work(index);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(helperCount);
-    try {
-        while (helpers.size() < helperCount)
-            helpers.emplace_back(runIndices);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those started and this one do the rest.
-    }
-    runIndices();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
 
 // Throws the stream's text when it does not inflate to its count, else the elements' text when they are refused:
 // the reading finds a damaged stream before it looks at the elements.
@@ -97,13 +71,16 @@ void CheckNotedStreams(const sSceneReading& reading)
     const size_t helperCount = size_t(std::min<quint64>({quint64(checks.empty() ? 0 : checks.size() - 1),
                                                          quint64(cores - 1), totalBytes / MinBytesPerHelper}));
     std::vector<std::exception_ptr> failures(checks.size());
-    RunOnHelperThreads(checks.size(), helperCount, [&](size_t index) {
-        try {
-            CheckStream(reading.in, checks[index]);
-        } catch (...) {
-            failures[index] = std::current_exception();
-        }
-    });
+    BlockingPoolMap(
+        checks.size(),
+        [&](size_t index) {
+            try {
+                CheckStream(reading.in, checks[index]);
+            } catch (...) {
+                failures[index] = std::current_exception();
+            }
+        },
+        helperCount);
     for (const std::exception_ptr& failure : failures) {
         if (failure)
             std::rethrow_exception(failure);

@@ -91,7 +91,7 @@ struct sSceneReading
 };
 
 // The check pass's second half: inflates every stream noted in reading.streamChecks, keeping nothing, on this
-// thread and on helper threads it starts and joins (one a core at most, each for 1 MiB or more of the streams),
+// thread and on free threads of the global pool (one a core at most, each for 1 MiB or more of the streams),
 // and returns when all are done. Throws SceneLoaderException with the
 // text of the first stream in file order that fails; nothing when all pass.
 void CheckNotedStreams(const sSceneReading& reading);

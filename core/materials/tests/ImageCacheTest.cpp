@@ -1,5 +1,6 @@
 #include "materials/ImageManager.h"
 
+#include "PoolThreadResult.h"
 #include "RecordingLog.h"
 #include "TestImageCodecs.h"
 #include "TestObjectsFactory.h"
@@ -15,8 +16,6 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -295,10 +294,8 @@ TEST_F(ImageCacheTest, ALoadOnAPoolThreadHandsTheWatchingToTheManagersThread)
     const auto manager = MakeManager(true);
     const QString path = Write("a.png", Encode("PNG"));
 
-    std::shared_ptr<IImage> picture = QtConcurrent::run([&] { return manager->GetImage(path, false); }).result();
+    std::shared_ptr<IImage> picture = ResultOnPoolThread([&] { return manager->GetImage(path, false); });
     ASSERT_TRUE(picture);
-    // The finished task may still hold its copy of the result for a moment; the picture must die here.
-    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents(manager.get());
 
     EXPECT_EQ(m_log.Lines(),

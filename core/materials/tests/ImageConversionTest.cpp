@@ -5,11 +5,11 @@
 #include "TestObjectsFactory.h"
 
 #include "Exceptions.h"
+#include "PoolTasks.h"
 
 #include <QImage>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -303,10 +303,9 @@ TEST_F(ImageConversionTest, ConvertingToAnUnsupportedTypeIsRefusedBeforeAnything
 // chunks instead of waiting for a free thread.
 TEST_F(ImageConversionTest, ConversionsOnEveryThreadOfASaturatedPoolAllFinish)
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
     // Helpers of earlier conversions may still be winding down.
-    pool->waitForDone();
-    const int threadCount = pool->maxThreadCount();
+    WaitForPoolTasks();
+    const int threadCount = QThreadPool::globalInstance()->maxThreadCount();
     std::vector<std::shared_ptr<IImage>> sources;
     std::vector<std::shared_ptr<IImage>> targets;
     for (int index = 0; index < threadCount; ++index) {
@@ -317,7 +316,7 @@ TEST_F(ImageConversionTest, ConversionsOnEveryThreadOfASaturatedPoolAllFinish)
 
     std::atomic<int> started{0};
     for (int index = 0; index < threadCount; ++index) {
-        pool->start([&, index]() {
+        StartPoolTask([&, index]() {
             // Nobody converts before every thread of the pool holds a task.
             ++started;
             while (started.load() < threadCount)
@@ -325,7 +324,7 @@ TEST_F(ImageConversionTest, ConversionsOnEveryThreadOfASaturatedPoolAllFinish)
             m_manager.ConvertImage(targets[size_t(index)].get(), sources[size_t(index)].get(), IImageManager::None);
         });
     }
-    pool->waitForDone();
+    WaitForPoolTasks();
 
     for (const std::shared_ptr<IImage>& target : targets)
         EXPECT_EQ(Components(*target), std::vector<float>(4 * 4096, 0.0f));

@@ -1,5 +1,6 @@
 #include "materials/ImageManager.h"
 
+#include "PoolThreadResult.h"
 #include "RecordingLog.h"
 #include "TestImageCodecs.h"
 #include "TestObjectsFactory.h"
@@ -14,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -232,7 +232,7 @@ TEST_F(ImageReloadTest, AHandlerMayWaitForALoadOnAnotherThreadBeforeTheExchange)
     QObject::connect(
         m_pManager.get(), &IImageManager::beforeImageUpdate, m_pManager.get(),
         [&](const QString&) {
-            loadedMeanwhile = QtConcurrent::run([&]() { return m_pManager->GetImage(other, false); }).result();
+            loadedMeanwhile = ResultOnPoolThread([&]() { return m_pManager->GetImage(other, false); });
         },
         Qt::DirectConnection);
 

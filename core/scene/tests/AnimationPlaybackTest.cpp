@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -137,12 +138,12 @@ TEST_F(AnimationPlayback, AStepAskedForOnAnotherThreadMovesTheFrameOnTheScenesTh
         Qt::DirectConnection);
     const auto runOnWorker = [this] {
         bool advanced[2] = {false, false};
-        std::unique_ptr<QThread> worker(QThread::create([this, &advanced] {
+        // A joined std::thread: ThreadSanitizer cannot see QThread::wait's order.
+        std::thread worker([this, &advanced] {
             advanced[0] = m_scene.AdvanceAnimation();
             advanced[1] = m_scene.AdvanceAnimation();
-        }));
-        worker->start();
-        worker->wait();
+        });
+        worker.join();
         return advanced[0] && advanced[1];
     };
 

@@ -11,6 +11,7 @@
 #include "NodeChanges.h"
 #include "RecordingOwner.h"
 #include "TestDocument.h"
+#include "WorkerThread.h"
 
 #include "IApplicationContext.h"
 #include "IBooleanParameter.h"
@@ -24,7 +25,6 @@
 #include "IVec3Parameter.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUndoStack>
@@ -151,14 +151,9 @@ TEST_F(NoteNodeTest, TheSceneMakesDetachedNotesThatAnswerTheirFacetAndKeepTheNod
 TEST_F(NoteNodeTest, ANoteMadeOnAWorkerBelongsToTheApplicationsThread)
 {
     std::unique_ptr<Node> made;
-    std::unique_ptr<QThread> worker(QThread::create([this, &made] {
+    RunOnWorkerThread([this, &made] {
         made.reset(m_scene.CreateNode(QStringLiteral("Loaded"), SceneElementNoteNode, true));
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
-    loop.exec();
-    worker->wait();
+    });
 
     auto* note = qobject_cast<NoteNode*>(made.get());
     ASSERT_TRUE(note);

@@ -5,6 +5,7 @@
 
 #include "QtPrinters.h"
 #include "TestDocument.h"
+#include "WorkerThread.h"
 
 #include "IEnumParameter.h"
 #include "IMaterial.h"
@@ -14,7 +15,6 @@
 #include "ParameterIds.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUndoStack>
@@ -54,17 +54,6 @@ protected:
         for (size_t index = 0; index < Manager().GetSnapshotCount(); ++index)
             names.push_back(Manager().GetSnapshot(index)->GetNameParameter()->GetValue());
         return names;
-    }
-
-    // Runs the call on a new thread while this thread's event loop turns, until the thread ends.
-    static void RunOnWorker(const std::function<void()>& call)
-    {
-        std::unique_ptr<QThread> worker(QThread::create(call));
-        QEventLoop loop;
-        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        worker->start();
-        loop.exec();
-        worker->wait();
     }
 
     TestDocument m_document;
@@ -374,7 +363,7 @@ TEST_F(SnapshotManagerTest, AddingFromAWorkerPushesAndAnnouncesOnTheScenesThread
         [&pushedOn](int) { pushedOn.push_back(QThread::currentThread()); }, Qt::DirectConnection);
 
     ISnapshot* added = nullptr;
-    RunOnWorker([this, &added] { added = Manager().AddSnapshot(); });
+    RunOnWorkerThread([this, &added] { added = Manager().AddSnapshot(); });
 
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(Manager().GetSnapshot(0), added);
@@ -400,7 +389,7 @@ TEST_F(SnapshotManagerTest, AWorkerGetsNullWhenTheScenesThreadNeverRunsTheCall)
     QCoreApplication::instance()->installEventFilter(&dropCalls);
 
     std::optional<ISnapshot*> added;
-    RunOnWorker([this, &added] { added = Manager().AddSnapshot(); });
+    RunOnWorkerThread([this, &added] { added = Manager().AddSnapshot(); });
     QCoreApplication::instance()->removeEventFilter(&dropCalls);
 
     EXPECT_EQ(added, std::optional<ISnapshot*>(nullptr));

@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "TestDocument.h"
 #include "TestTapActionNode.h"
+#include "WorkerThread.h"
 
 #include "IAnimationManager.h"
 #include "IApplicationContext.h"
@@ -24,7 +25,6 @@
 #include "ParameterIds.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUndoStack>
@@ -57,12 +57,7 @@ protected:
     // Updates the snapshot on a new thread while this thread's event loop turns, until the thread ends.
     static void UpdateOnWorker(SnapshotImpl* snapshot)
     {
-        std::unique_ptr<QThread> worker(QThread::create([snapshot] { snapshot->Update(); }));
-        QEventLoop loop;
-        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        worker->start();
-        loop.exec();
-        worker->wait();
+        RunOnWorkerThread([snapshot] { snapshot->Update(); });
     }
 
     std::shared_ptr<IImage> Picture()

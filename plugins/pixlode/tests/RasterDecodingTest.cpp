@@ -7,8 +7,7 @@
 
 #include "FileUtils.h"
 #include "IImageLoader.h"
-
-#include <QtConcurrent/QtConcurrentMap>
+#include "PoolTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -234,7 +233,7 @@ TEST_F(RasterDecoding, TiffsWithoutTheSamplesTagLoadTheSameOnEveryThread)
     const std::shared_ptr<IImage> reference = FormatTIFF_Loader().Load(tagged, &m_manager);
     const size_t byteCount = indices.size() * 4;
     std::vector<std::shared_ptr<IImage>> pictures(32);
-    QtConcurrent::blockingMap(pictures, [&](std::shared_ptr<IImage>& picture) {
+    BlockingPoolMap(pictures, [&](std::shared_ptr<IImage>& picture) {
         picture = FormatTIFF_Loader().Load(untagged, &m_manager);
     });
     for (size_t load = 0; load < pictures.size(); ++load) {

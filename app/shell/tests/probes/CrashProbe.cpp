@@ -1,5 +1,6 @@
 #include "CrashHandler.h"
 #include "GuiApplication.h"
+#include "PoolTasks.h"
 #include "RunMivo.h"
 
 #include <cstdio>
@@ -7,8 +8,26 @@
 #include <cstring>
 #include <stdexcept>
 
-// Crashes in the way its argument names (null-write, abort, exception, divide) after the program's preparations: the
-// application object, the log file and the crash handler. The copy the handler restarts with "--crashdump=<path>"
+namespace {
+
+// Never reached: the compiler cannot prove the recursion endless, so it neither warns nor turns it into a loop.
+volatile int g_lastDepth = -1;
+
+// Each frame keeps a kilobyte of its own alive until the thread's stack runs out.
+int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (depth == g_lastDepth)
+        return 0;
+    return Recurse(depth + 1) + frame[0];
+}
+
+} // namespace
+
+// Crashes in the way its argument names (null-write, abort, exception, divide, pool-overflow: a stack overflow on a
+// thread of the global pool) after the program's preparations: the application object, the log file and the crash
+// handler. The copy the handler restarts with "--crashdump=<path>"
 // runs the program's start-up, which shows the report. Standard output gets "second install: <result> <folder>".
 int main(int argc, char** argv)
 {
@@ -43,6 +62,9 @@ int main(int argc, char** argv)
         volatile int dividend = 1;
         volatile int divisor = 0;
         std::printf("%d\n", dividend / divisor);
+    } else if (std::strcmp(kind, "pool-overflow") == 0) {
+        StartPoolTask([] { std::printf("%d\n", Recurse(0)); });
+        WaitForPoolTasks();
     }
     return 4;
 }

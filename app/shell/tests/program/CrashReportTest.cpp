@@ -69,6 +69,8 @@ TEST_F(CrashReportTest, EveryCrashEndsInARecordAndAReport)
         {"abort",      SIGABRT, "SIGABRT", nullptr},
         {"exception",  SIGABRT, "SIGABRT", "the probe's uncaught exception"},
         {"divide",     SIGFPE,  "SIGFPE",  nullptr},
+        // The handler runs on the alternate signal stack every pool thread gets.
+        {"pool-overflow", SIGSEGV, "SIGSEGV", nullptr},
     };
     // clang-format on
     const QString folder = m_harness.UserTempFolder();

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The test programs that share a document between threads (scene and ground shadow, framing, scene file and core
+# instance, image manager and reloads), built with ThreadSanitizer in build-tsan/ and run under CTest. The first
+# report ends its test process with an error, so any report fails the run; the suppressions name only libraries we
+# do not build. By hand, one test: TSAN_OPTIONS=suppressions=$PWD/tools/tsan-suppressions.txt build-tsan/bin/<program>
+# --gtest_filter=<test>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build-tsan
+programs=(CoreSceneTests CoreAppTests CoreMaterialsTests)
+# Files the programs read beside themselves, which the full build makes: the library's environment picture, its
+# metal tables and materials.
+data=(LibraryEnvironments LibraryMetals LibraryMaterials)
+
+cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE_THREAD=ON -DBUILD_TESTING=ON -DMIVO_BENCHMARKS=OFF \
+  -DMIVO_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" >/dev/null
+cmake --build "$build_dir" --target "${programs[@]}" "${data[@]}"
+
+# CTest lists a program's tests by running it, so the listing runs under the same options. Programs left unbuilt
+# stand in CTest's list as "<program>_NOT_BUILT"; they are not part of this run. Every report goes to a file of its
+# process's own, so one in a child process that a test only reads fails the run too.
+reports="$build_dir/tsan-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=1 log_path=$PWD/$reports/report"
+# The ground shadow traces on every core, and under the sanitizer two or three traces at once outlast the tests'
+# waits: those tests run one at a time, after the rest.
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^GroundShadow\.' || status=1
+ctest --test-dir "$build_dir" --output-on-failure -R '^GroundShadow\.' || status=1
+if compgen -G "$reports/report.*" >/dev/null; then
+  cat "$reports"/report.*
+  echo "tsan: ThreadSanitizer reported; each report is above and in $reports/" >&2
+  status=1
+fi
+exit "$status"
