@@ -19,6 +19,7 @@
 #include "IModelSaver.h"
 #include "IModelSaversRegistry.h"
 #include "Loggers.h"
+#include "ThreadCalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -239,8 +240,7 @@ void CoreInstance::PostImportPush(std::unique_ptr<SceneImportCommand> import)
         std::lock_guard<std::mutex> lock(m_importMutex);
         m_finishedImports.push_back(std::move(import));
     }
-    QMetaObject::invokeMethod(
-        m_pScene.get(), [this] { PushFinishedImports(); }, Qt::QueuedConnection);
+    PostToThreadOf(m_pScene.get(), [this] { PushFinishedImports(); });
 }
 
 void CoreInstance::PushFinishedImports()

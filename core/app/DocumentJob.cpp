@@ -4,10 +4,10 @@
 #include "scene/parameters/WorkerObjects.h"
 
 #include "Loggers.h"
+#include "PoolTasks.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 
 #include <chrono>
 
@@ -37,7 +37,7 @@ void DocumentJob::Start(eSceneInternalModification kind, std::function<void()> w
     m_scene.LockScene(kind);
     m_scene.PromiseSceneLock();
     try {
-        QThreadPool::globalInstance()->start([this, work = std::move(work)] { Run(work); });
+        StartPoolTask([this, work = std::move(work)] { Run(work); });
     } catch (...) {
         // No worker will adopt the hold.
         m_scene.AdoptSceneLock();
