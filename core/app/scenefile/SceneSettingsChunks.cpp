@@ -56,12 +56,6 @@ const char* const LightmapTooLargeText = "Lightmap picture too large, skipped";
 // As the snapshots' lightmaps.
 constexpr int MaxLightmapSide = 16384;
 
-// Null in the check pass, so that nothing there can reach the document.
-Scene* SceneToApply(const sSceneReading& reading)
-{
-    return reading.apply ? reading.scene : nullptr;
-}
-
 // The scene's scalars are ScalarParameterImpl; the percent ones are stored as their internal value.
 ScalarParameterImpl& ScalarImpl(IScalarParameter* parameter)
 {
