@@ -1,7 +1,5 @@
 #include "scene/Camera.h"
 
-#include "geometry/BoundingBox.h"
-#include "geometry/EulerAngles.h"
 #include "scene/CameraProjectors.h"
 #include "scene/CameraStateCommand.h"
 #include "scene/FitToView.h"
@@ -21,29 +19,6 @@ namespace {
 namespace Ids = ParameterIds;
 
 const char* const ProjectionOptions[] = {"Perspective", "Orthographic", nullptr};
-
-// Whatever the parameters hold, the matrices stay finite: a fov or aspect typed as 0 and an orthographic
-// view zoomed to distance 0 would otherwise turn every matrix and ray into NaN.
-constexpr float MinimumFov = 0.01f;
-constexpr float MinimumAspect = 1e-4f;
-constexpr float MaximumAspect = 1e4f;
-constexpr float MinimumOrthographicHalfHeight = 1e-6f;
-
-float Degrees(float radians)
-{
-    return glm::degrees(radians);
-}
-
-float Radians(float degrees)
-{
-    return glm::radians(degrees);
-}
-
-// The rotation of the camera's angles: its column 0 points from the target to the eye.
-glm::mat3 CameraRotation(float yaw, float pitch, float roll)
-{
-    return EulerToMatrix(glm::vec3(roll, pitch, yaw));
-}
 
 } // namespace
 
@@ -285,32 +260,6 @@ std::unique_ptr<IFitToView> Camera::CreateFitToView()
     return std::make_unique<FitToView>(m_pScene);
 }
 
-void Camera::DecomposeStateMatrix(const glm::mat4& matrix, glm::vec3& target, glm::vec3& yawPitchRoll, float& distance,
-                                  float& fov)
-{
-    target = glm::vec3(matrix[3]);
-    const glm::vec3 right(matrix[0]);
-    const glm::vec3 up(matrix[1]);
-    const glm::vec3 backward(matrix[2]);
-    distance = glm::length(backward);
-    fov = glm::length(right);
-    const float yaw = Degrees(std::atan2(backward.y, backward.x));
-    const float pitch = Degrees(std::atan2(backward.z, std::sqrt(backward.x * backward.x + backward.y * backward.y)));
-    const float roll = Degrees(std::atan2(-right.z / fov, up.z / glm::length(up)));
-    yawPitchRoll = glm::vec3(yaw, pitch, roll);
-}
-
-glm::mat4 Camera::ComposeStateMatrix(const glm::vec3& target, const glm::vec3& yawPitchRoll, float distance, float fov)
-{
-    const glm::mat3 rotation = CameraRotation(yawPitchRoll.x, yawPitchRoll.y, yawPitchRoll.z);
-    glm::mat4 matrix(1.0f);
-    matrix[0] = glm::vec4(fov * rotation[1], 0.0f);
-    matrix[1] = glm::vec4(rotation[2], 0.0f);
-    matrix[2] = glm::vec4(distance * rotation[0], 0.0f);
-    matrix[3] = glm::vec4(target, 1.0f);
-    return matrix;
-}
-
 INode* Camera::GetNode()
 {
     return m_pNode.get();
@@ -489,98 +438,6 @@ void Camera::SetState(const sCameraState& state)
     ApplyState(state);
 }
 
-void Camera::Reset()
-{
-    const sBoundingBox& box = m_pScene->GetRoot().GetBoundingBox();
-    if (!IsEmpty(box)) {
-        const glm::vec3 centre = (box.min + box.max) * 0.5f;
-        ApplyState(InitCameraState(centre, std::max(1.0f, 1.5f * glm::length(box.max - box.min))));
-    } else {
-        ApplyState(InitCameraState(glm::vec3(0.0f, 0.0f, 5.0f), 25.0f));
-    }
-}
-
-void Camera::Orbit(float dYaw, float dPitch)
-{
-    SceneLockGuard lock(m_pScene, SceneModificationCamera);
-    const float factor = m_sensitivity.GetInternalValue();
-    SetYaw(m_yaw.GetValue() + dYaw * factor);
-    SetPitch(m_pitch.GetValue() + dPitch * factor);
-    OnParameterChanged(Ids::CameraYaw);
-}
-
-void Camera::Pan(float dx, float dy, const glm::vec3* pivot)
-{
-    SceneLockGuard lock(m_pScene, SceneModificationCamera);
-    float depth = m_distance.GetValue();
-    if (m_projection.GetValue() == CameraProjectionOrthographic)
-        depth = 1.0f;
-    else if (pivot)
-        depth = glm::dot(GetEye() - *pivot, glm::vec3(m_worldMatrix[2]));
-    const float across = -dx * depth / m_projectionMatrix[0][0];
-    const float up = dy * depth / m_projectionMatrix[1][1];
-    m_target.SetValueNoUndo(m_target.GetValue() + across * glm::vec3(m_worldMatrix[0]) +
-                            up * glm::vec3(m_worldMatrix[1]));
-    OnParameterChanged(Ids::CameraTarget);
-}
-
-void Camera::Zoom(float steps)
-{
-    SceneLockGuard lock(m_pScene, SceneModificationCamera);
-    const float distance = m_distance.GetValue();
-    const float factor = std::pow(1.03f, std::fabs(steps));
-    float zoomed = steps < 0.0f ? distance / factor : distance * factor;
-    // Close to the target the factor alone would barely move: every step goes at least half a unit.
-    if (std::fabs(steps / 2.0f) > std::fabs(zoomed - distance))
-        zoomed = distance + steps / 2.0f;
-    const float held = DistanceRule(zoomed);
-    m_focusDistance.SetValueNoUndo(m_focusDistance.GetValue() + held - distance);
-    m_distance.SetValueNoUndo(held);
-    OnParameterChanged(Ids::CameraDistance);
-}
-
-void Camera::SetTargetPoint(const glm::vec3& point)
-{
-    const sCameraState before = GetState();
-    const glm::vec3 eye = GetEye();
-    const glm::vec3 toEye = eye - point;
-    sCameraState after = before;
-    after.target = point;
-    after.yaw = Degrees(std::atan2(toEye.y, toEye.x));
-    after.pitch = Degrees(std::atan2(toEye.z, std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y)));
-    after.distance = glm::length(toEye);
-    after.focusDistance = after.distance;
-    PushStateCommand(before, after);
-}
-
-void Camera::SyncFromNode()
-{
-    SceneLockGuard lock(m_pScene, SceneModificationCamera);
-    m_pNode->UpdateWorldMatrices();
-    const glm::mat4 matrix = m_pNode->GetWorldMatrix();
-    glm::vec3 target;
-    glm::vec3 yawPitchRoll;
-    float distance = 0.0f;
-    float fov = 0.0f;
-    DecomposeStateMatrix(matrix, target, yawPitchRoll, distance, fov);
-    m_distance.SetValueNoUndo(distance);
-    m_fov.SetValueNoUndo(fov);
-    m_target.SetValueNoUndo(target);
-    // At distance 0 the matrix holds no viewing direction: keep the current one rather than swing to yaw 0.
-    if (glm::length(glm::vec3(matrix[2])) >= 1e-6f) {
-        SetYaw(yawPitchRoll.x);
-        SetPitch(yawPitchRoll.y);
-    }
-    m_roll.SetValueNoUndo(yawPitchRoll.z);
-    UpdateTransform(false);
-    OnParameterChanged(Ids::CameraTarget);
-}
-
-void Camera::SetFocusPoint(const glm::vec3& point)
-{
-    m_focusDistance.SetValue(-(m_viewMatrix * glm::vec4(point, 1.0f)).z);
-}
-
 void Camera::SetYaw(float yaw)
 {
     float angle = std::fmod(yaw, 360.0f);
@@ -604,58 +461,6 @@ void Camera::SetPitch(float pitch)
 {
     const float minPitch = m_minPitch.GetValue();
     m_pitch.SetValueNoUndo(pitch <= minPitch ? minPitch : std::min(pitch, m_maxPitch.GetValue()));
-}
-
-void Camera::UpdateTransform(bool notify)
-{
-    // A floor that stops the camera keeps the target and the eye at least 2 x near above it.
-    const float floorHeight = 2.0f * m_nearZ.GetValue();
-    if (m_pScene->GetFloorEnabledParameter()->GetValue() && m_pScene->GetFloorObstacleParameter()->GetValue()) {
-        glm::vec3 target = m_target.GetValue();
-        if (target.z < floorHeight) {
-            target.z = floorHeight;
-            m_target.SetValueNoUndo(target);
-        }
-        const float distance = m_distance.GetValue();
-        if (distance > 0.0f && m_pitch.GetValue() < 0.0f) {
-            const float lowest = Degrees(std::asin(std::max(-1.0f, (floorHeight - target.z) / distance)));
-            m_pitch.SetValueNoUndo(std::max(m_pitch.GetValue(), lowest));
-        }
-    }
-
-    const glm::vec3 target = m_target.GetValue();
-    const float distance = m_distance.GetValue();
-    const float yaw = Radians(m_yaw.GetValue());
-    const float pitch = Radians(m_pitch.GetValue());
-    const glm::vec3 eye = target + distance * glm::vec3(std::cos(yaw) * std::cos(pitch),
-                                                        std::sin(yaw) * std::cos(pitch), std::sin(pitch));
-    const glm::mat3 rotation = CameraRotation(m_yaw.GetValue(), m_pitch.GetValue(), m_roll.GetValue());
-    m_worldMatrix[0] = glm::vec4(rotation[1], 0.0f);
-    m_worldMatrix[1] = glm::vec4(rotation[2], 0.0f);
-    m_worldMatrix[2] = glm::vec4(rotation[0], 0.0f);
-    m_worldMatrix[3] = glm::vec4(eye, 1.0f);
-
-    if (notify) {
-        m_pNode->SetWorldMatrix(ComposeStateMatrix(
-            target, glm::vec3(m_yaw.GetValue(), m_pitch.GetValue(), m_roll.GetValue()), distance, m_fov.GetValue()));
-        m_pNode->UpdateWorldMatrices();
-    }
-}
-
-void Camera::UpdateProjection()
-{
-    m_projectionMatrix = ProjectionFor(m_aspect.GetValue());
-}
-
-void Camera::UpdateMatrices()
-{
-    FinishMatrices(true);
-}
-
-void Camera::UpdateMatricesForAspect(float aspect)
-{
-    m_projectionMatrix = ProjectionFor(aspect);
-    FinishMatrices(false);
 }
 
 void Camera::PushStateCommand(const sCameraState& before, const sCameraState& after)
@@ -727,41 +532,4 @@ void Camera::UpdateProjector()
     if (m_pProjector && m_pProjector->GetProjectionType() == projection)
         return;
     m_pProjector.reset(CreateCameraProjector(projection));
-}
-
-glm::mat4 Camera::ProjectionFor(float aspect) const
-{
-    const float fov = Radians(std::max(m_fov.GetValue(), MinimumFov));
-    aspect = std::clamp(aspect, MinimumAspect, MaximumAspect);
-    const float nearZ = m_nearZ.GetValue();
-    const float farZ = m_farZ.GetValue();
-    glm::mat4 matrix(0.0f);
-    if (m_projection.GetValue() == CameraProjectionOrthographic) {
-        const float halfHeight = std::max(std::tan(fov / 2.0f) * m_distance.GetValue(), MinimumOrthographicHalfHeight);
-        const float halfWidth = halfHeight * aspect;
-        matrix[0][0] = 1.0f / halfWidth;
-        matrix[1][1] = 1.0f / halfHeight;
-        matrix[2][2] = -2.0f / (farZ - nearZ);
-        matrix[3][2] = -(farZ + nearZ) / (farZ - nearZ);
-        matrix[3][3] = 1.0f;
-    } else {
-        const float top = nearZ * std::tan(fov / 2.0f);
-        const float right = top * aspect;
-        matrix[0][0] = nearZ / right;
-        matrix[1][1] = nearZ / top;
-        matrix[2][2] = -(farZ + nearZ) / (farZ - nearZ);
-        matrix[2][3] = -1.0f;
-        matrix[3][2] = -2.0f * farZ * nearZ / (farZ - nearZ);
-    }
-    return matrix;
-}
-
-void Camera::FinishMatrices(bool notify)
-{
-    m_viewMatrix = glm::inverse(m_worldMatrix);
-    m_viewProjectionMatrix = m_projectionMatrix * m_viewMatrix;
-    if (m_pProjector)
-        m_pProjector->Setup(this);
-    if (notify)
-        emit m_pScene->cameraChanged();
 }

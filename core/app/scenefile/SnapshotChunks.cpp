@@ -59,12 +59,6 @@ const sSnapshotSwitch SnapshotSwitches[] = {
 };
 // clang-format on
 
-// Null in the check pass, so that nothing there can reach the document.
-Scene* SceneToApply(const sSceneReading& reading)
-{
-    return reading.apply ? reading.scene : nullptr;
-}
-
 [[noreturn]] void ThrowSnapshotError()
 {
     throw SceneLoaderException(QString::fromLatin1(SnapshotErrorText));
