@@ -6,7 +6,7 @@
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "scene/Camera.h"
+#include "scene/camera/Camera.h"
 #include "scene/Scene.h"
 
 #include <glm/glm.hpp>

@@ -10,10 +10,10 @@
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
-#include "scene/FloatPreimage.h"
-#include "scene/ImageNode.h"
+#include "geometry/FloatPreimage.h"
+#include "scene/annotations/ImageNode.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/snapshots/SnapshotEnumParamImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"
 
 #include "IApplicationContext.h"

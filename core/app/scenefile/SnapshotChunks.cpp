@@ -9,8 +9,8 @@
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/SceneSettingsChunks.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 #include "Exceptions.h"
 #include "IBooleanParameter.h"

@@ -5,10 +5,10 @@
 #include "TestDocument.h"
 
 #include "app/scenefile/VelmoraSceneSaver.h"
-#include "scene/CalloutNode.h"
-#include "scene/CalloutStyleEnumParamImpl.h"
-#include "scene/CalloutStyleImpl.h"
-#include "scene/CalloutStyleManager.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/CalloutStyleEnumParamImpl.h"
+#include "scene/callouts/CalloutStyleImpl.h"
+#include "scene/callouts/CalloutStyleManager.h"
 
 #include "IColorParameter.h"
 #include "IEnumParameter.h"

@@ -8,8 +8,8 @@
 #include "app/CoreInstance.h"
 #include "app/scenefile/VelmoraSceneLoader.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "IBooleanParameter.h"

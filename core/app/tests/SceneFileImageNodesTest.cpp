@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 
 #include "app/scenefile/VelmoraSceneSaver.h"
-#include "scene/ImageNode.h"
+#include "scene/annotations/ImageNode.h"
 
 #include "IBooleanParameter.h"
 #include "IEnumParameter.h"

@@ -5,8 +5,8 @@
 #include "TestDocument.h"
 #include "TestFiles.h"
 
-#include "scene/CalloutNode.h"
-#include "scene/ImageNode.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/annotations/ImageNode.h"
 
 #include "IEnumParameter.h"
 #include "IIntegerParameter.h"

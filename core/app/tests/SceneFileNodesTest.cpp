@@ -11,7 +11,7 @@
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
 #include "materials/MaterialEnumParamImpl.h"
-#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/snapshots/SnapshotEnumParamImpl.h"
 #include "scene/animation/AnimationImpl.h"
 #include "scene/animation/Skeleton.h"
 
