@@ -28,8 +28,8 @@ bool IsWhitespace(char c)
 
 bool IsDelimiter(char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+           c == '%';
 }
 
 bool IsRegular(char c)
@@ -50,7 +50,18 @@ int HexValue(char c)
 
 struct sToken
 {
-    enum Kind { End, Integer, Name, Keyword, DictOpen, DictClose, ArrayOpen, ArrayClose, Other } kind = End;
+    enum Kind
+    {
+        End,
+        Integer,
+        Name,
+        Keyword,
+        DictOpen,
+        DictClose,
+        ArrayOpen,
+        ArrayClose,
+        Other
+    } kind = End;
     long long integer = 0;
     // The decoded name or the keyword.
     std::string text;
@@ -198,7 +209,16 @@ private:
 // What the scan keeps of an object: references, names and integers, and the arrays and dictionaries holding them.
 struct sValue
 {
-    enum Kind { Ref, Integer, Name, Array, Dict, Other, Stop } kind = Other;
+    enum Kind
+    {
+        Ref,
+        Integer,
+        Name,
+        Array,
+        Dict,
+        Other,
+        Stop
+    } kind = Other;
     long long integer = 0;
     std::string name;
     std::vector<sValue> items;
@@ -543,7 +563,12 @@ private:
     // Depth-first over the kids' links, without recursion: a path reaching an object still on it closes a cycle.
     bool FindCycle() const
     {
-        enum State { Unseen, OnPath, Done };
+        enum State
+        {
+            Unseen,
+            OnPath,
+            Done
+        };
         std::unordered_map<int, State> states;
         struct sFrame
         {
