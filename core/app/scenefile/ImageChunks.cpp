@@ -6,7 +6,7 @@
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
-#include "scene/ImageNode.h"
+#include "scene/annotations/ImageNode.h"
 #include "scene/parameters/FileNameParameterImpl.h"
 
 #include "IBooleanParameter.h"

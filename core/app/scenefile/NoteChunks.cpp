@@ -5,7 +5,7 @@
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "scene/NoteNode.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "IIntegerParameter.h"
 #include "IStringParameter.h"
