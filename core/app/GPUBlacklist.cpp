@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 
 namespace {
 
@@ -102,12 +101,6 @@ eGpuWorkaround CheckVirtualBox(const sOpenGLDriver& driver, bool isWindows7OrLat
     return GpuWorkaroundDesktop;
 }
 
-QString GlString(QOpenGLFunctions& gl, GLenum name)
-{
-    const GLubyte* text = gl.glGetString(name);
-    return text ? QString::fromLatin1(reinterpret_cast<const char*>(text)) : QString();
-}
-
 // The context and its surface are gone when this returns, before Qt's own first context is made.
 bool ProbeNativeOpenGL(sOpenGLDriver& driver, ILog& log)
 {
@@ -122,10 +115,7 @@ bool ProbeNativeOpenGL(sOpenGLDriver& driver, ILog& log)
         log.WriteError(QStringLiteral("GPUBlacklist: QOpenGLContext::makeCurrent failed"));
         return false;
     }
-    QOpenGLFunctions* gl = context.functions();
-    driver.version = GlString(*gl, GL_VERSION);
-    driver.vendor = GlString(*gl, GL_VENDOR);
-    driver.renderer = GlString(*gl, GL_RENDERER);
+    driver = ReadOpenGLDriver(*context.functions());
     context.doneCurrent();
 
     log.WriteInformation(QStringLiteral("Hardware OpenGL specs:"));

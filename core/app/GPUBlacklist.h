@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/OpenGLDriver.h"
+
 #include <QString>
 
 class ILog;
@@ -13,14 +15,6 @@ enum eGpuWorkaround : int
     GpuWorkaroundAngleWarp = 3,  // OpenGL ES on Direct3D's software rasteriser
     GpuWorkaroundAngleD3D9 = 4,  // OpenGL ES on Direct3D 9
     GpuWorkaroundAngleD3D11 = 5, // OpenGL ES on Direct3D 11
-};
-
-// What glGetString reports for GL_VERSION, GL_VENDOR and GL_RENDERER.
-struct sOpenGLDriver
-{
-    QString version;
-    QString vendor;
-    QString renderer;
 };
 
 // Chooses how Qt draws OpenGL (the native driver, a software OpenGL or ANGLE) from the user's setting

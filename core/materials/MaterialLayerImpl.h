@@ -3,6 +3,8 @@
 #include "materials/IndexOfRefractionImpl.h"
 #include "materials/textures/TextureColorParameterImpl.h"
 #include "materials/textures/TextureScalarParameterImpl.h"
+#include "render/AdoptedRenderContext.h"
+#include "render/GlTexture.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"
@@ -19,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 
-class GlDeletionQueue;
 class IImage;
 class ITexture;
 class MaterialProgram;
@@ -130,7 +131,7 @@ public:
     // 0 until the renderer's material programs exist.
     uint64_t GetProgramMask(Scene* scene) const;
     // The GL name of the reflectance table, 0 for none.
-    unsigned GetReflectanceTexture() const { return m_reflectanceTexture; }
+    unsigned GetReflectanceTexture() const { return m_reflectanceTexture.GetName(); }
     // Queues the texture for deletion on the GL thread; the next PrepareRenderData builds a new one.
     void ReleaseReflectanceTexture();
     // 64 x 1 RGBA8 (64 x 128 with a film and a thickness map): tinted reflectance by cosine j / 63 in RGB,
@@ -151,8 +152,6 @@ private:
     void VisitXmlRows(TVisitor& visitor);
     template <typename TVisitor>
     void VisitThinFilmRows(TVisitor& visitor);
-    // Names made under another render context mean nothing in this one: they go to their own queue.
-    void AdoptDeletionQueue(RenderContext* context);
 
     IParameterOwner* m_pMaterial;
 
@@ -187,7 +186,7 @@ private:
     MaterialProgram* m_pProgram = nullptr;
     MaterialProgram* m_pLightmapProgram = nullptr;
     MaterialProgram* m_pSkinnedProgram = nullptr;
-    unsigned m_reflectanceTexture = 0;
-    // The queue of the context the reflectance texture was made in; once it is gone the name is simply dropped.
-    std::weak_ptr<GlDeletionQueue> m_pDeletionQueue;
+    // A table made under another render context means nothing in this one: it goes to its own queue.
+    AdoptedRenderContext m_renderContext;
+    GlTexture m_reflectanceTexture;
 };

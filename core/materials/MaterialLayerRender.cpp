@@ -2,15 +2,12 @@
 #include "materials/MaterialLayerImpl.h"
 
 #include "materials/FresnelReflectance.h"
-#include "render/GlDeletionQueue.h"
-#include "render/RenderContext.h"
 #include "render/TextureGl.h"
 
 #include "IApplicationContext.h"
 #include "IImageManager.h"
 
 #include <QCoreApplication>
-#include <QOpenGLExtraFunctions>
 
 #include <cmath>
 
@@ -59,33 +56,14 @@ void MaterialLayerImpl::PrepareRenderData(RenderContext* context, Scene* scene)
           &m_thinFilmThickness.GetTextureImpl()})
         texture->UpdateGLTexture(context);
 
-    AdoptDeletionQueue(context);
-    if (!m_specularEnabled.GetValue() || m_reflectanceTexture)
+    if (m_renderContext.Adopt(context))
+        ReleaseReflectanceTexture();
+    if (!m_specularEnabled.GetValue() || m_reflectanceTexture.GetName())
         return;
     const std::shared_ptr<IImage> table = CreateReflectanceImage();
     if (!table)
         return;
-    QOpenGLExtraFunctions* gl = context->GetFunctions();
-    GLuint name = 0;
-    gl->glGenTextures(1, &name);
-    gl->glBindTexture(GL_TEXTURE_2D, name);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(GetTextureInternalFormat(GL_RGBA8)), table->GetWidth(), table->GetHeight(),
-                     0, GL_RGBA, GL_UNSIGNED_BYTE, table->GetData());
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-    m_reflectanceTexture = name;
-}
-
-void MaterialLayerImpl::AdoptDeletionQueue(RenderContext* context)
-{
-    const std::shared_ptr<GlDeletionQueue> queue = context->GetDeletionQueue().lock();
-    if (queue && queue == m_pDeletionQueue.lock())
-        return;
-    ReleaseReflectanceTexture();
-    m_pDeletionQueue = queue;
+    UploadTableTexture(context, m_reflectanceTexture, *table);
 }
 
 // Stand-ins until the renderer has its material program cache: no feature bits and no programs.
@@ -111,9 +89,7 @@ MaterialProgram* MaterialLayerImpl::GetSkinnedProgram(RenderContext*)
 
 void MaterialLayerImpl::ReleaseReflectanceTexture()
 {
-    if (const std::shared_ptr<GlDeletionQueue> queue = m_pDeletionQueue.lock())
-        queue->DeleteTextureLater(m_reflectanceTexture);
-    m_reflectanceTexture = 0;
+    m_reflectanceTexture.Release();
 }
 
 std::shared_ptr<IImage> MaterialLayerImpl::CreateReflectanceImage() const

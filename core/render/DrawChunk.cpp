@@ -20,6 +20,34 @@ constexpr uint64_t SkinStride = 32;
 static_assert(sizeof(sVertex) == PositionNormalStride, "positions and normals are uploaded as they lie");
 static_assert(sizeof(glm::vec2) == UvStride && sizeof(glm::vec3) == TangentStride, "glm vectors are packed");
 
+bool IsBuffer(QOpenGLFunctions* gl, GLuint name)
+{
+    return name && gl->glIsBuffer(name);
+}
+
+// Binds the vertex and element buffers when both names still name buffers.
+bool BindBuffers(QOpenGLFunctions* gl, GLuint vertices, GLuint elements)
+{
+    if (!IsBuffer(gl, vertices) || !IsBuffer(gl, elements))
+        return false;
+    gl->glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+    return true;
+}
+
+std::vector<uint16_t> EdgeIndices(const std::vector<uint32_t>& indices)
+{
+    std::vector<uint16_t> edges;
+    edges.reserve(2 * indices.size());
+    for (size_t first = 0; first + 2 < indices.size(); first += 3) {
+        const uint16_t i0 = static_cast<uint16_t>(indices[first]);
+        const uint16_t i1 = static_cast<uint16_t>(indices[first + 1]);
+        const uint16_t i2 = static_cast<uint16_t>(indices[first + 2]);
+        edges.insert(edges.end(), {i0, i1, i1, i2, i2, i0});
+    }
+    return edges;
+}
+
 sDrawChunk EmptyChunkOf(const sGeometryData& data)
 {
     sDrawChunk chunk;
@@ -344,6 +372,41 @@ void sDrawChunk::UpdateTangentFrames(QOpenGLFunctions* gl, int uvSet)
     gl->glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>((PositionNormalStride + TangentStride) * count),
                         static_cast<GLsizeiptr>(TangentStride * count), bitangents.data());
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool sDrawChunk::BindTriangles(QOpenGLFunctions* gl) const
+{
+    return BindBuffers(gl, vertexBuffer, indexBuffer);
+}
+
+void sDrawChunk::DrawTriangles(QOpenGLFunctions* gl) const
+{
+    gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+}
+
+bool sDrawChunk::BindEdges(QOpenGLFunctions* gl)
+{
+    if (!edgeBuffer) {
+        gl->glGenBuffers(1, &edgeBuffer);
+        if (edgeBuffer) {
+            const std::vector<uint16_t> edges = EdgeIndices(indices);
+            gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, edgeBuffer);
+            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * edges.size()),
+                             edges.data(), GL_STATIC_DRAW);
+        }
+    }
+    return BindBuffers(gl, vertexBuffer, edgeBuffer);
+}
+
+void sDrawChunk::DrawEdges(QOpenGLFunctions* gl) const
+{
+    gl->glDrawElements(GL_LINES, static_cast<GLsizei>(2 * indices.size()), GL_UNSIGNED_SHORT, nullptr);
+}
+
+void UnbindDrawChunkBuffers(QOpenGLFunctions* gl)
+{
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 std::vector<sDrawChunk> SplitIntoDrawChunks(sGeometryData welded, size_t maxVertices)

@@ -42,7 +42,19 @@ struct sDrawChunk : sGeometryData
     void ComputeTangentFrames(std::vector<glm::vec3>& tangents, std::vector<glm::vec3>& bitangents, int uvSet) const;
     // Computes the frames and, with GL, writes them into the vertex buffer.
     void UpdateTangentFrames(QOpenGLFunctions* gl, int uvSet);
+
+    // GL thread. Binds the vertex and index buffers for DrawTriangles; false, binding nothing, when either name
+    // no longer names a buffer.
+    bool BindTriangles(QOpenGLFunctions* gl) const;
+    void DrawTriangles(QOpenGLFunctions* gl) const;
+    // GL thread. Makes the edge buffer (each triangle's three edges) when there is none, then binds the vertex and
+    // edge buffers for DrawEdges; false, binding nothing more, when either name no longer names a buffer.
+    bool BindEdges(QOpenGLFunctions* gl);
+    void DrawEdges(QOpenGLFunctions* gl) const;
 };
+
+// GL thread: unbinds the vertex and index buffers after drawing chunks.
+void UnbindDrawChunkBuffers(QOpenGLFunctions* gl);
 
 // Cuts welded data (every non-empty UV set and skin list holding one entry per vertex, every index in range)
 // into chunks of at most maxVertices vertices, which must be 3 or more. Data that fits (empty data too) gives

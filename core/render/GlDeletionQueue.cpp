@@ -57,6 +57,14 @@ void GlDeletionQueue::DeletePending(QOpenGLExtraFunctions* functions)
         [gl](GLuint name) { gl->glDeleteBuffers(1, &name); });
 }
 
+void DeleteBuffersNow(QOpenGLFunctions* functions, std::vector<GLuint>& names)
+{
+    QOpenGLFunctions* gl = functions;
+    DeleteAll(
+        names, [gl](GLuint name) { return gl->glIsBuffer(name); },
+        [gl](GLuint name) { gl->glDeleteBuffers(1, &name); });
+}
+
 bool IsSameDeletionQueue(const std::weak_ptr<GlDeletionQueue>& held, const std::weak_ptr<GlDeletionQueue>& current)
 {
     return !held.owner_before(current) && !current.owner_before(held) && !held.expired();

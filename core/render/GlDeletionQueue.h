@@ -7,6 +7,7 @@
 #include <vector>
 
 class QOpenGLExtraFunctions;
+class QOpenGLFunctions;
 
 // The GL names waiting for deletion on the GL thread. The render context owns it through a shared pointer and
 // objects that may outlive the context (textures held by undo commands) keep a weak one: once the context is
@@ -28,6 +29,10 @@ private:
     std::vector<GLuint> m_buffers;
     std::vector<GLuint> m_programs;
 };
+
+// GL thread: deletes the names that still name buffers at once, last first; the list ends empty. For names whose
+// holder knows it is on the GL thread with their context current.
+void DeleteBuffersNow(QOpenGLFunctions* functions, std::vector<GLuint>& names);
 
 // For holders of a weak queue: whether held is current and still lives. Names made under another queue mean
 // nothing in current's GL context.

@@ -1,6 +1,7 @@
 #include "render/MaterialProgram.h"
 
 #include "render/RenderContext.h"
+#include "render/DrawCalls.h"
 #include "render/DrawChunk.h"
 
 #include <QOpenGLExtraFunctions>
@@ -21,11 +22,6 @@ const char* const UniformNames[MaterialProgram::UniformCount] = {
     "uET",   "uETM", "uDC",  "uDT",   "uDTM", "uRC",  "uRT",   "uRTM",  "uTC",   "uTT",   "uTTM", "uRoL", "uRoT",
     "uRoTM", "uBL",  "uNmT", "uNmTM", "uAL",  "uAA",  "uAT",   "uATM",  "uAAT",  "uAATM", "uRfT", "uThT", "uThTM",
     "uClP",  "uFRT", "uFRM", "uFST",  "uFSM", "uEta", "uRfrT", "uRfrM", "uLMT",  "uGBT",  "uSM"};
-
-const void* ByteOffset(uint64_t offset)
-{
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
-}
 
 } // namespace
 
@@ -112,15 +108,7 @@ void MaterialProgram::SetGeometryAttributes(const sDrawChunk& chunk)
     // A stream the chunk lacks is not read: its attribute keeps a constant value instead of reading whatever
     // lies at its offset, possibly past the end of the buffer.
     const auto point = [gl, this](eAttribute attribute, int size, int stride, uint64_t offset, bool present) {
-        const GLint location = m_attributes[attribute];
-        if (location < 0)
-            return;
-        if (!present) {
-            gl->glDisableVertexAttribArray(static_cast<GLuint>(location));
-            return;
-        }
-        gl->glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset));
-        gl->glEnableVertexAttribArray(static_cast<GLuint>(location));
+        PointVertexAttribute(gl, m_attributes[attribute], size, stride, offset, present);
     };
     const uint64_t skinOffset = chunk.GetSkinStreamOffset();
     const bool skinned = chunk.HasSkinStream();
@@ -139,11 +127,7 @@ void MaterialProgram::SetSimpleAttributes(int stride)
 {
     QOpenGLExtraFunctions* gl = m_pContext->GetFunctions();
     const auto point = [gl, stride, this](eAttribute attribute, int size, uint64_t offset) {
-        const GLint location = m_attributes[attribute];
-        if (location < 0)
-            return;
-        gl->glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset));
-        gl->glEnableVertexAttribArray(static_cast<GLuint>(location));
+        PointVertexAttribute(gl, m_attributes[attribute], size, stride, offset, true);
     };
     point(AttributePosition, 3, 0);
     point(AttributeTexCoord0, 2, 12);

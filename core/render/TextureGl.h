@@ -2,7 +2,14 @@
 
 #include <qopengl.h>
 
+#include <glm/glm.hpp>
+
+#include <functional>
+
+class GlTexture;
+class IImage;
 class QOpenGLFunctions;
+class RenderContext;
 
 // What a bind of a picture texture needs from the texture: its 2-D name and the sampling settings, which the
 // renderer applies at every bind so that changing them never rebuilds the texture.
@@ -25,3 +32,49 @@ void ApplyTextureSampling(QOpenGLFunctions* functions, const sTextureSampling& s
 
 // Whether the current context offers anisotropic filtering; asked once per process, with a context current.
 bool HasAnisotropicFiltering();
+
+// How UploadPictureTexture sent its picture.
+enum eTextureUploadPath : int
+{
+    TextureUploadNone,        // no picture, or none of a layout below
+    TextureUploadWhole,       // at its own size, in one piece
+    TextureUploadWholeByRows, // at its own size, row by row: its packed rows are not 4-byte aligned
+    TextureUploadResampled,   // resized row by row to powers of two within the size limits
+};
+
+// The layouts pictures go up in: gray bytes, RGB and RGBA of bytes or floats, packed.
+enum class eTexelLayout
+{
+    Gray8,
+    Rgb8,
+    RgbFloat,
+    Rgba8,
+    RgbaFloat,
+};
+
+// Fills row, width texels of the layout, with line `line` of `lines` of a picture resized on its way up.
+using TextureRowResampler = std::function<void(eTexelLayout layout, void* row, int width, int line, int lines)>;
+
+// GL thread, context current. The picture as a new mip-mapped 2-D texture in texture: wrap from the sampling,
+// filters trilinear whatever its filtering (binds apply that), the greatest anisotropy offered. Sides go up at
+// the nearest power of two within maxSide and the driver's limit; a picture already of that size goes up whole,
+// any other through resample row by row. A null picture, or one of no layout above (gray is taken as bytes
+// only), leaves the texture without contents. A failed allocation is logged as a warning.
+eTextureUploadPath UploadPictureTexture(RenderContext* context, GlTexture& texture, const sTextureSampling& sampling,
+                                        IImage* picture, int maxSide, const TextureRowResampler& resample);
+
+// The texels of a cube map's faces: half floats (the environment) or bytes (its irradiance).
+enum class eCubeTexels
+{
+    HalfFloat,
+    Byte,
+};
+
+// GL thread, context current. A new cube map in texture, linear and clamped, its faces 0-5 made from the
+// panorama through the orientation into face (square, RGB), each uploaded as it is made.
+void UploadCubeMapTexture(RenderContext* context, GlTexture& texture, IImage* face, const IImage* panorama,
+                          const glm::mat4& orientation, eCubeTexels texels);
+
+// GL thread, context current. The RGBA byte picture as a new 2-D texture in texture, linear and clamped,
+// without mip-maps: a lookup table.
+void UploadTableTexture(RenderContext* context, GlTexture& texture, IImage& table);

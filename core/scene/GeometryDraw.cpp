@@ -3,7 +3,10 @@
 
 #include "geometry/OptimizeMesh.h"
 #include "materials/MaterialRenderState.h"
+#include "render/DrawCalls.h"
+#include "render/GlDeletionQueue.h"
 #include "render/MaterialProgram.h"
+#include "render/PositionAttributes.h"
 #include "render/RenderContext.h"
 #include "render/RenderState.h"
 #include "scene/MeshNode.h"
@@ -13,83 +16,6 @@
 #include "ISkeleton.h"
 
 #include <QOpenGLExtraFunctions>
-
-namespace {
-
-bool IsBuffer(QOpenGLFunctions* gl, GLuint name)
-{
-    return name && gl->glIsBuffer(name);
-}
-
-const void* ByteOffset(uint64_t offset)
-{
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
-}
-
-// The renderer's own programs read positions and, from chunks with skin, joints and weights.
-class PositionAttributes
-{
-public:
-    PositionAttributes(QOpenGLFunctions* gl, int position, int joints, int weights)
-        : m_gl(gl), m_locations{position, joints, weights}
-    {
-    }
-
-    void Point(const sDrawChunk& chunk)
-    {
-        const bool skinned = chunk.HasSkinStream();
-        Set(0, 3, 24, 0, true);
-        Set(1, 4, 32, chunk.skinOffset, skinned);
-        Set(2, 4, 32, chunk.skinOffset + 16, skinned);
-    }
-
-    void Disable()
-    {
-        for (int location : m_locations) {
-            if (location >= 0)
-                m_gl->glDisableVertexAttribArray(static_cast<GLuint>(location));
-        }
-    }
-
-private:
-    void Set(int which, int size, int stride, uint64_t offset, bool present)
-    {
-        const int location = m_locations[which];
-        if (location < 0)
-            return;
-        if (!present) {
-            m_gl->glDisableVertexAttribArray(static_cast<GLuint>(location));
-            return;
-        }
-        m_gl->glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, stride,
-                                    ByteOffset(offset));
-        m_gl->glEnableVertexAttribArray(static_cast<GLuint>(location));
-    }
-
-    QOpenGLFunctions* m_gl;
-    int m_locations[3];
-};
-
-std::vector<uint16_t> EdgeIndices(const std::vector<uint32_t>& indices)
-{
-    std::vector<uint16_t> edges;
-    edges.reserve(2 * indices.size());
-    for (size_t first = 0; first + 2 < indices.size(); first += 3) {
-        const uint16_t i0 = static_cast<uint16_t>(indices[first]);
-        const uint16_t i1 = static_cast<uint16_t>(indices[first + 1]);
-        const uint16_t i2 = static_cast<uint16_t>(indices[first + 2]);
-        edges.insert(edges.end(), {i0, i1, i1, i2, i2, i0});
-    }
-    return edges;
-}
-
-void UnbindBuffers(QOpenGLFunctions* gl)
-{
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-}
-
-} // namespace
 
 void Geometry::SetRenderContext(RenderContext* context, bool lightmapMode)
 {
@@ -161,16 +87,16 @@ void Geometry::Draw(sRenderState& state)
     }
     if (AreAllLayersTransparent(m_pMaterial)) {
         // Back faces first, so that the near side of a transparent surface blends over its far side.
-        m_pGL->glEnable(GL_CULL_FACE);
-        m_pGL->glCullFace(GL_FRONT);
+        SetFaceCullingEnabled(m_pGL, true);
+        SetCulledFaces(m_pGL, eCulledFaces::Front);
         DrawPass(state);
-        m_pGL->glCullFace(GL_BACK);
+        SetCulledFaces(m_pGL, eCulledFaces::Back);
         DrawPass(state);
     } else {
-        m_pGL->glDisable(GL_CULL_FACE);
+        SetFaceCullingEnabled(m_pGL, false);
         DrawPass(state);
-        m_pGL->glEnable(GL_CULL_FACE);
-        m_pGL->glCullFace(GL_BACK);
+        SetFaceCullingEnabled(m_pGL, true);
+        SetCulledFaces(m_pGL, eCulledFaces::Back);
     }
 }
 
@@ -202,15 +128,13 @@ void Geometry::DrawPass(sRenderState& state)
         if (!program || !program->Begin(state, layer))
             continue;
         for (const sDrawChunk& chunk : m_chunks) {
-            if (!IsBuffer(m_pGL, chunk.vertexBuffer) || !IsBuffer(m_pGL, chunk.indexBuffer))
+            if (!chunk.BindTriangles(m_pGL))
                 continue;
-            m_pGL->glBindBuffer(GL_ARRAY_BUFFER, chunk.vertexBuffer);
-            m_pGL->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.indexBuffer);
             program->SetGeometryAttributes(chunk);
-            m_pGL->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            chunk.DrawTriangles(m_pGL);
         }
         program->End();
-        UnbindBuffers(m_pGL);
+        UnbindDrawChunkBuffers(m_pGL);
     }
 }
 
@@ -220,15 +144,13 @@ void Geometry::DrawPositionsOnly(int positionAttribute, int jointsAttribute, int
         return;
     PositionAttributes attributes(m_pGL, positionAttribute, jointsAttribute, weightsAttribute);
     for (const sDrawChunk& chunk : m_chunks) {
-        if (!IsBuffer(m_pGL, chunk.vertexBuffer) || !IsBuffer(m_pGL, chunk.indexBuffer))
+        if (!chunk.BindTriangles(m_pGL))
             continue;
-        m_pGL->glBindBuffer(GL_ARRAY_BUFFER, chunk.vertexBuffer);
-        m_pGL->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.indexBuffer);
         attributes.Point(chunk);
-        m_pGL->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        chunk.DrawTriangles(m_pGL);
         attributes.Disable();
     }
-    UnbindBuffers(m_pGL);
+    UnbindDrawChunkBuffers(m_pGL);
 }
 
 void Geometry::DrawWireframe(int positionAttribute, int jointsAttribute, int weightsAttribute)
@@ -237,24 +159,13 @@ void Geometry::DrawWireframe(int positionAttribute, int jointsAttribute, int wei
         return;
     PositionAttributes attributes(m_pGL, positionAttribute, jointsAttribute, weightsAttribute);
     for (sDrawChunk& chunk : m_chunks) {
-        if (!chunk.edgeBuffer) {
-            m_pGL->glGenBuffers(1, &chunk.edgeBuffer);
-            if (chunk.edgeBuffer) {
-                const std::vector<uint16_t> edges = EdgeIndices(chunk.indices);
-                m_pGL->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.edgeBuffer);
-                m_pGL->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(uint16_t) * edges.size()),
-                                    edges.data(), GL_STATIC_DRAW);
-            }
-        }
-        if (!IsBuffer(m_pGL, chunk.vertexBuffer) || !IsBuffer(m_pGL, chunk.edgeBuffer))
+        if (!chunk.BindEdges(m_pGL))
             continue;
-        m_pGL->glBindBuffer(GL_ARRAY_BUFFER, chunk.vertexBuffer);
-        m_pGL->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.edgeBuffer);
         attributes.Point(chunk);
-        m_pGL->glDrawElements(GL_LINES, static_cast<GLsizei>(2 * chunk.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        chunk.DrawEdges(m_pGL);
         attributes.Disable();
     }
-    UnbindBuffers(m_pGL);
+    UnbindDrawChunkBuffers(m_pGL);
 }
 
 void Geometry::ReleaseDrawChunkBuffers()
@@ -273,9 +184,5 @@ void Geometry::ReleaseDrawChunkBuffers()
 
 void Geometry::DeletePendingBuffers()
 {
-    for (auto name = m_pendingBufferDeletes.rbegin(); name != m_pendingBufferDeletes.rend(); ++name) {
-        if (*name && m_pGL->glIsBuffer(*name))
-            m_pGL->glDeleteBuffers(1, &*name);
-    }
-    m_pendingBufferDeletes.clear();
+    DeleteBuffersNow(m_pGL, m_pendingBufferDeletes);
 }

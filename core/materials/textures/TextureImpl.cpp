@@ -3,7 +3,6 @@
 #include "materials/XmlDocumentText.h"
 #include "materials/XmlLimits.h"
 #include "materials/textures/TextureLoadCommand.h"
-#include "render/GlDeletionQueue.h"
 #include "render/MaterialProgram.h"
 
 #include "Exceptions.h"
@@ -82,14 +81,8 @@ TextureImpl::TextureImpl(IParameterOwner* owner, int id, int type)
         connect(images, &IImageManager::imageUpdated, this, &TextureImpl::onImageUpdated, Qt::DirectConnection);
 }
 
-TextureImpl::~TextureImpl()
-{
-    // A queue that is gone took its GL context along: the names need no deleting.
-    if (const std::shared_ptr<GlDeletionQueue> queue = m_pDeletionQueue.lock()) {
-        queue->DeleteTextureLater(m_glTexture);
-        queue->DeleteTextureLater(m_glCubeTexture);
-    }
-}
+// The GL names go to the queue of the context they were made under, or are dropped once it is gone.
+TextureImpl::~TextureImpl() = default;
 
 IBooleanParameter* TextureImpl::GetEnabledParameter()
 {
@@ -384,7 +377,7 @@ bool TextureImpl::IsActive() const
 sTextureSampling TextureImpl::GetSampling() const
 {
     sTextureSampling sampling;
-    sampling.texture = m_glTexture;
+    sampling.texture = m_texture.GetName();
     sampling.wrapX = m_wrapX.GetValue();
     sampling.wrapY = m_wrapY.GetValue();
     sampling.filtering = m_filtering.GetValue();
@@ -394,7 +387,7 @@ sTextureSampling TextureImpl::GetSampling() const
 sMaterialTexture TextureImpl::GetMaterialTexture() const
 {
     sMaterialTexture binding;
-    if (!IsActive() || !m_glTexture)
+    if (!IsActive() || !m_texture.GetName())
         return binding;
     binding.sampling = GetSampling();
     if (m_bTransform)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/AdoptedRenderContext.h"
+#include "render/GlTexture.h"
 #include "render/TextureGl.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
@@ -17,7 +19,6 @@
 #include <atomic>
 #include <memory>
 
-class GlDeletionQueue;
 class IImageManager;
 class QDomDocument;
 class QDomElement;
@@ -149,13 +150,13 @@ public:
     void UpdateEnvironmentCubeMap(float blur, const glm::mat4& orientation, RenderContext* context);
     // The 32-texel irradiance cube map of the environment, held in the 2-D texture's name.
     void UpdateIrradianceCubeMap(const glm::mat4& orientation, RenderContext* context);
-    GLuint GetGLTexture() const { return m_glTexture; }
+    GLuint GetGLTexture() const { return m_texture.GetName(); }
     // The next render pass rebuilds the 2-D (or irradiance) texture and the environment cube map: a setting they
     // are made with (blur, orientation) changed.
     void MarkGLDataOutOfDate();
     bool IsGLTextureUpToDate() const { return m_bGLTextureUpToDate; }
     bool IsCubeTextureUpToDate() const { return m_bCubeTextureUpToDate; }
-    GLuint GetGLCubeTexture() const { return m_glCubeTexture; }
+    GLuint GetGLCubeTexture() const { return m_cubeTexture.GetName(); }
     // What a bind of the 2-D texture applies (ApplyTextureSampling).
     sTextureSampling GetSampling() const;
     // What a material program binds (MaterialProgram::BindMaterialTexture): the sampling and the transform while
@@ -163,14 +164,7 @@ public:
     sMaterialTexture GetMaterialTexture() const;
 
     // How the last UpdateGLTexture sent its picture, for tests.
-    enum eUploadPath
-    {
-        UploadNone,
-        UploadWhole,
-        UploadWholeByRows,
-        UploadResampled,
-    };
-    eUploadPath GetLastUploadPath() const { return m_eLastUpload; }
+    eTextureUploadPath GetLastUploadPath() const { return m_eLastUpload; }
     // The panorama size the last cube map was sampled from, after any reduction and blur, and its face size.
     QSize GetLastCubeSource() const { return m_lastCubeSource; }
     int GetLastCubeFaceSize() const { return m_iLastCubeFaceSize; }
@@ -182,9 +176,8 @@ public slots:
 private:
     bool IsSingleValue() const;
     IImageManager* ImageManager() const;
-    // Forgets the GL names when the context's deletion queue is not the one they were made under.
+    // Forgets the GL names when the context is not the one they were made under.
     void AdoptRenderContext(RenderContext* context);
-    void DeleteGLTexture(GLuint& name, RenderContext* context);
     void SetWorkingImage(std::shared_ptr<IImage> image);
 
     IParameterOwner* m_pOwner;
@@ -220,12 +213,12 @@ private:
     glm::vec4 m_cropRect = glm::vec4(0.0f, 0.0f, 1.0f, 1.0f);
     bool m_bHasAlpha = false;
 
-    std::weak_ptr<GlDeletionQueue> m_pDeletionQueue;
-    GLuint m_glTexture = 0;
-    GLuint m_glCubeTexture = 0;
+    AdoptedRenderContext m_renderContext;
+    GlTexture m_texture;
+    GlTexture m_cubeTexture;
     std::atomic<bool> m_bGLTextureUpToDate{false};
     std::atomic<bool> m_bCubeTextureUpToDate{false};
-    eUploadPath m_eLastUpload = UploadNone;
+    eTextureUploadPath m_eLastUpload = TextureUploadNone;
     QSize m_lastCubeSource;
     int m_iLastCubeFaceSize = 0;
 };

@@ -82,7 +82,7 @@ TEST_F(TextureUploadGl, APictureOfNoPowerOfTwoIsResampledRowByRow)
     LogCapture log;
     texture.UpdateGLTexture(Context());
 
-    EXPECT_EQ(texture.GetLastUploadPath(), TextureImpl::UploadResampled);
+    EXPECT_EQ(texture.GetLastUploadPath(), TextureUploadResampled);
     EXPECT_TRUE(log.Captured().contains("INFO Allocating RGB8 texture(1) 512x256"));
     ASSERT_EQ(TextureSize(texture.GetGLTexture()), QSize(512, 256));
     std::vector<uint8_t> texels(512 * 256 * 3);
@@ -110,16 +110,16 @@ TEST_F(TextureUploadGl, TheUploadPathFollowsTheSizeAndTheRowAlignment)
         const char* name;
         int width;
         int height;
-        TextureImpl::eUploadPath path;
+        eTextureUploadPath path;
         QSize size;
     };
     // clang-format off
     const sRow rows[] = {
-        {"PowersOfTwo", 512, 256, TextureImpl::UploadWhole, {512, 256}},
-        {"JustBelow", 510, 256, TextureImpl::UploadResampled, {512, 256}},
-        {"UnalignedRows", 2, 2, TextureImpl::UploadWholeByRows, {2, 2}},
-        {"AlignedRows", 4, 4, TextureImpl::UploadWhole, {4, 4}},
-        {"Wide", 4096, 1024, TextureImpl::UploadResampled, {2048, 1024}},
+        {"PowersOfTwo", 512, 256, TextureUploadWhole, {512, 256}},
+        {"JustBelow", 510, 256, TextureUploadResampled, {512, 256}},
+        {"UnalignedRows", 2, 2, TextureUploadWholeByRows, {2, 2}},
+        {"AlignedRows", 4, 4, TextureUploadWhole, {4, 4}},
+        {"Wide", 4096, 1024, TextureUploadResampled, {2048, 1024}},
     };
     // clang-format on
     for (const sRow& row : rows) {

@@ -1,7 +1,7 @@
 #include "scene/callouts/CalloutNode.h"
 
 #include "materials/textures/TextureFileNames.h"
-#include "render/GlDeletionQueue.h"
+#include "render/DrawCalls.h"
 #include "render/MaterialProgram.h"
 #include "render/PowerOfTwo.h"
 #include "render/RenderContext.h"
@@ -39,8 +39,8 @@ constexpr int WrapClamp = 1;
 constexpr int VertexStride = 20;
 constexpr float DegreesPerRadian = 57.29578f;
 
-// Creates the buffer when the name is 0, sized for the vertices, then replaces its contents from byte 0.
-void UploadVertices(QOpenGLExtraFunctions* gl, GLuint& buffer, const std::vector<sVertex>& positions,
+// Interleaves the vertices into the buffer, which is made sized for them when it has no name yet.
+void UploadVertices(RenderContext* context, GlBuffer& buffer, const std::vector<sVertex>& positions,
                     const std::vector<glm::vec2>& texCoords)
 {
     std::vector<float> vertices;
@@ -49,15 +49,7 @@ void UploadVertices(QOpenGLExtraFunctions* gl, GLuint& buffer, const std::vector
         const glm::vec3& p = positions[index].position;
         vertices.insert(vertices.end(), {p.x, p.y, p.z, texCoords[index].x, texCoords[index].y});
     }
-    const auto bytes = GLsizeiptr(vertices.size() * sizeof(float));
-    if (!buffer) {
-        gl->glGenBuffers(1, &buffer);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        gl->glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-    }
-    gl->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    gl->glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    buffer.WriteVertices(context, vertices.data(), vertices.size() * sizeof(float));
 }
 
 } // namespace
@@ -108,10 +100,6 @@ CalloutNode::~CalloutNode()
 {
     disconnect(m_styleChangedConnection);
     disconnect(m_listChangedConnection);
-    if (const std::shared_ptr<GlDeletionQueue> queue = m_pDeletionQueue.lock()) {
-        queue->DeleteBufferLater(m_labelBuffer);
-        queue->DeleteBufferLater(m_leaderBuffer);
-    }
 }
 
 eSceneElementType CalloutNode::GetType()
@@ -217,7 +205,7 @@ void CalloutNode::SetRenderContext(RenderContext* context, bool lightmapMode)
         }
         content.UpdateGLTexture(context);
         m_leaderTexture.UpdateGLTexture(context);
-        BuildGeometry(context->GetFunctions());
+        BuildGeometry(context);
     } else {
         UpdateTextImage();
         UpdateLeaderTexture();
@@ -315,35 +303,35 @@ bool CalloutNode::UpdateScreenRect(const sRenderState& view, const glm::mat4& vi
 void CalloutNode::Draw(QOpenGLExtraFunctions* gl)
 {
     // Programs belong to the renderer whose queue this is; once it is gone they are too.
-    if (!m_pLabelProgram || m_pDeletionQueue.expired())
+    if (!m_pLabelProgram || m_renderContext.IsGone())
         return;
-    gl->glDisable(GL_CULL_FACE);
+    SetFaceCullingEnabled(gl, false);
     const glm::mat4 matrix = GetScreenMatrix();
     const float opacity = m_screenRect.opacity;
     CalloutStyleImpl* style = GetCurrentStyle();
-    if (!m_leaderPositions.empty() && style && m_pLeaderProgram && m_leaderBuffer) {
-        gl->glBindBuffer(GL_ARRAY_BUFFER, m_leaderBuffer);
+    if (!m_leaderPositions.empty() && style && m_pLeaderProgram && m_leaderBuffer.GetName()) {
+        m_leaderBuffer.BindVertices(gl);
         const glm::vec3 line = glm::vec3(style->GetLineColorParameter()->GetValue());
         if (m_pLeaderProgram->BeginSimple(matrix, m_leaderTexture.GetMaterialTexture(),
                                           glm::vec4(line * opacity, opacity))) {
             m_pLeaderProgram->SetSimpleAttributes(VertexStride);
-            gl->glDrawArrays(GL_TRIANGLE_FAN, 0, 6);
+            DrawTriangleFan(gl, 6);
             m_pLeaderProgram->End();
         }
     }
-    if (m_labelBuffer) {
-        gl->glBindBuffer(GL_ARRAY_BUFFER, m_labelBuffer);
+    if (m_labelBuffer.GetName()) {
+        m_labelBuffer.BindVertices(gl);
         glm::vec4 color(opacity);
         if (!IsText())
             color = glm::vec4(glm::vec3(m_image.GetValue()) * opacity, opacity);
         if (m_pLabelProgram->BeginSimple(matrix, GetContentTexture().GetMaterialTexture(), color)) {
             m_pLabelProgram->SetSimpleAttributes(VertexStride);
-            gl->glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+            DrawTriangleFan(gl, 4);
             m_pLabelProgram->End();
         }
     }
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl->glEnable(GL_CULL_FACE);
+    GlBuffer::UnbindVertices(gl);
+    SetFaceCullingEnabled(gl, true);
 }
 
 bool CalloutNode::HitTest(const glm::vec2& point) const
@@ -471,7 +459,7 @@ void CalloutNode::UpdateLeaderTexture()
     m_leaderTexture.OnParameterChanged(ParameterIds::TextureRepeat);
 }
 
-void CalloutNode::BuildGeometry(QOpenGLExtraFunctions* gl)
+void CalloutNode::BuildGeometry(RenderContext* context)
 {
     const glm::vec2 size = GetContentSize();
     const float a = size.x;
@@ -481,8 +469,8 @@ void CalloutNode::BuildGeometry(QOpenGLExtraFunctions* gl)
                         {glm::vec3(a, -b, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)},
                         {glm::vec3(-a, -b, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)}};
     m_labelTexCoords = {glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 1.0f), glm::vec2(1.0f, 0.0f), glm::vec2(0.0f, 0.0f)};
-    if (gl)
-        UploadVertices(gl, m_labelBuffer, m_labelPositions, m_labelTexCoords);
+    if (context)
+        UploadVertices(context, m_labelBuffer, m_labelPositions, m_labelTexCoords);
 
     m_leaderPositions.clear();
     m_leaderTexCoords.clear();
@@ -490,25 +478,19 @@ void CalloutNode::BuildGeometry(QOpenGLExtraFunctions* gl)
     if (style && style->GetFlags() & CalloutStyleImpl::FlagLeaderLine)
         BuildCalloutLeader(size, m_offset.GetValue(), style->GetLineWidthParameter()->GetValue(), m_scale.GetValue(),
                            m_leaderPositions, m_leaderTexCoords);
-    if (gl && !m_leaderPositions.empty())
-        UploadVertices(gl, m_leaderBuffer, m_leaderPositions, m_leaderTexCoords);
+    if (context && !m_leaderPositions.empty())
+        UploadVertices(context, m_leaderBuffer, m_leaderPositions, m_leaderTexCoords);
 }
 
 void CalloutNode::AdoptRenderContext(RenderContext* context)
 {
-    const std::weak_ptr<GlDeletionQueue> queue = context->GetDeletionQueue();
-    if (IsSameDeletionQueue(m_pDeletionQueue, queue))
+    if (!m_renderContext.Adopt(context))
         return;
     // Names made under another context mean nothing in this one, and the programs were its renderer's.
-    if (const std::shared_ptr<GlDeletionQueue> old = m_pDeletionQueue.lock()) {
-        old->DeleteBufferLater(m_labelBuffer);
-        old->DeleteBufferLater(m_leaderBuffer);
-    }
-    m_labelBuffer = 0;
-    m_leaderBuffer = 0;
+    m_labelBuffer.Release();
+    m_leaderBuffer.Release();
     m_pLabelProgram = nullptr;
     m_pLeaderProgram = nullptr;
-    m_pDeletionQueue = queue;
 }
 
 TextureImpl& CalloutNode::GetContentTexture()

@@ -2,6 +2,8 @@
 
 #include "materials/textures/TextureColorParameterImpl.h"
 #include "materials/textures/TextureImpl.h"
+#include "render/AdoptedRenderContext.h"
+#include "render/GlBuffer.h"
 #include "scene/annotations/TapActionNode.h"
 #include "scene/callouts/CalloutStyleEnumParamImpl.h"
 #include "scene/parameters/BooleanParameterImpl.h"
@@ -23,7 +25,6 @@
 #include <vector>
 
 class CalloutStyleImpl;
-class GlDeletionQueue;
 class ICalloutStyle;
 class MaterialProgram;
 class QOpenGLExtraFunctions;
@@ -132,8 +133,8 @@ public:
     const std::vector<glm::vec2>& GetLabelTexCoords() const { return m_labelTexCoords; }
     const std::vector<sVertex>& GetLeaderPositions() const { return m_leaderPositions; }
     const std::vector<glm::vec2>& GetLeaderTexCoords() const { return m_leaderTexCoords; }
-    GLuint GetLabelBuffer() const { return m_labelBuffer; }
-    GLuint GetLeaderBuffer() const { return m_leaderBuffer; }
+    GLuint GetLabelBuffer() const { return m_labelBuffer.GetName(); }
+    GLuint GetLeaderBuffer() const { return m_leaderBuffer.GetName(); }
 
 public slots:
     // A style's parameter changed: repaints when it is the current style.
@@ -147,9 +148,9 @@ private:
     void SelectCurrentStyle();
     void UpdateTextImage();
     void UpdateLeaderTexture();
-    // The CPU copies, uploaded with GL functions.
-    void BuildGeometry(QOpenGLExtraFunctions* gl);
-    // Forgets the buffers and programs made under another context's queue.
+    // The CPU copies, uploaded with a context.
+    void BuildGeometry(RenderContext* context);
+    // Forgets the buffers and programs made under another context.
     void AdoptRenderContext(RenderContext* context);
     TextureImpl& GetContentTexture();
     // The renderer's program for the mask; none until the renderer has a program cache.
@@ -173,14 +174,14 @@ private:
     // Empty for none (a picture callout); style ids are never empty.
     QString m_sCurrentStyleId;
 
-    std::weak_ptr<GlDeletionQueue> m_pDeletionQueue;
-    // Owned by the program cache of the renderer whose queue m_pDeletionQueue is.
+    AdoptedRenderContext m_renderContext;
+    // Owned by the program cache of the renderer of m_renderContext.
     MaterialProgram* m_pLabelProgram = nullptr;
     MaterialProgram* m_pLeaderProgram = nullptr;
     uint64_t m_labelProgramMask = 0;
     uint64_t m_leaderProgramMask = 0;
-    GLuint m_labelBuffer = 0;
-    GLuint m_leaderBuffer = 0;
+    GlBuffer m_labelBuffer;
+    GlBuffer m_leaderBuffer;
 
     std::vector<sVertex> m_labelPositions;
     std::vector<glm::vec2> m_labelTexCoords;
