@@ -12,13 +12,13 @@
 #include "TestDocument.h"
 
 #include "app/Application.h"
-#include "materials/TextureImpl.h"
-#include "scene/CalloutLabel.h"
-#include "scene/CalloutNode.h"
-#include "scene/CalloutStyleImpl.h"
-#include "scene/CalloutStyleManager.h"
-#include "scene/NoteNode.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/Scene.h"
+#include "scene/callouts/CalloutLabel.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/CalloutStyleImpl.h"
+#include "scene/callouts/CalloutStyleManager.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "RecordingOwner.h"
 

@@ -15,10 +15,10 @@
 #include "TestDocument.h"
 
 #include "geometry/BoundingBox.h"
-#include "geometry/DecalMeshSubdivider.h"
-#include "geometry/DecalProjector.h"
 #include "geometry/OptimizeMesh.h"
-#include "scene/Camera.h"
+#include "geometry/decal/DecalMeshSubdivider.h"
+#include "geometry/decal/DecalProjector.h"
+#include "scene/camera/Camera.h"
 
 #include "IBooleanParameter.h"
 #include "ParameterIds.h"

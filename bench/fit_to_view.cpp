@@ -5,7 +5,7 @@
 
 #include "RatioReporter.h"
 
-#include "scene/FitToView.h"
+#include "scene/camera/FitToView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "BenchApplication.h"
 #include "RatioReporter.h"
 
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 
 #include "RecordingOwner.h"
 

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build-tsan
-programs=(CoreSceneTests CoreAppTests CoreMaterialsTests)
+programs=(CoreSceneTests CoreCameraTests CoreAppTests CoreMaterialsTests)
 # Files the programs read beside themselves, which the full build makes: the library's environment picture, its
 # metal tables and materials.
 data=(LibraryEnvironments LibraryMetals LibraryMaterials)

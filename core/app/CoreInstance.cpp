@@ -7,7 +7,7 @@
 #include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
 #include "scene/SceneImportCommand.h"
-#include "scene/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotImpl.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"

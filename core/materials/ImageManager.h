@@ -1,5 +1,8 @@
 #pragma once
 
+#include "materials/ImageConversion.h"
+#include "materials/ImageResampling.h"
+
 #include "IImageManagerExtended.h"
 
 #include <QMap>
@@ -68,36 +71,13 @@ public:
 
     // Implementation only
 
-    // Rows [first, last) of one conversion chunk.
-    struct sRowChunk
-    {
-        int first;
-        int last;
-    };
-    // The rows of a conversion cut into at most 50 chunks of ceil(rowCount / 50) rows each, the last one cut at
-    // rowCount; no chunk for no rows.
+    // See ImageConversion.h.
+    using sRowChunk = ::sRowChunk;
     static std::vector<sRowChunk> CutRows(int rowCount);
 
-    // One tap of a resampling window: the index of the first component of a source pixel within its row (rows
-    // pass) or of a source row within the picture (columns pass; ResizeImage's own column windows hold row
-    // numbers), and its weight.
-    struct sContribution
-    {
-        int offset;
-        double weight;
-    };
-    // Every window of one resampling pass, computed once: tapCapacity taps apart, with how many taps each holds. A
-    // table handed to several passes keeps its storage.
-    struct sContributionTable
-    {
-        std::vector<sContribution> taps;
-        std::vector<int> tapCounts;
-        int tapCapacity = 0;
-    };
-    // One resampling pass with the scale target length / source length along it: ResampleRows changes the width
-    // (heights equal), ResampleColumns the height (widths equal). Source and target share format and data type,
-    // and the filter is one of eResizeFilter's values; bytes are rounded and clamped, floats stored unclamped.
-    // ResizeImage runs the same two passes interleaved, target row by target row.
+    // See ImageResampling.h (ResampleImageRows, ResampleImageColumns).
+    using sContribution = ::sContribution;
+    using sContributionTable = ::sContributionTable;
     static void ResampleRows(IImage* source, IImage* target, double scale, IImageManager::eResizeFilter filter,
                              sContributionTable& contributions);
     static void ResampleColumns(IImage* source, IImage* target, double scale, IImageManager::eResizeFilter filter,

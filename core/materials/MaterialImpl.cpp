@@ -2,8 +2,8 @@
 
 #include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialManager.h"
-#include "materials/TextureImpl.h"
 #include "materials/XmlLimits.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/parameters/ModificationLock.h"
 
 #include "IModelLoader.h"

@@ -1,6 +1,6 @@
 #include "materials/MaterialLayerImpl.h"
 
-#include "materials/TextureFileNames.h"
+#include "materials/textures/TextureFileNames.h"
 
 #include "IFileNameParameter.h"
 #include "ParameterIds.h"

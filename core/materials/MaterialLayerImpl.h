@@ -1,8 +1,8 @@
 #pragma once
 
 #include "materials/IndexOfRefractionImpl.h"
-#include "materials/TextureColorParameterImpl.h"
-#include "materials/TextureScalarParameterImpl.h"
+#include "materials/textures/TextureColorParameterImpl.h"
+#include "materials/textures/TextureScalarParameterImpl.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"

@@ -3,9 +3,9 @@
 #include "materials/IndexOfRefractionImpl.h"
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialLayerImpl.h"
-#include "materials/TextureColorParameterImpl.h"
-#include "materials/TextureImpl.h"
-#include "materials/TextureScalarParameterImpl.h"
+#include "materials/textures/TextureColorParameterImpl.h"
+#include "materials/textures/TextureImpl.h"
+#include "materials/textures/TextureScalarParameterImpl.h"
 #include "scene/parameters/Finite.h"
 
 #include "ColorUtils.h"

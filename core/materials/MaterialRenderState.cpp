@@ -3,7 +3,7 @@
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialManager.h"
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 
 #include "IBooleanParameter.h"
 #include "IImage.h"

@@ -1,12 +1,12 @@
 #include "scene/ElementListEdit.h"
 
-#include "scene/CalloutStyleImpl.h"
-#include "scene/CalloutStyleManager.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
 #include "scene/animation/AnimationManager.h"
 #include "scene/animation/StartupAnimationsImpl.h"
+#include "scene/callouts/CalloutStyleImpl.h"
+#include "scene/callouts/CalloutStyleManager.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "scene/Scene.h"
 
 #include "scene/Geometry.h"
-#include "scene/MergeMeshesCommand.h"
 #include "scene/MeshNode.h"
-#include "scene/MeshRegrouping.h"
-#include "scene/MoveMeshesCommand.h"
+#include "scene/meshedits/MergeMeshesCommand.h"
+#include "scene/meshedits/MeshRegrouping.h"
+#include "scene/meshedits/MoveMeshesCommand.h"
 
 #include "IApplicationContext.h"
 #include "IEditNormals.h"

@@ -1,8 +1,8 @@
 #include "scene/Scene.h"
 
 #include "scene/Geometry.h"
-#include "scene/ModifyAnimationKeyframeCommand.h"
-#include "scene/PlaybackStep.h"
+#include "scene/animation/ModifyAnimationKeyframeCommand.h"
+#include "scene/animation/PlaybackStep.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "IAnimation.h"

@@ -1,7 +1,7 @@
 #include "scene/Scene.h"
 
 #include "materials/MaterialRenderState.h"
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/SceneStateCommand.h"
 
 #include "IApplicationContext.h"

@@ -1,10 +1,10 @@
 #include "scene/Scene.h"
 
-#include "scene/CalloutNode.h"
-#include "scene/DecalNode.h"
-#include "scene/ImageNode.h"
 #include "scene/MeshNode.h"
-#include "scene/NoteNode.h"
+#include "scene/annotations/DecalNode.h"
+#include "scene/annotations/ImageNode.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/NoteNode.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 
 #include "scene/Scene.h"
 
-#include "materials/TextureFileNames.h"
-#include "scene/MaterialCommand.h"
+#include "materials/textures/TextureFileNames.h"
+#include "scene/meshedits/MaterialCommand.h"
 
 #include "Exceptions.h"
 #include "IApplicationContext.h"

@@ -3,9 +3,9 @@
 #include "materials/MaterialRenderState.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
 #include "scene/parameters/SceneLockGuard.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 #include "IMaterial.h"
 #include "IMaterialManager.h"

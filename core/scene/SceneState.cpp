@@ -1,6 +1,6 @@
 #include "scene/Scene.h"
 
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/parameters/SceneLockGuard.h"
 #include "scene/parameters/ValueConversions.h"
 

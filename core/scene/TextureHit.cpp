@@ -1,6 +1,6 @@
 #include "scene/TextureHit.h"
 
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/Geometry.h"
 #include "scene/RayHit.h"
 #include "scene/TexCoordWrap.h"

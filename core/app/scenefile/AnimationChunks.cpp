@@ -23,12 +23,6 @@ namespace {
 
 constexpr quint32 TrackTypeMask = 0xFF;
 
-// Null in the check pass, so that nothing there can reach the document.
-Scene* SceneToApply(const sSceneReading& reading)
-{
-    return reading.apply ? reading.scene : nullptr;
-}
-
 void WriteFloats(SceneChunkWriter& out, const std::vector<float>& values)
 {
     if (values.empty())

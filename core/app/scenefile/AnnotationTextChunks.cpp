@@ -3,7 +3,7 @@
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "scene/CalloutStyleEnumParamImpl.h"
+#include "scene/callouts/CalloutStyleEnumParamImpl.h"
 
 #include "IIntegerParameter.h"
 #include "IStringParameter.h"

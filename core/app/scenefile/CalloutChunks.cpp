@@ -4,8 +4,8 @@
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
-#include "scene/CalloutNode.h"
-#include "scene/CalloutStyleEnumParamImpl.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/CalloutStyleEnumParamImpl.h"
 
 #include "IEnumParameter.h"
 #include "IIntegerParameter.h"

@@ -5,9 +5,9 @@
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "scene/CalloutStyleImpl.h"
-#include "scene/CalloutStyleManager.h"
 #include "scene/Scene.h"
+#include "scene/callouts/CalloutStyleImpl.h"
+#include "scene/callouts/CalloutStyleManager.h"
 
 #include "IColorParameter.h"
 #include "IEnumParameter.h"

@@ -4,7 +4,7 @@
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "scene/DecalNode.h"
+#include "scene/annotations/DecalNode.h"
 
 #include "IBooleanParameter.h"
 #include "IScalarParameter.h"

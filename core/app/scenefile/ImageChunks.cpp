@@ -4,7 +4,7 @@
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
-#include "scene/ImageNode.h"
+#include "scene/annotations/ImageNode.h"
 #include "scene/parameters/FileNameParameterImpl.h"
 
 #include "IBooleanParameter.h"

@@ -16,7 +16,7 @@
 #include "scene/MeshNode.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/snapshots/SnapshotEnumParamImpl.h"
 
 #include "IBooleanParameter.h"
 #include "IEnumParameter.h"

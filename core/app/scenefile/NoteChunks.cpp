@@ -3,7 +3,7 @@
 #include "app/scenefile/AnnotationTextChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "scene/NoteNode.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "IIntegerParameter.h"
 #include "IStringParameter.h"

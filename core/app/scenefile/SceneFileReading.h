@@ -90,6 +90,12 @@ struct sSceneReading
     QSet<QString> idsInUse;
 };
 
+// The scene a chunk reader applies to: null in the check pass, so that nothing there can reach the document.
+inline Scene* SceneToApply(const sSceneReading& reading)
+{
+    return reading.apply ? reading.scene : nullptr;
+}
+
 // The check pass's second half: inflates every stream noted in reading.streamChecks, keeping nothing, on this
 // thread and on free threads of the global pool (one a core at most, each for 1 MiB or more of the streams),
 // and returns when all are done. Throws SceneLoaderException with the

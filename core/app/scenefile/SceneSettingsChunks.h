@@ -12,7 +12,8 @@ class SceneChunkWriter;
 struct sSceneReading;
 struct sSceneWriting;
 
-// Scene-level chunks: the scene name, the settings with the start-up list, the metadata and the camera.
+// Scene-level chunks: the scene name, the settings with the start-up list and the metadata (the camera's are in
+// CameraChunks.h).
 // The readers are called with the reader inside the chunk just opened (before its own fields) and leave it
 // there; the caller closes the chunk. Every reader reads the same fields in the check pass (see
 // sSceneReading) and applies nothing there.
@@ -46,9 +47,3 @@ QVariantMap ReadMetadata(sSceneReading& reading);
 // The map of an older 0xFF000001 chunk (QDataStream at Qt_4_6, read from a buffer bounded to its length; a
 // stream error gives an empty map); "Metadata reading error." likewise.
 QVariantMap ReadLegacyMetadata(sSceneReading& reading);
-
-// 0xFF000301 with its value chunks and the tracks of the camera's node. The reader starts from the camera's
-// initial state (target 0, distance 0), forces projection 0, reads the tracks into the camera's node and
-// applies the state once at the end.
-void WriteCamera(sSceneWriting& writing, Scene& scene);
-void ReadCamera(sSceneReading& reading);

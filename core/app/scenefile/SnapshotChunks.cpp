@@ -9,8 +9,8 @@
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/SceneSettingsChunks.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 #include "Exceptions.h"
 #include "IBooleanParameter.h"
@@ -58,12 +58,6 @@ const sSnapshotSwitch SnapshotSwitches[] = {
     {SceneChunk::SnapshotHasBackground, &SnapshotImpl::GetHasBackgroundParameter},
 };
 // clang-format on
-
-// Null in the check pass, so that nothing there can reach the document.
-Scene* SceneToApply(const sSceneReading& reading)
-{
-    return reading.apply ? reading.scene : nullptr;
-}
 
 [[noreturn]] void ThrowSnapshotError()
 {

@@ -3,6 +3,7 @@
 #include "app/SimpleMaterialCreator.h"
 #include "app/scenefile/AnimationChunks.h"
 #include "app/scenefile/CalloutStyleChunks.h"
+#include "app/scenefile/CameraChunks.h"
 #include "app/scenefile/GeometryChunks.h"
 #include "app/scenefile/MaterialChunks.h"
 #include "app/scenefile/NodeChunks.h"

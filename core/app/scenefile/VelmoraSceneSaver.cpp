@@ -2,6 +2,7 @@
 
 #include "app/scenefile/AnimationChunks.h"
 #include "app/scenefile/CalloutStyleChunks.h"
+#include "app/scenefile/CameraChunks.h"
 #include "app/scenefile/MaterialChunks.h"
 #include "app/scenefile/NodeChunks.h"
 #include "app/scenefile/SceneChunkWriter.h"

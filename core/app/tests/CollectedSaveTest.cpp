@@ -5,7 +5,7 @@
 #include "QtPrinters.h"
 
 #include "app/Application.h"
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/Scene.h"
 
 #include "Exceptions.h"

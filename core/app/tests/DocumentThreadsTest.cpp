@@ -1,8 +1,8 @@
 #include "NativeSceneFiles.h"
 
-#include "scene/CalloutNode.h"
-#include "scene/ImageNode.h"
-#include "scene/NoteNode.h"
+#include "scene/annotations/ImageNode.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "IMaterialManager.h"
 #include "IStringParameter.h"

@@ -2,11 +2,11 @@
 #include "QtPrinters.h"
 
 #include "app/scenefile/VelmoraSceneSaver.h"
-#include "scene/SnapshotCommands.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
 #include "scene/animation/AddAnimationCommand.h"
 #include "scene/animation/AnimationManager.h"
+#include "scene/snapshots/SnapshotCommands.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 #include "ClassKeys.h"
 #include "IModelSaversRegistry.h"

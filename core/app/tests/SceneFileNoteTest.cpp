@@ -11,9 +11,9 @@
 #include "app/scenefile/NoteChunks.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
-#include "scene/CalloutStyleImpl.h"
-#include "scene/CalloutStyleManager.h"
-#include "scene/NoteNode.h"
+#include "scene/callouts/CalloutStyleImpl.h"
+#include "scene/callouts/CalloutStyleManager.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "IBooleanParameter.h"
 #include "IEnumParameter.h"

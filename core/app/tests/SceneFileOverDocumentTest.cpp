@@ -3,8 +3,8 @@
 #include "QtPrinters.h"
 
 #include "app/scenefile/VelmoraSceneSaver.h"
-#include "scene/SnapshotImpl.h"
-#include "scene/SnapshotManager.h"
+#include "scene/snapshots/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 #include "IMaterialManager.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/Application.h"
 #include "app/CoreInstance.h"
-#include "scene/CalloutStyleImpl.h"
-#include "scene/CalloutStyleManager.h"
+#include "scene/callouts/CalloutStyleImpl.h"
+#include "scene/callouts/CalloutStyleManager.h"
 
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"

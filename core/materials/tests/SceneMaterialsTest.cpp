@@ -1,5 +1,5 @@
-#include "scene/MaterialCommand.h"
 #include "scene/Scene.h"
+#include "scene/meshedits/MaterialCommand.h"
 
 #include "MeshTestScene.h"
 #include "TestDocument.h"

@@ -3,8 +3,8 @@
 #include "render/MaterialProgram.h"
 #include "render/RenderContext.h"
 #include "render/RenderState.h"
-#include "scene/CalloutNode.h"
 #include "scene/Scene.h"
+#include "scene/callouts/CalloutNode.h"
 
 #include "TestDocument.h"
 

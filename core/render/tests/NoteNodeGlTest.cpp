@@ -1,9 +1,9 @@
 #include "GlTest.h"
 
 #include "render/RenderContext.h"
-#include "scene/ImagePlacement.h"
-#include "scene/NoteNode.h"
 #include "scene/Scene.h"
+#include "scene/annotations/ImagePlacement.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "TestDocument.h"
 

@@ -1,7 +1,7 @@
 #include "GlTest.h"
 
-#include "materials/TextureColorParameterImpl.h"
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureColorParameterImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/Scene.h"
 
 #include "TestDocument.h"

@@ -1,6 +1,6 @@
 #include "GlTest.h"
 
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "render/RenderContext.h"
 #include "render/TextureGl.h"
 

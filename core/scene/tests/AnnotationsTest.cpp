@@ -1,10 +1,10 @@
-#include "scene/CalloutNode.h"
-#include "scene/DecalNode.h"
-#include "scene/ImageNode.h"
-#include "scene/MoveCalloutAnchorPointCommand.h"
-#include "scene/NoteNode.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
+#include "scene/annotations/DecalNode.h"
+#include "scene/annotations/ImageNode.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/MoveCalloutAnchorPointCommand.h"
+#include "scene/callouts/NoteNode.h"
 
 #include "materials/tests/TestImageCodecs.h"
 

@@ -1,7 +1,7 @@
 #include "scene/ElementListEdit.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotManager.h"
 #include "scene/animation/AnimationManager.h"
+#include "scene/snapshots/SnapshotManager.h"
 
 #include "TestDocument.h"
 

@@ -1,7 +1,7 @@
-#include "scene/Camera.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/TexCoordWrap.h"
+#include "scene/camera/Camera.h"
 
 #include "CameraTestSupport.h"
 #include "EmbreeTestScene.h"

@@ -1,6 +1,6 @@
 #include "scene/animation/AnimationImpl.h"
 #include "scene/animation/AnimationManager.h"
-#include "scene/Camera.h"
+#include "scene/camera/Camera.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/parameters/BooleanParameterImpl.h"
@@ -8,7 +8,7 @@
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/snapshots/SnapshotEnumParamImpl.h"
 #include "scene/parameters/StringParameterImpl.h"
 
 #include "CameraTestSupport.h"

@@ -3,7 +3,7 @@
 #include "materials/MaterialManager.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotImpl.h"
+#include "scene/snapshots/SnapshotImpl.h"
 
 #include "FakeSceneReader.h"
 #include "MeshTestScene.h"

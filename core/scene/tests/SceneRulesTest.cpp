@@ -1,5 +1,5 @@
-#include "materials/TextureColorParameterImpl.h"
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureColorParameterImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/parameters/BooleanParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ScalarParameterImpl.h"

@@ -1,4 +1,4 @@
-#include "materials/TextureImpl.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/TextureHit.h"
 
 #include "RecordingOwner.h"

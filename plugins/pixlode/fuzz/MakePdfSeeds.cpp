@@ -15,32 +15,6 @@
 
 namespace {
 
-// Body of a stream object holding the data as it is.
-QByteArray Stream(const QByteArray& data, const QByteArray& entries = {})
-{
-    return "<< /Length " + QByteArray::number(data.size()) + entries + " >>\nstream\n" + data + "\nendstream";
-}
-
-// A file of the objects, numbered from 1, the first the catalog; with the cross-reference table they need, or with
-// the trailer alone pointing nowhere, so that the reader rebuilds the table.
-QByteArray HandWritten(const std::vector<QByteArray>& objects, bool crossReferences = true)
-{
-    QByteArray file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<int> offsets;
-    for (size_t index = 0; index < objects.size(); ++index) {
-        offsets.push_back(file.size());
-        file += QByteArray::number(int(index + 1)) + " 0 obj\n" + objects[index] + "\nendobj\n";
-    }
-    const int table = file.size();
-    if (crossReferences) {
-        file += "xref\n0 " + QByteArray::number(int(objects.size() + 1)) + "\n0000000000 65535 f \n";
-        for (const int offset : offsets)
-            file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    }
-    return file + "trailer\n<< /Size " + QByteArray::number(int(objects.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(crossReferences ? table : 9) + "\n%%EOF\n";
-}
-
 // One page of the entries (its boxes and rotation) and resources, drawn by the content; further objects from 5 on.
 QByteArray OnePage(const QByteArray& page, const QByteArray& resources, const QByteArray& content,
                    const std::vector<QByteArray>& more = {}, bool crossReferences = true)

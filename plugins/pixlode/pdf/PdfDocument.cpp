@@ -1,5 +1,7 @@
 #include "PdfDocument.h"
 
+#include "PdfPageTree.h"
+
 #include <QImage>
 #include <QPdfDocument>
 
@@ -55,6 +57,9 @@ PdfDocument::~PdfDocument() = default;
 bool PdfDocument::Open(const QByteArray& data, const QString& password)
 {
     Close();
+    // Qt's PDF module never returns from loading these.
+    if (HasCyclicPageTree(data))
+        return false;
     m_buffer.setData(data);
     m_buffer.open(QIODevice::ReadOnly);
     m_pDocument = std::make_unique<QPdfDocument>();

@@ -3,6 +3,7 @@
 #include "SceneFileTestBytes.h"
 
 #include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/CameraChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"

@@ -1,9 +1,9 @@
 #include "SceneChunkPass.h"
 #include "SceneFileTestBytes.h"
 
-#include "scene/Camera.h"
 #include "scene/Scene.h"
-#include "scene/SnapshotEnumParamImpl.h"
+#include "scene/camera/Camera.h"
+#include "scene/snapshots/SnapshotEnumParamImpl.h"
 
 #include "GlmPrinters.h"
 #include "QtPrinters.h"

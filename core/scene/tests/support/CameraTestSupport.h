@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/Camera.h"
+#include "scene/camera/Camera.h"
 
 #include "IVec3Parameter.h"
 

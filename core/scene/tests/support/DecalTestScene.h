@@ -1,11 +1,11 @@
 #pragma once
 
 #include "geometry/GeometryData.h"
-#include "scene/DecalNode.h"
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
+#include "scene/annotations/DecalNode.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "IScalarParameter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/TapActionNode.h"
+#include "scene/annotations/TapActionNode.h"
 
 #include <vector>
 
