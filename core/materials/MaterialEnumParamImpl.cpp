@@ -1,7 +1,6 @@
 #include "materials/MaterialEnumParamImpl.h"
 
 #include "materials/MaterialManager.h"
-#include "scene/parameters/SetParameterCommand.h"
 #include "scene/parameters/WorkerObjects.h"
 
 #include "IMaterial.h"
@@ -9,7 +8,7 @@
 #include "ParameterIds.h"
 
 MaterialEnumParamImpl::MaterialEnumParamImpl(IMaterialManager* manager, int id, IParameterOwner* owner)
-    : ParameterImplBase(id, owner), m_pManager(manager)
+    : ListChoiceParamImpl(id, owner, eRepeatedChoice::Ignored), m_pManager(manager)
 {
     // Documents are read on worker threads, but the panels and the scene's users talk to the parameter on the
     // document's thread.
@@ -50,41 +49,24 @@ QString MaterialEnumParamImpl::GetItemText(int index) const
 
 int MaterialEnumParamImpl::GetValue() const
 {
-    if (m_sGuid.isEmpty() || !m_pManager)
+    if (GetChosenId().isEmpty() || !m_pManager)
         return 0;
     const int count = int(m_pManager->GetMaterialCount());
     for (int material = 0; material < count; ++material) {
-        if (m_pManager->GetMaterial(material)->GetGuid() == m_sGuid)
+        if (m_pManager->GetMaterial(material)->GetGuid() == GetChosenId())
             return material + 1;
     }
     return 0;
 }
 
-void MaterialEnumParamImpl::SetValue(int index)
-{
-    const QString guid = GuidAt(index);
-    if (guid == m_sGuid)
-        return;
-    PushCommand(new SetParameterCommand<MaterialEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
-                                                                        &m_sGuid, m_sGuid, guid));
-}
-
-void MaterialEnumParamImpl::SetValueNoUndo(int index)
-{
-    SetMaterialGuid(GuidAt(index));
-}
-
 const QString& MaterialEnumParamImpl::GetMaterialGuid() const
 {
-    return m_sGuid;
+    return GetChosenId();
 }
 
 void MaterialEnumParamImpl::SetMaterialGuid(const QString& guid)
 {
-    if (guid == m_sGuid)
-        return;
-    m_sGuid = guid;
-    emit changed();
+    AssignChosenId(guid);
 }
 
 void MaterialEnumParamImpl::onMaterialsListChanged()
@@ -100,11 +82,11 @@ void MaterialEnumParamImpl::onMaterialChanged(const IMaterial*, int id)
 
 void MaterialEnumParamImpl::onMaterialGuidUpdated(const QString& oldGuid, const QString& newGuid)
 {
-    if (m_sGuid == oldGuid)
-        m_sGuid = newGuid;
+    if (GetChosenId() == oldGuid)
+        StoreChosenId(newGuid);
 }
 
-QString MaterialEnumParamImpl::GuidAt(int index) const
+QString MaterialEnumParamImpl::IdAt(int index) const
 {
     if (!m_pManager || index < 1 || index > int(m_pManager->GetMaterialCount()))
         return QString();

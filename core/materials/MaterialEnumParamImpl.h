@@ -1,8 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
-
-#include "IEnumParameter.h"
+#include "scene/parameters/ListChoiceParamImpl.h"
 
 #include <QPointer>
 
@@ -14,11 +12,11 @@ class IMaterialManager;
 // reordering and renaming, and it follows the material through the new GUID each of its edits (and their undo)
 // gives it. A GUID that no listed material has (a removed material) is kept and reads as 0, so undoing the
 // removal shows the material again. Unlike other enumerations the setters do not clamp: an index outside
-// 1..material count stores the empty text.
+// 1..material count stores the empty text. Choosing the chosen material again changes nothing.
 //
 // Lives in the application object's thread whatever thread made it. The manager may go first: the parameter
 // then offers only "none".
-class MaterialEnumParamImpl : public ParameterImplBase<IEnumParameter>
+class MaterialEnumParamImpl : public ListChoiceParamImpl
 {
     Q_OBJECT
 
@@ -32,10 +30,6 @@ public:
     // Empty for index < 1; an index beyond the list throws the manager's InvalidParameterException.
     QString GetItemText(int index) const override;
     int GetValue() const override;
-    // One undoable "Set parameter <id>" through the owner; consecutive choices merge.
-    void SetValue(int index) override;
-    // Emits changed(); the owner is not told.
-    void SetValueNoUndo(int index) override;
 
     // Implementation only API.
     // Empty when none is chosen.
@@ -52,8 +46,7 @@ public slots:
     void onMaterialGuidUpdated(const QString& oldGuid, const QString& newGuid);
 
 private:
-    QString GuidAt(int index) const;
+    QString IdAt(int index) const override;
 
     QPointer<IMaterialManager> m_pManager;
-    QString m_sGuid;
 };

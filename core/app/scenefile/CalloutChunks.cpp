@@ -1,9 +1,7 @@
 #include "app/scenefile/CalloutChunks.h"
 
-#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/AnnotationTextChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
-#include "app/scenefile/SceneFileExceptions.h"
-#include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
 #include "scene/callouts/CalloutNode.h"
@@ -21,6 +19,38 @@ namespace {
 CalloutStyleEnumParamImpl& StyleChoice(CalloutNode& callout)
 {
     return *static_cast<CalloutStyleEnumParamImpl*>(callout.GetStyleParameter());
+}
+
+// The picture, placement and visibility chunks into the callout (null in the check pass); false for another id.
+bool ReadCalloutOwnChunk(sSceneReading& reading, quint32 id, CalloutNode* callout)
+{
+    SceneChunkReader& in = reading.in;
+    switch (id) {
+    case SceneChunk::CalloutPicture:
+        ReadTextureColorChunk(reading, callout ? callout->GetImageParameter() : nullptr);
+        return true;
+    case SceneChunk::CalloutOffset: {
+        const glm::vec2 offset = in.ReadVec2();
+        if (callout)
+            callout->GetOffsetParameter()->SetValueNoUndo(offset);
+        return true;
+    }
+    case SceneChunk::CalloutScale:
+    case SceneChunk::CalloutVisibilityAngle:
+    case SceneChunk::CalloutVisibilityDistance: {
+        const float value = in.ReadFloat();
+        if (!callout)
+            return true;
+        IScalarParameter* parameter =
+            id == SceneChunk::CalloutScale             ? static_cast<ICalloutNode*>(callout)->GetScaleParameter()
+            : id == SceneChunk::CalloutVisibilityAngle ? callout->GetVisibilityAngleParameter()
+                                                       : callout->GetVisibilityDistanceParameter();
+        parameter->SetValueNoUndo(value);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -45,81 +75,27 @@ void WriteCalloutData(sSceneWriting& writing, Node& node)
     out.WriteFloatChunk(SceneChunk::CalloutScale, static_cast<ICalloutNode*>(callout)->GetScaleParameter()->GetValue());
     out.WriteFloatChunk(SceneChunk::CalloutVisibilityAngle, callout->GetVisibilityAngleParameter()->GetValue());
     out.WriteFloatChunk(SceneChunk::CalloutVisibilityDistance, callout->GetVisibilityDistanceParameter()->GetValue());
-    const int priority = callout->GetRenderingPriorityParameter()->GetValue();
-    if (priority != 0)
-        out.WriteUint32Chunk(SceneChunk::RenderingPriority, quint32(priority));
-    WriteTapAction(writing, *callout);
+    WriteAnnotationPriorityAndTapAction(writing, callout->GetRenderingPriorityParameter()->GetValue(), *callout);
     out.EndChunk();
 }
 
 void ReadCalloutData(sSceneReading& reading, Node* node)
 {
-    CalloutNode* callout = nullptr;
-    if (reading.apply) {
-        callout = qobject_cast<CalloutNode*>(node);
-        if (!callout)
-            throw SceneLoaderException(QStringLiteral("Callout reading error."));
+    CalloutNode* callout = AnnotationNodeToRead<CalloutNode>(reading, node, "Callout");
+    sAnnotationChunks chunks;
+    chunks.textChunk = SceneChunk::CalloutText;
+    chunks.styleChunk = SceneChunk::CalloutStyle;
+    if (callout) {
+        chunks.text = callout->GetTextParameter();
+        chunks.style = &StyleChoice(*callout);
+        chunks.priority = callout->GetRenderingPriorityParameter();
+        chunks.tapAction = callout;
     }
-    SceneChunkReader& in = reading.in;
-    const quint32 type = in.ReadUint32();
+    const quint32 type = reading.in.ReadUint32();
     if (callout)
         callout->GetCalloutTypeParameter()->SetValueNoUndo((type & 1) ? CalloutTypeText : CalloutTypeImage);
-    in.SkipToSubchunks();
-    while (in.IsInsideChunk()) {
-        const quint32 id = in.OpenChunk();
-        switch (id) {
-        case SceneChunk::CalloutText: {
-            const QString text = in.ReadString();
-            if (callout)
-                callout->GetTextParameter()->SetValueNoUndo(text);
-            break;
-        }
-        case SceneChunk::CalloutStyle: {
-            // An id the document does not list reads as the Default style.
-            const QString styleId = in.ReadString();
-            if (callout)
-                StyleChoice(*callout).SetStyleId(styleId);
-            break;
-        }
-        case SceneChunk::CalloutPicture:
-            ReadTextureColorChunk(reading, callout ? callout->GetImageParameter() : nullptr);
-            break;
-        case SceneChunk::CalloutOffset: {
-            const glm::vec2 offset = in.ReadVec2();
-            if (callout)
-                callout->GetOffsetParameter()->SetValueNoUndo(offset);
-            break;
-        }
-        case SceneChunk::CalloutScale: {
-            const float scale = in.ReadFloat();
-            if (callout)
-                static_cast<ICalloutNode*>(callout)->GetScaleParameter()->SetValueNoUndo(scale);
-            break;
-        }
-        case SceneChunk::CalloutVisibilityAngle: {
-            const float angle = in.ReadFloat();
-            if (callout)
-                callout->GetVisibilityAngleParameter()->SetValueNoUndo(angle);
-            break;
-        }
-        case SceneChunk::CalloutVisibilityDistance: {
-            const float distance = in.ReadFloat();
-            if (callout)
-                callout->GetVisibilityDistanceParameter()->SetValueNoUndo(distance);
-            break;
-        }
-        case SceneChunk::RenderingPriority: {
-            const auto priority = qint32(in.ReadUint32());
-            if (callout)
-                callout->GetRenderingPriorityParameter()->SetValueNoUndo(priority);
-            break;
-        }
-        default:
-            ReadTapActionChunk(reading, id, callout);
-            break;
-        }
-        in.CloseChunk();
-    }
+    ReadAnnotationSubchunks(reading, chunks,
+                            [&reading, callout](quint32 id) { return ReadCalloutOwnChunk(reading, id, callout); });
     // The parameters that depend on the type follow it, and a text callout paints its label.
     if (callout)
         callout->OnParameterChanged(ParameterIds::CalloutType);

@@ -1,9 +1,7 @@
 #include "app/scenefile/ImageChunks.h"
 
-#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/AnnotationTextChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
-#include "app/scenefile/SceneFileExceptions.h"
-#include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/TextureSlotChunks.h"
 #include "scene/annotations/ImageNode.h"
@@ -39,51 +37,33 @@ void WriteImageData(sSceneWriting& writing, Node& node)
     out.EndChunkData();
     const auto* fileName = static_cast<const FileNameParameterImpl*>(image->GetFileNameParameter());
     out.WriteStringChunk(SceneChunk::ImageFile, fileName->GetPathToSave(writing.context));
-    const int priority = image->GetRenderingPriorityParameter()->GetValue();
-    if (priority != 0)
-        out.WriteUint32Chunk(SceneChunk::RenderingPriority, quint32(priority));
-    WriteTapAction(writing, *image);
+    WriteAnnotationPriorityAndTapAction(writing, image->GetRenderingPriorityParameter()->GetValue(), *image);
     out.EndChunk();
 }
 
 void ReadImageData(sSceneReading& reading, Node* node)
 {
-    ImageNode* image = nullptr;
-    if (reading.apply) {
-        image = qobject_cast<ImageNode*>(node);
-        if (!image)
-            throw SceneLoaderException(QStringLiteral("Image reading error."));
+    ImageNode* image = AnnotationNodeToRead<ImageNode>(reading, node, "Image");
+    if (image) {
         image->SetViewTransform(node->GetPositionParameter()->GetValue(), node->GetRotationParameter()->GetValue(),
                                 node->GetScaleParameter()->GetValue());
     }
-    SceneChunkReader& in = reading.in;
-    const quint32 flags = in.ReadUint32();
+    const quint32 flags = reading.in.ReadUint32();
+    sAnnotationChunks chunks;
     if (image) {
         image->GetResizeWithViewportParameter()->SetValueNoUndo((flags & SceneChunk::ImageResizes) != 0);
         image->GetSendToBackParameter()->SetValueNoUndo((flags & SceneChunk::ImageSendToBack) != 0);
+        chunks.priority = image->GetRenderingPriorityParameter();
+        chunks.tapAction = image;
     }
-    in.SkipToSubchunks();
-    while (in.IsInsideChunk()) {
-        const quint32 id = in.OpenChunk();
-        switch (id) {
-        case SceneChunk::ImageFile: {
-            const QString stored = in.ReadString();
-            if (image)
-                SetImageNodePicture(reading, *image, stored);
-            break;
-        }
-        case SceneChunk::RenderingPriority: {
-            const auto priority = qint32(in.ReadUint32());
-            if (image)
-                image->GetRenderingPriorityParameter()->SetValueNoUndo(priority);
-            break;
-        }
-        default:
-            ReadTapActionChunk(reading, id, image);
-            break;
-        }
-        in.CloseChunk();
-    }
+    ReadAnnotationSubchunks(reading, chunks, [&reading, image](quint32 id) {
+        if (id != SceneChunk::ImageFile)
+            return false;
+        const QString stored = reading.in.ReadString();
+        if (image)
+            SetImageNodePicture(reading, *image, stored);
+        return true;
+    });
     // The tap action's parameters show as its type says.
     if (image)
         image->OnParameterChanged(ParameterIds::TapActionType);

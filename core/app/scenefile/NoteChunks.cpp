@@ -1,9 +1,7 @@
 #include "app/scenefile/NoteChunks.h"
 
-#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/AnnotationTextChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
-#include "app/scenefile/SceneFileExceptions.h"
-#include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "scene/callouts/NoteNode.h"
 
@@ -34,54 +32,26 @@ void WriteNoteData(sSceneWriting& writing, Node& node)
     out.EndChunkData();
     out.WriteStringChunk(SceneChunk::NoteText, note->GetTextParameter()->GetValue());
     out.WriteStringChunk(SceneChunk::NoteStyle, note->GetStyleChoice().GetStyleId());
-    const int priority = note->GetRenderingPriorityParameter()->GetValue();
-    if (priority != 0)
-        out.WriteUint32Chunk(SceneChunk::RenderingPriority, quint32(priority));
-    WriteTapAction(writing, *note);
+    WriteAnnotationPriorityAndTapAction(writing, note->GetRenderingPriorityParameter()->GetValue(), *note);
     out.EndChunk();
 }
 
 void ReadNoteData(sSceneReading& reading, Node* node)
 {
-    NoteNode* note = nullptr;
-    if (reading.apply) {
-        note = qobject_cast<NoteNode*>(node);
-        if (!note)
-            throw SceneLoaderException(QStringLiteral("Note reading error."));
+    NoteNode* note = AnnotationNodeToRead<NoteNode>(reading, node, "Note");
+    sAnnotationChunks chunks;
+    chunks.textChunk = SceneChunk::NoteText;
+    chunks.styleChunk = SceneChunk::NoteStyle;
+    if (note) {
         // The node's transform setters refused non-finite values; what they kept is the note's place.
         note->SetViewPosition(node->GetPositionParameter()->GetValue());
+        chunks.text = note->GetTextParameter();
+        chunks.style = &note->GetStyleChoice();
+        chunks.priority = note->GetRenderingPriorityParameter();
+        chunks.tapAction = note;
     }
-    SceneChunkReader& in = reading.in;
-    in.ReadUint32();
-    in.SkipToSubchunks();
-    while (in.IsInsideChunk()) {
-        const quint32 id = in.OpenChunk();
-        switch (id) {
-        case SceneChunk::NoteText: {
-            const QString text = in.ReadString();
-            if (note)
-                note->GetTextParameter()->SetValueNoUndo(text);
-            break;
-        }
-        case SceneChunk::NoteStyle: {
-            // An id the document does not list reads as the Default style.
-            const QString styleId = in.ReadString();
-            if (note)
-                note->GetStyleChoice().SetStyleId(styleId);
-            break;
-        }
-        case SceneChunk::RenderingPriority: {
-            const auto priority = qint32(in.ReadUint32());
-            if (note)
-                note->GetRenderingPriorityParameter()->SetValueNoUndo(priority);
-            break;
-        }
-        default:
-            ReadTapActionChunk(reading, id, note);
-            break;
-        }
-        in.CloseChunk();
-    }
+    reading.in.ReadUint32();
+    ReadAnnotationSubchunks(reading, chunks);
     // Takes the chosen style and paints the note here, on the reading thread.
     if (note)
         note->OnParameterChanged(ParameterIds::NoteStyle);

@@ -2,12 +2,11 @@
 
 #include "scene/callouts/CalloutStyleImpl.h"
 #include "scene/callouts/CalloutStyleManager.h"
-#include "scene/parameters/SetParameterCommand.h"
 
 #include "IStringParameter.h"
 
 CalloutStyleEnumParamImpl::CalloutStyleEnumParamImpl(CalloutStyleManager* manager, int id, IParameterOwner* owner)
-    : ParameterImplBase(id, owner), m_pManager(manager)
+    : ListChoiceParamImpl(id, owner, eRepeatedChoice::Counted), m_pManager(manager)
 {
 }
 
@@ -28,20 +27,7 @@ QString CalloutStyleEnumParamImpl::GetItemText(int index) const
 
 int CalloutStyleEnumParamImpl::GetValue() const
 {
-    return m_pManager->IndexOfGuid(m_sStyleId) + 1;
-}
-
-void CalloutStyleEnumParamImpl::SetValue(int index)
-{
-    // Also when the choice stays: the command then merges with a preceding choice of this parameter.
-    PushCommand(new SetParameterCommand<CalloutStyleEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(),
-                                                                            &m_sStyleId, m_sStyleId, IdAt(index)));
-}
-
-void CalloutStyleEnumParamImpl::SetValueNoUndo(int index)
-{
-    m_sStyleId = IdAt(index);
-    emit changed();
+    return m_pManager->IndexOfGuid(GetChosenId()) + 1;
 }
 
 CalloutStyleImpl* CalloutStyleEnumParamImpl::GetStyle() const
@@ -51,12 +37,12 @@ CalloutStyleImpl* CalloutStyleEnumParamImpl::GetStyle() const
 
 const QString& CalloutStyleEnumParamImpl::GetStyleId() const
 {
-    return m_sStyleId;
+    return GetChosenId();
 }
 
 void CalloutStyleEnumParamImpl::SetStyleId(const QString& id)
 {
-    m_sStyleId = id;
+    StoreChosenId(id);
 }
 
 QString CalloutStyleEnumParamImpl::IdAt(int index) const

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
-
-#include "IEnumParameter.h"
-
-#include <QString>
+#include "scene/parameters/ListChoiceParamImpl.h"
 
 class CalloutStyleImpl;
 class CalloutStyleManager;
@@ -12,7 +8,7 @@ class CalloutStyleManager;
 // The choice of a callout style: option 0 is the built-in Default style, option i the manager's style i - 1. Its
 // value is the chosen style's id, so the choice survives reordering, reads as the Default style while that style
 // is removed and comes back with the undo. Always enabled. The undoable setter always pushes a command.
-class CalloutStyleEnumParamImpl : public ParameterImplBase<IEnumParameter>
+class CalloutStyleEnumParamImpl : public ListChoiceParamImpl
 {
     Q_OBJECT
 
@@ -23,8 +19,6 @@ public:
     int GetCount() const override;
     QString GetItemText(int index) const override;
     int GetValue() const override;
-    void SetValue(int index) override;
-    void SetValueNoUndo(int index) override;
 
     // Implementation only API.
     // The chosen style, the Default style when the stored id is not listed; never null.
@@ -34,8 +28,7 @@ public:
     void SetStyleId(const QString& id);
 
 private:
-    QString IdAt(int index) const;
+    QString IdAt(int index) const override;
 
     CalloutStyleManager* m_pManager;
-    QString m_sStyleId;
 };

@@ -1,7 +1,5 @@
 #include "scene/callouts/FontEnumParamImpl.h"
 
-#include "scene/parameters/SetParameterCommand.h"
-
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -21,15 +19,12 @@ const QStringList& Families()
     return families;
 }
 
-QString FamilyAt(int index)
-{
-    const QStringList& families = Families();
-    return families.at(std::clamp(index, 0, int(families.size()) - 1));
-}
-
 } // namespace
 
-FontEnumParamImpl::FontEnumParamImpl(int id, IParameterOwner* owner) : ParameterImplBase(id, owner) {}
+FontEnumParamImpl::FontEnumParamImpl(int id, IParameterOwner* owner)
+    : ListChoiceParamImpl(id, owner, eRepeatedChoice::Counted, QStringLiteral("Arial"))
+{
+}
 
 bool FontEnumParamImpl::IsEnabled() const
 {
@@ -48,31 +43,21 @@ QString FontEnumParamImpl::GetItemText(int index) const
 
 int FontEnumParamImpl::GetValue() const
 {
-    return std::max(0, int(Families().indexOf(m_sFamily)));
-}
-
-void FontEnumParamImpl::SetValue(int index)
-{
-    // Also when the family stays: the command then merges with a preceding choice of this parameter.
-    PushCommand(new SetParameterCommand<FontEnumParamImpl, QString>(this, SceneOfOwner(GetOwner()), GetId(), &m_sFamily,
-                                                                    m_sFamily, FamilyAt(index)));
-}
-
-void FontEnumParamImpl::SetValueNoUndo(int index)
-{
-    m_sFamily = FamilyAt(index);
-    emit changed();
+    return std::max(0, int(Families().indexOf(GetChosenId())));
 }
 
 const QString& FontEnumParamImpl::GetFamily() const
 {
-    return m_sFamily;
+    return GetChosenId();
 }
 
 void FontEnumParamImpl::SetFamily(const QString& family)
 {
-    if (family == m_sFamily)
-        return;
-    m_sFamily = family;
-    emit changed();
+    AssignChosenId(family);
+}
+
+QString FontEnumParamImpl::IdAt(int index) const
+{
+    const QStringList& families = Families();
+    return families.at(std::clamp(index, 0, int(families.size()) - 1));
 }

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
-
-#include "IEnumParameter.h"
-
-#include <QString>
+#include "scene/parameters/ListChoiceParamImpl.h"
 
 // The choice of a font family among the installed ones (one list per process, filled on first use; "Arial" alone
 // when the system has none). Its value is the family name, which may name a family that is not installed: the
 // index then reads 0 while the name stays and the font system substitutes when drawing. Always enabled. Both
 // setters clamp the index to the list and the undoable one always pushes a command.
-class FontEnumParamImpl : public ParameterImplBase<IEnumParameter>
+class FontEnumParamImpl : public ListChoiceParamImpl
 {
     Q_OBJECT
 
@@ -21,8 +17,6 @@ public:
     int GetCount() const override;
     QString GetItemText(int index) const override;
     int GetValue() const override;
-    void SetValue(int index) override;
-    void SetValueNoUndo(int index) override;
 
     // Implementation only API.
     const QString& GetFamily() const;
@@ -30,5 +24,5 @@ public:
     void SetFamily(const QString& family);
 
 private:
-    QString m_sFamily = QStringLiteral("Arial");
+    QString IdAt(int index) const override;
 };

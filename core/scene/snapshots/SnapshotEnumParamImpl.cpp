@@ -1,6 +1,5 @@
 #include "scene/snapshots/SnapshotEnumParamImpl.h"
 
-#include "scene/parameters/SetParameterCommand.h"
 #include "scene/parameters/WorkerObjects.h"
 #include "scene/snapshots/SnapshotImpl.h"
 #include "scene/snapshots/SnapshotManager.h"
@@ -9,7 +8,7 @@
 #include "ParameterIds.h"
 
 SnapshotEnumParamImpl::SnapshotEnumParamImpl(ISnapshotManager* manager, int id, IParameterOwner* owner)
-    : ParameterImplBase(id, owner), m_pManager(qobject_cast<SnapshotManager*>(manager))
+    : ListChoiceParamImpl(id, owner, eRepeatedChoice::Counted), m_pManager(qobject_cast<SnapshotManager*>(manager))
 {
     // Documents are read on worker threads, but the panels and the scene's users talk to the parameter on the
     // document's thread.
@@ -47,33 +46,17 @@ QString SnapshotEnumParamImpl::GetItemText(int index) const
 
 int SnapshotEnumParamImpl::GetValue() const
 {
-    return m_pManager ? m_pManager->FindSnapshotIndex(m_sIdentifier) + 1 : 0;
-}
-
-void SnapshotEnumParamImpl::SetValue(int index)
-{
-    // Also when the choice stays: the command then merges with a preceding choice of this parameter.
-    PushCommand(new SetParameterCommand<SnapshotEnumParamImpl, QString>(
-        this, SceneOfOwner(GetOwner()), GetId(), &m_sIdentifier, m_sIdentifier, IdentifierAt(index)));
-}
-
-void SnapshotEnumParamImpl::SetValueNoUndo(int index)
-{
-    m_sIdentifier = IdentifierAt(index);
-    emit changed();
+    return m_pManager ? m_pManager->FindSnapshotIndex(GetChosenId()) + 1 : 0;
 }
 
 const QString& SnapshotEnumParamImpl::GetSnapshotId() const
 {
-    return m_sIdentifier;
+    return GetChosenId();
 }
 
 void SnapshotEnumParamImpl::SetSnapshotId(const QString& identifier)
 {
-    if (identifier == m_sIdentifier)
-        return;
-    m_sIdentifier = identifier;
-    emit changed();
+    AssignChosenId(identifier);
 }
 
 void SnapshotEnumParamImpl::onSnapshotChanged(ISnapshot*, int id)
@@ -87,7 +70,7 @@ void SnapshotEnumParamImpl::onSnapshotListChanged(ISnapshot*)
     emit changed();
 }
 
-QString SnapshotEnumParamImpl::IdentifierAt(int index) const
+QString SnapshotEnumParamImpl::IdAt(int index) const
 {
     if (!m_pManager || index < 1 || size_t(index) > m_pManager->GetSnapshotCount())
         return QString();

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "scene/parameters/ParameterImplBase.h"
-
-#include "IEnumParameter.h"
+#include "scene/parameters/ListChoiceParamImpl.h"
 
 #include <QPointer>
 
@@ -14,8 +12,9 @@ class SnapshotManager;
 // 83, a tap action's snapshot 107). Its value is the chosen snapshot's id, so the choice survives reordering,
 // reads as none (0) while that snapshot is removed and comes back with the undo. Entry 0 is none, entry i the
 // snapshot at index i - 1. Always enabled; it follows renames and list changes with changed(). When the
-// manager goes first, only none is left.
-class SnapshotEnumParamImpl : public ParameterImplBase<IEnumParameter>
+// manager goes first, only none is left. Choosing the chosen snapshot again still pushes a command (without undo:
+// emits changed()).
+class SnapshotEnumParamImpl : public ListChoiceParamImpl
 {
     Q_OBJECT
 
@@ -29,9 +28,6 @@ public:
     // "" for 0 and out of range.
     QString GetItemText(int index) const override;
     int GetValue() const override;
-    // Always pushes a "Set parameter <id>" command, also when the choice does not change.
-    void SetValue(int index) override;
-    void SetValueNoUndo(int index) override;
 
     // Implementation only API.
     // The chosen snapshot's id, empty for none. The scene file stores and restores it as text: the setter
@@ -45,8 +41,7 @@ private slots:
     void onSnapshotListChanged(ISnapshot* snapshot);
 
 private:
-    QString IdentifierAt(int index) const;
+    QString IdAt(int index) const override;
 
     QPointer<SnapshotManager> m_pManager;
-    QString m_sIdentifier;
 };

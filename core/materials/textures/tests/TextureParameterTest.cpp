@@ -116,3 +116,32 @@ TEST_F(TextureParameterTest, AnEmptyVariantOrAnEmptyImageKeepsColourAndTexture)
     colour.FromVariantMap({{"color", QVariantList{0.1, 0.2, 0.3}}});
     EXPECT_EQ(colour.GetValue(), glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
 }
+
+TEST_F(TextureParameterTest, BothKindsOwnTheirTextureAndReportItsEditsAsTheirOwn)
+{
+    TextureColorParameterImpl colour(glm::vec3(1.0f), DiffuseColorId, &m_owner, TextureTypeColor);
+    TextureScalarParameterImpl roughness(50.0f, 0.0f, 100.0f, 1, RoughnessId, &m_owner, 0.01f, TextureTypeSingleValue);
+    struct sRow
+    {
+        const char* name;
+        IParameter* parameter;
+        IParameterOwner* textureOwner;
+        ITexture* texture;
+        int id;
+    };
+    const sRow rows[] = {
+        {"colour", &colour, &colour, colour.GetTexture(), DiffuseColorId},
+        {"scalar", &roughness, &roughness, roughness.GetTexture(), RoughnessId},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Found through the meta-object, as every parameter owner is.
+        EXPECT_EQ(row.parameter->qt_metacast("IParameterOwner"), row.textureOwner);
+        QSignalSpy changed(row.parameter, &IParameter::changed);
+        const size_t ownerCalls = m_owner.ChangedIds().size();
+        row.texture->GetBrightnessParameter()->SetValue(0.4f);
+        EXPECT_EQ(changed.count(), 1);
+        ASSERT_EQ(m_owner.ChangedIds().size(), ownerCalls + 1);
+        EXPECT_EQ(m_owner.ChangedIds().back(), row.id);
+    }
+}
