@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "TestTapActionNode.h"
 
-#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/chunks/NodeChunks.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "app/scenefile/VelmoraSceneSaver.h"

@@ -8,7 +8,7 @@
 
 #include "app/Application.h"
 #include "app/CoreInstance.h"
-#include "app/scenefile/NoteChunks.h"
+#include "app/scenefile/chunks/NoteChunks.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/VelmoraSceneSaver.h"
 #include "scene/callouts/CalloutStyleImpl.h"

@@ -5,7 +5,7 @@
 #include "TestFiles.h"
 
 #include "app/scenefile/SceneFileWriting.h"
-#include "app/scenefile/SnapshotChunks.h"
+#include "app/scenefile/chunks/SnapshotChunks.h"
 #include "materials/ImageManager.h"
 
 #include "ClassKeys.h"

@@ -1,6 +1,6 @@
 #include "SceneChunkPass.h"
 
-#include "app/scenefile/AnnotationTextChunks.h"
+#include "app/scenefile/chunks/AnnotationTextChunks.h"
 #include "scene/parameters/IntegerParameterImpl.h"
 #include "scene/parameters/StringParameterImpl.h"
 

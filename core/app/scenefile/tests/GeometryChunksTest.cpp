@@ -1,6 +1,6 @@
 #include "SceneFileTestBytes.h"
 
-#include "app/scenefile/GeometryChunks.h"
+#include "app/scenefile/chunks/GeometryChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"

@@ -2,15 +2,15 @@
 
 #include "SceneFileTestBytes.h"
 
-#include "app/scenefile/AnimationChunks.h"
-#include "app/scenefile/CameraChunks.h"
+#include "app/scenefile/chunks/AnimationChunks.h"
+#include "app/scenefile/chunks/CameraChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "app/scenefile/SceneFileReading.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "app/scenefile/SceneSettingsChunks.h"
+#include "app/scenefile/chunks/SceneSettingsChunks.h"
 
 #include <QBuffer>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "app/scenefile/CalloutStyleChunks.h"
+#include "app/scenefile/chunks/CalloutStyleChunks.h"
 
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"

@@ -1,6 +1,6 @@
-#include "app/scenefile/CameraChunks.h"
+#include "app/scenefile/chunks/CameraChunks.h"
 
-#include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/chunks/AnimationChunks.h"
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"
 #include "app/scenefile/SceneFileChunks.h"

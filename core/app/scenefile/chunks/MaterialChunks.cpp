@@ -1,4 +1,4 @@
-#include "app/scenefile/MaterialChunks.h"
+#include "app/scenefile/chunks/MaterialChunks.h"
 
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"

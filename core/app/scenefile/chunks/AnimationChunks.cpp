@@ -1,4 +1,4 @@
-#include "app/scenefile/AnimationChunks.h"
+#include "app/scenefile/chunks/AnimationChunks.h"
 
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"

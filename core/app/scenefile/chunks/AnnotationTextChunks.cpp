@@ -1,6 +1,6 @@
-#include "app/scenefile/AnnotationTextChunks.h"
+#include "app/scenefile/chunks/AnnotationTextChunks.h"
 
-#include "app/scenefile/NodeChunks.h"
+#include "app/scenefile/chunks/NodeChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "scene/callouts/CalloutStyleEnumParamImpl.h"

@@ -1,6 +1,6 @@
-#include "app/scenefile/NoteChunks.h"
+#include "app/scenefile/chunks/NoteChunks.h"
 
-#include "app/scenefile/AnnotationTextChunks.h"
+#include "app/scenefile/chunks/AnnotationTextChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
 #include "scene/callouts/NoteNode.h"

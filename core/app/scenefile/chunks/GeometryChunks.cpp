@@ -1,4 +1,4 @@
-#include "app/scenefile/GeometryChunks.h"
+#include "app/scenefile/chunks/GeometryChunks.h"
 
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"

@@ -1,4 +1,4 @@
-#include "app/scenefile/TextureSlotChunks.h"
+#include "app/scenefile/chunks/TextureSlotChunks.h"
 
 #include "app/scenefile/SceneChunkReader.h"
 #include "app/scenefile/SceneChunkWriter.h"

@@ -1,4 +1,4 @@
-#include "app/scenefile/PictureChunks.h"
+#include "app/scenefile/chunks/PictureChunks.h"
 
 #include "IImage.h"
 #include "IImageLoader.h"

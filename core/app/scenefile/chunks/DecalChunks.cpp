@@ -1,4 +1,4 @@
-#include "app/scenefile/DecalChunks.h"
+#include "app/scenefile/chunks/DecalChunks.h"
 
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileExceptions.h"

@@ -1,9 +1,9 @@
-#include "app/scenefile/CalloutChunks.h"
+#include "app/scenefile/chunks/CalloutChunks.h"
 
-#include "app/scenefile/AnnotationTextChunks.h"
+#include "app/scenefile/chunks/AnnotationTextChunks.h"
 #include "app/scenefile/SceneFileChunks.h"
 #include "app/scenefile/SceneFileWriting.h"
-#include "app/scenefile/TextureSlotChunks.h"
+#include "app/scenefile/chunks/TextureSlotChunks.h"
 #include "scene/callouts/CalloutNode.h"
 #include "scene/callouts/CalloutStyleEnumParamImpl.h"
 
