@@ -46,6 +46,7 @@ class ICoreRenderer;
 class IImage;
 class ISkeleton;
 class MeshNode;
+class RayBatch;
 class RenderContext;
 
 // What a scene state map holds and what Scene::SetSceneState applies of it. A snapshot's flags word uses the
@@ -369,11 +370,15 @@ public:
     // gets the hit instance's mesh node and geometry in the record and leaves the primitive id, u, v, the
     // face's front normal (in the geometry's coordinates) and whether the ray met the back in it.
     bool IntersectRay(sRayHit& ray);
+    // The same inside the caller's batch, for loops over many rays.
+    bool IntersectRay(sRayHit& ray, const RayBatch& batch);
     // The fraction of light, 0 to 1, passing along the ray (origin and direction set by the caller) over the
     // length; 1 through empty space, 0 at the first geometry with an opaque material. Traces on past
     // transparent geometry; a hit on an instance without mesh node ends the trace with the transmission so
     // far. The caller sets the record's occlusion flag, so that geometry casting no shadow is passed.
     float TraceTransmission(sRayHit& ray, float length);
+    // The same inside the caller's batch, for loops over many rays.
+    float TraceTransmission(sRayHit& ray, float length, const RayBatch& batch);
 
 signals:
     void updateShadow();
