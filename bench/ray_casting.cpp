@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -167,41 +168,37 @@ sPickingScenes& PickingScenes()
     return scenes;
 }
 
-void OursPick(benchmark::State& state)
+// Picking rays through the scene: all in one batch, as a caller casting many rays does, or each in a batch of its
+// own, as a single pick is.
+void PickThroughTheScene(benchmark::State& state, bool oneBatch)
 {
     sPickingScenes& scenes = PickingScenes();
     Scene& scene = scenes.document.GetSceneImpl();
     FlushDenormals();
     size_t hits = 0;
     for (auto _ : state) {
-        const RayBatch batch;
+        std::optional<RayBatch> batch;
+        if (oneBatch)
+            batch.emplace();
         for (const sRay& ray : scenes.rays) {
             sRayHit record;
             Prepare(record.rayHit, ray);
-            hits += scene.IntersectRay(record, batch) ? 1 : 0;
+            hits += (batch ? scene.IntersectRay(record, *batch) : scene.IntersectRay(record)) ? 1 : 0;
         }
     }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
+
+void OursPick(benchmark::State& state)
+{
+    PickThroughTheScene(state, true);
+}
 BENCHMARK(OursPick)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
-// Every cast in a batch of its own, as a single pick is.
 void OursPickSingle(benchmark::State& state)
 {
-    sPickingScenes& scenes = PickingScenes();
-    Scene& scene = scenes.document.GetSceneImpl();
-    FlushDenormals();
-    size_t hits = 0;
-    for (auto _ : state) {
-        for (const sRay& ray : scenes.rays) {
-            sRayHit record;
-            Prepare(record.rayHit, ray);
-            hits += scene.IntersectRay(record) ? 1 : 0;
-        }
-    }
-    benchmark::DoNotOptimize(hits);
-    state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
+    PickThroughTheScene(state, false);
 }
 BENCHMARK(OursPickSingle)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
