@@ -5,9 +5,10 @@
 // The scene: 16 mesh nodes, each a displaced height-field patch of 65,536 triangles placed by its node's
 // transform, with a double-sided material that renders, so that both sides accept the same first hits. One
 // million incoherent rays (origin inside the scene's box, direction uniform on the sphere) traced one at a
-// time on one thread with rtcIntersect1, denormals flushed on both sides (ours sets and restores the mode
-// around every cast, on top): picking rays through Scene::IntersectRay and shadow rays through
-// Scene::TraceTransmission, both against bare rtcIntersect1.
+// time on one thread with rtcIntersect1, denormals flushed on both sides (ours in one RayBatch around each
+// pass over the rays, as a caller casting many rays does): picking rays through Scene::IntersectRay and shadow
+// rays through Scene::TraceTransmission, both against bare rtcIntersect1. A single cast with its own batch is
+// timed too (OursPickSingle), to show what the mode switch around every cast costs.
 // Also the rebuild of one node of 1,048,576 triangles against bare Embree committing the same triangles
 // at high build quality, both sharing their buffers.
 
@@ -18,6 +19,7 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
+#include "scene/RayBatch.h"
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
 
@@ -33,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -165,23 +168,39 @@ sPickingScenes& PickingScenes()
     return scenes;
 }
 
-void OursPick(benchmark::State& state)
+// Picking rays through the scene: all in one batch, as a caller casting many rays does, or each in a batch of its
+// own, as a single pick is.
+void PickThroughTheScene(benchmark::State& state, bool oneBatch)
 {
     sPickingScenes& scenes = PickingScenes();
     Scene& scene = scenes.document.GetSceneImpl();
     FlushDenormals();
     size_t hits = 0;
     for (auto _ : state) {
+        std::optional<RayBatch> batch;
+        if (oneBatch)
+            batch.emplace();
         for (const sRay& ray : scenes.rays) {
             sRayHit record;
             Prepare(record.rayHit, ray);
-            hits += scene.IntersectRay(record) ? 1 : 0;
+            hits += (batch ? scene.IntersectRay(record, *batch) : scene.IntersectRay(record)) ? 1 : 0;
         }
     }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
+
+void OursPick(benchmark::State& state)
+{
+    PickThroughTheScene(state, true);
+}
 BENCHMARK(OursPick)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
+
+void OursPickSingle(benchmark::State& state)
+{
+    PickThroughTheScene(state, false);
+}
+BENCHMARK(OursPickSingle)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
 void OursOcclusion(benchmark::State& state)
 {
@@ -190,11 +209,12 @@ void OursOcclusion(benchmark::State& state)
     FlushDenormals();
     float passed = 0.0f;
     for (auto _ : state) {
+        const RayBatch batch;
         for (const sRay& ray : scenes.rays) {
             sRayHit record;
             Prepare(record.rayHit, ray);
             record.occlusion = 1;
-            passed += scene.TraceTransmission(record, ray.length);
+            passed += scene.TraceTransmission(record, ray.length, batch);
         }
     }
     benchmark::DoNotOptimize(passed);
@@ -306,7 +326,9 @@ int main(int argc, char** argv)
 {
     FlushDenormals();
     CheckAgreement();
-    return RunBenchmarksWithRatios(
-        argc, argv, "OursPick",
-        {{"OursPick", "BarePick", 2.0}, {"OursOcclusion", "BarePick", 2.0}, {"OursRebuild", "BareCommit", 1.2}});
+    return RunBenchmarksWithRatios(argc, argv, "OursPick",
+                                   {{"OursPick", "BarePick", 1.25},
+                                    {"OursOcclusion", "BarePick", 1.25},
+                                    {"OursPickSingle", "BarePick", 2.0},
+                                    {"OursRebuild", "BareCommit", 1.2}});
 }

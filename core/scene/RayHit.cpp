@@ -1,6 +1,6 @@
 #include "scene/RayHit.h"
 
-#include "geometry/FlushDenormalsScope.h"
+#include "scene/RayBatch.h"
 
 #include <cstddef>
 
@@ -11,11 +11,16 @@ sRayContext::sRayContext(sRayHit& ray) : record(&ray)
     rtcInitIntersectContext(&context);
 }
 
-void CastRay(RTCScene scene, sRayHit& ray)
+void CastRay(RTCScene scene, sRayHit& ray, const RayBatch&)
 {
-    const FlushDenormalsScope flushDenormals;
     sRayContext rayContext(ray);
     rtcIntersect1(scene, &rayContext.context, &ray.rayHit);
+}
+
+void CastRay(RTCScene scene, sRayHit& ray)
+{
+    const RayBatch batch;
+    CastRay(scene, ray, batch);
 }
 
 void MakeSegmentRay(sRayHit& ray, const glm::vec3& from, const glm::vec3& to)

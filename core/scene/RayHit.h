@@ -8,6 +8,7 @@
 
 class Geometry;
 class MeshNode;
+class RayBatch;
 
 // The record of one ray every ray caster casts with CastRay (picking, placement, ground shadow, lightmap
 // baking): Embree's ray and hit, and what the geometries' intersection filter learns of the hit.
@@ -31,9 +32,11 @@ struct sRayContext
 };
 
 // Casts the record's ray through the committed scene with rtcIntersect1 and an sRayContext naming the
-// record, denormals flushed for the cast only (see FlushDenormalsScope). Every cast into a scene holding our
-// geometries must come through here: their filter reads any context as an sRayContext. May run on any
-// thread, concurrently with other casts.
+// record, in the batch's floating-point mode (see RayBatch). Every cast into a scene holding our geometries
+// must come through here: their filter reads any context as an sRayContext. May run on any thread,
+// concurrently with other casts.
+void CastRay(RTCScene scene, sRayHit& ray, const RayBatch& batch);
+// One cast in a batch of its own: denormals flushed for the cast only.
 void CastRay(RTCScene scene, sRayHit& ray);
 
 // The segment from `from` to `to`: origin from, unit direction, near distance 0, far distance its length,

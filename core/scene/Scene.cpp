@@ -9,8 +9,6 @@
 #include "IApplicationContext.h"
 #include "IEditNormals.h"
 #include "IGeometry.h"
-#include "IImage.h"
-#include "IImageManager.h"
 #include "ILightmap.h"
 #include "IMaterial.h"
 #include "IMaterialManager.h"
@@ -78,17 +76,11 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
       m_animationLooped(true, ParameterIds::SceneAnimationLooped, &m_dummyOwner),
       m_canSetAnimationKeyframe(false, ParameterIds::SceneCanSetAnimationKeyframe, &m_dummyOwner),
       m_canDeleteAnimationKeyframe(false, ParameterIds::SceneCanDeleteAnimationKeyframe, &m_dummyOwner),
-      m_idSource(RandomElementId), m_calloutStyleManager(this), m_camera(this), m_root(QStringLiteral("Root"), this)
+      m_idSource(RandomElementId), m_calloutStyleManager(this), m_camera(this), m_root(QStringLiteral("Root"), this),
+      m_groundShadow(*this, m_shadowLevel, applicationContext ? applicationContext->GetImageManager() : nullptr)
 {
-    if (IImageManager* images = m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr) {
-        m_pShadowImage = images->CreateImage(256, 256, IImage::Gray, IImage::Byte);
-        m_pShadowDisplayImage = images->CreateImage(256, 256, IImage::Gray, IImage::Byte);
-    }
-
     m_skinningTimer.setSingleShot(true);
-    m_shadowTimer.setSingleShot(true);
     connect(&m_skinningTimer, &QTimer::timeout, this, &Scene::UpdateSkinnedGeometry);
-    connect(&m_shadowTimer, &QTimer::timeout, this, &Scene::StartShadowTask);
     connect(this, &Scene::updateShadow, this, &Scene::onUpdateShadow);
     // Direct: the copy must follow at once, whichever thread assigns the flag.
     connect(
@@ -114,11 +106,8 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
 Scene::~Scene()
 {
     m_skinningTimer.stop();
-    m_shadowTimer.stop();
-    // The task reads the tree and emits through this object: it must be over before either goes.
-    m_bShadowCancel.store(true);
-    if (m_shadowTask.valid())
-        m_shadowTask.wait();
+    // The shadow's task reads the tree and emits through this object: it must be over before either goes.
+    m_groundShadow.Stop();
     {
         std::lock_guard<SceneMutex> hold(m_mutex);
         m_skeletons.clear();

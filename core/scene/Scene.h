@@ -5,6 +5,7 @@
 #include "scene/callouts/CalloutStyleManager.h"
 #include "scene/camera/Camera.h"
 #include "scene/animation/KeyframeClipboard.h"
+#include "scene/GroundShadowState.h"
 #include "scene/parameters/ColorParameterImpl.h"
 #include "scene/parameters/EnumParameterImpl.h"
 #include "scene/parameters/ModificationLock.h"
@@ -34,7 +35,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -46,6 +46,7 @@ class ICoreRenderer;
 class IImage;
 class ISkeleton;
 class MeshNode;
+class RayBatch;
 class RenderContext;
 
 // What a scene state map holds and what Scene::SetSceneState applies of it. A snapshot's flags word uses the
@@ -298,10 +299,10 @@ public:
     // Pictures, box and validity change only under an exclusive hold of the mutex; the renderer reads them
     // under a shared one.
     //
-    // The shadow is computed on a task started by the shadow timer. The task traces under a shared hold and
-    // stores under an exclusive one, each asked for in 10 ms tries after testing the cancel flag that every
-    // LockScene raises: a cancelled task stores, emits and logs nothing, the shadow stays invalid, and the
-    // unlock asks for a new one.
+    // The shadow is computed on a task started by the shadow timer (see GroundShadowState). The task traces
+    // under a shared hold and stores under an exclusive one, each asked for in 10 ms tries after testing the
+    // cancel flag that every LockScene raises: a cancelled task stores, emits and logs nothing, the shadow stays
+    // invalid, and the unlock asks for a new one.
     //
     // The computation for a caller that holds the scene lock exclusively on this thread (an export), on the
     // calling thread, with a cancel flag of its own: others' lock requests wait for it. With the floor off or
@@ -369,11 +370,15 @@ public:
     // gets the hit instance's mesh node and geometry in the record and leaves the primitive id, u, v, the
     // face's front normal (in the geometry's coordinates) and whether the ray met the back in it.
     bool IntersectRay(sRayHit& ray);
+    // The same inside the caller's batch, for loops over many rays.
+    bool IntersectRay(sRayHit& ray, const RayBatch& batch);
     // The fraction of light, 0 to 1, passing along the ray (origin and direction set by the caller) over the
     // length; 1 through empty space, 0 at the first geometry with an opaque material. Traces on past
     // transparent geometry; a hit on an instance without mesh node ends the trace with the transmission so
     // far. The caller sets the record's occlusion flag, so that geometry casting no shadow is passed.
     float TraceTransmission(sRayHit& ray, float length);
+    // The same inside the caller's batch, for loops over many rays.
+    float TraceTransmission(sRayHit& ray, float length, const RayBatch& batch);
 
 signals:
     void updateShadow();
@@ -413,20 +418,8 @@ private:
     void StartSkinningTimer();
     // One keyframe macro of the text (%1 the key frame) running edit on the camera's node and the keyed nodes.
     void EditAnimationKeyframes(const QString& text, void (Node::*edit)(IAnimation*, float));
-    // Shadow computation: see calcShadow.
-    struct sShadowTrace;
-    void StartShadowTask();
-    void ShadowTask();
-    // Traces, blurs and stores; takeHolds for the task, which holds nothing yet. Returns quietly when
-    // cancelled; a failure is logged and leaves the shadow invalid.
-    void ComputeShadow(std::atomic<bool>& cancel, bool takeHolds);
-    // Traces every row on the pool and the calling thread and returns when all are done; the first failure's text,
-    // empty when none. A row stops where it is once cancel is raised.
-    QString TraceShadowRows(sShadowTrace& trace, std::atomic<bool>& cancel);
-    void TraceShadowRow(sShadowTrace& trace, int row, const std::atomic<bool>& cancel);
-    void StoreShadow(const sBoundingBox& box, const std::vector<float>& blurred);
-    // displayed := (red of source - 1) s + 1, remade as grey bytes when null or of another size.
-    void UpdateLightmapImage(std::shared_ptr<IImage>& displayed, const std::shared_ptr<IImage>& source);
+    // The displayed lightmap again from the baked one at the shadow level (see DarkenByShadowLevel).
+    void UpdateDisplayedLightmap();
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);
 
     IApplicationContext* m_pApplicationContext;
@@ -484,14 +477,8 @@ private:
     Camera m_camera;
     Node m_root;
     std::set<ISceneElement*> m_selection;
-    // The computed and the displayed ground shadow, 256 x 256 grey.
-    std::shared_ptr<IImage> m_pShadowImage;
-    std::shared_ptr<IImage> m_pShadowDisplayImage;
-    sBoundingBox m_shadowBox;
-    std::atomic<bool> m_bShadowValid{true};
-    std::atomic<bool> m_bShadowCancel{true};
-    QTimer m_shadowTimer;
-    std::future<void> m_shadowTask;
+    // After the tree and the shadow level its task reads; the destructor stops its task first.
+    GroundShadowState m_groundShadow;
     std::shared_ptr<IImage> m_pBakedLightmap;
     std::shared_ptr<IImage> m_pDisplayedLightmap;
     std::atomic<bool> m_bFrameUpdateGuard{false};

@@ -40,7 +40,7 @@ void SetDefaultTextureValues(TextureImpl& texture, const QString& fileName)
 void Scene::Clear()
 {
     // A running shadow computation lets go at once; no reader may see the tree while it goes.
-    m_bShadowCancel.store(true);
+    m_groundShadow.Cancel();
     std::lock_guard<SceneMutex> hold(m_mutex);
 
     // The selection and the undo history point into the tree: empty them before it goes.

@@ -26,7 +26,7 @@ bool IsGeometricKind(eSceneInternalModification kind)
 
 void Scene::LockScene(eSceneInternalModification kind)
 {
-    m_bShadowCancel.exchange(true);
+    m_groundShadow.Cancel();
     // Only the holder nests without the mutex; a thread that does not hold it waits for the holder's last
     // unlock, so no second thread edits the scene while, say, a load holds it.
     if (m_iLockCount.load() == 0 || !m_mutex.IsHeldByCurrentThread())
@@ -56,7 +56,7 @@ void Scene::UnlockScene(eSceneInternalModification kind)
     const int previous = m_iLockCount.fetch_sub(1);
     if (previous == 1) {
         m_mutex.unlock();
-        if (geometric || !m_bShadowValid.load())
+        if (geometric || !m_groundShadow.IsValid())
             emit updateShadow();
     }
     emit sceneUnlock(kind, previous - 1);
@@ -84,12 +84,12 @@ bool Scene::AdoptSceneLock()
 
 bool Scene::IsShadowValid() const
 {
-    return m_bShadowValid.load();
+    return m_groundShadow.IsValid();
 }
 
 void Scene::SetShadowValid(bool valid)
 {
-    m_bShadowValid.store(valid);
+    m_groundShadow.SetValid(valid);
 }
 
 void Scene::NotifyNodeChanged(const INode* node, eNodeChanged what)

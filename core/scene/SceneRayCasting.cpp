@@ -3,6 +3,7 @@
 #include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
+#include "scene/RayBatch.h"
 #include "scene/TextureHit.h"
 
 #include "Loggers.h"
@@ -43,12 +44,18 @@ void Scene::MakeViewportRay(sRayHit& ray, float x, float y)
 
 bool Scene::IntersectRay(sRayHit& ray)
 {
+    const RayBatch batch;
+    return IntersectRay(ray, batch);
+}
+
+bool Scene::IntersectRay(sRayHit& ray, const RayBatch& batch)
+{
     if (!m_rayScene)
         return false;
     ray.hitMeshNode = nullptr;
     ray.hitGeometry = nullptr;
     ray.backFace = 0;
-    CastRay(m_rayScene, ray);
+    CastRay(m_rayScene, ray, batch);
     const RTCHit& hit = ray.rayHit.hit;
     if (hit.geomID == RTC_INVALID_GEOMETRY_ID || hit.primID == RTC_INVALID_GEOMETRY_ID)
         return false;
@@ -58,6 +65,12 @@ bool Scene::IntersectRay(sRayHit& ray)
 }
 
 float Scene::TraceTransmission(sRayHit& ray, float length)
+{
+    const RayBatch batch;
+    return TraceTransmission(ray, length, batch);
+}
+
+float Scene::TraceTransmission(sRayHit& ray, float length, const RayBatch& batch)
 {
     ray.rayHit.ray.tnear = length * 0.00001f;
     float transmission = 1.0f;
@@ -69,7 +82,7 @@ float Scene::TraceTransmission(sRayHit& ray, float length)
         ray.rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
         ray.rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
         ray.hitGeometry = nullptr;
-        CastRay(m_rayScene, ray);
+        CastRay(m_rayScene, ray, batch);
         if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
             return transmission;
         MeshNode* node = HitInstanceNode(ray);

@@ -1,6 +1,7 @@
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
 #include "scene/MeshNode.h"
+#include "scene/RayBatch.h"
 #include "scene/Scene.h"
 #include "scene/animation/Skeleton.h"
 
@@ -17,7 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -374,3 +381,70 @@ TEST_F(MeshRayCasting, IndicesBeyondTheVerticesGiveNoTrianglesAndOneWarning)
     ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
     EXPECT_TRUE(warnings.first().contains(broken->GetId()));
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+// A loop casts in one batch: the same hits and transmissions as casts of their own, denormals flushed inside,
+// and the caller's mode back, whatever it was, once the batch ends.
+TEST_F(MeshRayCasting, ABatchCastsAsSingleCastsDoAndGivesTheModeBack)
+{
+    constexpr unsigned FlushModes = 0x8040; // flush-to-zero and denormals-are-zero
+    constexpr unsigned Default = 0x1f80;    // every exception masked, round to nearest
+    TestMaterial transparent(false, false);
+    TestMaterial doubleSided(true, true);
+    TestMaterial opaque(false, true);
+    AddQuadNode("transparent", &transparent, 0.0f, eQuadFacing::FrontTowardsEye);
+    AddQuadNode("wall", &opaque, 2.0f, eQuadFacing::FrontTowardsEye);
+    MeshNode* back = AddQuadNode("back", &doubleSided, 1.0f, eQuadFacing::BackTowardsEye);
+    back->GetPositionParameter()->SetValue(glm::vec3(1.5f, 0.0f, 0.0f));
+    // Through the transparent quad to the wall, onto the back face, past everything, onto the wall's edge.
+    const glm::vec2 points[] = {Centre, glm::vec2(2.0f, 0.0f), glm::vec2(5.0f, 0.0f), glm::vec2(-0.5f, 0.9f)};
+
+    const unsigned saved = _mm_getcsr();
+    for (const unsigned control : {Default, Default | FlushModes}) {
+        SCOPED_TRACE(control);
+        _mm_setcsr(control);
+        std::vector<sRayHit> singlePicks;
+        std::vector<float> singleTransmissions;
+        for (const glm::vec2& point : points) {
+            singlePicks.push_back(Pick(m_scene, point));
+            singleTransmissions.push_back(Transmission(m_scene, point));
+        }
+        std::vector<sRayHit> batchPicks(std::size(points));
+        std::vector<float> batchTransmissions;
+        unsigned insideBatch = 0;
+        {
+            const RayBatch batch;
+            for (size_t index = 0; index < std::size(points); ++index) {
+                sRayHit& pick = batchPicks[index];
+                MakeSegmentRay(pick, glm::vec3(points[index], -5.0f), glm::vec3(points[index], 5.0f));
+                m_scene.IntersectRay(pick, batch);
+                sRayHit shadow;
+                MakeSegmentRay(shadow, glm::vec3(points[index], -5.0f), glm::vec3(points[index], 5.0f));
+                shadow.occlusion = 1;
+                batchTransmissions.push_back(m_scene.TraceTransmission(shadow, 10.0f, batch));
+            }
+            insideBatch = _mm_getcsr();
+        }
+        const unsigned afterBatch = _mm_getcsr();
+        _mm_setcsr(saved);
+
+        EXPECT_EQ(insideBatch & FlushModes, FlushModes);
+        EXPECT_EQ(afterBatch, control);
+        EXPECT_EQ(batchTransmissions, singleTransmissions);
+        EXPECT_EQ(singleTransmissions, (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f})) << "the scene is as meant";
+        for (size_t index = 0; index < std::size(points); ++index) {
+            SCOPED_TRACE(index);
+            const sRayHit& single = singlePicks[index];
+            const sRayHit& batch = batchPicks[index];
+            EXPECT_EQ(IsHit(batch), IsHit(single));
+            EXPECT_EQ(batch.hitMeshNode, single.hitMeshNode);
+            EXPECT_EQ(batch.hitGeometry, single.hitGeometry);
+            EXPECT_EQ(batch.backFace, single.backFace);
+            EXPECT_EQ(batch.rayHit.hit.primID, single.rayHit.hit.primID);
+            EXPECT_EQ(batch.rayHit.ray.tfar, single.rayHit.ray.tfar);
+        }
+        EXPECT_EQ(singlePicks[1].hitMeshNode, back) << "the scene is as meant";
+        EXPECT_EQ(singlePicks[1].backFace, 1);
+    }
+}
+#endif
