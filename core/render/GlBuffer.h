@@ -3,8 +3,15 @@
 #include "render/GlObject.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class QOpenGLFunctions;
+struct sOverlayVertex;
+
+// GL thread, context current. A new static buffer of count 24-byte vertices (GL_ARRAY_BUFFER) or count 16-bit
+// indices (GL_ELEMENT_ARRAY_BUFFER), left unbound. The caller owns the name.
+GLuint CreateVertexBuffer(QOpenGLFunctions* functions, int count, const sOverlayVertex* vertices);
+GLuint CreateIndexBuffer(QOpenGLFunctions* functions, int count, const uint16_t* indices);
 
 // A vertex buffer name (see GlObject).
 class GlBuffer : public GlObject

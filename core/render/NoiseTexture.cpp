@@ -35,11 +35,6 @@ GLuint CreateNoiseTexture(QOpenGLFunctions* functions, int count, int n)
     const int side = count * n;
     std::vector<uint8_t> texels(size_t(side) * size_t(side) * 4, 0);
     FillNoiseTexture(texels.data(), count, n);
-    GLuint texture = 0;
-    functions->glGenTextures(1, &texture);
     // Repeat on both axes, nearest: the shader reads single texels and wraps across frames.
-    ApplyTextureSampling(functions, sTextureSampling{texture, 0, 0, 0});
-    functions->glTexImage2D(GL_TEXTURE_2D, 0, GLint(GetTextureInternalFormat(GL_RGBA8)), side, side, 0, GL_RGBA,
-                            GL_UNSIGNED_BYTE, texels.data());
-    return texture;
+    return CreateTexture2D(functions, side, side, texels.data(), GL_REPEAT, GL_NEAREST, GL_UNSIGNED_BYTE);
 }

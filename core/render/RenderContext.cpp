@@ -1,18 +1,99 @@
 #include "render/RenderContext.h"
 
+#include "render/GLMesh.h"
 #include "render/GlDeletionQueue.h"
+#include "render/MeshBuilders.h"
+#include "render/TextureGl.h"
+
+#include "geometry/SafeNormalize.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 
+namespace {
+
+// Fills the lists with the mesh's vertices and indices; they arrive empty.
+void BuildOverlayMesh(eOverlayMesh mesh, std::vector<sOverlayVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    const glm::vec3 origin(0.0f);
+    const glm::vec3 unitX(1.0f, 0.0f, 0.0f);
+    switch (mesh) {
+    case eOverlayMesh::Arrow:
+        AppendCylinder(vertices, indices, origin, glm::vec3(0.7f, 0.0f, 0.0f), 0.02f, 12);
+        AppendCone(vertices, indices, glm::vec3(0.7f, 0.0f, 0.0f), unitX, 0.04f, 24);
+        break;
+    case eOverlayMesh::Cylinder:
+        AppendCylinder(vertices, indices, origin, unitX, 1.0f, 12);
+        break;
+    case eOverlayMesh::Cube:
+        AppendCube(vertices, indices);
+        break;
+    case eOverlayMesh::Sphere:
+        AppendIcosphere(vertices, indices, 3);
+        break;
+    case eOverlayMesh::Dome: {
+        std::vector<glm::vec3> positions;
+        BuildDomeMesh(positions, indices);
+        // The first position is the origin: its normal comes out zero, and the background never reads it.
+        for (const glm::vec3& position : positions)
+            vertices.push_back({position, SafeNormalize(position)});
+        break;
+    }
+    case eOverlayMesh::RingTorus:
+        AppendTorus(vertices, indices, 1.0f, 0.01f, 64, 6);
+        break;
+    case eOverlayMesh::InnerRingTorus:
+        AppendTorus(vertices, indices, 0.9f, 0.01f, 64, 6);
+        break;
+    case eOverlayMesh::RingFill:
+        AppendAnnulus(vertices, indices, 1.0f, 0.9f, 64);
+        break;
+    case eOverlayMesh::LineQuad:
+        // The normals are never read.
+        vertices = {{{0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+                    {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+                    {{1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+                    {{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}};
+        indices = {0, 2, 1, 1, 2, 3};
+        break;
+    case eOverlayMesh::Quad: {
+        const glm::vec3 normal(0.0f, 0.0f, -1.0f);
+        vertices = {{{-1.0f, 1.0f, 1.0f}, normal},
+                    {{1.0f, 1.0f, 1.0f}, normal},
+                    {{1.0f, -1.0f, 1.0f}, normal},
+                    {{-1.0f, -1.0f, 1.0f}, normal}};
+        indices = {0, 1, 2, 0, 2, 3};
+        break;
+    }
+    case eOverlayMesh::Diamond: {
+        const glm::vec3 base(0.2f, 0.0f, 0.0f);
+        AppendCone(vertices, indices, base, origin, 0.5f, 4);
+        AppendCone(vertices, indices, base, unitX, 0.5f, 4);
+        break;
+    }
+    }
+}
+
+} // namespace
+
 RenderContext::RenderContext(QOpenGLContext* context)
     : m_pFunctions(context->extraFunctions()), m_pDeletionQueue(std::make_shared<GlDeletionQueue>())
 {
+    std::vector<sOverlayVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int mesh = 0; mesh < OverlayMeshCount; ++mesh) {
+        vertices.clear();
+        indices.clear();
+        BuildOverlayMesh(eOverlayMesh(mesh), vertices, indices);
+        m_meshes[size_t(mesh)] = std::make_unique<GLMesh>(m_pFunctions, vertices, indices);
+    }
 }
 
 RenderContext::~RenderContext()
 {
     DeletePending();
+    for (size_t mesh = m_meshes.size(); mesh-- > 0;)
+        m_meshes[mesh].reset();
 }
 
 QOpenGLExtraFunctions* RenderContext::GetFunctions() const
@@ -47,6 +128,26 @@ float RenderContext::GetInverseViewportWidth() const
 float RenderContext::GetInverseViewportHeight() const
 {
     return m_inverseViewportSize[1];
+}
+
+void RenderContext::SetMatrices(const glm::mat4& view, const glm::mat4& projection, float nearDistance)
+{
+    m_view = view;
+    m_projection = projection;
+    m_viewProjection = projection * view;
+    m_nearDistance = nearDistance;
+}
+
+const GLMesh& RenderContext::GetMesh(eOverlayMesh mesh) const
+{
+    return *m_meshes[size_t(mesh)];
+}
+
+void RenderContext::BindTexture(GLenum unit, GLenum target, GLuint id, GLint filter)
+{
+    m_pFunctions->glActiveTexture(unit);
+    m_pFunctions->glBindTexture(target, id);
+    SetTextureFilters(m_pFunctions, target, filter, filter);
 }
 
 void RenderContext::DrawTexturedQuad(const glm::mat4&, GLuint, const glm::vec4&, const glm::vec2&, uint8_t) {}

@@ -4,12 +4,31 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
+class GLMesh;
 class GlDeletionQueue;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
+
+// The overlay meshes, in the order the context builds them.
+enum class eOverlayMesh
+{
+    Arrow,          // along +X from 0 to 1: a thin cylinder to 0.7, then a cone
+    Cylinder,       // radius 1 along +X from 0 to 1
+    Cube,           // -1 to 1
+    Sphere,         // the unit icosphere
+    Dome,           // the background dome; its normals are never read
+    RingTorus,      // ring radius 1 about X
+    InnerRingTorus, // ring radius 0.9 about X
+    RingFill,       // the flat ring between them, in x = 0
+    LineQuad,       // x 0 to 1, y -1 to 1: a line widened in the vertex shader
+    Quad,           // the full-screen quad at z = 1, drawn as a 4-vertex fan
+    Diamond,        // two square cones back to back along +X from 0 to 1
+};
+constexpr int OverlayMeshCount = int(eOverlayMesh::Diamond) + 1;
 
 // The renderer's GL toolbox, handed to everything that draws or owns GL objects. Owners that may die where the
 // GL context is not current queue their names here; the renderer deletes them on the GL thread.
@@ -18,7 +37,7 @@ class RenderContext
 public:
     // The context must be current.
     explicit RenderContext(QOpenGLContext* context);
-    // Deletes what is pending; needs the context current.
+    // Deletes what is pending, then the meshes; needs the context current.
     ~RenderContext();
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
@@ -31,6 +50,19 @@ public:
     // 1 / width and 1 / height: turn half-pixel units into clip space.
     float GetInverseViewportWidth() const;
     float GetInverseViewportHeight() const;
+
+    // The camera for overlay drawing: view, projection, their product projection x view, the near distance.
+    void SetMatrices(const glm::mat4& view, const glm::mat4& projection, float nearDistance);
+    const glm::mat4& GetViewMatrix() const { return m_view; }
+    const glm::mat4& GetProjectionMatrix() const { return m_projection; }
+    const glm::mat4& GetViewProjectionMatrix() const { return m_viewProjection; }
+    float GetNearDistance() const { return m_nearDistance; }
+
+    const GLMesh& GetMesh(eOverlayMesh mesh) const;
+
+    // GL thread: makes unit (GL_TEXTURE0 + n) active, binds the texture to target there and sets both its
+    // filters; the unit stays active.
+    void BindTexture(GLenum unit, GLenum target, GLuint id, GLint filter);
 
     // The unit quad (-1 to 1) through mvp with the texture, texture coordinates from (0, 0) at the top left to
     // extent at the bottom right, times colour; variant 0 plain, 1 sRGB. GL thread only.
@@ -51,8 +83,13 @@ public:
     void DeletePending();
 
 private:
+    std::array<std::unique_ptr<GLMesh>, OverlayMeshCount> m_meshes;
     QOpenGLExtraFunctions* m_pFunctions;
     float m_viewportSize[2] = {0.0f, 0.0f};
     float m_inverseViewportSize[2] = {0.0f, 0.0f};
+    glm::mat4 m_view = glm::mat4(1.0f);
+    glm::mat4 m_projection = glm::mat4(1.0f);
+    glm::mat4 m_viewProjection = glm::mat4(1.0f);
+    float m_nearDistance = 0.0f;
     std::shared_ptr<GlDeletionQueue> m_pDeletionQueue;
 };

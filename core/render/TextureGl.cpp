@@ -196,8 +196,7 @@ void CreateClampedTexture(RenderContext* context, GlTexture& texture, GLenum tar
     QOpenGLExtraFunctions* gl = context->GetFunctions();
     texture.Create(context);
     gl->glBindTexture(target, texture.GetName());
-    gl->glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SetTextureFilters(gl, target, GL_LINEAR, GL_LINEAR);
     gl->glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
@@ -236,8 +235,29 @@ void ApplyTextureSampling(QOpenGLFunctions* functions, const sTextureSampling& s
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(sampling.wrapX));
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(sampling.wrapY));
     const bool nearest = sampling.filtering == 0;
-    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    SetTextureFilters(functions, GL_TEXTURE_2D, nearest ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR,
+                      nearest ? GL_NEAREST : GL_LINEAR);
+}
+
+void SetTextureFilters(QOpenGLFunctions* functions, GLenum target, GLint minFilter, GLint magFilter)
+{
+    functions->glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    functions->glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
+GLuint CreateTexture2D(QOpenGLFunctions* functions, int width, int height, const void* data, GLint wrap, GLint filter,
+                       GLenum type)
+{
+    GLuint texture = 0;
+    functions->glGenTextures(1, &texture);
+    functions->glBindTexture(GL_TEXTURE_2D, texture);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    // Magnification has no mip-maps to choose between.
+    SetTextureFilters(functions, GL_TEXTURE_2D, filter, filter == GL_LINEAR_MIPMAP_LINEAR ? GL_LINEAR : filter);
+    const GLenum internalFormat = GetTextureInternalFormat(type == GL_FLOAT ? GL_RGBA16F : GL_RGBA8);
+    functions->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, GL_RGBA, type, data);
+    return texture;
 }
 
 bool HasAnisotropicFiltering()

@@ -30,6 +30,15 @@ GLenum GetTextureInternalFormat(GLenum internalFormat);
 // Binds the texture to GL_TEXTURE_2D on the active unit and sets its wrap and filters from the settings.
 void ApplyTextureSampling(QOpenGLFunctions* functions, const sTextureSampling& sampling);
 
+// The minification and magnification filters of the texture bound to target on the active unit.
+void SetTextureFilters(QOpenGLFunctions* functions, GLenum target, GLint minFilter, GLint magFilter);
+
+// GL thread, context current. A new 2-D texture of RGBA pixels of type (GL_FLOAT: 16-bit float texels, else
+// bytes), wrap on both axes, minified by filter and magnified by it too, or linearly when filter is trilinear;
+// level 0 only, no mip-maps. Left bound on the active unit; the caller owns the name.
+GLuint CreateTexture2D(QOpenGLFunctions* functions, int width, int height, const void* data, GLint wrap, GLint filter,
+                       GLenum type);
+
 // Whether the current context offers anisotropic filtering; asked once per process, with a context current.
 bool HasAnisotropicFiltering();
 

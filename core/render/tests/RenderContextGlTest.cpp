@@ -1,6 +1,21 @@
 #include "GlTest.h"
 
+#include "render/GLMesh.h"
+#include "render/TextureGl.h"
+
+#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions_1_5>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#ifndef GL_RGBA16F
+#define GL_RGBA16F 0x881A
+#endif
 
 namespace {
 
@@ -24,6 +39,28 @@ protected:
         Gl()->glBindTexture(GL_TEXTURE_2D, texture);
         Gl()->glBindTexture(GL_TEXTURE_2D, 0);
         return texture;
+    }
+
+    GLint TextureParameter(GLenum parameter)
+    {
+        GLint value = 0;
+        Gl()->glGetTexParameteriv(GL_TEXTURE_2D, parameter, &value);
+        return value;
+    }
+
+    GLint LevelParameter(GLint level, GLenum parameter)
+    {
+        GLint value = 0;
+        auto* desktop = QOpenGLContext::currentContext()->versionFunctions<QOpenGLFunctions_1_5>();
+        desktop->glGetTexLevelParameteriv(GL_TEXTURE_2D, level, parameter, &value);
+        return value;
+    }
+
+    GLint Integer(GLenum parameter)
+    {
+        GLint value = 0;
+        Gl()->glGetIntegerv(parameter, &value);
+        return value;
     }
 };
 
@@ -86,4 +123,135 @@ TEST_F(RenderContextGl, ViewportSizeComesWithItsReciprocals)
         EXPECT_FLOAT_EQ(Context()->GetInverseViewportWidth(), row.inverseWidth);
         EXPECT_FLOAT_EQ(Context()->GetInverseViewportHeight(), row.inverseHeight);
     }
+}
+
+TEST_F(RenderContextGl, OverlayMeshesHoldTwentyFourBytesAVertexAndTwoAnIndex)
+{
+    struct sRow
+    {
+        eOverlayMesh mesh;
+        const char* name;
+        int vertices;
+        int indices;
+    };
+    const sRow rows[] = {
+        {eOverlayMesh::Arrow, "arrow", 120, 270},
+        {eOverlayMesh::Cylinder, "cylinder", 48, 132},
+        {eOverlayMesh::Cube, "cube", 24, 36},
+        {eOverlayMesh::Sphere, "sphere", 642, 3840},
+        {eOverlayMesh::Dome, "dome", 258, 1536},
+        {eOverlayMesh::RingTorus, "ring torus", 455, 2304},
+        {eOverlayMesh::InnerRingTorus, "inner ring torus", 455, 2304},
+        {eOverlayMesh::RingFill, "ring fill", 128, 384},
+        {eOverlayMesh::LineQuad, "line quad", 4, 6},
+        {eOverlayMesh::Quad, "quad", 4, 6},
+        {eOverlayMesh::Diamond, "diamond", 24, 36},
+    };
+    ASSERT_EQ(std::size(rows), size_t(OverlayMeshCount));
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GLMesh& mesh = Context()->GetMesh(row.mesh);
+
+        EXPECT_EQ(mesh.GetIndexCount(), row.indices);
+        EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, mesh.GetVertexBuffer()), 24 * row.vertices);
+        EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBuffer()), 2 * row.indices);
+    }
+
+    // The literal meshes' windings, and the dome's origin with a zero normal rather than NaN.
+    const GLuint lineQuad = Context()->GetMesh(eOverlayMesh::LineQuad).GetIndexBuffer();
+    EXPECT_EQ(ReadBufferAs<uint16_t>(GL_ELEMENT_ARRAY_BUFFER, lineQuad, 0, 6),
+              (std::vector<uint16_t>{0, 2, 1, 1, 2, 3}));
+    const GLuint quad = Context()->GetMesh(eOverlayMesh::Quad).GetIndexBuffer();
+    EXPECT_EQ(ReadBufferAs<uint16_t>(GL_ELEMENT_ARRAY_BUFFER, quad, 0, 6), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    const GLuint dome = Context()->GetMesh(eOverlayMesh::Dome).GetVertexBuffer();
+    EXPECT_EQ(ReadBufferAs<float>(GL_ARRAY_BUFFER, dome, 0, 6), (std::vector<float>(6, 0.0f)));
+}
+
+TEST_F(RenderContextGl, MatricesComeWithTheirProduct)
+{
+    const glm::mat4 view = glm::lookAt(glm::vec3(1.0f, 2.0f, 3.0f), glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 1.0f));
+    const glm::mat4 projection = glm::perspective(0.8f, 1.5f, 0.25f, 100.0f);
+
+    Context()->SetMatrices(view, projection, 0.25f);
+
+    EXPECT_EQ(Context()->GetViewMatrix(), view);
+    EXPECT_EQ(Context()->GetProjectionMatrix(), projection);
+    EXPECT_EQ(Context()->GetViewProjectionMatrix(), projection * view);
+    EXPECT_EQ(Context()->GetNearDistance(), 0.25f);
+}
+
+TEST_F(RenderContextGl, DestructionDeletesTheMeshesAndWhatWasQueued)
+{
+    auto context = std::make_unique<RenderContext>(QOpenGLContext::currentContext());
+    std::vector<GLuint> meshBuffers;
+    for (int mesh = 0; mesh < OverlayMeshCount; ++mesh) {
+        meshBuffers.push_back(context->GetMesh(eOverlayMesh(mesh)).GetVertexBuffer());
+        meshBuffers.push_back(context->GetMesh(eOverlayMesh(mesh)).GetIndexBuffer());
+    }
+    const GLuint buffer = MakeBuffer();
+    const GLuint texture = MakeTexture();
+    GLuint queued[] = {buffer, texture};
+    context->DeleteBufferLater(queued[0]);
+    context->DeleteTextureLater(queued[1]);
+    for (GLuint name : meshBuffers)
+        ASSERT_TRUE(Gl()->glIsBuffer(name)) << name;
+
+    context.reset();
+
+    for (GLuint name : meshBuffers)
+        EXPECT_FALSE(Gl()->glIsBuffer(name)) << name;
+    EXPECT_FALSE(Gl()->glIsBuffer(buffer));
+    EXPECT_FALSE(Gl()->glIsTexture(texture));
+}
+
+TEST_F(RenderContextGl, CreatedTexturesTakeTheirFiltersAndFormatAndStayBound)
+{
+    struct sRow
+    {
+        const char* name;
+        GLint wrap;
+        GLint filter;
+        GLenum type;
+        GLint magFilter;
+        GLint internalFormat;
+    };
+    const sRow rows[] = {
+        {"Trilinear bytes", GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR, GL_UNSIGNED_BYTE, GL_LINEAR, GL_RGBA8},
+        {"Nearest floats", GL_CLAMP_TO_EDGE, GL_NEAREST, GL_FLOAT, GL_NEAREST, GL_RGBA16F},
+        {"Linear bytes", GL_MIRRORED_REPEAT, GL_LINEAR, GL_UNSIGNED_BYTE, GL_LINEAR, GL_RGBA8},
+    };
+    const std::vector<float> texels(4 * 4 * 2, 0.5f);
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+
+        GLuint texture = CreateTexture2D(Gl(), 4, 2, texels.data(), row.wrap, row.filter, row.type);
+
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(texture));
+        EXPECT_EQ(TextureParameter(GL_TEXTURE_WRAP_S), row.wrap);
+        EXPECT_EQ(TextureParameter(GL_TEXTURE_WRAP_T), row.wrap);
+        EXPECT_EQ(TextureParameter(GL_TEXTURE_MIN_FILTER), row.filter);
+        EXPECT_EQ(TextureParameter(GL_TEXTURE_MAG_FILTER), row.magFilter);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_INTERNAL_FORMAT), row.internalFormat);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_WIDTH), 4);
+        EXPECT_EQ(LevelParameter(0, GL_TEXTURE_HEIGHT), 2);
+        EXPECT_EQ(LevelParameter(1, GL_TEXTURE_WIDTH), 0) << "no mip-maps";
+        Gl()->glBindTexture(GL_TEXTURE_2D, 0);
+        Gl()->glDeleteTextures(1, &texture);
+    }
+}
+
+TEST_F(RenderContextGl, BindingATextureLeavesItsUnitActiveWithBothFilters)
+{
+    GLuint texture = MakeTexture();
+
+    Context()->BindTexture(GL_TEXTURE0 + 3, GL_TEXTURE_2D, texture, GL_NEAREST);
+
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GLint(GL_TEXTURE0 + 3));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(texture));
+    EXPECT_EQ(TextureParameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(TextureParameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    Gl()->glBindTexture(GL_TEXTURE_2D, 0);
+    Gl()->glActiveTexture(GL_TEXTURE0);
+    Gl()->glDeleteTextures(1, &texture);
 }
