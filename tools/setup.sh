@@ -30,6 +30,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core
   # the program's window checks find the window and take its picture
   xdotool imagemagick
+  # the shader sources are checked as GLSL ES 1.00 and GLSL 1.10
+  glslang-tools
 )
 
 missing=()

@@ -1,0 +1,6 @@
+uniform vec4 uC;
+
+void main()
+{
+    gl_FragColor = uC;
+}
