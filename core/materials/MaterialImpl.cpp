@@ -399,7 +399,7 @@ void MaterialImpl::UpdateRenderSummary()
     }
 }
 
-void MaterialImpl::UpdateRenderState(Scene* scene, RenderContext* context)
+void MaterialImpl::UpdateRenderState(IScene* scene, RenderContext* context)
 {
     UpdateRenderSummary();
     if (!scene || !context)

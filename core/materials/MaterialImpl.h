@@ -20,8 +20,8 @@ class MaterialLayerImpl;
 class MaterialManager;
 class QDomDocument;
 class QDomElement;
+class IScene;
 class RenderContext;
-class Scene;
 
 // Everything of a material but its name: what replacing the content takes out of the material, and its undo back.
 struct sMaterialContent
@@ -93,6 +93,7 @@ public:
     void SetGuid(const QUuid& guid);
     StringParameterImpl& Name() { return m_name; }
     BooleanParameterImpl& DoubleSided() { return m_doubleSided; }
+    bool IsDoubleSided() const { return m_doubleSided.GetValue(); }
     MaterialLayerImpl* GetLayerImpl(size_t index) const;
 
     // The material file form (a "material" element); see the readers for what a failure leaves.
@@ -107,7 +108,7 @@ public:
     // empty or non-empty. Also recomputes the render summary.
     void UpdateActiveLayers(bool notify);
     // The render summary again; with a scene and a context every active layer prepares its GPU data.
-    void UpdateRenderState(Scene* scene, RenderContext* context);
+    void UpdateRenderState(IScene* scene, RenderContext* context);
     const std::vector<MaterialLayerImpl*>& GetActiveLayers() const { return m_activeLayers; }
     bool AreAllLayersTransparent() const { return m_bAllLayersTransparent; }
     bool HasSpecular() const { return m_bHasSpecular; }

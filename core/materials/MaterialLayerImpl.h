@@ -22,12 +22,12 @@
 #include <memory>
 
 class IImage;
+class IScene;
 class ITexture;
 class MaterialProgram;
 class QDomDocument;
 class QDomElement;
 class RenderContext;
-class Scene;
 struct sModelLoadingContext;
 struct sModelSavingContext;
 
@@ -122,14 +122,19 @@ public:
     bool IsRefractive() const;
     bool HasTintedTransmission() const;
 
-    // Uploads the textures and, with the specular part on, builds the reflectance texture when it has none.
-    // Called by the renderer with its context current.
-    void PrepareRenderData(RenderContext* context, Scene* scene);
+    // Stores the feature mask (forgetting the cached programs when it changed), uploads the textures and, with
+    // the specular part on, builds the reflectance texture when it has none. Called by the renderer with its
+    // context current.
+    void PrepareRenderData(RenderContext* context, IScene* scene);
     MaterialProgram* GetProgram(RenderContext* context);
     MaterialProgram* GetLightmapProgram(RenderContext* context);
     MaterialProgram* GetSkinnedProgram(RenderContext* context);
-    // 0 until the renderer's material programs exist.
-    uint64_t GetProgramMask(Scene* scene) const;
+    // The features (eProgramFeature) of the variant that draws the layer in the scene: its parts, usable textures
+    // and their UV sets, the material's flags and the scene's floor. A layer outside a material is single-sided and
+    // not the floor's; a null scene has no floor. Only reads: the web exporter calls it on its worker.
+    uint64_t GetProgramMask(IScene* scene) const;
+    // The mask the last PrepareRenderData stored.
+    uint64_t GetPreparedProgramMask() const { return m_programMask; }
     // The GL name of the reflectance table, 0 for none.
     unsigned GetReflectanceTexture() const { return m_reflectanceTexture.GetName(); }
     // Queues the texture for deletion on the GL thread; the next PrepareRenderData builds a new one.
@@ -144,6 +149,9 @@ public:
     void UpdateTextureFileNames(const QMap<QString, QString>& renames);
 
 private:
+    // Tests plant program pointers through it to see PrepareRenderData forget them.
+    friend struct MaterialLayerTestAccess;
+
     // The texture of every slot in the order of the file-name lists; null for slots without a texture.
     std::array<ITexture*, 16> TextureSlots();
     // Calls visitor(name, parameter) for each value element of the "layer" element in file order, and

@@ -2,10 +2,16 @@
 #include "materials/MaterialLayerImpl.h"
 
 #include "materials/FresnelReflectance.h"
+#include "materials/MaterialImpl.h"
+#include "materials/MaterialManager.h"
+#include "render/MaterialProgramMask.h"
 #include "render/TextureGl.h"
 
 #include "IApplicationContext.h"
+#include "IBooleanParameter.h"
 #include "IImageManager.h"
+#include "IScene.h"
+#include "ISceneProperties.h"
 
 #include <QCoreApplication>
 
@@ -44,11 +50,39 @@ float Luminance(const glm::vec3& colour)
     return 0.212671f * colour.r + 0.71516f * colour.g + 0.072169f * colour.b;
 }
 
+// The texture "mapping" value of UV set 1.
+constexpr int MappingUv1 = 1;
+
+// Adds the feature when the texture is usable, with its UV-set-1 twin when it maps with UV1.
+bool AddTexture(uint64_t& mask, const TextureImpl& texture, uint64_t feature, uint64_t uv1Feature)
+{
+    if (!texture.IsActive())
+        return false;
+    mask |= feature;
+    if (texture.GetMapping() == MappingUv1)
+        mask |= uv1Feature;
+    return true;
+}
+
+bool IsFloorEnabled(IScene* scene)
+{
+    ISceneProperties* properties = scene ? scene->GetProperties() : nullptr;
+    IBooleanParameter* floor = properties ? properties->GetFloorEnabledParameter() : nullptr;
+    return floor && floor->GetValue();
+}
+
 } // namespace
 
-void MaterialLayerImpl::PrepareRenderData(RenderContext* context, Scene* scene)
+void MaterialLayerImpl::PrepareRenderData(RenderContext* context, IScene* scene)
 {
-    m_programMask = GetProgramMask(scene);
+    const uint64_t mask = GetProgramMask(scene);
+    if (mask != m_programMask) {
+        // Variants of the old mask; the cache keeps them.
+        m_pProgram = nullptr;
+        m_pLightmapProgram = nullptr;
+        m_pSkinnedProgram = nullptr;
+    }
+    m_programMask = mask;
     for (TextureImpl* texture :
          {&m_mask.GetTextureImpl(), &m_diffuseColor.GetTextureImpl(), &m_emissiveColor.GetTextureImpl(),
           &m_reflection.GetTextureImpl(), &m_transmission.GetTextureImpl(), &m_roughness.GetTextureImpl(),
@@ -66,10 +100,87 @@ void MaterialLayerImpl::PrepareRenderData(RenderContext* context, Scene* scene)
     UploadTableTexture(context, m_reflectanceTexture, *table);
 }
 
-// Stand-ins until the renderer has its material program cache: no feature bits and no programs.
-uint64_t MaterialLayerImpl::GetProgramMask(Scene*) const
+uint64_t MaterialLayerImpl::GetProgramMask(IScene* scene) const
 {
-    return 0;
+    // The material's own flags; a layer outside a material (tests) stands alone.
+    const MaterialImpl* material = dynamic_cast<const MaterialImpl*>(m_pMaterial);
+    const MaterialManager* manager = material ? material->GetManager() : nullptr;
+    const bool floor = manager && manager->GetFloorMaterial() == material;
+    const bool doubleSided = material && material->IsDoubleSided();
+    const bool seeThrough = material ? material->AreAllLayersTransparent() : IsTransparent();
+
+    uint64_t mask = 0;
+    if (floor)
+        mask |= ProgramFeatureFloor;
+    else if (IsFloorEnabled(scene))
+        mask |= ProgramFeatureClipPlane;
+
+    AddTexture(mask, m_mask.GetTextureImpl(), ProgramFeatureMask, ProgramFeatureMaskTc1);
+
+    const bool diffuse = m_diffuseEnabled.GetValue();
+    const bool specular = m_specularEnabled.GetValue();
+    if (diffuse || specular) {
+        // A NaN amount is not 0: the comparison is false for it.
+        const TextureImpl& bump = m_bump.GetTextureImpl();
+        if (!(m_bump.GetInternalValue() == 0.0f) && AddTexture(mask, bump, ProgramFeatureBump, ProgramFeatureBumpTc1) &&
+            m_parallaxMapping.GetValue() && !bump.IsNormalMap())
+            mask |= ProgramFeatureParallaxMapping;
+        if (doubleSided)
+            mask |= ProgramFeatureDoubleSided;
+    }
+
+    if (m_emissiveEnabled.GetValue() && m_emissiveLevel.GetInternalValue() > 0.0f) {
+        mask |= ProgramFeatureEmissive;
+        AddTexture(mask, m_emissiveColor.GetTextureImpl(), ProgramFeatureEmissiveTexture,
+                   ProgramFeatureEmissiveTextureTc1);
+    }
+
+    if (diffuse) {
+        mask |= ProgramFeatureDiffuse;
+        const TextureImpl& texture = m_diffuseColor.GetTextureImpl();
+        if (AddTexture(mask, texture, ProgramFeatureDiffuseTexture, ProgramFeatureDiffuseTextureTc1) &&
+            texture.HasAlpha() && m_diffuseAlphaLayerMask.GetValue())
+            mask |= ProgramFeatureDiffuseTextureLayerMask;
+    }
+
+    if (specular) {
+        mask |= ProgramFeatureSpecular;
+        AddTexture(mask, m_reflection.GetTextureImpl(), ProgramFeatureReflectionTexture,
+                   ProgramFeatureReflectionTextureTc1);
+        if (m_roughness.GetInternalValue() > 0.0f) {
+            mask |= ProgramFeatureRoughness;
+            AddTexture(mask, m_roughness.GetTextureImpl(), ProgramFeatureRoughnessTexture,
+                       ProgramFeatureRoughnessTextureTc1);
+        }
+        if (m_anisotropy.GetInternalValue() > 0.0f) {
+            mask |= ProgramFeatureRoughness | ProgramFeatureAnisotropy;
+            AddTexture(mask, m_anisotropy.GetTextureImpl(), ProgramFeatureAnisotropyTexture,
+                       ProgramFeatureAnisotropyTextureTc1);
+            if (AddTexture(mask, m_anisotropyAngle.GetTextureImpl(), ProgramFeatureAnisotropyAngleTexture,
+                           ProgramFeatureAnisotropyAngleTextureTc1) ||
+                m_anisotropyAngle.GetInternalValue() != 0.0f)
+                mask |= ProgramFeatureAnisotropyAngle;
+        }
+        if (m_thinFilmEnabled.GetValue())
+            AddTexture(mask, m_thinFilmThickness.GetTextureImpl(), ProgramFeatureThicknessTexture,
+                       ProgramFeatureThicknessTextureTc1);
+        if (!diffuse && seeThrough) {
+            if (IsRefractive() && !floor)
+                mask |= ProgramFeatureRefraction;
+            if (HasTintedTransmission()) {
+                mask |= ProgramFeatureTransmission;
+                if (m_transmission.IsEnabled())
+                    AddTexture(mask, m_transmission.GetTextureImpl(), ProgramFeatureTransmissionTexture,
+                               ProgramFeatureTransmissionTextureTc1);
+            }
+        }
+    }
+
+    if (mask & ProgramFeaturesReadingTexCoord0)
+        mask |= ProgramFeatureTexCoord0;
+    if (mask & ProgramFeaturesReadingTexCoord1)
+        mask |= ProgramFeatureTexCoord1;
+    return mask;
 }
 
 MaterialProgram* MaterialLayerImpl::GetProgram(RenderContext*)

@@ -246,7 +246,7 @@ bool ManagerOwnsMaterial(IMaterialManager* manager, const IMaterial* material)
     return impl && impl->OwnsMaterial(material);
 }
 
-void UpdateMaterialRenderStates(IMaterialManager* manager, Scene* scene, RenderContext* context)
+void UpdateMaterialRenderStates(IMaterialManager* manager, IScene* scene, RenderContext* context)
 {
     MaterialManager* impl = ManagerImpl(manager);
     if (!impl)

@@ -17,7 +17,6 @@ class IScene;
 class MaterialLayerImpl;
 class MaterialProgram;
 class RenderContext;
-class Scene;
 class TextureImpl;
 struct sRayHit;
 
@@ -80,7 +79,7 @@ IMaterial* GetFloorMaterial(IMaterialManager* manager);
 bool ManagerOwnsMaterial(IMaterialManager* manager, const IMaterial* material);
 // Every material re-evaluates its render state with the scene and the context (null: releasing), the default
 // material first, then the listed ones in order.
-void UpdateMaterialRenderStates(IMaterialManager* manager, Scene* scene, RenderContext* context);
+void UpdateMaterialRenderStates(IMaterialManager* manager, IScene* scene, RenderContext* context);
 
 // Where a texture is read at a ray hit; the scene knows the hit's geometry.
 using HitTexCoordFunction = glm::vec2 (*)(const TextureImpl& texture, const sRayHit& hit);

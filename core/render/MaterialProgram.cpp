@@ -25,14 +25,6 @@ const char* const UniformNames[MaterialProgram::UniformCount] = {
 
 } // namespace
 
-uint64_t MakeSimpleProgramMask(bool textured)
-{
-    uint64_t mask = ProgramFeatureCallout | ProgramFeatureDiffuse;
-    if (textured)
-        mask |= ProgramFeatureDiffuseTexture;
-    return mask;
-}
-
 MaterialProgram::MaterialProgram(RenderContext* context, GLuint program) : m_pContext(context), m_program(program)
 {
     QOpenGLExtraFunctions* gl = context && program ? context->GetFunctions() : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/MaterialProgramMask.h"
 #include "render/TextureGl.h"
 
 #include <qopengl.h>
@@ -12,18 +13,6 @@ class MaterialLayerImpl;
 class RenderContext;
 struct sDrawChunk;
 struct sRenderState;
-
-// Feature bits of a program variant: bit n compiles the define "Dn" into the material shader.
-enum eProgramFeature : uint64_t
-{
-    ProgramFeatureDiffuse = uint64_t(1) << 1,
-    ProgramFeatureDiffuseTexture = uint64_t(1) << 6,
-    ProgramFeatureCallout = uint64_t(1) << 21,
-};
-
-// The variant of flat, screen-aligned quads (callout labels and leaders): a colour, times a picture when
-// textured. 0x200002, or 0x200042 when textured.
-uint64_t MakeSimpleProgramMask(bool textured);
 
 // What a program binds for one texture slot. The render folder knows no texture class, so the owner of the texture
 // fills this; a slot that cannot be drawn (disabled, no picture, not uploaded yet) has sampling.texture 0.

@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
+class IScene;
 class ISkeleton;
 class QOpenGLExtraFunctions;
-class Scene;
 
 // What the renderer fills for each drawn object. Geometry::Draw writes the model, model-view-projection, bind
 // matrix and skeleton of skinned meshes into it.
 struct sRenderState
 {
     QOpenGLExtraFunctions* gl = nullptr;
-    Scene* scene = nullptr;
+    IScene* scene = nullptr;
     glm::mat4 modelMatrix{1.0f};
     glm::mat4 viewMatrix{1.0f};
     glm::mat4 projectionMatrix{1.0f};

@@ -140,6 +140,7 @@ public:
     int GetWrapX() const { return m_wrapX.GetValue(); }
     int GetWrapY() const { return m_wrapY.GetValue(); }
     int GetMapping() const { return m_mapping.GetValue(); }
+    bool IsNormalMap() const { return m_normalMap.GetValue(); }
     const QString& GetFileName() const { return m_fileName.GetValue(); }
 
     // GL thread, context current. The 2-D texture (for the environment, see UpdateIrradianceCubeMap) built from

@@ -31,6 +31,7 @@ public:
     // Implementation only API.
 
     TextureImpl& GetTextureImpl() { return m_texture; }
+    const TextureImpl& GetTextureImpl() const { return m_texture; }
     // The value at its default and the texture at its defaults.
     bool IsDefault() const override;
     // The element named name: the value's text (TBase::WriteXml) when the texture is at its defaults, else a

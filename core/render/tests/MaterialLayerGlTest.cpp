@@ -1,6 +1,7 @@
 #include "GlTest.h"
 
 #include "materials/MaterialLayerImpl.h"
+#include "render/MaterialProgram.h"
 #include "render/RenderContext.h"
 
 #include "RecordingOwner.h"
@@ -112,7 +113,39 @@ TEST_F(MaterialLayerGl, OnlyEditsTheTableDependsOnReleaseIt)
     const GLuint rebuilt = layer.GetReflectanceTexture();
     EXPECT_NE(rebuilt, 0u);
     EXPECT_EQ(layer.GetProgram(Context()), nullptr);
-    EXPECT_EQ(layer.GetProgramMask(nullptr), 0u);
+}
+
+// The program pointers are the renderer's cache's to fill; the test plants them.
+struct MaterialLayerTestAccess
+{
+    static void PlantPrograms(MaterialLayerImpl& layer, MaterialProgram* program)
+    {
+        layer.m_pProgram = program;
+        layer.m_pLightmapProgram = program;
+        layer.m_pSkinnedProgram = program;
+    }
+};
+
+TEST_F(MaterialLayerGl, PreparingStoresTheMaskAndForgetsTheProgramsOfAnotherMask)
+{
+    MaterialLayerImpl layer(&m_owner);
+    layer.PrepareRenderData(Context(), nullptr);
+    EXPECT_EQ(layer.GetPreparedProgramMask(), ProgramFeatureDiffuse | ProgramFeatureSpecular);
+
+    // Never built, never begun: only its address matters.
+    MaterialProgram program(nullptr, 0);
+    MaterialLayerTestAccess::PlantPrograms(layer, &program);
+    layer.PrepareRenderData(Context(), nullptr);
+    EXPECT_EQ(layer.GetProgram(Context()), &program) << "the same mask keeps its variants";
+    EXPECT_EQ(layer.GetLightmapProgram(Context()), &program);
+    EXPECT_EQ(layer.GetSkinnedProgram(Context()), &program);
+
+    layer.GetSpecularEnabledParameter()->SetValue(false);
+    layer.PrepareRenderData(Context(), nullptr);
+    EXPECT_EQ(layer.GetPreparedProgramMask(), uint64_t(ProgramFeatureDiffuse));
+    EXPECT_EQ(layer.GetProgram(Context()), nullptr);
+    EXPECT_EQ(layer.GetLightmapProgram(Context()), nullptr);
+    EXPECT_EQ(layer.GetSkinnedProgram(Context()), nullptr);
 }
 
 TEST_F(MaterialLayerGl, ADeletedLayerQueuesItsTableAndOneOutlivingItsContextDropsIt)
