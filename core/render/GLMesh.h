@@ -2,9 +2,12 @@
 
 #include <qopengl.h>
 
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <vector>
 
+class GLProgram;
 class QOpenGLFunctions;
 struct sOverlayVertex;
 
@@ -23,6 +26,13 @@ public:
     GLuint GetVertexBuffer() const { return m_vertexBuffer; }
     GLuint GetIndexBuffer() const { return m_indexBuffer; }
     int GetIndexCount() const { return m_indexCount; }
+
+    // Draws the triangles with the program, which lists at least one attribute and two uniforms: its attribute 0 takes
+    // the positions and attribute 1, when it lists two, the normals; its uniform 0 takes viewProjection x model,
+    // uniform 1 the colour and uniform 2, when it lists three, the inverse model matrix. Leaves no program and no
+    // buffer bound; the attribute arrays stay enabled. GL thread.
+    void Draw(const glm::mat4& model, const glm::mat4& viewProjection, const GLProgram& program,
+              const glm::vec4& colour) const;
 
 private:
     QOpenGLFunctions* m_pFunctions;

@@ -1,6 +1,7 @@
 #include "render/RenderContext.h"
 
 #include "render/GLMesh.h"
+#include "render/GLProgram.h"
 #include "render/GlDeletionQueue.h"
 #include "render/MeshBuilders.h"
 #include "render/TextureGl.h"
@@ -9,8 +10,32 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QString>
+
+#include <vector>
 
 namespace {
+
+struct sOverlayProgramSource
+{
+    const char* sourceName;
+    const char* defines;
+    std::vector<const char*> attributes;
+    std::vector<const char*> uniforms;
+};
+
+// In eOverlayProgram's order.
+const sOverlayProgramSource& GetOverlayProgramSource(eOverlayProgram program)
+{
+    static const sOverlayProgramSource Sources[OverlayProgramCount] = {
+        {"gizmo", "", {"aP"}, {"uMVPM", "uColor"}},
+        {"gizmo", "#define TEXTURE\n", {"aP"}, {"uMVPM", "uColor", "uTM", "uT"}},
+        {"gizmo", "#define TEXTURE\n#define sRGB\n", {"aP"}, {"uMVPM", "uColor", "uTM", "uT"}},
+        {"object", "", {"aP", "aN"}, {"uMVPM", "uColor", "uNM"}},
+        {"line", "", {"aP"}, {"uMVPM", "uColor", "uDash"}},
+    };
+    return Sources[size_t(program)];
+}
 
 // Fills the lists with the mesh's vertices and indices; they arrive empty.
 void BuildOverlayMesh(eOverlayMesh mesh, std::vector<sOverlayVertex>& vertices, std::vector<uint16_t>& indices)
@@ -79,6 +104,12 @@ void BuildOverlayMesh(eOverlayMesh mesh, std::vector<sOverlayVertex>& vertices, 
 RenderContext::RenderContext(QOpenGLContext* context)
     : m_pFunctions(context->extraFunctions()), m_pDeletionQueue(std::make_shared<GlDeletionQueue>())
 {
+    for (int program = 0; program < OverlayProgramCount; ++program) {
+        const sOverlayProgramSource& source = GetOverlayProgramSource(eOverlayProgram(program));
+        m_programs[size_t(program)] =
+            std::make_unique<GLProgram>(m_pFunctions, QString::fromLatin1(source.sourceName),
+                                        QString::fromLatin1(source.defines), source.attributes, source.uniforms);
+    }
     std::vector<sOverlayVertex> vertices;
     std::vector<uint16_t> indices;
     for (int mesh = 0; mesh < OverlayMeshCount; ++mesh) {
@@ -94,6 +125,8 @@ RenderContext::~RenderContext()
     DeletePending();
     for (size_t mesh = m_meshes.size(); mesh-- > 0;)
         m_meshes[mesh].reset();
+    for (size_t program = m_programs.size(); program-- > 0;)
+        m_programs[program].reset();
 }
 
 QOpenGLExtraFunctions* RenderContext::GetFunctions() const
@@ -136,6 +169,11 @@ void RenderContext::SetMatrices(const glm::mat4& view, const glm::mat4& projecti
     m_projection = projection;
     m_viewProjection = projection * view;
     m_nearDistance = nearDistance;
+}
+
+const GLProgram& RenderContext::GetProgram(eOverlayProgram program) const
+{
+    return *m_programs[size_t(program)];
 }
 
 const GLMesh& RenderContext::GetMesh(eOverlayMesh mesh) const

@@ -9,9 +9,22 @@
 #include <memory>
 
 class GLMesh;
+class GLProgram;
 class GlDeletionQueue;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
+
+// The overlay programs, in the order the context builds them. Each lists its attributes and uniforms in the order
+// given; the first attribute is aP and the first two uniforms are uMVPM and uColor.
+enum class eOverlayProgram
+{
+    Gizmo,             // "gizmo": aP; uMVPM, uColor
+    TexturedGizmo,     // "gizmo" with TEXTURE: aP; uMVPM, uColor, uTM, uT
+    TexturedGizmoSRGB, // "gizmo" with TEXTURE and sRGB: aP; uMVPM, uColor, uTM, uT
+    Object,            // "object": aP, aN; uMVPM, uColor, uNM
+    Line,              // "line": aP; uMVPM, uColor, uDash
+};
+constexpr int OverlayProgramCount = int(eOverlayProgram::Line) + 1;
 
 // The overlay meshes, in the order the context builds them.
 enum class eOverlayMesh
@@ -35,9 +48,9 @@ constexpr int OverlayMeshCount = int(eOverlayMesh::Diamond) + 1;
 class RenderContext
 {
 public:
-    // The context must be current.
+    // The context must be current. Builds the programs, then the meshes, each in enumeration order.
     explicit RenderContext(QOpenGLContext* context);
-    // Deletes what is pending, then the meshes; needs the context current.
+    // Deletes what is pending, then the meshes, then the programs, each last first; needs the context current.
     ~RenderContext();
     RenderContext(const RenderContext&) = delete;
     RenderContext& operator=(const RenderContext&) = delete;
@@ -58,6 +71,7 @@ public:
     const glm::mat4& GetViewProjectionMatrix() const { return m_viewProjection; }
     float GetNearDistance() const { return m_nearDistance; }
 
+    const GLProgram& GetProgram(eOverlayProgram program) const;
     const GLMesh& GetMesh(eOverlayMesh mesh) const;
 
     // GL thread: makes unit (GL_TEXTURE0 + n) active, binds the texture to target there and sets both its
@@ -83,6 +97,7 @@ public:
     void DeletePending();
 
 private:
+    std::array<std::unique_ptr<GLProgram>, OverlayProgramCount> m_programs;
     std::array<std::unique_ptr<GLMesh>, OverlayMeshCount> m_meshes;
     QOpenGLExtraFunctions* m_pFunctions;
     float m_viewportSize[2] = {0.0f, 0.0f};

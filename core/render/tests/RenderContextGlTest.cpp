@@ -1,16 +1,21 @@
 #include "GlTest.h"
+#include "LogCapture.h"
 
 #include "render/GLMesh.h"
+#include "render/GLProgram.h"
 #include "render/TextureGl.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_1_5>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <array>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #ifndef GL_RGBA16F
@@ -180,7 +185,7 @@ TEST_F(RenderContextGl, MatricesComeWithTheirProduct)
     EXPECT_EQ(Context()->GetNearDistance(), 0.25f);
 }
 
-TEST_F(RenderContextGl, DestructionDeletesTheMeshesAndWhatWasQueued)
+TEST_F(RenderContextGl, DestructionDeletesTheMeshesTheProgramsAndWhatWasQueued)
 {
     auto context = std::make_unique<RenderContext>(QOpenGLContext::currentContext());
     std::vector<GLuint> meshBuffers;
@@ -188,20 +193,115 @@ TEST_F(RenderContextGl, DestructionDeletesTheMeshesAndWhatWasQueued)
         meshBuffers.push_back(context->GetMesh(eOverlayMesh(mesh)).GetVertexBuffer());
         meshBuffers.push_back(context->GetMesh(eOverlayMesh(mesh)).GetIndexBuffer());
     }
+    std::vector<GLuint> programs;
+    for (int program = 0; program < OverlayProgramCount; ++program)
+        programs.push_back(context->GetProgram(eOverlayProgram(program)).GetProgram());
     const GLuint buffer = MakeBuffer();
     const GLuint texture = MakeTexture();
-    GLuint queued[] = {buffer, texture};
+    const GLuint program = Gl()->glCreateProgram();
+    GLuint queued[] = {buffer, texture, program};
     context->DeleteBufferLater(queued[0]);
     context->DeleteTextureLater(queued[1]);
+    context->DeleteProgramLater(queued[2]);
     for (GLuint name : meshBuffers)
         ASSERT_TRUE(Gl()->glIsBuffer(name)) << name;
+    for (GLuint name : programs)
+        ASSERT_TRUE(Gl()->glIsProgram(name)) << name;
 
     context.reset();
 
     for (GLuint name : meshBuffers)
         EXPECT_FALSE(Gl()->glIsBuffer(name)) << name;
+    for (GLuint name : programs)
+        EXPECT_FALSE(Gl()->glIsProgram(name)) << name;
     EXPECT_FALSE(Gl()->glIsBuffer(buffer));
     EXPECT_FALSE(Gl()->glIsTexture(texture));
+    EXPECT_FALSE(Gl()->glIsProgram(program));
+}
+
+TEST_F(RenderContextGl, OverlayProgramsLookUpTheirNamesInOrder)
+{
+    struct sRow
+    {
+        eOverlayProgram program;
+        const char* name;
+        std::vector<const char*> attributes;
+        std::vector<const char*> uniforms;
+    };
+    const sRow rows[] = {
+        {eOverlayProgram::Gizmo, "gizmo", {"aP"}, {"uMVPM", "uColor"}},
+        {eOverlayProgram::TexturedGizmo, "textured gizmo", {"aP"}, {"uMVPM", "uColor", "uTM", "uT"}},
+        {eOverlayProgram::TexturedGizmoSRGB, "textured gizmo, sRGB", {"aP"}, {"uMVPM", "uColor", "uTM", "uT"}},
+        {eOverlayProgram::Object, "object", {"aP", "aN"}, {"uMVPM", "uColor", "uNM"}},
+        {eOverlayProgram::Line, "line", {"aP"}, {"uMVPM", "uColor", "uDash"}},
+    };
+    ASSERT_EQ(std::size(rows), size_t(OverlayProgramCount));
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GLProgram& program = Context()->GetProgram(row.program);
+        const GLuint id = program.GetProgram();
+
+        ASSERT_NE(id, 0u);
+        ASSERT_EQ(program.GetAttributeLocations().size(), row.attributes.size());
+        for (size_t i = 0; i < row.attributes.size(); ++i) {
+            EXPECT_NE(program.GetAttributeLocations()[i], -1) << row.attributes[i];
+            EXPECT_EQ(program.GetAttributeLocations()[i], Gl()->glGetAttribLocation(id, row.attributes[i]));
+        }
+        ASSERT_EQ(program.GetUniformLocations().size(), row.uniforms.size());
+        for (size_t i = 0; i < row.uniforms.size(); ++i) {
+            EXPECT_NE(program.GetUniformLocations()[i], -1) << row.uniforms[i];
+            EXPECT_EQ(program.GetUniformLocations()[i], Gl()->glGetUniformLocation(id, row.uniforms[i]));
+        }
+    }
+    // The sRGB variant is a program of its own.
+    EXPECT_NE(Context()->GetProgram(eOverlayProgram::TexturedGizmo).GetProgram(),
+              Context()->GetProgram(eOverlayProgram::TexturedGizmoSRGB).GetProgram());
+}
+
+TEST_F(RenderContextGl, AProgramThatFailsKeepsZeroAndNoLocations)
+{
+    LogCapture log;
+
+    const GLProgram program(Gl(), "gizmo", "garbage\n", {"aP"}, {"uMVPM", "uColor"});
+
+    EXPECT_EQ(program.GetProgram(), 0u);
+    EXPECT_EQ(program.GetAttributeLocations(), std::vector<int>{-1});
+    EXPECT_EQ(program.GetUniformLocations(), (std::vector<int>{-1, -1}));
+    EXPECT_EQ(log.Captured().size(), 1) << "the compile error alone";
+    EXPECT_EQ(Gl()->glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderContextGl, AMeshDrawsInTheProgramsColourAndLeavesNothingBound)
+{
+    constexpr int Side = 8;
+    QOpenGLFramebufferObject target(Side, Side);
+    ASSERT_TRUE(target.bind());
+    Gl()->glViewport(0, 0, Side, Side);
+    Gl()->glDisable(GL_DEPTH_TEST);
+    Gl()->glDisable(GL_BLEND);
+    Gl()->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    Gl()->glClear(GL_COLOR_BUFFER_BIT);
+    const GLProgram& program = Context()->GetProgram(eOverlayProgram::Gizmo);
+    const glm::mat4 identity(1.0f);
+
+    Context()->GetMesh(eOverlayMesh::Quad).Draw(identity, identity, program, glm::vec4(0.2f, 0.4f, 0.6f, 1.0f));
+
+    std::array<uint8_t, 4> pixel = {};
+    Gl()->glReadPixels(Side / 2, Side / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_NEAR(pixel[0], 51, 1);
+    EXPECT_NEAR(pixel[1], 102, 1);
+    EXPECT_NEAR(pixel[2], 153, 1);
+    EXPECT_EQ(pixel[3], 255);
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(Integer(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    const GLuint position = GLuint(program.GetAttributeLocations()[0]);
+    GLint enabled = GL_FALSE;
+    Gl()->glGetVertexAttribiv(position, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, GL_TRUE);
+    EXPECT_EQ(Gl()->glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Gl()->glDisableVertexAttribArray(position);
+    target.release();
 }
 
 TEST_F(RenderContextGl, CreatedTexturesTakeTheirFiltersAndFormatAndStayBound)
