@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test programs that share a document between threads (scene and ground shadow, framing, scene file and core
-# instance, image manager and reloads), built with ThreadSanitizer in build-tsan/ and run under CTest. The first
+# The test programs that share a document between threads (scene and ground shadow, framing, snapshots updated
+# from workers, callouts, annotations and mesh edits under the scene lock, scene file and core instance, image
+# manager, reloads and textures), built with ThreadSanitizer in build-tsan/ and run under CTest. The first
 # report ends its test process with an error, so any report fails the run; the suppressions name only libraries we
 # do not build. By hand, one test: TSAN_OPTIONS=suppressions=$PWD/tools/tsan-suppressions.txt build-tsan/bin/<program>
 # --gtest_filter=<test>.
@@ -8,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build-tsan
-programs=(CoreSceneTests CoreCameraTests CoreAppTests CoreMaterialsTests)
+programs=(CoreSceneTests CoreCameraTests CoreSnapshotsTests CoreCalloutsTests CoreAnnotationsTests CoreMeshEditsTests
+  CoreAppTests CoreMaterialsTests CoreTexturesTests)
 # Files the programs read beside themselves, which the full build makes: the library's environment picture, its
 # metal tables and materials.
 data=(LibraryEnvironments LibraryMetals LibraryMaterials)

@@ -99,7 +99,9 @@ protected:
         ASSERT_EQ(ChildNames(Root()), FourSteps);
         ASSERT_EQ(Stack().count(), 0);
     }
-    // Runs this thread's events until the worker's sceneLoadingDone or sceneLoadingError has arrived here.
+    // Runs this thread's events until the worker's sceneLoadingDone or sceneLoadingError has arrived here, then
+    // waits for the job's end, the worker's last act: the signal comes through Qt's event queue, which the thread
+    // sanitizer cannot see, and the job's flag orders the worker's reads of the script before the test's next edit.
     void ProcessEventsUntilTheLoadEnded(const bool& ended)
     {
         while (!ended) {
@@ -107,6 +109,8 @@ protected:
             QThread::msleep(1);
         }
         QCoreApplication::processEvents();
+        while (m_pInstance->IsLoading())
+            QThread::msleep(1);
     }
 
     QTemporaryDir m_folder;

@@ -82,6 +82,30 @@ bool ProcessEventsUntil(Condition condition, int waitMs = ComputationWaitMs)
     return true;
 }
 
+// Counts shadowChanged on the test's thread. The task emits it on a pool thread, where a QSignalSpy, connected
+// directly, would record it while this thread waits in the spy: QSignalSpy shares its waiting flag unguarded.
+// Emissions on this thread still arrive at once.
+class ShadowChanges
+{
+public:
+    explicit ShadowChanges(Scene& scene)
+    {
+        QObject::connect(&scene, &Scene::shadowChanged, &m_receiver, [this] { ++m_count; });
+    }
+
+    int count() const { return m_count; }
+
+    bool wait(int waitMs)
+    {
+        const int before = m_count;
+        return ProcessEventsUntil([&] { return m_count > before; }, waitMs);
+    }
+
+private:
+    QObject m_receiver;
+    int m_count = 0;
+};
+
 class GroundShadow : public ::testing::Test
 {
 protected:
@@ -123,7 +147,7 @@ protected:
 TEST_F(GroundShadow, AnEmptySceneGivesAWhitePictureAndAnEmptyBoxOnce)
 {
     Scene& scene = SceneUnderTest();
-    QSignalSpy changed(&scene, &Scene::shadowChanged);
+    ShadowChanges changed(scene);
     for (int edit = 0; edit < 3; ++edit) {
         scene.LockScene(SceneModificationTransform);
         scene.UnlockScene(SceneModificationTransform);
@@ -192,7 +216,7 @@ TEST_F(GroundShadow, ACubeAtTheOriginWidensTheBoxByTheMarginOfAUnitRay)
 {
     Scene& scene = SceneUnderTest();
     AddBox(glm::vec3(0.0f), glm::vec3(1.0f));
-    QSignalSpy changed(&scene, &Scene::shadowChanged);
+    ShadowChanges changed(scene);
     ASSERT_TRUE(changed.wait(ComputationWaitMs));
     const std::shared_lock<SceneMutex> read(scene.GetSceneMutex());
     EXPECT_TRUE(scene.IsShadowValid());
@@ -205,7 +229,7 @@ TEST_F(GroundShadow, ACubeOnTheGroundIsDarkBelowAndTheUntracedCornerWhite)
 {
     Scene& scene = SceneUnderTest();
     AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
-    QSignalSpy changed(&scene, &Scene::shadowChanged);
+    ShadowChanges changed(scene);
 
     // Another thread's edit meanwhile waits for the caller's lock and does not cancel the computation.
     LogCapture log;
@@ -285,7 +309,7 @@ TEST_F(GroundShadow, AnEditOnAnotherThreadCancelsTheTaskAndAsksAgain)
 {
     Scene& scene = SceneUnderTest();
     AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
-    QSignalSpy changed(&scene, &Scene::shadowChanged);
+    ShadowChanges changed(scene);
     ASSERT_TRUE(WaitForTheTask());
 
     EXPECT_TRUE(TryLockSharedOnAnotherThread(scene.GetSceneMutex()));
@@ -303,7 +327,7 @@ TEST_F(GroundShadow, ClearAndTheDestructorStopARunningTask)
 {
     AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
     ASSERT_TRUE(WaitForTheTask());
-    QSignalSpy changed(&SceneUnderTest(), &Scene::shadowChanged);
+    ShadowChanges changed(SceneUnderTest());
     SceneUnderTest().Clear();
     EXPECT_TRUE(SceneUnderTest().GetRoot().GetChildren().empty());
     EXPECT_TRUE(SceneUnderTest().IsShadowValid()) << "the defaults clear the shadow";
@@ -319,7 +343,7 @@ TEST_F(GroundShadow, CalcShadowNeedsTheCallersOwnLock)
 {
     Scene& scene = SceneUnderTest();
     AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
-    QSignalSpy changed(&scene, &Scene::shadowChanged);
+    ShadowChanges changed(scene);
     const QString error =
         QStringLiteral("ERROR Scene::calcShadow should be called only when the scene is locked for modification");
     {
@@ -362,7 +386,7 @@ TEST_F(GroundShadow, TheShadowLevelDarkensTheDisplayedPicturesOnly)
     baked->SetPixel(3, 1, glm::vec4(0.2f, 0.9f, 0.9f, 1.0f));
 
     QSignalSpy lightmapChanged(&scene, &Scene::lightmapChanged);
-    QSignalSpy shadowChanged(&scene, &Scene::shadowChanged);
+    ShadowChanges shadowChanged(scene);
     scene.SetLightmap(baked);
     ASSERT_EQ(lightmapChanged.count(), 1);
     const std::shared_ptr<IImage> displayed = scene.GetDisplayedLightmap();
@@ -409,7 +433,7 @@ TEST_F(GroundShadow, WithoutAnImageManagerThereIsNoShadow)
 {
     TestDocument document(nullptr);
     Scene& scene = document.GetSceneImpl();
-    QSignalSpy changed(&scene, &Scene::shadowChanged);
+    ShadowChanges changed(scene);
     emit scene.updateShadow();
     EXPECT_FALSE(scene.IsShadowTimerActive());
     scene.LockScene(SceneModificationReadOnly);
