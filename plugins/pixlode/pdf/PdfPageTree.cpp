@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -360,7 +361,7 @@ struct sLinks
 
 int ObjectNumber(long long integer)
 {
-    return int(std::min(integer, (long long)(INT32_MAX)));
+    return int(std::min(integer, (long long)(INT_MAX)));
 }
 
 void CollectRefs(const sValue& value, std::vector<int>& refs)
