@@ -28,6 +28,7 @@ class MaterialProgram;
 class QDomDocument;
 class QDomElement;
 class RenderContext;
+struct sLayerProgramInputs;
 struct sModelLoadingContext;
 struct sModelSavingContext;
 
@@ -133,6 +134,8 @@ public:
     // and their UV sets, the material's flags and the scene's floor. A layer outside a material is single-sided and
     // not the floor's; a null scene has no floor. Only reads: the web exporter calls it on its worker.
     uint64_t GetProgramMask(IScene* scene) const;
+    // What a program binds and sets for this layer in the scene (see sLayerProgramInputs). Allocates nothing.
+    void GetProgramInputs(IScene* scene, sLayerProgramInputs& inputs) const;
     // The mask the last PrepareRenderData stored.
     uint64_t GetPreparedProgramMask() const { return m_programMask; }
     // The GL name of the reflectance table, 0 for none.

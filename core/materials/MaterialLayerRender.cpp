@@ -4,6 +4,7 @@
 #include "materials/FresnelReflectance.h"
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialManager.h"
+#include "render/MaterialProgram.h"
 #include "render/MaterialProgramMask.h"
 #include "render/TextureGl.h"
 
@@ -181,6 +182,11 @@ uint64_t MaterialLayerImpl::GetProgramMask(IScene* scene) const
     if (mask & ProgramFeaturesReadingTexCoord1)
         mask |= ProgramFeatureTexCoord1;
     return mask;
+}
+
+void MaterialLayerImpl::GetProgramInputs(IScene*, sLayerProgramInputs& inputs) const
+{
+    inputs = sLayerProgramInputs();
 }
 
 MaterialProgram* MaterialLayerImpl::GetProgram(RenderContext*)

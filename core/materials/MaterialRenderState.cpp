@@ -4,6 +4,8 @@
 #include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialManager.h"
 #include "materials/textures/TextureImpl.h"
+#include "render/MaterialProgram.h"
+#include "render/RenderState.h"
 
 #include "IBooleanParameter.h"
 #include "IImage.h"
@@ -95,6 +97,15 @@ MaterialProgram* GetLayerLightmapProgram(MaterialLayerImpl* layer, RenderContext
 MaterialProgram* GetLayerSkinnedProgram(MaterialLayerImpl* layer, RenderContext* context)
 {
     return layer ? layer->GetSkinnedProgram(context) : nullptr;
+}
+
+bool BeginLayerProgram(MaterialProgram* program, const sRenderState& state, MaterialLayerImpl* layer)
+{
+    if (!program || !layer)
+        return false;
+    sLayerProgramInputs inputs;
+    layer->GetProgramInputs(state.scene, inputs);
+    return program->Begin(state, inputs);
 }
 
 void sMaterialManagerDeleter::operator()(IMaterialManager* manager) const

@@ -19,6 +19,7 @@ class MaterialProgram;
 class RenderContext;
 class TextureImpl;
 struct sRayHit;
+struct sRenderState;
 
 // How mesh drawing and ray filtering read a material. A null material is single-sided and has no layers.
 // The ray filter calls these for every candidate hit, so none of them allocates.
@@ -38,6 +39,9 @@ int GetBumpUvSet(IMaterial* material);
 MaterialProgram* GetLayerProgram(MaterialLayerImpl* layer, RenderContext* context);
 MaterialProgram* GetLayerLightmapProgram(MaterialLayerImpl* layer, RenderContext* context);
 MaterialProgram* GetLayerSkinnedProgram(MaterialLayerImpl* layer, RenderContext* context);
+// Fills the layer's program inputs from the layer and the state's scene and begins the program with them (see
+// MaterialProgram::Begin). False, doing nothing, for a null program or layer or a program that cannot begin.
+bool BeginLayerProgram(MaterialProgram* program, const sRenderState& state, MaterialLayerImpl* layer);
 
 // The scene's material list, made, destroyed and reached here so that the scene names no material class.
 // The functions taking a manager expect one made by CreateMaterialManager and do nothing (or give null) for null

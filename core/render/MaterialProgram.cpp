@@ -1,9 +1,13 @@
 #include "render/MaterialProgram.h"
 
-#include "render/RenderContext.h"
+#include "render/CompileShaderProgram.h"
 #include "render/DrawCalls.h"
 #include "render/DrawChunk.h"
+#include "render/RenderContext.h"
 
+#include "Loggers.h"
+
+#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -28,10 +32,35 @@ const char* const UniformNames[MaterialProgram::UniformCount] = {
 MaterialProgram::MaterialProgram(RenderContext* context, GLuint program) : m_pContext(context), m_program(program)
 {
     QOpenGLExtraFunctions* gl = context && program ? context->GetFunctions() : nullptr;
-    for (int attribute = 0; attribute < AttributeCount; ++attribute)
-        m_attributes[attribute] = gl ? gl->glGetAttribLocation(program, AttributeNames[attribute]) : -1;
-    for (int uniform = 0; uniform < UniformCount; ++uniform)
+    // A name the variant does not use is -1 without an error; only a GL error is worth a line.
+    for (int uniform = 0; uniform < UniformCount; ++uniform) {
         m_uniforms[uniform] = gl ? gl->glGetUniformLocation(program, UniformNames[uniform]) : -1;
+        if (gl && gl->glGetError() != GL_NO_ERROR)
+            LogError() << QStringLiteral("Could not get uniform location for %1").arg(UniformNames[uniform]);
+    }
+    for (int attribute = 0; attribute < AttributeCount; ++attribute) {
+        m_attributes[attribute] = gl ? gl->glGetAttribLocation(program, AttributeNames[attribute]) : -1;
+        if (gl && gl->glGetError() != GL_NO_ERROR)
+            LogError() << QStringLiteral("Could not get attribute location for %1").arg(AttributeNames[attribute]);
+    }
+}
+
+std::unique_ptr<MaterialProgram> MaterialProgram::Build(RenderContext* context, uint64_t mask)
+{
+    QOpenGLExtraFunctions* gl = context->GetFunctions();
+    const QOpenGLContext* current = QOpenGLContext::currentContext();
+    const QString defines = MakeMaterialDefines(mask, current && current->isOpenGLES());
+    GLuint program = CompileShaderProgram(gl, QStringLiteral("material"), defines);
+    if (program && !gl->glIsProgram(program))
+        program = 0;
+    const QString names = GetProgramFeatureNames(mask);
+    if (program)
+        LogInformation() << QStringLiteral("Compile shader program[%1] %2 successfully done").arg(program).arg(names);
+    else
+        LogError() << QStringLiteral("Failed to compile shader program %1").arg(names);
+    std::unique_ptr<MaterialProgram> variant(new MaterialProgram(context, program));
+    variant->m_mask = mask;
+    return variant;
 }
 
 MaterialProgram::~MaterialProgram()
@@ -45,7 +74,7 @@ GLuint MaterialProgram::GetProgram() const
     return m_program;
 }
 
-bool MaterialProgram::Begin(const sRenderState&, const MaterialLayerImpl*)
+bool MaterialProgram::Begin(const sRenderState&, const sLayerProgramInputs&)
 {
     QOpenGLExtraFunctions* gl = m_pContext ? m_pContext->GetFunctions() : nullptr;
     if (!gl || !gl->glIsProgram(m_program))

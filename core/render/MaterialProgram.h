@@ -8,8 +8,10 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <memory>
 
-class MaterialLayerImpl;
+class GlDeletionQueue;
+class QOpenGLExtraFunctions;
 class RenderContext;
 struct sDrawChunk;
 struct sRenderState;
@@ -23,6 +25,43 @@ struct sMaterialTexture
     float transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 };
 
+// What one material layer hands a program for a draw, filled by the layer so that the render folder reads no
+// layer. Values are as the uniforms take them.
+struct sLayerProgramInputs
+{
+    // The layer's textures in binding order.
+    enum eLayerTexture
+    {
+        TextureMask,
+        TextureEmissive,
+        TextureDiffuse,
+        TextureReflection,
+        TextureTransmission,
+        TextureRoughness,
+        TextureBump,
+        TextureAnisotropy,
+        TextureAnisotropyAngle,
+        LayerTextureCount
+    };
+
+    // The scene's environment: both cube maps 0 while it holds no picture.
+    GLuint irradianceCubeMap = 0;
+    GLuint environmentCubeMap = 0;
+    glm::vec3 environmentColor{0.0f}; // uEnC: colour x intensity
+    sMaterialTexture textures[LayerTextureCount];
+    GLuint reflectanceTexture = 0;
+    sMaterialTexture thickness;          // bound only after the reflectance texture
+    glm::vec3 emissiveColor{0.0f};       // uEC
+    glm::vec4 diffuseColor{0.0f};        // uDC
+    glm::vec4 reflectionColor{0.0f};     // uRC
+    glm::vec4 transmissionColor{0.0f};   // uTC: colour and its luminance
+    float roughness = 0.0f;              // uRoL
+    float anisotropy = 0.0f;             // uAL
+    float anisotropyAngleRadians = 0.0f; // uAA
+    float bumpAmount = 0.0f;             // uBL
+    glm::vec2 refraction{1.0f, 0.0f};    // uEta: 1 / n and the refraction level
+};
+
 // One compiled variant of the material shader. Its attributes are aP, aN, aT, aB, aTC0, aTC1, aTC3, aJI and
 // aJW, its uniforms those of eUniform; a name the variant does not use is skipped.
 class MaterialProgram
@@ -30,6 +69,9 @@ class MaterialProgram
 public:
     // Over an already linked program, which it owns from now on; looks up the attribute and uniform locations.
     MaterialProgram(RenderContext* context, GLuint program);
+    // Compiles the variant of the mask under the context (current, GL thread) and logs the outcome. A variant
+    // that failed keeps program 0, and Begin refuses it.
+    static std::unique_ptr<MaterialProgram> Build(RenderContext* context, uint64_t mask);
     // Queues the program for deletion with the render context.
     ~MaterialProgram();
     MaterialProgram(const MaterialProgram&) = delete;
@@ -106,9 +148,10 @@ public:
     };
 
     GLuint GetProgram() const;
-    // False, doing nothing else, without a context or when the name is no longer a program; else makes it
-    // current.
-    bool Begin(const sRenderState& state, const MaterialLayerImpl* layer);
+    uint64_t GetMask() const { return m_mask; }
+    // False, doing nothing else, when the name is no longer a program; else makes it current, binds the
+    // environment, layer and render-state textures to units in that order and sets every uniform the variant has.
+    bool Begin(const sRenderState& state, const sLayerProgramInputs& inputs);
     // As Begin, for the simple variants: false without a context or program; else makes it current, binds the
     // texture as the diffuse map (BindMaterialTexture), sets uMVPM and uDC and returns true.
     bool BeginSimple(const glm::mat4& modelViewProjection, const sMaterialTexture& texture, const glm::vec4& color);
@@ -132,6 +175,7 @@ public:
 private:
     RenderContext* m_pContext;
     GLuint m_program;
+    uint64_t m_mask = 0;
     GLint m_attributes[AttributeCount];
     GLint m_uniforms[UniformCount];
     int m_iTextureUnitCount = 0;

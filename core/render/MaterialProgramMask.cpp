@@ -65,6 +65,16 @@ QString GetProgramFeatureNames(uint64_t mask)
     return names;
 }
 
+QString MakeMaterialDefines(uint64_t mask, bool openGLES)
+{
+    QString defines = openGLES ? QStringLiteral("precision mediump float;\n") : QStringLiteral("#define highp\n");
+    for (int bit = 0; bit < 64; ++bit) {
+        if (mask & (uint64_t(1) << bit))
+            defines += QStringLiteral("#define D%1\n").arg(bit);
+    }
+    return defines;
+}
+
 uint64_t MakeSimpleProgramMask(bool textured)
 {
     uint64_t mask = ProgramFeatureCallout | ProgramFeatureDiffuse;

@@ -65,6 +65,11 @@ const char* GetProgramFeatureName(int bit);
 // "( " then each set bit's name and a space, lowest first, then ")": "( DIFFUSE SPECULAR )" for 0x6, "( )" for 0.
 QString GetProgramFeatureNames(uint64_t mask);
 
+// The text put before the material sources for the mask: the prologue ("precision mediump float;\n" on OpenGL ES,
+// "#define highp\n" on desktop GL, which has no precision qualifiers), then "#define Dn\n" per set bit, lowest
+// first.
+QString MakeMaterialDefines(uint64_t mask, bool openGLES);
+
 // The variant of flat, screen-aligned quads (callout labels and leaders): a colour, times a picture when
 // textured. 0x200002, or 0x200042 when textured.
 uint64_t MakeSimpleProgramMask(bool textured);

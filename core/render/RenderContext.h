@@ -11,6 +11,7 @@
 class GLMesh;
 class GLProgram;
 class GlDeletionQueue;
+class MaterialProgramCache;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
 
@@ -84,6 +85,11 @@ public:
     void DrawTexturedQuad(const glm::mat4& mvp, GLuint texture, const glm::vec4& colour, const glm::vec2& extent,
                           uint8_t variant);
 
+    // The material variants of the renderer that made the context, held weakly: the renderer owns the cache and
+    // clears it before its context goes. Null until set (a context no renderer made).
+    void SetMaterialProgramCache(std::weak_ptr<MaterialProgramCache> cache) { m_pMaterialPrograms = std::move(cache); }
+    std::shared_ptr<MaterialProgramCache> GetMaterialProgramCache() const { return m_pMaterialPrograms.lock(); }
+
     // The queue behind the three calls below. Holders that may outlive the context keep it weakly: it dies with
     // the context, and names queued on nothing are dropped (their GL context is gone).
     std::weak_ptr<GlDeletionQueue> GetDeletionQueue() const;
@@ -107,4 +113,5 @@ private:
     glm::mat4 m_viewProjection = glm::mat4(1.0f);
     float m_nearDistance = 0.0f;
     std::shared_ptr<GlDeletionQueue> m_pDeletionQueue;
+    std::weak_ptr<MaterialProgramCache> m_pMaterialPrograms;
 };

@@ -125,7 +125,7 @@ void Geometry::DrawPass(sRenderState& state)
         MaterialProgram* program = skinned       ? GetLayerSkinnedProgram(layer, m_pRenderContext)
                                    : lightmapped ? GetLayerLightmapProgram(layer, m_pRenderContext)
                                                  : GetLayerProgram(layer, m_pRenderContext);
-        if (!program || !program->Begin(state, layer))
+        if (!BeginLayerProgram(program, state, layer))
             continue;
         for (const sDrawChunk& chunk : m_chunks) {
             if (!chunk.BindTriangles(m_pGL))

@@ -138,7 +138,7 @@ TEST_F(MaterialProgramGl, AttributesReadTheirStreams)
         Gl()->glClearColor(0, 0, 0, 0);
         Gl()->glClear(GL_COLOR_BUFFER_BIT);
 
-        ASSERT_TRUE(program.Begin(sRenderState(), nullptr));
+        ASSERT_TRUE(program.Begin(sRenderState(), sLayerProgramInputs()));
         Gl()->glBindBuffer(GL_ARRAY_BUFFER, chunk.vertexBuffer);
         Gl()->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.indexBuffer);
         program.SetGeometryAttributes(chunk);
@@ -165,7 +165,7 @@ TEST_F(MaterialProgramGl, BeginRefusesANameThatIsNoLongerAProgram)
     MaterialProgram program(Context(), name);
     Gl()->glDeleteProgram(name);
 
-    EXPECT_FALSE(program.Begin(sRenderState(), nullptr));
+    EXPECT_FALSE(program.Begin(sRenderState(), sLayerProgramInputs()));
     EXPECT_FALSE(program.BeginSimple(glm::mat4(1.0f), sMaterialTexture(), glm::vec4(1.0f)));
 
     GLint current = -1;
