@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <vector>
 
 void UploadJointMatrices(QOpenGLExtraFunctions* functions, GLint location, ISkeleton* skeleton,
                          const std::weak_ptr<JointMatrixWarnings>& warnings)

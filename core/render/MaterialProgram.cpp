@@ -159,12 +159,17 @@ bool MaterialProgram::BindTextureUnit(GLenum target, eUniform sampler, GLuint id
     const GLint location = m_uniforms[sampler];
     if (!m_gl || location < 0 || id == 0 || m_iTextureUnitCount >= MaxTextureUnits)
         return false;
+    TakeUnit(target, location);
+    m_gl->glBindTexture(target, id);
+    return true;
+}
+
+void MaterialProgram::TakeUnit(GLenum target, GLint sampler)
+{
     const int unit = m_iTextureUnitCount++;
     m_gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    m_gl->glBindTexture(target, id);
     m_unitTargets[unit] = target;
-    m_gl->glUniform1i(location, unit);
-    return true;
+    m_gl->glUniform1i(sampler, unit);
 }
 
 void MaterialProgram::BindTextures(const sRenderState& state, const sLayerProgramInputs& inputs)
@@ -178,7 +183,7 @@ void MaterialProgram::BindTextures(const sRenderState& state, const sLayerProgra
         UniformBumpTexture,       UniformAnisotropyTexture,   UniformAnisotropyAngleTexture};
     for (int texture = 0; texture < sLayerProgramInputs::LayerTextureCount; ++texture)
         BindMaterialTexture(LayerSamplers[texture], inputs.textures[texture]);
-    // The thickness is read through the reflectance: without it the film has nothing to modulate.
+    // The thickness goes with the reflectance texture: never without it.
     if (BindTextureUnit(GL_TEXTURE_2D, UniformReflectanceTexture, inputs.reflectanceTexture))
         BindMaterialTexture(UniformThicknessTexture, inputs.thickness);
     BindTextureUnit(GL_TEXTURE_2D, UniformNoiseTexture, state.noiseTexture);
@@ -267,11 +272,8 @@ bool MaterialProgram::BindMaterialTexture(eUniform sampler, const sMaterialTextu
         const float rows[6] = {m[0], m[1], m[2], -m[3], -m[4], 1.0f - m[5]};
         gl->glUniform3fv(m_uniforms[transformUniform], 2, rows);
     }
-    const int unit = m_iTextureUnitCount++;
-    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    TakeUnit(GL_TEXTURE_2D, location);
     ApplyTextureSampling(gl, texture.sampling);
-    m_unitTargets[unit] = GL_TEXTURE_2D;
-    gl->glUniform1i(location, unit);
     return true;
 }
 

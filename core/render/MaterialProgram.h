@@ -182,6 +182,9 @@ private:
     // Binds id to target at the next unit for the sampler; nothing, returning false, when the variant lacks the
     // sampler, id is 0 or every unit is taken.
     bool BindTextureUnit(GLenum target, eUniform sampler, GLuint id);
+    // Makes the next unit active for a texture of target and points the sampler location at it; the caller
+    // binds. The caller checked that a unit is free.
+    void TakeUnit(GLenum target, GLint sampler);
     void BindTextures(const sRenderState& state, const sLayerProgramInputs& inputs);
     void SetLayerUniforms(const sRenderState& state, const sLayerProgramInputs& inputs);
     // Takes the current context's functions for the calls up to End; false without a context or program.
