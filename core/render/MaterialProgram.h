@@ -11,6 +11,7 @@
 #include <memory>
 
 class GlDeletionQueue;
+class JointMatrixWarnings;
 class QOpenGLExtraFunctions;
 class RenderContext;
 struct sDrawChunk;
@@ -63,7 +64,9 @@ struct sLayerProgramInputs
 };
 
 // One compiled variant of the material shader. Its attributes are aP, aN, aT, aB, aTC0, aTC1, aTC3, aJI and
-// aJW, its uniforms those of eUniform; a name the variant does not use is skipped.
+// aJW, its uniforms those of eUniform; a name the variant does not use is skipped. Outside the call that gives it
+// a render context it keeps only weak handles of the context's deletion queue and joint warnings, so it may
+// outlive the context; it takes the current context's GL functions at a begin and keeps them until End.
 class MaterialProgram
 {
 public:
@@ -72,12 +75,14 @@ public:
     // Compiles the variant of the mask under the context (current, GL thread) and logs the outcome. A variant
     // that failed keeps program 0, and Begin refuses it.
     static std::unique_ptr<MaterialProgram> Build(RenderContext* context, uint64_t mask);
-    // Queues the program for deletion with the render context.
+    // Queues the program for deletion while its render context lives; afterwards the name went with the context.
     ~MaterialProgram();
     MaterialProgram(const MaterialProgram&) = delete;
     MaterialProgram& operator=(const MaterialProgram&) = delete;
 
-    // The uniforms in location order. A texture's transform always follows its sampler.
+    // The uniforms in location order. A texture's transform always follows its sampler. Types: uMVPM, uMM, uGBT
+    // mat4; uNM mat3; uFRM, uRfrM vec4[3]; uSM mat4[128]; transforms vec3[2]; uEC, uCP, uEnC vec3; uISS, uEta vec2;
+    // uFN, uRoL, uBL, uAL, uAA float; the other colours, uClP and uFSM vec4.
     enum eUniform
     {
         UniformModelViewProjection,      // uMVPM
@@ -149,8 +154,9 @@ public:
 
     GLuint GetProgram() const;
     uint64_t GetMask() const { return m_mask; }
-    // False, doing nothing else, when the name is no longer a program; else makes it current, binds the
-    // environment, layer and render-state textures to units in that order and sets every uniform the variant has.
+    // False, doing nothing else, without a current context or when the name is no longer a program; else makes it
+    // current, binds the environment, layer and render-state textures to units in that order and sets every
+    // uniform the variant has. Allocates nothing.
     bool Begin(const sRenderState& state, const sLayerProgramInputs& inputs);
     // As Begin, for the simple variants: false without a context or program; else makes it current, binds the
     // texture as the diffuse map (BindMaterialTexture), sets uMVPM and uDC and returns true.
@@ -160,20 +166,33 @@ public:
     // when the variant lacks the sampler, the texture is 0 or every unit is taken. Between a begin and End.
     bool BindMaterialTexture(eUniform sampler, const sMaterialTexture& texture);
     // Points the attributes into the chunk's bound vertex buffer (see sDrawChunk for the layout). The arrays
-    // of UV and skin attributes whose stream the chunk lacks stay disabled.
+    // of UV and skin attributes whose stream the chunk lacks stay disabled. Between a begin and End.
     void SetGeometryAttributes(const sDrawChunk& chunk);
     // aP (three floats at byte 0) and aTC0 (two floats at byte 12) from the bound vertex buffer, interleaved with
-    // the given stride in bytes.
+    // the given stride in bytes. Between a begin and End.
     void SetSimpleAttributes(int stride);
     // Disables the attributes, releases the program, then unbinds the bound texture units, last first, leaving
-    // unit 0 active.
+    // unit 0 active. Nothing without a begin.
     void End();
 
     // The most units one variant binds at once.
     static constexpr int MaxTextureUnits = 17;
 
 private:
-    RenderContext* m_pContext;
+    // Binds id to target at the next unit for the sampler; nothing, returning false, when the variant lacks the
+    // sampler, id is 0 or every unit is taken.
+    bool BindTextureUnit(GLenum target, eUniform sampler, GLuint id);
+    // Makes the next unit active for a texture of target and points the sampler location at it; the caller
+    // binds. The caller checked that a unit is free.
+    void TakeUnit(GLenum target, GLint sampler);
+    void BindTextures(const sRenderState& state, const sLayerProgramInputs& inputs);
+    void SetLayerUniforms(const sRenderState& state, const sLayerProgramInputs& inputs);
+    // Takes the current context's functions for the calls up to End; false without a context or program.
+    bool Use();
+
+    std::weak_ptr<GlDeletionQueue> m_deletionQueue;
+    std::weak_ptr<JointMatrixWarnings> m_jointMatrixWarnings;
+    QOpenGLExtraFunctions* m_gl = nullptr; // from a begin to End
     GLuint m_program;
     uint64_t m_mask = 0;
     GLint m_attributes[AttributeCount];

@@ -3,6 +3,7 @@
 #include "render/GLMesh.h"
 #include "render/GLProgram.h"
 #include "render/GlDeletionQueue.h"
+#include "render/JointMatrices.h"
 #include "render/MeshBuilders.h"
 #include "render/TextureGl.h"
 
@@ -102,7 +103,8 @@ void BuildOverlayMesh(eOverlayMesh mesh, std::vector<sOverlayVertex>& vertices, 
 } // namespace
 
 RenderContext::RenderContext(QOpenGLContext* context)
-    : m_pFunctions(context->extraFunctions()), m_pDeletionQueue(std::make_shared<GlDeletionQueue>())
+    : m_pFunctions(context->extraFunctions()), m_pDeletionQueue(std::make_shared<GlDeletionQueue>()),
+      m_pJointMatrixWarnings(std::make_shared<JointMatrixWarnings>())
 {
     for (int program = 0; program < OverlayProgramCount; ++program) {
         const sOverlayProgramSource& source = GetOverlayProgramSource(eOverlayProgram(program));
@@ -193,6 +195,11 @@ void RenderContext::DrawTexturedQuad(const glm::mat4&, GLuint, const glm::vec4&,
 std::weak_ptr<GlDeletionQueue> RenderContext::GetDeletionQueue() const
 {
     return m_pDeletionQueue;
+}
+
+std::weak_ptr<JointMatrixWarnings> RenderContext::GetJointMatrixWarnings() const
+{
+    return m_pJointMatrixWarnings;
 }
 
 void RenderContext::DeleteBufferLater(GLuint& id)

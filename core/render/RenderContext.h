@@ -11,6 +11,7 @@
 class GLMesh;
 class GLProgram;
 class GlDeletionQueue;
+class JointMatrixWarnings;
 class MaterialProgramCache;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
@@ -94,6 +95,10 @@ public:
     // the context, and names queued on nothing are dropped (their GL context is gone).
     std::weak_ptr<GlDeletionQueue> GetDeletionQueue() const;
 
+    // The skeletons its renderer's programs have warned about (UploadJointMatrices), held weakly by programs that
+    // may outlive the context.
+    std::weak_ptr<JointMatrixWarnings> GetJointMatrixWarnings() const;
+
     // Queue a name for deletion and set the caller's variable to 0; nothing for 0. Any thread.
     void DeleteBufferLater(GLuint& id);
     void DeleteTextureLater(GLuint& id);
@@ -113,5 +118,6 @@ private:
     glm::mat4 m_viewProjection = glm::mat4(1.0f);
     float m_nearDistance = 0.0f;
     std::shared_ptr<GlDeletionQueue> m_pDeletionQueue;
+    std::shared_ptr<JointMatrixWarnings> m_pJointMatrixWarnings;
     std::weak_ptr<MaterialProgramCache> m_pMaterialPrograms;
 };

@@ -1,13 +1,18 @@
 #include "GlTest.h"
+#include "LogCapture.h"
 
 #include "render/MaterialProgram.h"
 #include "render/RenderState.h"
 #include "render/DrawChunk.h"
 
+#include "ISkeleton.h"
+
+#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include <array>
 #include <cmath>
@@ -53,6 +58,121 @@ const Rgba Green = {0, 255, 0, 255};
 const Rgba Blue = {0, 0, 255, 255};
 const Rgba White = {255, 255, 255, 255};
 
+// Every uniform of the material variants, each read so that the linker keeps it; uSM is indexed by an attribute,
+// so all 128 of it stay.
+const char* const EveryUniformVertexShader = R"(
+attribute vec3 aP;
+attribute vec4 aJI;
+uniform mat4 uMVPM;
+uniform mat4 uMM;
+uniform mat3 uNM;
+uniform vec3 uCP;
+uniform float uFN;
+uniform vec2 uISS;
+uniform vec3 uEnC;
+uniform vec3 uMTM[2];
+uniform vec3 uEC;
+uniform vec3 uETM[2];
+uniform vec4 uDC;
+uniform vec3 uDTM[2];
+uniform vec4 uRC;
+uniform vec3 uRTM[2];
+uniform vec4 uTC;
+uniform vec3 uTTM[2];
+uniform float uRoL;
+uniform vec3 uRoTM[2];
+uniform float uBL;
+uniform vec3 uNmTM[2];
+uniform float uAL;
+uniform float uAA;
+uniform vec3 uATM[2];
+uniform vec3 uAATM[2];
+uniform vec3 uThTM[2];
+uniform vec4 uClP;
+uniform vec4 uFRM[3];
+uniform vec4 uFSM;
+uniform vec2 uEta;
+uniform vec4 uRfrM[3];
+uniform mat4 uGBT;
+uniform mat4 uSM[128];
+varying vec4 vSum;
+void main() {
+    vec4 p = vec4(aP, 1.0);
+    vec4 sum = uMM * p + uGBT * p + uSM[int(aJI.x)] * p + vec4(uNM * aP, uFN);
+    sum += vec4(uCP + uEnC + uEC, uRoL + uBL + uAL + uAA) + vec4(uISS, uEta) + uDC + uRC + uTC + uClP + uFSM;
+    sum.xyz += uMTM[0] + uMTM[1] + uETM[0] + uETM[1] + uDTM[0] + uDTM[1] + uRTM[0] + uRTM[1] + uTTM[0] + uTTM[1];
+    sum.xyz += uRoTM[0] + uRoTM[1] + uNmTM[0] + uNmTM[1] + uATM[0] + uATM[1] + uAATM[0] + uAATM[1];
+    sum.xyz += uThTM[0] + uThTM[1];
+    sum += uFRM[0] + uFRM[1] + uFRM[2] + uRfrM[0] + uRfrM[1] + uRfrM[2];
+    vSum = sum;
+    gl_Position = uMVPM * p;
+}
+)";
+
+const char* const EveryUniformFragmentShader = R"(
+uniform samplerCube uEnT;
+uniform samplerCube uDEnT;
+uniform sampler2D uNoT;
+uniform sampler2D uMT;
+uniform sampler2D uET;
+uniform sampler2D uDT;
+uniform sampler2D uRT;
+uniform sampler2D uTT;
+uniform sampler2D uRoT;
+uniform sampler2D uNmT;
+uniform sampler2D uAT;
+uniform sampler2D uAAT;
+uniform sampler2D uRfT;
+uniform sampler2D uThT;
+uniform sampler2D uFRT;
+uniform sampler2D uFST;
+uniform sampler2D uRfrT;
+uniform sampler2D uLMT;
+varying vec4 vSum;
+void main() {
+    vec2 t = vSum.xy + vSum.zw;
+    vec4 sum = textureCube(uEnT, vSum.xyz) + textureCube(uDEnT, vSum.xyz) + texture2D(uNoT, t) + texture2D(uMT, t);
+    sum += texture2D(uET, t) + texture2D(uDT, t) + texture2D(uRT, t) + texture2D(uTT, t) + texture2D(uRoT, t);
+    sum += texture2D(uNmT, t) + texture2D(uAT, t) + texture2D(uAAT, t) + texture2D(uRfT, t) + texture2D(uThT, t);
+    sum += texture2D(uFRT, t) + texture2D(uFST, t) + texture2D(uRfrT, t) + texture2D(uLMT, t);
+    gl_FragColor = sum;
+}
+)";
+
+// Joint matrices and nothing else.
+class JointsOnlySkeleton : public ISkeleton
+{
+public:
+    explicit JointsOnlySkeleton(int joints)
+    {
+        for (int joint = 0; joint < joints; ++joint)
+            m_matrices.push_back(glm::translate(glm::mat4(1.0f), glm::vec3(float(joint), 2.0f * joint, -1.0f)));
+    }
+    ISkeletalAnimation* AddAnimation(const std::vector<std::string>&) override { return nullptr; }
+    const QString& GetName() override { return m_name; }
+    INode* GetNode() override { return nullptr; }
+    const std::vector<std::string>& GetJointNames() override { return m_jointNames; }
+    const std::vector<glm::mat4>& GetBindMatrices() override { return m_matrices; }
+    const std::vector<glm::mat4>& GetInverseBindMatrices() override { return m_matrices; }
+    const std::vector<glm::mat4>& GetRestLocalMatrices() override { return m_matrices; }
+    const std::vector<glm::mat4>& GetWorldMatrices() override { return m_matrices; }
+    const std::vector<glm::mat4>& GetLocalMatrices() override { return m_matrices; }
+    const std::vector<glm::mat4>& GetSkinningMatrices() override { return m_matrices; }
+    int FindJoint(const char*) override { return -1; }
+    int GetParentJoint(size_t) override { return -1; }
+    void Update(float) override {}
+
+private:
+    QString m_name;
+    std::vector<std::string> m_jointNames;
+    std::vector<glm::mat4> m_matrices;
+};
+
+std::vector<float> Floats(const glm::mat4& value)
+{
+    return std::vector<float>(glm::value_ptr(value), glm::value_ptr(value) + 16);
+}
+
 } // namespace
 
 class MaterialProgramGl : public GlTest
@@ -85,6 +205,43 @@ protected:
     {
         GLint value = -1;
         Gl()->glGetIntegerv(name, &value);
+        return value;
+    }
+
+    // A program with every uniform of the material variants, for a MaterialProgram to own.
+    GLuint LinkEveryUniformProgram()
+    {
+        const GLuint name = LinkProgram(EveryUniformVertexShader, EveryUniformFragmentShader);
+        GLint active = 0;
+        if (name)
+            Gl()->glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &active);
+        EXPECT_EQ(active, MaterialProgram::UniformCount);
+        return name;
+    }
+
+    GLuint NewTexture()
+    {
+        GLuint texture = 0;
+        Gl()->glGenTextures(1, &texture);
+        m_textures.push_back(texture);
+        return texture;
+    }
+
+    std::vector<float> UniformFloats(GLuint program, const char* name, size_t count)
+    {
+        std::vector<float> values(16, -99.0f);
+        const GLint location = Gl()->glGetUniformLocation(program, name);
+        EXPECT_GE(location, 0) << name;
+        if (location >= 0)
+            Gl()->glGetUniformfv(program, location, values.data());
+        values.resize(count);
+        return values;
+    }
+
+    GLint UniformInteger(GLuint program, const char* name)
+    {
+        GLint value = -1;
+        Gl()->glGetUniformiv(program, Gl()->glGetUniformLocation(program, name), &value);
         return value;
     }
 
@@ -274,4 +431,268 @@ TEST_F(MaterialProgramGl, EndUnbindsEveryBoundUnitAndLeavesUnitZeroActive)
         EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "unit " << unit;
     }
     Gl()->glActiveTexture(GL_TEXTURE0);
+}
+
+TEST_F(MaterialProgramGl, BeginBindsUnitsInOrderAndEndReleasesThem)
+{
+    const GLuint irradiance = NewTexture();
+    const GLuint environment = NewTexture();
+    const GLuint diffuse = NewTexture();
+    const GLuint roughness = NewTexture();
+    const GLuint reflectance = NewTexture();
+    const GLuint thickness = NewTexture();
+    const GLuint noise = NewTexture();
+    const GLuint floorReflection = NewTexture();
+    const GLuint groundShadow = NewTexture();
+    const GLuint lightmap = NewTexture();
+    const GLuint refraction = NewTexture();
+    struct sBinding
+    {
+        const char* sampler;
+        GLenum target;
+        GLuint texture;
+    };
+    struct sRow
+    {
+        const char* name;
+        bool environment;
+        GLuint diffuse; // 0: the slot holds no texture
+        GLuint reflectance;
+        std::vector<sBinding> bound; // unit by unit
+    };
+    const sBinding environmentBindings[2] = {{"uDEnT", GL_TEXTURE_CUBE_MAP, irradiance},
+                                             {"uEnT", GL_TEXTURE_CUBE_MAP, environment}};
+    const sBinding stateBindings[5] = {{"uNoT", GL_TEXTURE_2D, noise},
+                                       {"uFRT", GL_TEXTURE_2D, floorReflection},
+                                       {"uFST", GL_TEXTURE_2D, groundShadow},
+                                       {"uLMT", GL_TEXTURE_2D, lightmap},
+                                       {"uRfrT", GL_TEXTURE_2D, refraction}};
+    const sBinding diffuseBinding = {"uDT", GL_TEXTURE_2D, diffuse};
+    const sBinding roughnessBinding = {"uRoT", GL_TEXTURE_2D, roughness};
+    const sBinding reflectanceBinding = {"uRfT", GL_TEXTURE_2D, reflectance};
+    const sBinding thicknessBinding = {"uThT", GL_TEXTURE_2D, thickness};
+    const auto join = [&](std::vector<sBinding> middle, bool withEnvironment) {
+        std::vector<sBinding> all;
+        if (withEnvironment)
+            all.assign(environmentBindings, environmentBindings + 2);
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.insert(all.end(), stateBindings, stateBindings + 5);
+        return all;
+    };
+    const sRow rows[] = {
+        {"Everything", true, diffuse, reflectance,
+         join({diffuseBinding, roughnessBinding, reflectanceBinding, thicknessBinding}, true)},
+        {"NoEnvironmentNoDiffuseName", false, 0, reflectance,
+         join({roughnessBinding, reflectanceBinding, thicknessBinding}, false)},
+        {"ThicknessOnlyAfterTheReflectance", true, diffuse, 0, join({diffuseBinding, roughnessBinding}, true)},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GLuint name = LinkEveryUniformProgram();
+        ASSERT_NE(name, 0u);
+        MaterialProgram program(Context(), name);
+        sLayerProgramInputs inputs;
+        if (row.environment) {
+            inputs.irradianceCubeMap = irradiance;
+            inputs.environmentCubeMap = environment;
+        }
+        inputs.textures[sLayerProgramInputs::TextureDiffuse].sampling.texture = row.diffuse;
+        inputs.textures[sLayerProgramInputs::TextureRoughness].sampling.texture = roughness;
+        inputs.reflectanceTexture = row.reflectance;
+        inputs.thickness.sampling.texture = thickness;
+        sRenderState state;
+        state.noiseTexture = noise;
+        state.floorReflectionTexture = floorReflection;
+        state.groundShadowTexture = groundShadow;
+        state.lightmapTexture = lightmap;
+        state.refractionCopyTexture = refraction;
+
+        ASSERT_TRUE(program.Begin(state, inputs));
+
+        for (size_t unit = 0; unit < row.bound.size(); ++unit) {
+            const sBinding& binding = row.bound[unit];
+            SCOPED_TRACE(binding.sampler);
+            EXPECT_EQ(UniformInteger(name, binding.sampler), GLint(unit));
+            Gl()->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+            const bool cube = binding.target == GL_TEXTURE_CUBE_MAP;
+            EXPECT_EQ(GLuint(Integer(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D)), binding.texture);
+        }
+        Gl()->glActiveTexture(GL_TEXTURE0 + GLenum(row.bound.size()));
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "one unit past the last";
+        if (!row.reflectance) {
+            EXPECT_EQ(UniformInteger(name, "uThT"), 0) << "its sampler keeps its value";
+        }
+
+        program.End();
+
+        EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+        EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+        for (GLuint unit = 0; unit < GLuint(MaterialProgram::MaxTextureUnits); ++unit) {
+            Gl()->glActiveTexture(GL_TEXTURE0 + unit);
+            EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "unit " << unit;
+            EXPECT_EQ(Integer(GL_TEXTURE_BINDING_CUBE_MAP), 0) << "unit " << unit;
+        }
+        Gl()->glActiveTexture(GL_TEXTURE0);
+    }
+}
+
+TEST_F(MaterialProgramGl, BeginSetsTheLayerAndStateUniforms)
+{
+    const GLuint name = LinkEveryUniformProgram();
+    ASSERT_NE(name, 0u);
+    MaterialProgram program(Context(), name);
+    sLayerProgramInputs inputs;
+    inputs.environmentColor = glm::vec3(0.5f, 2.0f, 3.0f);
+    inputs.emissiveColor = glm::vec3(0.1f, 0.2f, 0.3f);
+    inputs.diffuseColor = glm::vec4(0.4f, 0.5f, 0.6f, 0.7f);
+    inputs.reflectionColor = glm::vec4(0.25f);
+    inputs.transmissionColor = glm::vec4(0.8f, 0.6f, 0.4f, 0.63f);
+    inputs.roughness = 0.35f;
+    inputs.anisotropy = 0.45f;
+    inputs.anisotropyAngleRadians = 0.785f;
+    inputs.bumpAmount = 1.5f;
+    inputs.refraction = glm::vec2(1.0f / 1.5f, 0.75f);
+    sRenderState state;
+    state.cameraPosition = glm::vec3(1.0f, 2.0f, 3.0f);
+    state.frameIndex = 37;
+    state.refractionCopySize = glm::vec2(200.0f, 0.0f);
+    state.clipPlane = glm::vec4(0.0f, 0.0f, 1.0f, -0.5f);
+    state.bindMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(4.0f, 5.0f, 6.0f));
+    state.modelViewProjection = glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    // A rotation of 90 degrees about z after a non-uniform scale: the inverse is the inverse scale after the
+    // transposed rotation.
+    const glm::mat3 rotation(glm::vec3(0, 1, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 0, 1));
+    const glm::mat3 scale(glm::vec3(2, 0, 0), glm::vec3(0, 4, 0), glm::vec3(0, 0, 8));
+    state.modelMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(7.0f, 8.0f, 9.0f)) * glm::mat4(rotation * scale);
+    const glm::mat3 inverseScale(glm::vec3(0.5f, 0, 0), glm::vec3(0, 0.25f, 0), glm::vec3(0, 0, 0.125f));
+    const glm::mat3 normalMatrix = inverseScale * glm::transpose(rotation);
+    // A view that only moves the camera: its translation drops out, leaving the projection's rows.
+    state.viewMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(-5.0f, -6.0f, -7.0f));
+    state.projectionMatrix = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);
+    const float depthTranslation = -200.0f / 99.0f;
+    JointsOnlySkeleton skeleton(3);
+    state.skeleton = &skeleton;
+
+    ASSERT_TRUE(program.Begin(state, inputs));
+    program.End();
+
+    struct sRow
+    {
+        const char* uniform;
+        std::vector<float> expected;
+    };
+    const sRow rows[] = {
+        {"uEnC", {0.5f, 2.0f, 3.0f}},
+        {"uEC", {0.1f, 0.2f, 0.3f}},
+        {"uDC", {0.4f, 0.5f, 0.6f, 0.7f}},
+        {"uRC", {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"uTC", {0.8f, 0.6f, 0.4f, 0.63f}},
+        {"uRoL", {0.35f}},
+        {"uAL", {0.45f}},
+        {"uAA", {0.785f}},
+        {"uBL", {1.5f}},
+        {"uEta", {1.0f / 1.5f, 0.75f}},
+        {"uFN", {37.0f}},
+        {"uCP", {1.0f, 2.0f, 3.0f}},
+        {"uISS", {0.005f, 0.0f}},
+        {"uClP", {0.0f, 0.0f, 1.0f, -0.5f}},
+        {"uMM", Floats(state.modelMatrix)},
+        {"uMVPM", Floats(state.modelViewProjection)},
+        {"uGBT", Floats(state.bindMatrix)},
+        {"uNM", std::vector<float>(glm::value_ptr(normalMatrix), glm::value_ptr(normalMatrix) + 9)},
+        {"uRfrM[0]", {0.5f, 0.0f, -0.5f, 0.0f}},
+        {"uRfrM[1]", {0.0f, 0.5f, -0.5f, 0.0f}},
+        {"uRfrM[2]", {0.0f, 0.0f, -1.0f, depthTranslation}},
+        {"uFRM[0]", {0.5f, 0.0f, 0.5f, 0.0f}},
+        {"uFRM[1]", {0.0f, 0.5f, 0.5f, 0.0f}},
+        {"uFRM[2]", {0.0f, 0.0f, 1.0f, depthTranslation}},
+        {"uSM[0]", Floats(skeleton.GetSkinningMatrices()[0])},
+        {"uSM[2]", Floats(skeleton.GetSkinningMatrices()[2])},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.uniform);
+        const std::vector<float> actual = UniformFloats(name, row.uniform, row.expected.size());
+        for (size_t i = 0; i < row.expected.size(); ++i)
+            EXPECT_NEAR(actual[i], row.expected[i], 1e-5f) << "component " << i;
+    }
+}
+
+// An area without extent used to give infinite or NaN shadow coordinates.
+TEST_F(MaterialProgramGl, GroundShadowMappingIsZeroForAnAreaWithoutExtent)
+{
+    const GLuint name = LinkEveryUniformProgram();
+    ASSERT_NE(name, 0u);
+    MaterialProgram program(Context(), name);
+    struct sRow
+    {
+        const char* name;
+        float area[6]; // min x, y, z, max x, y, z
+        glm::vec4 expected;
+    };
+    const sRow rows[] = {
+        {"Valid", {1, 2, 0, 5, 10, 1}, glm::vec4(-0.25f, -0.125f, 0.5f, 0.25f)},
+        {"MaxXBelowMinX", {5, 2, 0, 1, 10, 1}, glm::vec4(0.0f)},
+        {"MaxYBelowMinY", {1, 10, 0, 5, 2, 1}, glm::vec4(0.0f)},
+        {"MinZAboveMaxZ", {1, 2, 1, 5, 10, 0}, glm::vec4(0.0f)},
+        {"NoWidth", {1, 2, 0, 1, 10, 1}, glm::vec4(0.0f)},
+        {"NoHeight", {1, 2, 0, 5, 2, 1}, glm::vec4(0.0f)},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        sRenderState state;
+        state.cameraPosition = glm::vec3(3.0f, 4.0f, 5.0f);
+        std::copy(row.area, row.area + 6, state.groundShadowArea);
+        ASSERT_TRUE(program.Begin(state, sLayerProgramInputs()));
+        program.End();
+        const std::vector<float> actual = UniformFloats(name, "uFSM", 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(actual[size_t(i)], row.expected[i]) << "component " << i;
+    }
+}
+
+TEST_F(MaterialProgramGl, LargeSkeletonsSendTheirFirstJointsAndWarnOnceEach)
+{
+    const GLuint name = LinkEveryUniformProgram();
+    ASSERT_NE(name, 0u);
+    MaterialProgram program(Context(), name);
+    JointsOnlySkeleton first(130);
+    JointsOnlySkeleton second(129);
+    LogCapture log;
+
+    for (JointsOnlySkeleton* skeleton : {&first, &first, &second}) {
+        sRenderState state;
+        state.skeleton = skeleton;
+        ASSERT_TRUE(program.Begin(state, sLayerProgramInputs()));
+        program.End();
+        EXPECT_EQ(Gl()->glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(UniformFloats(name, "uSM[127]", 16), Floats(skeleton->GetSkinningMatrices()[127]));
+    }
+
+    EXPECT_EQ(log.Captured(), QStringList({"WARNING Skeleton with 130 joints: only 128 are used for drawing",
+                                           "WARNING Skeleton with 129 joints: only 128 are used for drawing"}));
+}
+
+// The variant keeps only weak handles: after its render context it drops the name (the context's GL context
+// would be gone with it) and reads nothing freed.
+TEST_F(MaterialProgramGl, AVariantMayOutliveItsRenderContext)
+{
+    auto context = std::make_unique<RenderContext>(QOpenGLContext::currentContext());
+    const GLuint name = LinkEveryUniformProgram();
+    ASSERT_NE(name, 0u);
+    auto program = std::make_unique<MaterialProgram>(context.get(), name);
+    JointsOnlySkeleton skeleton(130);
+    sRenderState state;
+    state.skeleton = &skeleton;
+    context.reset();
+
+    {
+        LogCapture log;
+        ASSERT_TRUE(program->Begin(state, sLayerProgramInputs()));
+        program->End();
+        EXPECT_EQ(log.Captured().size(), 1) << "no warnings kept without a context";
+    }
+    program.reset();
+
+    EXPECT_TRUE(Gl()->glIsProgram(name)) << "dropped, not deleted";
+    Gl()->glDeleteProgram(name);
 }
