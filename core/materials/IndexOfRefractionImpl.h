@@ -58,6 +58,8 @@ public:
     // Implementation only API.
 
     int GetId() const { return m_iId; }
+    // The value of the "n" parameter, whatever the type.
+    float GetN() const { return m_n.GetValue(); }
     eType GetType() const { return eType(m_type.GetValue()); }
     // The type parameter's flag is on; n when the type is Scalar or Complex, k when Complex, the file when
     // measured. Emits changed() on each parameter whose flag changes.

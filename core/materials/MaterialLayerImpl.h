@@ -127,6 +127,8 @@ public:
     // the specular part on, builds the reflectance texture when it has none. Called by the renderer with its
     // context current.
     void PrepareRenderData(RenderContext* context, IScene* scene);
+    // The variants of the prepared mask (plain, with the lightmap bit, with the skinning bit) from the context's
+    // program cache, built on first request and then kept; null without a context or cache. GL thread.
     MaterialProgram* GetProgram(RenderContext* context);
     MaterialProgram* GetLightmapProgram(RenderContext* context);
     MaterialProgram* GetSkinnedProgram(RenderContext* context);
@@ -163,6 +165,11 @@ private:
     void VisitXmlRows(TVisitor& visitor);
     template <typename TVisitor>
     void VisitThinFilmRows(TVisitor& visitor);
+    // Takes the context as the one the GPU data belong to. Another context's (another renderer's) table goes to
+    // its own queue and its cache's variants are forgotten.
+    void AdoptRenderContext(RenderContext* context);
+    // The cached variant, else the context's cache's for the prepared mask with the features added.
+    MaterialProgram* CachedProgram(RenderContext* context, MaterialProgram*& cached, uint64_t features);
 
     IParameterOwner* m_pMaterial;
 
@@ -197,7 +204,7 @@ private:
     MaterialProgram* m_pProgram = nullptr;
     MaterialProgram* m_pLightmapProgram = nullptr;
     MaterialProgram* m_pSkinnedProgram = nullptr;
-    // A table made under another render context means nothing in this one: it goes to its own queue.
+    // A table made and variants cached under another render context mean nothing in this one.
     AdoptedRenderContext m_renderContext;
     GlTexture m_reflectanceTexture;
 };

@@ -1,15 +1,18 @@
-// A layer's GPU data: its textures, the reflectance table and (later) its programs.
+// A layer's GPU data: its textures, the reflectance table, its programs and what they are handed per draw.
 #include "materials/MaterialLayerImpl.h"
 
 #include "materials/FresnelReflectance.h"
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialManager.h"
 #include "render/MaterialProgram.h"
+#include "render/MaterialProgramCache.h"
 #include "render/MaterialProgramMask.h"
+#include "render/RenderContext.h"
 #include "render/TextureGl.h"
 
 #include "IApplicationContext.h"
 #include "IBooleanParameter.h"
+#include "IColorParameter.h"
 #include "IImageManager.h"
 #include "IScene.h"
 #include "ISceneProperties.h"
@@ -17,6 +20,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +28,7 @@ namespace {
 constexpr int TableWidth = 64;
 constexpr int ThicknessRows = 128;
 constexpr float TwoOverPi = 0.63661975f;
+constexpr float RadiansPerDegree = 0.017453292f;
 
 // The reflection colours at normal and grazing incidence and the level that blends between them.
 struct sTint
@@ -76,6 +81,7 @@ bool IsFloorEnabled(IScene* scene)
 
 void MaterialLayerImpl::PrepareRenderData(RenderContext* context, IScene* scene)
 {
+    AdoptRenderContext(context);
     const uint64_t mask = GetProgramMask(scene);
     if (mask != m_programMask) {
         // Variants of the old mask; the cache keeps them.
@@ -91,8 +97,6 @@ void MaterialLayerImpl::PrepareRenderData(RenderContext* context, IScene* scene)
           &m_thinFilmThickness.GetTextureImpl()})
         texture->UpdateGLTexture(context);
 
-    if (m_renderContext.Adopt(context))
-        ReleaseReflectanceTexture();
     if (!m_specularEnabled.GetValue() || m_reflectanceTexture.GetName())
         return;
     const std::shared_ptr<IImage> table = CreateReflectanceImage();
@@ -184,24 +188,88 @@ uint64_t MaterialLayerImpl::GetProgramMask(IScene* scene) const
     return mask;
 }
 
-void MaterialLayerImpl::GetProgramInputs(IScene*, sLayerProgramInputs& inputs) const
+void MaterialLayerImpl::GetProgramInputs(IScene* scene, sLayerProgramInputs& inputs) const
 {
-    inputs = sLayerProgramInputs();
+    inputs.irradianceCubeMap = 0;
+    inputs.environmentCubeMap = 0;
+    inputs.environmentColor = glm::vec3(0.0f);
+    if (ISceneProperties* properties = scene ? scene->GetProperties() : nullptr) {
+        IColorParameter* colour = properties->GetEnvironmentColorParameter();
+        const auto* environment = static_cast<const TextureImpl*>(colour->GetTexture());
+        // Names stay behind when the picture goes; only a texture with one is bound.
+        if (environment->IsActive()) {
+            inputs.irradianceCubeMap = environment->GetGLTexture();
+            inputs.environmentCubeMap = environment->GetGLCubeTexture();
+        }
+        const float intensity =
+            static_cast<const ScalarParameterImpl*>(properties->GetEnvironmentIntensityParameter())->GetInternalValue();
+        inputs.environmentColor = glm::vec3(colour->GetValue()) * intensity;
+    }
+
+    const TextureImpl* const textures[] = {
+        &m_mask.GetTextureImpl(),       &m_emissiveColor.GetTextureImpl(), &m_diffuseColor.GetTextureImpl(),
+        &m_reflection.GetTextureImpl(), &m_transmission.GetTextureImpl(),  &m_roughness.GetTextureImpl(),
+        &m_bump.GetTextureImpl(),       &m_anisotropy.GetTextureImpl(),    &m_anisotropyAngle.GetTextureImpl()};
+    static_assert(std::size(textures) == sLayerProgramInputs::LayerTextureCount, "one texture per slot");
+    for (size_t slot = 0; slot < std::size(textures); ++slot)
+        inputs.textures[slot] = textures[slot]->GetMaterialTexture();
+    inputs.reflectanceTexture = m_reflectanceTexture.GetName();
+    inputs.thickness = m_thinFilmThickness.GetTextureImpl().GetMaterialTexture();
+
+    const float mask = m_mask.GetInternalValue();
+    inputs.emissiveColor = glm::vec3(m_emissiveColor.GetValue()) * m_emissiveLevel.GetInternalValue() * mask;
+    const float opacity = m_diffuseOpacity.GetInternalValue() * mask;
+    inputs.diffuseColor = glm::vec4(glm::vec3(m_diffuseColor.GetValue()) * opacity, opacity);
+    inputs.reflectionColor = glm::vec4(mask);
+    const glm::vec3 transmission = GetTransmissionColor();
+    inputs.transmissionColor = glm::vec4(transmission, Luminance(transmission));
+    inputs.roughness = m_roughness.GetInternalValue();
+    inputs.anisotropy = m_anisotropy.GetInternalValue();
+    inputs.anisotropyAngleRadians = m_anisotropyAngle.GetInternalValue() * RadiansPerDegree;
+    inputs.bumpAmount = m_bump.GetInternalValue();
+    // The parameter keeps n at 0.01 or more; should a 0 slip through, no bending beats an infinite ratio.
+    const float n = m_ior.GetN();
+    inputs.refraction = glm::vec2(n > 0.0f ? 1.0f / n : 1.0f, m_refractionLevel.GetInternalValue());
 }
 
-MaterialProgram* MaterialLayerImpl::GetProgram(RenderContext*)
+MaterialProgram* MaterialLayerImpl::GetProgram(RenderContext* context)
 {
-    return m_pProgram;
+    return CachedProgram(context, m_pProgram, 0);
 }
 
-MaterialProgram* MaterialLayerImpl::GetLightmapProgram(RenderContext*)
+MaterialProgram* MaterialLayerImpl::GetLightmapProgram(RenderContext* context)
 {
-    return m_pLightmapProgram;
+    return CachedProgram(context, m_pLightmapProgram, ProgramFeatureLightmap);
 }
 
-MaterialProgram* MaterialLayerImpl::GetSkinnedProgram(RenderContext*)
+MaterialProgram* MaterialLayerImpl::GetSkinnedProgram(RenderContext* context)
 {
-    return m_pSkinnedProgram;
+    return CachedProgram(context, m_pSkinnedProgram, ProgramFeatureSkinning);
+}
+
+MaterialProgram* MaterialLayerImpl::CachedProgram(RenderContext* context, MaterialProgram*& cached, uint64_t features)
+{
+    if (!context)
+        return nullptr;
+    // A draw under a context the layer was not prepared for must not reach the old renderer's variants.
+    AdoptRenderContext(context);
+    if (cached)
+        return cached;
+    const std::shared_ptr<MaterialProgramCache> cache = context->GetMaterialProgramCache();
+    if (cache)
+        cached = cache->GetProgram(context, m_programMask | features);
+    return cached;
+}
+
+void MaterialLayerImpl::AdoptRenderContext(RenderContext* context)
+{
+    if (!m_renderContext.Adopt(context))
+        return;
+    ReleaseReflectanceTexture();
+    // They were the old renderer's cache's, which it clears when its context goes.
+    m_pProgram = nullptr;
+    m_pLightmapProgram = nullptr;
+    m_pSkinnedProgram = nullptr;
 }
 
 void MaterialLayerImpl::ReleaseReflectanceTexture()

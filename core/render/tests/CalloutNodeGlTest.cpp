@@ -1,11 +1,13 @@
 #include "GlTest.h"
 
 #include "render/MaterialProgram.h"
+#include "render/MaterialProgramCache.h"
 #include "render/RenderContext.h"
 #include "render/RenderState.h"
 #include "scene/Scene.h"
 #include "scene/callouts/CalloutNode.h"
 
+#include "LogCapture.h"
 #include "TestDocument.h"
 
 #include "IEnumParameter.h"
@@ -108,6 +110,42 @@ TEST_F(CalloutNodeGl, DrawWithoutAProgramLeavesTheGlStateAlone)
     Gl()->glDisable(GL_CULL_FACE);
     m_callout->Draw(Gl());
     EXPECT_EQ(Gl()->glIsEnabled(GL_CULL_FACE), GL_FALSE);
+}
+
+TEST_F(CalloutNodeGl, ItsProgramsAreTheContextsCacheVariantsAndGoWithTheContext)
+{
+    // The variants need not compile for their pointers and masks to be checked.
+    LogCapture log;
+    m_callout->SetRenderContext(Context(), false);
+    EXPECT_EQ(m_callout->GetLabelProgram(), nullptr) << "no cache";
+    EXPECT_EQ(m_callout->GetLeaderProgram(), nullptr);
+
+    // The programs of a context's cache; the cache cleared with that context, the next context's cache.
+    const auto expectVariants = [this](RenderContext* context, MaterialProgramCache& cache) {
+        m_callout->SetRenderContext(context, false);
+        MaterialProgram* label = m_callout->GetLabelProgram();
+        MaterialProgram* leader = m_callout->GetLeaderProgram();
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(leader, nullptr);
+        // The sanitizer build reports a freed variant here.
+        EXPECT_EQ(label->GetMask(), MakeSimpleProgramMask(true)) << "the text is a texture";
+        EXPECT_EQ(leader->GetMask(), MakeSimpleProgramMask(true)) << "so is the leader line";
+        EXPECT_EQ(cache.GetSize(), 1u);
+        EXPECT_EQ(cache.GetProgram(context, label->GetMask()), label);
+        m_callout->SetRenderContext(context, false);
+        EXPECT_EQ(m_callout->GetLabelProgram(), label);
+        EXPECT_EQ(cache.GetSize(), 1u);
+    };
+    {
+        RenderContext old(QOpenGLContext::currentContext());
+        const auto oldCache = std::make_shared<MaterialProgramCache>();
+        old.SetMaterialProgramCache(oldCache);
+        expectVariants(&old, *oldCache);
+        oldCache->Clear();
+    }
+    const auto cache = std::make_shared<MaterialProgramCache>();
+    Context()->SetMaterialProgramCache(cache);
+    expectVariants(Context(), *cache);
 }
 
 TEST_F(CalloutNodeGl, ASimpleProgramDrawsTheLabelOverItsScreenRectangle)

@@ -3,6 +3,7 @@
 #include "materials/textures/TextureFileNames.h"
 #include "render/DrawCalls.h"
 #include "render/MaterialProgram.h"
+#include "render/MaterialProgramCache.h"
 #include "render/PowerOfTwo.h"
 #include "render/RenderContext.h"
 #include "render/RenderState.h"
@@ -498,9 +499,9 @@ TextureImpl& CalloutNode::GetContentTexture()
     return IsText() ? m_labelTexture : m_image.GetTextureImpl();
 }
 
-MaterialProgram* CalloutNode::FindProgram(RenderContext*, uint64_t)
+MaterialProgram* CalloutNode::FindProgram(RenderContext* context, uint64_t mask)
 {
-    // TODO: ask the program cache of the core instance's renderer once the renderer has one; until then the
-    // callout has no program and Draw returns at once.
-    return nullptr;
+    // Without the renderer's cache (a context no renderer made) the callout has no program and Draw returns.
+    const std::shared_ptr<MaterialProgramCache> cache = context->GetMaterialProgramCache();
+    return cache ? cache->GetProgram(context, mask) : nullptr;
 }

@@ -135,6 +135,9 @@ public:
     const std::vector<glm::vec2>& GetLeaderTexCoords() const { return m_leaderTexCoords; }
     GLuint GetLabelBuffer() const { return m_labelBuffer.GetName(); }
     GLuint GetLeaderBuffer() const { return m_leaderBuffer.GetName(); }
+    // The variants SetRenderContext chose, null until a context with a program cache.
+    MaterialProgram* GetLabelProgram() const { return m_pLabelProgram; }
+    MaterialProgram* GetLeaderProgram() const { return m_pLeaderProgram; }
 
 public slots:
     // A style's parameter changed: repaints when it is the current style.
@@ -153,7 +156,7 @@ private:
     // Forgets the buffers and programs made under another context.
     void AdoptRenderContext(RenderContext* context);
     TextureImpl& GetContentTexture();
-    // The renderer's program for the mask; none until the renderer has a program cache.
+    // The variant of the mask from the context's program cache; null without one.
     MaterialProgram* FindProgram(RenderContext* context, uint64_t mask);
 
     EnumParameterImpl m_type;                 // 112
