@@ -3,9 +3,11 @@
 #include "ShaderVariants.h"
 
 #include "render/CompileShaderProgram.h"
+#include "render/MaterialProgram.h"
 
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
+#include <QRegularExpression>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -13,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,76 @@ TEST_F(CompileShaderProgramGl, EveryVariantCompilesAndLinksWithoutAnError)
         EXPECT_NE(program, 0u);
         EXPECT_TRUE(log.Captured().isEmpty()) << log.Captured().join("\n").toStdString();
         Gl()->glDeleteProgram(program);
+    }
+}
+
+// The variants the layers' masks give, the callouts', the floor's, and one with nearly every sampler: each
+// compiles and links without an error line. The validator test covers every switch alone in both dialects.
+TEST_F(CompileShaderProgramGl, MaterialVariantsBuildWithoutAnErrorLine)
+{
+    const uint64_t specular = ProgramFeatureSpecular;
+    const uint64_t anisotropic = specular | ProgramFeatureRoughness | ProgramFeatureAnisotropy;
+    const uint64_t everySpecularPart =
+        anisotropic | ProgramFeatureTexCoord0 | ProgramFeatureRoughnessTexture | ProgramFeatureAnisotropyTexture |
+        ProgramFeatureAnisotropyAngle | ProgramFeatureAnisotropyAngleTexture | ProgramFeatureThicknessTexture |
+        ProgramFeatureReflectionTexture | ProgramFeatureRefraction | ProgramFeatureTransmission |
+        ProgramFeatureTransmissionTexture | ProgramFeatureMask | ProgramFeatureBump | ProgramFeatureParallaxMapping |
+        ProgramFeatureEmissive | ProgramFeatureEmissiveTexture | ProgramFeatureDoubleSided | ProgramFeatureClipPlane;
+    const uint64_t masks[] = {
+        ProgramFeatureDiffuse,
+        ProgramFeatureDiffuse | specular,
+        // The layer mask table's outcomes.
+        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureDiffuseTextureTc1 |
+            ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureDiffuseTextureLayerMask |
+            ProgramFeatureTexCoord0,
+        ProgramFeatureMask | ProgramFeatureMaskTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        ProgramFeatureEmissive | ProgramFeatureEmissiveTexture | ProgramFeatureTexCoord0,
+        anisotropic | ProgramFeatureAnisotropyAngle,
+        anisotropic | ProgramFeatureAnisotropyAngle | ProgramFeatureAnisotropyAngleTexture |
+            ProgramFeatureAnisotropyAngleTextureTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        specular | ProgramFeatureRoughness | ProgramFeatureRoughnessTexture | ProgramFeatureTexCoord0,
+        specular | ProgramFeatureThicknessTexture | ProgramFeatureTexCoord0,
+        ProgramFeatureDiffuse | ProgramFeatureBump | ProgramFeatureTexCoord0 | ProgramFeatureParallaxMapping,
+        ProgramFeatureDiffuse | ProgramFeatureDoubleSided | ProgramFeatureClipPlane,
+        specular | ProgramFeatureRefraction,
+        specular | ProgramFeatureTransmission | ProgramFeatureTransmissionTexture |
+            ProgramFeatureTransmissionTextureTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        MakeSimpleProgramMask(false),
+        MakeSimpleProgramMask(true),
+        ProgramFeatureFloor | ProgramFeatureDiffuse | specular | ProgramFeatureRoughness,
+        everySpecularPart,
+        everySpecularPart | ProgramFeatureLightmap,
+        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureTexCoord0 | ProgramFeatureBump | specular |
+            ProgramFeatureRoughness | ProgramFeatureSkinning,
+    };
+    for (uint64_t mask : masks) {
+        SCOPED_TRACE(GetProgramFeatureNames(mask).toStdString());
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program = MaterialProgram::Build(Context(), mask);
+        EXPECT_NE(program->GetProgram(), 0u);
+        EXPECT_EQ(program->GetMask(), mask);
+        const QStringList lines = log.Captured();
+        EXPECT_EQ(lines.filter(QRegularExpression("^(ERROR|WARNING) ")), QStringList())
+            << lines.join("\n").toStdString();
+    }
+}
+
+TEST_F(CompileShaderProgramGl, MaterialBuildLogsItsProgramAndFeatureNames)
+{
+    {
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program = MaterialProgram::Build(Context(), ProgramFeatureDiffuse);
+        EXPECT_EQ(log.Captured(), QStringList(QString("INFO Compile shader program[%1] ( DIFFUSE ) successfully done")
+                                                  .arg(program->GetProgram())));
+    }
+    {
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program =
+            MaterialProgram::Build(Context(), ProgramFeatureDiffuse | uint64_t(1) << 45);
+        ASSERT_EQ(log.Captured().size(), 1) << log.Captured().join("\n").toStdString();
+        EXPECT_TRUE(log.Captured().front().endsWith("( DIFFUSE x ) successfully done"))
+            << log.Captured().front().toStdString();
     }
 }
 

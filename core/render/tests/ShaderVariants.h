@@ -1,5 +1,9 @@
 #pragma once
 
+#include "render/MaterialProgramMask.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Every program the renderer and the render context build from the shipped sources, by source name and
@@ -43,4 +47,19 @@ inline const std::vector<sShaderVariant>& ShaderVariants()
         {"background", "#define D0\n#define D22\n"},
     };
     return variants;
+}
+
+// The material masks the validator test checks in both dialects (defines from MakeMaterialDefines): every named
+// bit and one unnamed bit alone, each also with the lightmap and with the skin, which add to any layer's mask.
+inline std::vector<uint64_t> MaterialValidatorMasks()
+{
+    std::vector<uint64_t> masks;
+    for (int bit = 0; bit <= ProgramFeatureNamedCount; ++bit) {
+        const uint64_t alone = uint64_t(1) << (bit < ProgramFeatureNamedCount ? bit : 45);
+        for (uint64_t mask : {alone, alone | ProgramFeatureLightmap, alone | ProgramFeatureSkinning}) {
+            if (std::find(masks.begin(), masks.end(), mask) == masks.end())
+                masks.push_back(mask);
+        }
+    }
+    return masks;
 }
