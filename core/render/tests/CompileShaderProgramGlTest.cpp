@@ -143,47 +143,11 @@ TEST_F(CompileShaderProgramGl, EveryVariantCompilesAndLinksWithoutAnError)
     }
 }
 
-// The variants the layers' masks give, the callouts', the floor's, and one with nearly every sampler: each
-// compiles and links without an error line. The validator test covers every switch alone in both dialects.
+// The variants of MaterialVariantMasks compile and link without an error line. The validator test covers them
+// and every switch alone in both dialects.
 TEST_F(CompileShaderProgramGl, MaterialVariantsBuildWithoutAnErrorLine)
 {
-    const uint64_t specular = ProgramFeatureSpecular;
-    const uint64_t anisotropic = specular | ProgramFeatureRoughness | ProgramFeatureAnisotropy;
-    const uint64_t everySpecularPart =
-        anisotropic | ProgramFeatureTexCoord0 | ProgramFeatureRoughnessTexture | ProgramFeatureAnisotropyTexture |
-        ProgramFeatureAnisotropyAngle | ProgramFeatureAnisotropyAngleTexture | ProgramFeatureThicknessTexture |
-        ProgramFeatureReflectionTexture | ProgramFeatureRefraction | ProgramFeatureTransmission |
-        ProgramFeatureTransmissionTexture | ProgramFeatureMask | ProgramFeatureBump | ProgramFeatureParallaxMapping |
-        ProgramFeatureEmissive | ProgramFeatureEmissiveTexture | ProgramFeatureDoubleSided | ProgramFeatureClipPlane;
-    const uint64_t masks[] = {
-        ProgramFeatureDiffuse,
-        ProgramFeatureDiffuse | specular,
-        // The layer mask table's outcomes.
-        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureDiffuseTextureTc1 |
-            ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
-        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureDiffuseTextureLayerMask |
-            ProgramFeatureTexCoord0,
-        ProgramFeatureMask | ProgramFeatureMaskTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
-        ProgramFeatureEmissive | ProgramFeatureEmissiveTexture | ProgramFeatureTexCoord0,
-        anisotropic | ProgramFeatureAnisotropyAngle,
-        anisotropic | ProgramFeatureAnisotropyAngle | ProgramFeatureAnisotropyAngleTexture |
-            ProgramFeatureAnisotropyAngleTextureTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
-        specular | ProgramFeatureRoughness | ProgramFeatureRoughnessTexture | ProgramFeatureTexCoord0,
-        specular | ProgramFeatureThicknessTexture | ProgramFeatureTexCoord0,
-        ProgramFeatureDiffuse | ProgramFeatureBump | ProgramFeatureTexCoord0 | ProgramFeatureParallaxMapping,
-        ProgramFeatureDiffuse | ProgramFeatureDoubleSided | ProgramFeatureClipPlane,
-        specular | ProgramFeatureRefraction,
-        specular | ProgramFeatureTransmission | ProgramFeatureTransmissionTexture |
-            ProgramFeatureTransmissionTextureTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
-        MakeSimpleProgramMask(false),
-        MakeSimpleProgramMask(true),
-        ProgramFeatureFloor | ProgramFeatureDiffuse | specular | ProgramFeatureRoughness,
-        everySpecularPart,
-        everySpecularPart | ProgramFeatureLightmap,
-        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureTexCoord0 | ProgramFeatureBump | specular |
-            ProgramFeatureRoughness | ProgramFeatureSkinning,
-    };
-    for (uint64_t mask : masks) {
+    for (uint64_t mask : MaterialVariantMasks()) {
         SCOPED_TRACE(GetProgramFeatureNames(mask).toStdString());
         LogCapture log;
         const std::unique_ptr<MaterialProgram> program = MaterialProgram::Build(Context(), mask);
