@@ -285,6 +285,22 @@ TEST_F(MaterialShaderGl, ProbesShowWhatEachSwitchDoes)
          },
          {up},
          centre(Red)},
+        // Sixteen directions around the mirror's, all still above the horizon, averaged and scaled by uEnC.
+        {"SlightlyRoughMirrorAveragesItsSamples",
+         ProgramFeatureSpecular | ProgramFeatureRoughness,
+         [&] {
+             SetIdentityFrame();
+             Set("uEnC", glm::vec3(0.5f));
+             Set("uRC", glm::vec4(1.0f));
+             Set("uTC", glm::vec4(1.0f));
+             Set("uRoL", 0.1f);
+             Set("uFN", 3.0f);
+             BindEnvironment("uEnT", 0, redAboveTheHorizon);
+             BindTexel("uRfT", 1, {255, 255, 255, 255});
+             BindTexel("uNoT", 2, {128, 64, 200, 30});
+         },
+         {up, {"aT", glm::vec4(1, 0, 0, 0)}, {"aB", glm::vec4(0, 1, 0, 0)}},
+         centre(glm::vec4(0.5f, 0.0f, 0.0f, 1.0f))},
     };
 
     QOpenGLFramebufferObject target(Side, Side);
