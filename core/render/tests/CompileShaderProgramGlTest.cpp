@@ -3,9 +3,11 @@
 #include "ShaderVariants.h"
 
 #include "render/CompileShaderProgram.h"
+#include "render/MaterialProgram.h"
 
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
+#include <QRegularExpression>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -13,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,40 @@ TEST_F(CompileShaderProgramGl, EveryVariantCompilesAndLinksWithoutAnError)
         EXPECT_NE(program, 0u);
         EXPECT_TRUE(log.Captured().isEmpty()) << log.Captured().join("\n").toStdString();
         Gl()->glDeleteProgram(program);
+    }
+}
+
+// The variants of MaterialVariantMasks compile and link without an error line. The validator test covers them
+// and every switch alone in both dialects.
+TEST_F(CompileShaderProgramGl, MaterialVariantsBuildWithoutAnErrorLine)
+{
+    for (uint64_t mask : MaterialVariantMasks()) {
+        SCOPED_TRACE(GetProgramFeatureNames(mask).toStdString());
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program = MaterialProgram::Build(Context(), mask);
+        EXPECT_NE(program->GetProgram(), 0u);
+        EXPECT_EQ(program->GetMask(), mask);
+        const QStringList lines = log.Captured();
+        EXPECT_EQ(lines.filter(QRegularExpression("^(ERROR|WARNING) ")), QStringList())
+            << lines.join("\n").toStdString();
+    }
+}
+
+TEST_F(CompileShaderProgramGl, MaterialBuildLogsItsProgramAndFeatureNames)
+{
+    {
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program = MaterialProgram::Build(Context(), ProgramFeatureDiffuse);
+        EXPECT_EQ(log.Captured(), QStringList(QString("INFO Compile shader program[%1] ( DIFFUSE ) successfully done")
+                                                  .arg(program->GetProgram())));
+    }
+    {
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program =
+            MaterialProgram::Build(Context(), ProgramFeatureDiffuse | uint64_t(1) << 45);
+        ASSERT_EQ(log.Captured().size(), 1) << log.Captured().join("\n").toStdString();
+        EXPECT_TRUE(log.Captured().front().endsWith("( DIFFUSE x ) successfully done"))
+            << log.Captured().front().toStdString();
     }
 }
 

@@ -59,17 +59,25 @@ TEST(ShaderSources, EveryVariantIsValidEsAndDesktopGlsl)
         file.write(text);
         files << file.fileName();
     };
-    int index = 0;
-    for (const sShaderVariant& variant : ShaderVariants()) {
-        const QString tag = QString("%1_%2").arg(variant.source).arg(index++);
-        const sShaderSources es = AssembleShaderSources(variant.source, variant.defines, true);
-        const sShaderSources desktop = AssembleShaderSources(variant.source, variant.defines, false);
+    const auto writeBoth = [&](const QString& tag, const sShaderSources& es, const sShaderSources& desktop) {
         // "#version 100" is what the validator assumes for a text without one; naming it lets -d, which makes
         // the desktop texts GLSL 1.10, serve both dialects in one run.
         write("es_" + tag + ".vert", "#version 100\n" + es.vertex);
         write("es_" + tag + ".frag", "#version 100\n" + es.fragment);
         write("desktop_" + tag + ".vert", desktop.vertex);
         write("desktop_" + tag + ".frag", desktop.fragment);
+    };
+    int index = 0;
+    for (const sShaderVariant& variant : ShaderVariants()) {
+        writeBoth(QString("%1_%2").arg(variant.source).arg(index++),
+                  AssembleShaderSources(variant.source, variant.defines, true),
+                  AssembleShaderSources(variant.source, variant.defines, false));
+    }
+    // The material's prologue differs by dialect, as its build makes it.
+    for (uint64_t mask : MaterialValidatorMasks()) {
+        writeBoth(QString("material_%1").arg(mask, 0, 16),
+                  AssembleShaderSources("material", MakeMaterialDefines(mask, true), true),
+                  AssembleShaderSources("material", MakeMaterialDefines(mask, false), false));
     }
 
     QProcess process;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "render/MaterialProgramMask.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 // Every program the renderer and the render context build from the shipped sources, by source name and
@@ -43,4 +47,73 @@ inline const std::vector<sShaderVariant>& ShaderVariants()
         {"background", "#define D0\n#define D22\n"},
     };
     return variants;
+}
+
+// The material variants the GL test builds: the layers' masks, the callouts', the floor's, one with nearly every
+// sampler, and switches nested in others.
+inline const std::vector<uint64_t>& MaterialVariantMasks()
+{
+    const uint64_t specular = ProgramFeatureSpecular;
+    const uint64_t anisotropic = specular | ProgramFeatureRoughness | ProgramFeatureAnisotropy;
+    const uint64_t everySpecularPart =
+        anisotropic | ProgramFeatureTexCoord0 | ProgramFeatureRoughnessTexture | ProgramFeatureAnisotropyTexture |
+        ProgramFeatureAnisotropyAngle | ProgramFeatureAnisotropyAngleTexture | ProgramFeatureThicknessTexture |
+        ProgramFeatureReflectionTexture | ProgramFeatureRefraction | ProgramFeatureTransmission |
+        ProgramFeatureTransmissionTexture | ProgramFeatureMask | ProgramFeatureBump | ProgramFeatureParallaxMapping |
+        ProgramFeatureEmissive | ProgramFeatureEmissiveTexture | ProgramFeatureDoubleSided | ProgramFeatureClipPlane;
+    static const std::vector<uint64_t> masks = {
+        ProgramFeatureDiffuse,
+        ProgramFeatureDiffuse | specular,
+        // The layer mask table's outcomes.
+        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureDiffuseTextureTc1 |
+            ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureDiffuseTextureLayerMask |
+            ProgramFeatureTexCoord0,
+        ProgramFeatureMask | ProgramFeatureMaskTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        ProgramFeatureEmissive | ProgramFeatureEmissiveTexture | ProgramFeatureTexCoord0,
+        anisotropic | ProgramFeatureAnisotropyAngle,
+        anisotropic | ProgramFeatureAnisotropyAngle | ProgramFeatureAnisotropyAngleTexture |
+            ProgramFeatureAnisotropyAngleTextureTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        specular | ProgramFeatureRoughness | ProgramFeatureRoughnessTexture | ProgramFeatureTexCoord0,
+        specular | ProgramFeatureThicknessTexture | ProgramFeatureTexCoord0,
+        ProgramFeatureDiffuse | ProgramFeatureBump | ProgramFeatureTexCoord0 | ProgramFeatureParallaxMapping,
+        ProgramFeatureDiffuse | ProgramFeatureDoubleSided | ProgramFeatureClipPlane,
+        specular | ProgramFeatureRefraction,
+        specular | ProgramFeatureTransmission | ProgramFeatureTransmissionTexture |
+            ProgramFeatureTransmissionTextureTc1 | ProgramFeatureTexCoord0 | ProgramFeatureTexCoord1,
+        MakeSimpleProgramMask(false),
+        MakeSimpleProgramMask(true),
+        ProgramFeatureFloor | ProgramFeatureDiffuse | specular | ProgramFeatureRoughness,
+        everySpecularPart,
+        everySpecularPart | ProgramFeatureLightmap,
+        ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureTexCoord0 | ProgramFeatureBump | specular |
+            ProgramFeatureRoughness | ProgramFeatureSkinning,
+        // The web player's own switches together, and the floor with a bump map.
+        ProgramFeatureDiffuse | specular | ProgramFeatureRoughness | ProgramFeatureEmulateHdr |
+            ProgramFeatureHighlighting | ProgramFeatureEnvironmentCrossfade,
+        ProgramFeatureFloor | ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureBump |
+            ProgramFeatureTexCoord0 | specular | ProgramFeatureRoughness,
+    };
+    return masks;
+}
+
+// The material masks the validator test checks in both dialects (defines from MakeMaterialDefines): every named
+// bit and one unnamed bit alone, each also with the lightmap and with the skin, which add to any layer's mask;
+// then the GL test's variants, for the switches nested in others.
+inline std::vector<uint64_t> MaterialValidatorMasks()
+{
+    std::vector<uint64_t> masks;
+    const auto add = [&masks](uint64_t mask) {
+        if (std::find(masks.begin(), masks.end(), mask) == masks.end())
+            masks.push_back(mask);
+    };
+    for (int bit = 0; bit <= ProgramFeatureNamedCount; ++bit) {
+        const uint64_t alone = uint64_t(1) << (bit < ProgramFeatureNamedCount ? bit : 45);
+        add(alone);
+        add(alone | ProgramFeatureLightmap);
+        add(alone | ProgramFeatureSkinning);
+    }
+    for (uint64_t mask : MaterialVariantMasks())
+        add(mask);
+    return masks;
 }
