@@ -1,5 +1,6 @@
 #include "GlTest.h"
 
+#include "materials/MaterialImpl.h"
 #include "materials/MaterialLayerImpl.h"
 #include "materials/MaterialRenderState.h"
 #include "materials/textures/TextureImpl.h"
@@ -17,6 +18,7 @@
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IImageManager.h"
+#include "IIndexOfRefraction.h"
 #include "IScalarParameter.h"
 
 #include <QOpenGLExtraFunctions>
@@ -27,6 +29,7 @@
 
 #include <array>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -173,6 +176,18 @@ protected:
         GLint value = -1;
         Gl()->glGetIntegerv(name, &value);
         return value;
+    }
+
+    // The uniform's first count floats, -99 where nothing was read.
+    std::vector<float> UniformFloats(GLuint program, const char* name, size_t count)
+    {
+        std::vector<float> values(16, -99.0f);
+        const GLint location = Gl()->glGetUniformLocation(program, name);
+        EXPECT_GE(location, 0) << name;
+        if (location >= 0)
+            Gl()->glGetUniformfv(program, location, values.data());
+        values.resize(count);
+        return values;
     }
 
     IImageManager* m_pImages = nullptr;
@@ -325,4 +340,154 @@ TEST_F(MaterialLayerDrawGl, TheCalloutVariantTintsItsPictureAndDiscardsClearTexe
     Gl()->glBindBuffer(GL_ARRAY_BUFFER, 0);
     Context()->DeleteBufferLater(buffer);
     target.release();
+}
+
+TEST_F(MaterialLayerDrawGl, ASpecularLayerBindsItsUnitsInOrderAndEndReleasesThem)
+{
+    SetEnvironment(Sky());
+    MaterialLayerImpl layer(&m_owner);
+    layer.GetRoughnessParameter()->SetValue(50.0f);
+    TextureOf(layer.GetDiffuseColorParameter()).SetImage(Texel(glm::vec4(0.5f)));
+    auto& roughness = static_cast<TextureScalarParameterImpl&>(*layer.GetRoughnessParameter()).GetTextureImpl();
+    roughness.SetImage(Texel(glm::vec4(0.5f)));
+    layer.PrepareRenderData(Context(), &Document());
+    MaterialProgram* program = layer.GetLightmapProgram(Context());
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(program->GetProgram(), 0u);
+    const uint64_t features = ProgramFeatureDiffuse | ProgramFeatureDiffuseTexture | ProgramFeatureSpecular |
+                              ProgramFeatureRoughness | ProgramFeatureRoughnessTexture | ProgramFeatureLightmap;
+    EXPECT_EQ(program->GetMask() & features, features);
+    sRenderState state = State();
+    state.noiseTexture = GlTexel({1, 2, 3, 4});
+    state.floorReflectionTexture = GlTexel({1, 2, 3, 4});
+    state.groundShadowTexture = GlTexel({1, 2, 3, 4});
+    state.lightmapTexture = GlTexel({1, 2, 3, 4});
+    state.refractionCopyTexture = GlTexel({1, 2, 3, 4});
+    const TextureImpl& environment = TextureOf(Document().GetEnvironmentColorParameter());
+    struct sBinding
+    {
+        const char* sampler;
+        GLenum target;
+        GLuint texture;
+    };
+    // The variant reads neither the floor's textures nor the refraction copy: they take no unit.
+    const sBinding bound[] = {
+        {"uDEnT", GL_TEXTURE_CUBE_MAP, environment.GetGLTexture()},
+        {"uEnT", GL_TEXTURE_CUBE_MAP, environment.GetGLCubeTexture()},
+        {"uDT", GL_TEXTURE_2D, TextureOf(layer.GetDiffuseColorParameter()).GetGLTexture()},
+        {"uRoT", GL_TEXTURE_2D, roughness.GetGLTexture()},
+        {"uRfT", GL_TEXTURE_2D, layer.GetReflectanceTexture()},
+        {"uNoT", GL_TEXTURE_2D, state.noiseTexture},
+        {"uLMT", GL_TEXTURE_2D, state.lightmapTexture},
+    };
+    // A model whose normal matrix is no transpose of itself.
+    const glm::mat3 rotation(glm::vec3(0, 1, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 0, 1));
+    const glm::mat3 scale(glm::vec3(2, 0, 0), glm::vec3(0, 4, 0), glm::vec3(0, 0, 8));
+    state.modelMatrix = glm::mat4(rotation * scale);
+    const glm::mat3 normalMatrix = glm::inverse(rotation * scale);
+    layer.GetDiffuseColorParameter()->SetValue(glm::vec4(0.8f, 0.6f, 0.4f, 1.0f));
+    layer.GetTransmissionParameter()->SetValue(glm::vec4(0.3f, 0.5f, 0.7f, 1.0f));
+    Gl()->glGetError();
+
+    ASSERT_TRUE(BeginLayerProgram(program, state, &layer));
+
+    EXPECT_EQ(Gl()->glGetError(), GLenum(GL_NO_ERROR)) << "every upload matches its uniform's type";
+    const GLuint name = program->GetProgram();
+    for (size_t unit = 0; unit < std::size(bound); ++unit) {
+        const sBinding& binding = bound[unit];
+        SCOPED_TRACE(binding.sampler);
+        ASSERT_NE(binding.texture, 0u);
+        GLint sampler = -1;
+        Gl()->glGetUniformiv(name, Gl()->glGetUniformLocation(name, binding.sampler), &sampler);
+        EXPECT_EQ(sampler, GLint(unit));
+        Gl()->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        const bool cube = binding.target == GL_TEXTURE_CUBE_MAP;
+        EXPECT_EQ(GLuint(Integer(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D)), binding.texture);
+    }
+    Gl()->glActiveTexture(GL_TEXTURE0 + GLenum(std::size(bound)));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "one unit past the last";
+    const std::vector<float> normal(glm::value_ptr(normalMatrix), glm::value_ptr(normalMatrix) + 9);
+    const std::vector<float> actualNormal = UniformFloats(name, "uNM", 9);
+    for (size_t i = 0; i < normal.size(); ++i)
+        EXPECT_NEAR(actualNormal[i], normal[i], 1e-5f) << "uNM " << i;
+    EXPECT_EQ(UniformFloats(name, "uDC", 4), (std::vector<float>{0.8f, 0.6f, 0.4f, 1.0f}));
+    const std::vector<float> transmission = UniformFloats(name, "uTC", 4);
+    EXPECT_EQ(std::vector<float>(transmission.begin(), transmission.begin() + 3),
+              (std::vector<float>{0.3f, 0.5f, 0.7f}));
+    EXPECT_NEAR(transmission[3], 0.212671f * 0.3f + 0.71516f * 0.5f + 0.072169f * 0.7f, 1e-6f);
+
+    program->End();
+
+    EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    for (GLuint unit = 0; unit < GLuint(MaterialProgram::MaxTextureUnits); ++unit) {
+        Gl()->glActiveTexture(GL_TEXTURE0 + unit);
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "unit " << unit;
+        EXPECT_EQ(Integer(GL_TEXTURE_BINDING_CUBE_MAP), 0) << "unit " << unit;
+    }
+    Gl()->glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(Gl()->glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The vec4[3] and vec2 uniforms only the floor's and a refracting layer's variants have.
+TEST_F(MaterialLayerDrawGl, TheFloorAndRefractionMappingsReadBackFromTheirVariants)
+{
+    MaterialLayerImpl glass(&m_owner);
+    glass.GetDiffuseEnabledParameter()->SetValue(false);
+    glass.GetTransmissionParameter()->SetValue(glm::vec4(1.0f));
+    glass.GetRefractionLevelParameter()->SetValue(75.0f);
+    glass.GetIndexOfRefraction()->GetNParameter()->SetValue(1.5f);
+    MaterialLayerImpl& floor =
+        *static_cast<MaterialImpl*>(GetFloorMaterial(Document().GetMaterialManager()))->GetLayerImpl(0);
+    floor.SpecularEnabled().SetValueNoUndo(true);
+    // A view that only moves the camera: its translation drops out, leaving the projection's rows.
+    sRenderState state = State();
+    state.viewMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(-5.0f, -6.0f, -7.0f));
+    state.projectionMatrix = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);
+    const float depthTranslation = -200.0f / 99.0f;
+    struct sUniform
+    {
+        const char* name;
+        std::vector<float> expected;
+    };
+    struct sRow
+    {
+        const char* name;
+        MaterialLayerImpl& layer;
+        uint64_t feature;
+        std::vector<sUniform> uniforms;
+    };
+    const sRow rows[] = {
+        {"Refraction",
+         glass,
+         ProgramFeatureRefraction,
+         {{"uEta", {1.0f / 1.5f, 0.75f}},
+          {"uRfrM[0]", {0.5f, 0.0f, -0.5f, 0.0f}},
+          {"uRfrM[1]", {0.0f, 0.5f, -0.5f, 0.0f}},
+          {"uRfrM[2]", {0.0f, 0.0f, -1.0f, depthTranslation}}}},
+        {"Floor",
+         floor,
+         ProgramFeatureFloor | ProgramFeatureSpecular,
+         {{"uFRM[0]", {0.5f, 0.0f, 0.5f, 0.0f}},
+          {"uFRM[1]", {0.0f, 0.5f, 0.5f, 0.0f}},
+          {"uFRM[2]", {0.0f, 0.0f, 1.0f, depthTranslation}}}},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.layer.PrepareRenderData(Context(), &Document());
+        MaterialProgram* program = row.layer.GetProgram(Context());
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->GetMask() & row.feature, row.feature);
+        Gl()->glGetError();
+
+        ASSERT_TRUE(BeginLayerProgram(program, state, &row.layer));
+
+        EXPECT_EQ(Gl()->glGetError(), GLenum(GL_NO_ERROR));
+        for (const sUniform& uniform : row.uniforms) {
+            const std::vector<float> actual = UniformFloats(program->GetProgram(), uniform.name, 4);
+            for (size_t i = 0; i < uniform.expected.size(); ++i)
+                EXPECT_NEAR(actual[i], uniform.expected[i], 1e-5f) << uniform.name << " " << i;
+        }
+        program->End();
+    }
 }
