@@ -2,6 +2,7 @@
 
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialLayerImpl.h"
+#include "materials/MaterialManager.h"
 #include "materials/MaterialRenderState.h"
 #include "materials/textures/TextureImpl.h"
 #include "render/DrawChunk.h"
@@ -14,23 +15,31 @@
 #include "RecordingOwner.h"
 #include "TestDocument.h"
 
+#include "ShaderVariants.h"
+
 #include "IApplicationContext.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IImageManager.h"
 #include "IIndexOfRefraction.h"
+#include "IModelLoader.h"
 #include "IScalarParameter.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -489,5 +498,51 @@ TEST_F(MaterialLayerDrawGl, TheFloorAndRefractionMappingsReadBackFromTheirVarian
                 EXPECT_NEAR(actual[i], uniform.expected[i], 1e-5f) << uniform.name << " " << i;
         }
         program->End();
+    }
+}
+
+// Each shipped library material's layers and the floor's, with the floor on and off, each also lightmapped and
+// skinned, build without an error line; the validator test checks the same masks (MaterialValidatorMasks).
+TEST_F(MaterialLayerDrawGl, TheLibraryMaterialsAndTheFloorBuildTheirVariants)
+{
+    Scene& scene = Document();
+    auto* manager = qobject_cast<MaterialManager*>(scene.GetMaterialManager());
+    ASSERT_TRUE(manager);
+    const QString folder = TestApplicationContext()->GetResourcesFolder().filePath(QStringLiteral("Library/Materials"));
+    std::vector<std::unique_ptr<MaterialImpl>> materials;
+    QDirIterator files(folder, {QStringLiteral("*.mivoMaterial")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        sModelLoadingContext context;
+        context.fileName = file.fileName();
+        context.folder = QFileInfo(file.fileName()).absolutePath();
+        materials.push_back(std::make_unique<MaterialImpl>(manager, QStringLiteral("Library")));
+        EXPECT_TRUE(materials.back()->LoadFromXml(file.readAll(), context)) << file.fileName().toStdString();
+    }
+    ASSERT_GE(materials.size(), 5u);
+    std::vector<MaterialImpl*> all{static_cast<MaterialImpl*>(GetFloorMaterial(manager))};
+    for (const std::unique_ptr<MaterialImpl>& material : materials)
+        all.push_back(material.get());
+
+    std::set<uint64_t> masks;
+    for (const bool floorEnabled : {false, true}) {
+        scene.GetFloorEnabledParameter()->SetValueNoUndo(floorEnabled);
+        for (MaterialImpl* material : all) {
+            for (size_t index = 0; index < material->GetLayerCount(); ++index) {
+                const uint64_t mask = material->GetLayerImpl(index)->GetProgramMask(&scene);
+                masks.insert({mask, mask | ProgramFeatureLightmap, mask | ProgramFeatureSkinning});
+            }
+        }
+    }
+
+    const std::vector<uint64_t> validated = MaterialValidatorMasks();
+    for (const uint64_t mask : masks) {
+        SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << mask);
+        EXPECT_NE(std::find(validated.begin(), validated.end(), mask), validated.end()) << "not validated";
+        LogCapture log;
+        const std::unique_ptr<MaterialProgram> program = MaterialProgram::Build(Context(), mask);
+        EXPECT_NE(program->GetProgram(), 0u);
+        EXPECT_TRUE(log.Captured().filter("ERROR").isEmpty()) << log.Captured().join("\n").toStdString();
     }
 }
