@@ -23,7 +23,6 @@ using Rgba = std::array<uint8_t, 4>;
 // Where nothing is drawn, or a fragment is discarded.
 const glm::vec4 Clear(0.2f, 0.2f, 0.2f, 0.2f);
 const glm::vec4 Red(1, 0, 0, 1);
-const glm::vec4 Blue(0, 0, 1, 1);
 
 // An attribute with one value at every corner of the quad.
 struct sAttribute
@@ -43,7 +42,8 @@ glm::vec3 CubeTexelDirection(int face, int x, int y, int size)
 
 } // namespace
 
-// Variants drawn over the whole framebuffer with their uniforms set by hand, read back where a switch shows.
+// Variants drawn over the whole framebuffer with their uniforms set by hand, read back where a switch shows: the
+// reflections, with a constant Fresnel term. Real layers are probed in MaterialLayerDrawGlTest.cpp.
 class MaterialShaderGl : public GlTest
 {
 protected:
@@ -64,13 +64,6 @@ protected:
     void Set(const char* name, float value) { Gl()->glUniform1f(Location(name), value); }
     void Set(const char* name, const glm::vec3& value) { Gl()->glUniform3fv(Location(name), 1, glm::value_ptr(value)); }
     void Set(const char* name, const glm::vec4& value) { Gl()->glUniform4fv(Location(name), 1, glm::value_ptr(value)); }
-    // Two rows that pass the coordinate through.
-    void SetIdentityTransform(const char* name)
-    {
-        const float rows[6] = {1, 0, 0, 0, 1, 0};
-        Gl()->glUniform3fv(Location(name), 2, rows);
-    }
-
     // One texel, bound to the unit and named by the sampler uniform.
     void BindTexel(const char* sampler, int unit, const Rgba& texel)
     {
@@ -200,78 +193,13 @@ TEST_F(MaterialShaderGl, ProbesShowWhatEachSwitchDoes)
         std::vector<sAttribute> attributes;
         std::vector<sPixel> pixels;
     };
-    const glm::vec4 diffuse(0.8f, 0.6f, 0.4f, 1.0f);
     const auto centre = [](const glm::vec4& expected) { return std::vector<sPixel>{{Side / 2, Side / 2, expected}}; };
     const sAttribute up = {"aN", glm::vec4(0, 0, 1, 0)};
-    const sAttribute down = {"aN", glm::vec4(0, 0, -1, 0)};
-    const sAttribute uv = {"aTC0", glm::vec4(0.5f, 0.5f, 0, 0)};
-    const auto white = [](const glm::vec3&) { return Rgba{255, 255, 255, 255}; };
     const auto redAboveTheHorizon = [](const glm::vec3& seen) {
         return seen.z > 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
     };
-    const auto callout = [&](const Rgba& texel) {
-        return [=] {
-            Gl()->glUniformMatrix4fv(Location("uMVPM"), 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
-            Set("uDC", glm::vec4(0.5f, 1.0f, 1.0f, 1.0f));
-            SetIdentityTransform("uDTM");
-            BindTexel("uDT", 0, texel);
-        };
-    };
-    const auto litDiffuse = [&](const std::function<Rgba(const glm::vec3&)>& environment, const glm::vec4& colour) {
-        return [=] {
-            SetIdentityFrame();
-            Set("uDC", colour);
-            Set("uEnC", glm::vec3(1.0f));
-            BindEnvironment("uDEnT", 0, environment);
-        };
-    };
 
     const sProbe probes[] = {
-        {"CalloutTintsItsPicture",
-         MakeSimpleProgramMask(true),
-         callout({102, 153, 204, 255}),
-         {uv},
-         centre(glm::vec4(0.2f, 0.6f, 0.8f, 1.0f))},
-        {"CalloutDiscardsTransparentTexels",
-         MakeSimpleProgramMask(true),
-         callout({255, 255, 255, 0}),
-         {uv},
-         centre(Clear)},
-        {"EmissiveOnlyShowsItsColour",
-         ProgramFeatureEmissive,
-         [&] {
-             SetIdentityFrame();
-             Set("uEC", glm::vec3(0.2f, 0.4f, 0.6f));
-         },
-         {up},
-         centre(glm::vec4(0.2f, 0.4f, 0.6f, 0.0f))},
-        {"DiffuseUnderWhiteIrradiance", ProgramFeatureDiffuse, litDiffuse(white, diffuse), {up}, centre(diffuse)},
-        {"ClipPlaneDiscardsTheNegativeSide",
-         ProgramFeatureDiffuse | ProgramFeatureClipPlane,
-         [&] {
-             litDiffuse(white, diffuse)();
-             Set("uClP", glm::vec4(1, 0, 0, 0));
-         },
-         {up},
-         {{Side / 4, Side / 2, Clear}, {3 * Side / 4, Side / 2, diffuse}}},
-        {"LightmapScalesTheColour",
-         ProgramFeatureDiffuse | ProgramFeatureLightmap,
-         [&] {
-             litDiffuse(white, diffuse)();
-             BindTexel("uLMT", 1, {128, 0, 0, 255});
-         },
-         {up, {"aTC3", glm::vec4(0.5f, 0.5f, 0, 0)}},
-         centre(glm::vec4(glm::vec3(diffuse) * (128.0f / 255.0f), 1.0f))},
-        {"FacingUpSeesTheSky",
-         ProgramFeatureDiffuse,
-         litDiffuse(redAboveTheHorizon, glm::vec4(1.0f)),
-         {up},
-         centre(Red)},
-        {"FacingDownSeesTheGround",
-         ProgramFeatureDiffuse,
-         litDiffuse(redAboveTheHorizon, glm::vec4(1.0f)),
-         {down},
-         centre(Blue)},
         // Seen from above, a level mirror shows what lies above it.
         {"LevelMirrorReflectsTheSky",
          ProgramFeatureSpecular,

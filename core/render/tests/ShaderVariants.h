@@ -97,9 +97,27 @@ inline const std::vector<uint64_t>& MaterialVariantMasks()
     return masks;
 }
 
+// What the shipped library materials' layers and the floor's give with the floor off and on; the GL test that loads
+// them checks that this list holds each.
+inline const std::vector<uint64_t>& LibraryMaterialMasks()
+{
+    const uint64_t specular = ProgramFeatureSpecular;
+    const uint64_t plastic = ProgramFeatureDiffuse | specular | ProgramFeatureRoughness;
+    static const std::vector<uint64_t> masks = {
+        ProgramFeatureFloor,
+        specular,
+        specular | ProgramFeatureClipPlane,
+        specular | ProgramFeatureRefraction,
+        specular | ProgramFeatureRefraction | ProgramFeatureClipPlane,
+        plastic,
+        plastic | ProgramFeatureClipPlane,
+    };
+    return masks;
+}
+
 // The material masks the validator test checks in both dialects (defines from MakeMaterialDefines): every named
-// bit and one unnamed bit alone, each also with the lightmap and with the skin, which add to any layer's mask;
-// then the GL test's variants, for the switches nested in others.
+// bit and one unnamed bit alone and the library materials' masks, each also with the lightmap and with the skin,
+// which add to any layer's mask; then the GL test's variants, for the switches nested in others.
 inline std::vector<uint64_t> MaterialValidatorMasks()
 {
     std::vector<uint64_t> masks;
@@ -107,12 +125,15 @@ inline std::vector<uint64_t> MaterialValidatorMasks()
         if (std::find(masks.begin(), masks.end(), mask) == masks.end())
             masks.push_back(mask);
     };
-    for (int bit = 0; bit <= ProgramFeatureNamedCount; ++bit) {
-        const uint64_t alone = uint64_t(1) << (bit < ProgramFeatureNamedCount ? bit : 45);
-        add(alone);
-        add(alone | ProgramFeatureLightmap);
-        add(alone | ProgramFeatureSkinning);
-    }
+    const auto addLayer = [&add](uint64_t mask) {
+        add(mask);
+        add(mask | ProgramFeatureLightmap);
+        add(mask | ProgramFeatureSkinning);
+    };
+    for (int bit = 0; bit <= ProgramFeatureNamedCount; ++bit)
+        addLayer(uint64_t(1) << (bit < ProgramFeatureNamedCount ? bit : 45));
+    for (uint64_t mask : LibraryMaterialMasks())
+        addLayer(mask);
     for (uint64_t mask : MaterialVariantMasks())
         add(mask);
     return masks;
