@@ -11,6 +11,9 @@
 // End's calls: each active attribute disabled, glUseProgram(0), and each unit unbound, last first. So the list is
 // Begin's call set by construction, whichever units and uniforms the variant has.
 //
+// Both sides take a few microseconds, so a busy machine moves the ratio more than the code does: for a steady
+// figure run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+//
 // Needs a display (Xvfb in the test run): without an OpenGL context the program says so and exits 0.
 
 #include "BenchApplication.h"
