@@ -366,12 +366,15 @@ std::shared_ptr<IImage> TextureImpl::GetWorkingImage() const
 
 void TextureImpl::SetWorkingImage(std::shared_ptr<IImage> image)
 {
+    const bool has = image != nullptr;
     std::atomic_store(&m_pWorkingImage, std::move(image));
+    m_bHasWorkingImage.store(has, std::memory_order_release);
 }
 
 bool TextureImpl::IsActive() const
 {
-    return (m_enabled.GetValue() || m_iId == ParameterIds::SceneEnvironmentColor) && GetWorkingImage();
+    return (m_enabled.GetValue() || m_iId == ParameterIds::SceneEnvironmentColor) &&
+           m_bHasWorkingImage.load(std::memory_order_acquire);
 }
 
 sTextureSampling TextureImpl::GetSampling() const

@@ -208,6 +208,9 @@ private:
     std::shared_ptr<IImage> m_pSourceImage;
     // Swapped whole (atomically) while the GL thread may be reading it.
     std::shared_ptr<IImage> m_pWorkingImage;
+    // Set after each swap: IsActive runs for every texture of every drawn layer, and loading the pointer
+    // takes a lock.
+    std::atomic<bool> m_bHasWorkingImage{false};
     bool m_bTransform = false;
     float m_transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
     bool m_bCrop = false;

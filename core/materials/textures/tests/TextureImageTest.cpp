@@ -116,6 +116,21 @@ TEST_F(TextureImageTest, AnImageNodePictureIsPaddedToPowersOfTwoAndStaysSo)
     expectPadded("undone");
 }
 
+TEST_F(TextureImageTest, ALayerTextureIsActiveWhileEnabledWithAWorkingPicture)
+{
+    TextureImpl texture(&m_owner, LayerColorId, TextureTypeColor);
+    EXPECT_FALSE(texture.IsActive()) << "no picture";
+    texture.SetImage(FilledPicture(2, 2, IImage::RGB, IImage::Byte, glm::vec4(0.5f)));
+    EXPECT_TRUE(texture.IsActive());
+    texture.GetEnabledParameter()->SetValue(false);
+    EXPECT_FALSE(texture.IsActive()) << "disabled";
+    texture.GetEnabledParameter()->SetValue(true);
+    EXPECT_TRUE(texture.IsActive());
+    texture.SetImage(nullptr);
+    EXPECT_FALSE(texture.GetWorkingImage());
+    EXPECT_FALSE(texture.IsActive()) << "the picture went";
+}
+
 TEST_F(TextureImageTest, TheEnvironmentFallsBackToWhite)
 {
     TextureImpl texture(&m_owner, 6, TextureTypeColor);
