@@ -190,8 +190,6 @@ void RenderContext::BindTexture(GLenum unit, GLenum target, GLuint id, GLint fil
     SetTextureFilters(m_pFunctions, target, filter, filter);
 }
 
-void RenderContext::DrawTexturedQuad(const glm::mat4&, GLuint, const glm::vec4&, const glm::vec2&, uint8_t) {}
-
 std::weak_ptr<GlDeletionQueue> RenderContext::GetDeletionQueue() const
 {
     return m_pDeletionQueue;
