@@ -11,8 +11,7 @@ float ClampCameraAspect(float aspect)
 }
 
 sCameraBlock MakeCameraBlock(float viewportAspect, float cameraAspect, const glm::mat4& view,
-                             const glm::mat4& projection, const glm::mat4& world, float nearDistance,
-                             float farDistance)
+                             const glm::mat4& projection, const glm::mat4& world, float nearDistance, float farDistance)
 {
     sCameraBlock block;
     const float a = viewportAspect;

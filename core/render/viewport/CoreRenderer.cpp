@@ -59,8 +59,8 @@ bool CatchAll(Call&& call)
 } // namespace
 
 CoreRenderer::CoreRenderer(ICoreInstance* instance, Scene* scene, float devicePixelRatio, int mode)
-    : m_pInstance(instance), m_fRatio(devicePixelRatio > 0.0f ? devicePixelRatio : 1.0f), m_mode(mode),
-      m_pScene(scene), m_pInteraction(std::make_unique<ViewportInteraction>(this, instance)),
+    : m_pInstance(instance), m_fRatio(devicePixelRatio > 0.0f ? devicePixelRatio : 1.0f), m_mode(mode), m_pScene(scene),
+      m_pInteraction(std::make_unique<ViewportInteraction>(this, instance)),
       m_pMaterialPrograms(std::make_shared<MaterialProgramCache>()),
       m_pKeyboardFilter(std::make_unique<KeyboardGlobalFilter>(m_pInteraction.get())),
       m_pLink(std::make_shared<sViewportLink>())
@@ -80,8 +80,8 @@ CoreRenderer::CoreRenderer(ICoreInstance* instance, Scene* scene, float devicePi
         m_connections.push_back(connect(m_pScene, &Scene::sceneLock, this, &CoreRenderer::onSceneLock));
         m_connections.push_back(connect(m_pScene, &Scene::sceneUnlock, this, &CoreRenderer::onSceneUnlock));
         if (IMaterialManager* materials = m_pScene->GetMaterialManager())
-            m_connections.push_back(
-                connect(materials, &IMaterialManager::materialChanged, this, &CoreRenderer::onMaterialChanged));
+            m_connections.push_back(connect(materials, &IMaterialManager::materialChanged, this,
+                                            &CoreRenderer::onMaterialChanged));
         UpdateCamera();
     }
 }
@@ -166,8 +166,8 @@ void CoreRenderer::UpdateCamera()
     const float height = float(std::max(m_viewportSize.height(), 1));
     const sCameraBlock block =
         MakeCameraBlock(width / height, camera.GetAspectParameter()->GetValue(), camera.GetViewMatrix(),
-                        camera.GetProjectionMatrix(), camera.GetWorldMatrix(),
-                        camera.GetNearZParameter()->GetValue(), camera.GetFarZParameter()->GetValue());
+                        camera.GetProjectionMatrix(), camera.GetWorldMatrix(), camera.GetNearZParameter()->GetValue(),
+                        camera.GetFarZParameter()->GetValue());
     {
         std::lock_guard<std::mutex> lock(m_cameraMutex);
         m_camera = block;

@@ -70,8 +70,8 @@ void ResetToWhite(QOpenGLFunctions* gl, GLuint texture)
 {
     const uint8_t white[4] = {255, 255, 255, 255};
     gl->glBindTexture(GL_TEXTURE_2D, texture);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(GetTextureInternalFormat(GL_RGBA8)), 1, 1, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, white);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(GetTextureInternalFormat(GL_RGBA8)), 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     white);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -139,9 +139,9 @@ void CoreRenderer::BuildPrograms()
     };
     for (size_t index = 0; index < std::size(sources); ++index) {
         const sProgramSource& program = sources[index];
-        m_programs[index] = std::make_unique<GLProgram>(m_pGL, QString::fromLatin1(program.source),
-                                                        QString::fromLatin1(program.defines), program.attributes,
-                                                        program.uniforms);
+        m_programs[index] =
+            std::make_unique<GLProgram>(m_pGL, QString::fromLatin1(program.source),
+                                        QString::fromLatin1(program.defines), program.attributes, program.uniforms);
     }
 }
 

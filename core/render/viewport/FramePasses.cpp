@@ -117,9 +117,8 @@ bool CoreRenderer::DrawFrame()
 
     RenderTarget& sceneTarget = Target(eRenderTarget::Scene);
     if (sceneTarget.Exists()) {
-        const float glow = m_pScene->GetGlowEnabledParameter()->GetValue()
-                               ? InternalValue(m_pScene->GetGlowLevelParameter())
-                               : 0.0f;
+        const float glow =
+            m_pScene->GetGlowEnabledParameter()->GetValue() ? InternalValue(m_pScene->GetGlowLevelParameter()) : 0.0f;
         if (frame < AccumulationFrames) {
             m_pCurrentTarget = &sceneTarget;
             gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -311,8 +310,8 @@ void CoreRenderer::BackgroundPass(sRenderState& state, const sCameraBlock& camer
         const float a = camera.cameraAspect;
         const float width = float(m_viewportSize.width());
         const float height = float(m_viewportSize.height());
-        glm::vec2 scale = height * a <= width ? glm::vec2(width / (height * a), 1.0f)
-                                              : glm::vec2(1.0f, height * a / width);
+        glm::vec2 scale =
+            height * a <= width ? glm::vec2(width / (height * a), 1.0f) : glm::vec2(1.0f, height * a / width);
         if (const std::shared_ptr<IImage> picture = texture->GetWorkingImage()) {
             const float pictureWidth = float(std::max(picture->GetWidth(), 1));
             const float b = float(picture->GetHeight()) * a;
@@ -369,7 +368,8 @@ void CoreRenderer::DrawLetterbox(const sCameraBlock& camera)
     for (const glm::vec4& rect : rects) {
         if (rect.z <= rect.x || rect.w <= rect.y)
             continue;
-        glm::mat4 mvp = glm::translate(glm::mat4(1.0f), glm::vec3((rect.x + rect.z) / 2.0f, (rect.y + rect.w) / 2.0f, 0.0f));
+        glm::mat4 mvp =
+            glm::translate(glm::mat4(1.0f), glm::vec3((rect.x + rect.z) / 2.0f, (rect.y + rect.w) / 2.0f, 0.0f));
         mvp = glm::scale(mvp, glm::vec3((rect.z - rect.x) / 2.0f, (rect.w - rect.y) / 2.0f, 1.0f));
         gl->glUniformMatrix4fv(Location(program, 0), 1, GL_FALSE, glm::value_ptr(mvp));
         DrawUnitQuad();

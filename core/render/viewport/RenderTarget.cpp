@@ -52,10 +52,8 @@ void RenderTarget::Create(QOpenGLFunctions* functions, int width, int height, GL
     const GLenum status = functions->glCheckFramebufferStatus(GL_FRAMEBUFFER);
     functions->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        LogWarning() << QStringLiteral("Unable to create frame buffer %1x%2, status: %3")
-                            .arg(width)
-                            .arg(height)
-                            .arg(status);
+        LogWarning()
+            << QStringLiteral("Unable to create frame buffer %1x%2, status: %3").arg(width).arg(height).arg(status);
         Release();
     }
 }

@@ -177,7 +177,8 @@ void CoreRenderer::DrawOpaqueMeshes(sRenderState& state)
             if (AreAllLayersTransparent(geometry->GetMaterial())) {
                 if (!transparentEntered && !state.mirrored) {
                     const sBoundingBox& box = mesh->GetGeometryBoundingBox();
-                    m_transparent.push_back({mesh, entry.mvp, entry.priority, BoxMinDepth(box.min, box.max, entry.mvp)});
+                    m_transparent.push_back({mesh, entry.mvp, entry.priority,
+                                             BoxMinDepth(box.min, box.max, entry.mvp)});
                     transparentEntered = true;
                 }
                 continue;
