@@ -84,8 +84,8 @@ public:
     ~ICoreInstance() override;
 
     // The document's renderer, made on the first call (false: the document viewport, true: the material preview);
-    // later calls return the same renderer and ignore their arguments. The instance keeps the pointer but never
-    // deletes the renderer: Qt Quick deletes it with the viewport item that displays it.
+    // later calls return the same renderer and ignore their arguments. The instance owns it and deletes it after
+    // the scene; viewport items show it through ICoreRenderer::CreateItemRenderer and hold only the pointer.
     virtual ICoreRenderer* GetRenderer(float devicePixelRatio, bool materialPreview) = 0;
     // Made with the instance and owned by it; the same object for the instance's whole life.
     virtual IScene* GetScene() = 0;

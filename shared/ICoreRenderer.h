@@ -13,14 +13,16 @@ class QMouseEvent;
 class QOpenGLFramebufferObject;
 class QWheelEvent;
 
-// A document's viewport renderer, made once by ICoreInstance::GetRenderer. The viewport item hands it to Qt Quick
-// from its renderer factory, and Qt Quick deletes it with the item's scene-graph node: the core instance never
-// deletes it. The implementation is a QObject with this interface as its second base and answers the interface id.
+// A document's viewport renderer, made once by ICoreInstance::GetRenderer and owned by the core instance, which
+// deletes it after its scene. Qt Quick never holds it: a viewport item's renderer factory returns
+// CreateItemRenderer(), and that item renderer forwards the framebuffer and the frames here while the renderer
+// lives (afterwards it shows a 1 x 1 framebuffer and draws nothing). The implementation is a QObject with this
+// interface as its second base and answers the interface id.
 //
-// Qt Quick's base operations come first and run on Qt Quick's render thread: render() draws one frame into the
-// current framebuffer; createFramebufferObject(size) makes the framebuffer for the item's size, the first call also
-// setting up the renderer's OpenGL state; synchronize(item) keeps the base behaviour and runs while the GUI thread
-// is blocked. Every operation below is called from the GUI thread.
+// Qt Quick's base operations come first and run on the thread that renders the item (the application's thread for a
+// QQuickWidget): render() draws one frame into the current framebuffer; createFramebufferObject(size) makes the
+// framebuffer for the item's size, the first call also setting up the renderer's OpenGL state. Every operation
+// below is called from the application's thread unless it says otherwise.
 class ICoreRenderer : public QQuickFramebufferObject::Renderer
 {
 public:
@@ -28,11 +30,9 @@ public:
 
     // Disconnects from the document's scene and material notifications, stops the frame timer and forgets the scene.
     virtual void Detach() = 0;
-    // A picture of the view at that size, rendered off-screen. Blocks its thread, checking every 50 ms without
-    // processing events, until the render thread has delivered it; the scene must not be locked meanwhile. Gives up
-    // after 10 seconds with a logged warning and returns null: callers take null as "no picture". Never call it on
-    // the thread Qt Quick renders on (a QQuickWidget renders on the GUI thread): no picture can arrive there, and the
-    // call only ends by the time-out.
+    // A picture of the view at that size, rendered off-screen: an RGBA byte picture, top-down, without overlays.
+    // Any thread. On the GL context's thread it renders at once; null, with a logged warning, without a GL context,
+    // after Detach, for a size below 1 or beyond the GL limits, or when no picture came in time.
     virtual std::shared_ptr<IImage> RenderImage(int width, int height) = 0;
     // The five event operations do nothing when the renderer has no scene or is the material preview.
     // Pointer movement without a button, for hover feedback.
@@ -59,11 +59,14 @@ public:
     virtual void SetNormalsShown(bool shown) = 0;
     // Restarts frame accumulation and requests a new frame, after a change the renderer is not notified of.
     virtual void Invalidate() = 0;
-    // The framebuffer currently rendered into (read for screenshots).
+    // The framebuffer of the newest live item renderer (read for screenshots); null without one.
     virtual QOpenGLFramebufferObject* GetFramebufferObject() = 0;
     // The geometry under that viewport pixel, by a ray cast against the scene. Null when nothing is hit or while the
     // scene is locked for a change.
     virtual IGeometry* PickGeometry(int x, int y) = 0;
+    // A new item renderer for a viewport item's renderer factory, owned by the caller (Qt Quick deletes it with the
+    // item's node). It may outlive this renderer.
+    virtual QQuickFramebufferObject::Renderer* CreateItemRenderer() = 0;
 };
 
 Q_DECLARE_INTERFACE(ICoreRenderer, "com.mivo3.ICoreRenderer")

@@ -4,6 +4,7 @@
 #include "app/MaterialCreator.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "materials/MaterialRenderState.h"
+#include "render/viewport/CoreRenderer.h"
 #include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
 #include "scene/SceneImportCommand.h"
@@ -11,6 +12,7 @@
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"
+#include "IImage.h"
 #include "IImageManager.h"
 #include "IModelLoader.h"
 #include "IModelLoaderProgress.h"
@@ -27,6 +29,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QUndoStack>
+
+#include <cstring>
 
 namespace {
 
@@ -66,13 +70,25 @@ CoreInstance::~CoreInstance()
         LogWarning() << QStringLiteral("Saving is done, can delete renderer now");
     }
     DropFinishedImports();
+    // Detach waits for a frame or picture in progress; the scene's drawables then queue their GL names on the
+    // renderer's context, which the renderer releases last.
+    m_pLoadRenderer.store(nullptr);
+    if (m_pRenderer)
+        m_pRenderer->Detach();
+    m_pScene->SetRenderer(nullptr);
     m_pScene.reset();
+    m_pRenderer.reset();
 }
 
-// TODO: the document's renderer, once the renderer exists.
-ICoreRenderer* CoreInstance::GetRenderer(float, bool)
+ICoreRenderer* CoreInstance::GetRenderer(float devicePixelRatio, bool materialPreview)
 {
-    return nullptr;
+    if (!m_pRenderer) {
+        const auto mode = materialPreview ? eRendererMode::MaterialPreview : eRendererMode::DocumentViewport;
+        m_pRenderer = std::make_unique<CoreRenderer>(this, m_pScene.get(), devicePixelRatio, int(mode));
+        m_pScene->SetRenderer(m_pRenderer.get());
+        m_pLoadRenderer.store(m_pRenderer.get());
+    }
+    return m_pRenderer.get();
 }
 
 IScene* CoreInstance::GetScene()
@@ -218,6 +234,8 @@ void CoreInstance::ReadFile(sModelLoadingContext& context, bool& applied, std::u
     }
     m_pScene->FinishLoading(reader->NeedsCameraFit(), !context.replaceScene);
     NotifyMaterialListChanged(m_pScene->GetMaterialManager());
+    if (CoreRenderer* renderer = m_pLoadRenderer.load())
+        renderer->ResetAccumulation();
 }
 
 void CoreInstance::ClearAfterFailedLoad()
@@ -483,8 +501,28 @@ bool CoreInstance::IsLoadCancelled() const
     return m_loadJob.IsCancelled();
 }
 
-// TODO: render through the document's renderer, once it exists.
-void CoreInstance::RenderToImage(std::shared_ptr<IImage>) {}
+void CoreInstance::RenderToImage(std::shared_ptr<IImage> target)
+{
+    if (!m_pRenderer || !target)
+        return;
+    const std::shared_ptr<IImage> picture = m_pRenderer->RenderImage(target->GetWidth(), target->GetHeight());
+    IImageManager* images = m_pApplication ? m_pApplication->GetImageManager() : nullptr;
+    if (!picture || !images)
+        return;
+    try {
+        const std::shared_ptr<IImage> converted =
+            images->ResizeImage(picture, target->GetWidth(), target->GetHeight(), target->GetFormat(),
+                                target->GetDataType(), IImageManager::Triangle);
+        const size_t channels = target->GetFormat() == IImage::Gray ? 1 : target->GetFormat() == IImage::RGB ? 3 : 4;
+        const size_t bytes = size_t(target->GetWidth()) * size_t(target->GetHeight()) * channels *
+                             (target->GetDataType() == IImage::Float ? sizeof(float) : 1);
+        std::memcpy(target->GetData(), converted->GetData(), bytes);
+    } catch (const Exception& exception) {
+        LogError() << exception.GetErrorText();
+    } catch (const std::exception& exception) {
+        LogError() << QString::fromLocal8Bit(exception.what());
+    }
+}
 
 bool CoreInstance::OnProgress(float progress)
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Application;
+class CoreRenderer;
 class Scene;
 class SceneImportCommand;
 struct sModelLoadingContext;
@@ -44,7 +45,7 @@ public:
     // Cancels a running load or save and waits for it without a time limit: the scene must outlive the worker.
     ~CoreInstance() override;
 
-    // Null until the renderer exists.
+    // Made on the first call and handed to the scene; owned here.
     ICoreRenderer* GetRenderer(float devicePixelRatio, bool materialPreview) override;
     IScene* GetScene() override;
     bool LoadScene(const QString& fileName, const sLoadingOptions& options) override;
@@ -55,7 +56,7 @@ public:
     QVariantMap ExportWeb(const QByteArray& htmlTemplate, const sExportOptions& options) override;
     sExportDataGLB ExportGLB(const sExportOptions& options) override;
     bool IsLoading() override;
-    // Nothing without a renderer.
+    // Nothing without a renderer or when it gives no picture.
     void RenderToImage(std::shared_ptr<IImage> target) override;
 
     // IModelLoaderProgressCallback: emits updateProgress; false once the load has been cancelled.
@@ -106,6 +107,10 @@ private:
 
     QPointer<Application> m_pApplication;
     std::unique_ptr<Scene> m_pScene;
+    // Deleted after the scene, whose drawables queue their GL names on the renderer's context.
+    std::unique_ptr<CoreRenderer> m_pRenderer;
+    // The same for the load's worker, which restarts its accumulation.
+    std::atomic<CoreRenderer*> m_pLoadRenderer{nullptr};
     std::mutex m_fileNameMutex;
     QString m_sFileName;
 

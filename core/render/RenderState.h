@@ -31,7 +31,10 @@ struct sRenderState
     GLuint lightmapTexture = 0;                                       // 0 when lightmaps are not shown
     glm::vec4 clipPlane{0.0f};
     GLuint refractionCopyTexture = 0;
-    uint32_t frameIndex = 0;       // the renderer's accumulation counter
+    uint32_t frameIndex = 0; // the renderer's accumulation counter
+    // The renderer's own fields, which materials do not read.
+    float frameWeight = 1.0f;      // always 1
+    bool mirrored = false;         // drawn into the floor reflection
     glm::mat4 bindMatrix{1.0f};    // skinning bind transform
     ISkeleton* skeleton = nullptr; // the drawn mesh's skeleton, null when not skinned
 };

@@ -18,6 +18,7 @@ class IMaterial;
 class ISkeleton;
 class MeshNode;
 class QOpenGLFunctions;
+class GlDeletionQueue;
 class RenderContext;
 class Scene;
 struct sRenderState;
@@ -164,7 +165,10 @@ private:
     IMaterial* m_pMaterial = nullptr;
     sBoundingBox m_bounds;
     sBoundingBox m_skinnedBounds;
+    // The context of the current frame only: a geometry may outlive its renderer. Its names belong to the queue
+    // of the context that made them, held weakly; another context's makes them forgotten and uploaded again.
     RenderContext* m_pRenderContext = nullptr;
+    std::weak_ptr<GlDeletionQueue> m_pDeletionQueue;
     QOpenGLFunctions* m_pGL = nullptr;
     int m_tangentUvSet = -1;
     unsigned m_rayGeometryId = RTC_INVALID_GEOMETRY_ID;

@@ -19,6 +19,13 @@
 
 void Geometry::SetRenderContext(RenderContext* context, bool lightmapMode)
 {
+    if (context && !IsSameDeletionQueue(m_pDeletionQueue, context->GetDeletionQueue())) {
+        // Names of a context that is gone or another mean nothing here.
+        for (sDrawChunk& chunk : m_chunks)
+            chunk.vertexBuffer = chunk.indexBuffer = chunk.edgeBuffer = 0;
+        m_pendingBufferDeletes.clear();
+        m_pDeletionQueue = context->GetDeletionQueue();
+    }
     m_pRenderContext = context;
     m_pGL = context ? context->GetFunctions() : nullptr;
     if (m_chunksDirty || lightmapMode != m_chunkLightmapMode) {
@@ -170,15 +177,16 @@ void Geometry::DrawWireframe(int positionAttribute, int jointsAttribute, int wei
 
 void Geometry::ReleaseDrawChunkBuffers()
 {
-    if (!m_pRenderContext)
-        return;
-    for (sDrawChunk& chunk : m_chunks) {
-        m_pRenderContext->DeleteBufferLater(chunk.vertexBuffer);
-        m_pRenderContext->DeleteBufferLater(chunk.indexBuffer);
-        m_pRenderContext->DeleteBufferLater(chunk.edgeBuffer);
+    const std::shared_ptr<GlDeletionQueue> queue = m_pDeletionQueue.lock();
+    if (queue) {
+        for (sDrawChunk& chunk : m_chunks) {
+            queue->DeleteBufferLater(chunk.vertexBuffer);
+            queue->DeleteBufferLater(chunk.indexBuffer);
+            queue->DeleteBufferLater(chunk.edgeBuffer);
+        }
+        for (GLuint& name : m_pendingBufferDeletes)
+            queue->DeleteBufferLater(name);
     }
-    for (GLuint& name : m_pendingBufferDeletes)
-        m_pRenderContext->DeleteBufferLater(name);
     m_pendingBufferDeletes.clear();
 }
 

@@ -246,6 +246,8 @@ public:
     // A preview of the view for snapshots, 150 high or 200 wide by the camera's aspect; a null QImage while
     // no renderer gives a picture.
     QImage RenderPreviewImage();
+    // The document's renderer, handed over by the core instance when it makes it; never made here.
+    void SetRenderer(ICoreRenderer* renderer);
     // The preview size for an aspect (width over height), at least 1 x 1 for any input.
     static QSize PreviewImageSize(float aspect);
     // One SceneStateCommand from GetSceneState(1) to the state, applying the eSceneStateFlag parts of flags;
@@ -423,6 +425,7 @@ private:
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);
 
     IApplicationContext* m_pApplicationContext;
+    std::atomic<ICoreRenderer*> m_pRenderer{nullptr};
     ICoreInstance* m_pCoreInstance;
     QVariantMap m_metadata;
     SceneMutex m_mutex;

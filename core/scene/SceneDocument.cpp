@@ -159,8 +159,13 @@ glm::mat4 Scene::GetEnvironmentMatrix()
 
 QImage Scene::RenderPreviewImage()
 {
-    // TODO: the core instance's renderer once it exists (asking the interface for one would create it).
-    return RenderPreviewImage(nullptr, PreviewImageSize(m_camera.GetAspectParameter()->GetValue()));
+    // Asking the core instance would make a renderer: only the one it handed over serves.
+    return RenderPreviewImage(m_pRenderer.load(), PreviewImageSize(m_camera.GetAspectParameter()->GetValue()));
+}
+
+void Scene::SetRenderer(ICoreRenderer* renderer)
+{
+    m_pRenderer.store(renderer);
 }
 
 QSize Scene::PreviewImageSize(float aspect)

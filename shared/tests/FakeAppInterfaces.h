@@ -83,6 +83,7 @@ public:
     void Invalidate() override {}
     QOpenGLFramebufferObject* GetFramebufferObject() override { return nullptr; }
     IGeometry* PickGeometry(int, int) override { return nullptr; }
+    QQuickFramebufferObject::Renderer* CreateItemRenderer() override { return nullptr; }
 
 private:
     QSize m_size;

@@ -1,0 +1,35 @@
+#include "render/viewport/ViewportInteraction.h"
+
+#include "render/viewport/CoreRenderer.h"
+
+ViewportInteraction::ViewportInteraction(CoreRenderer* renderer, ICoreInstance* instance)
+    : m_pRenderer(renderer), m_pInstance(instance)
+{
+}
+
+void ViewportInteraction::MousePress(const QPoint&, Qt::MouseButton, Qt::KeyboardModifiers) {}
+
+void ViewportInteraction::MouseMove(const QPoint&, Qt::KeyboardModifiers) {}
+
+void ViewportInteraction::MouseRelease(const QPoint&, Qt::MouseButton, Qt::KeyboardModifiers) {}
+
+void ViewportInteraction::SetAltDown(bool) {}
+
+void ViewportInteraction::UpdateNormalProbe() {}
+
+void ViewportInteraction::OnCameraChanged() {}
+
+void ViewportInteraction::RefreshSelection()
+{
+    m_pRenderer->RequestFrame();
+}
+
+void ViewportInteraction::InitializeGL(RenderContext*, float) {}
+
+void ViewportInteraction::ReleaseGL() {}
+
+void ViewportInteraction::PlaceGizmo() {}
+
+void ViewportInteraction::DrawSelectionOverlays() {}
+
+void ViewportInteraction::DrawGizmos() {}

@@ -1,0 +1,37 @@
+#include "render/viewport/ViewportItemRenderer.h"
+
+#include "render/viewport/CoreRenderer.h"
+
+#include <QOpenGLFramebufferObject>
+
+ViewportItemRenderer::ViewportItemRenderer(std::shared_ptr<sViewportLink> link) : m_pLink(std::move(link)) {}
+
+ViewportItemRenderer::~ViewportItemRenderer()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
+    if (m_pLink->itemRenderer == this)
+        m_pLink->itemRenderer = nullptr;
+}
+
+QOpenGLFramebufferObject* ViewportItemRenderer::createFramebufferObject(const QSize& size)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
+    m_pLink->itemRenderer = this;
+    if (!m_pLink->renderer)
+        return new QOpenGLFramebufferObject(1, 1);
+    return m_pLink->renderer->createFramebufferObject(size);
+}
+
+void ViewportItemRenderer::render()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
+    if (m_pLink->renderer)
+        m_pLink->renderer->render();
+}
+
+void ViewportItemRenderer::synchronize(QQuickFramebufferObject* item)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
+    m_pLink->item = item;
+    m_pLink->itemRenderer = this;
+}

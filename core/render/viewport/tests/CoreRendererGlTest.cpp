@@ -1,0 +1,188 @@
+#include "ViewportTestSupport.h"
+
+#include "LogCapture.h"
+
+#include "render/viewport/FrameJitter.h"
+#include "scene/camera/Camera.h"
+
+#include "IApplicationContext.h"
+#include "ISettings.h"
+
+#include <QOpenGLExtraFunctions>
+#include <QWheelEvent>
+
+#include <set>
+
+namespace {
+
+bool HasLine(const QStringList& lines, const QString& start)
+{
+    for (const QString& line : lines) {
+        if (line.contains(start))
+            return true;
+    }
+    return false;
+}
+
+QWheelEvent Wheel(int delta)
+{
+    return QWheelEvent(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+}
+
+} // namespace
+
+TEST(FrameJitterTest, SixteenDistinctOffsetsAverageToThePixelCentre)
+{
+    std::set<std::pair<float, float>> offsets;
+    glm::vec2 sum(0.0f);
+    for (uint32_t frame = 0; frame < 16; ++frame) {
+        const glm::vec2 offset = FrameJitterOffset(frame, 320, 240);
+        offsets.insert({offset.x, offset.y});
+        sum += offset;
+    }
+    EXPECT_EQ(offsets.size(), 16u);
+    EXPECT_NEAR(sum.x / 16.0f, 0.0f, 1e-7f);
+    EXPECT_NEAR(sum.y / 16.0f, 0.0f, 1e-7f);
+}
+
+TEST(CameraBlockTest, AspectZeroAndTinyViewportsStayFinite)
+{
+    const sCameraBlock block =
+        MakeCameraBlock(1.0f, 0.0f, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), 0.1f, 10.f);
+    EXPECT_TRUE(std::isfinite(block.fitScale.x) && std::isfinite(block.fitScale.y));
+    EXPECT_TRUE(std::isfinite(block.projection[0][0]) && std::isfinite(block.projection[1][1]));
+}
+
+TEST_F(ViewportTest, GetRendererMakesOneRenderer)
+{
+    LogCapture log;
+    ICoreRenderer* first = m_pInstance->GetRenderer(1.0f, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("INFO new")));
+    EXPECT_EQ(m_pInstance->GetRenderer(2.0f, true), first);
+    EXPECT_EQ(static_cast<CoreRenderer*>(first)->GetMode(), int(eRendererMode::DocumentViewport));
+}
+
+TEST_F(ViewportTest, AccumulatesSixteenFramesAndRestartsOnEachChange)
+{
+    LogCapture log;
+    MakeRenderer();
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("GL version:")));
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("GL extensions:")));
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("Preview size: 320x240")));
+    EXPECT_TRUE(m_pRenderer->GetTimer().isActive());
+    RenderFrames(16);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 16u);
+
+    const std::vector<std::function<void()>> changes = {
+        [&] { m_pRenderer->Invalidate(); },
+        [&] { m_pRenderer->SetWireframeShown(false); },
+        [&] { m_pRenderer->ResetAccumulation(); },
+        [&] { m_pRenderer->resizeGL(320, 240); },
+        [&] { m_pRenderer->onNodeChanged(nullptr, NodeChangedTransform); },
+        [&] { GetScene().GetCameraImpl().Zoom(1.0f); },
+        [&] { m_pRenderer->onShadowChanged(); },
+        [&] { m_pRenderer->onLightmapChanged(); },
+    };
+    for (size_t index = 0; index < changes.size(); ++index) {
+        changes[index]();
+        EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 0u) << "change " << index;
+        RenderFrames(16);
+        EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 16u) << "change " << index;
+    }
+}
+
+TEST_F(ViewportTest, MaterialPreviewFinishesInOneRender)
+{
+    MakeRenderer(1.0f, true);
+    EXPECT_FALSE(m_pRenderer->GetTimer().isActive());
+    RenderFrames(1);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 16u);
+}
+
+TEST_F(ViewportTest, MaterialPreviewOfALockedSceneReturnsAndTheUnlockRestarts)
+{
+    MakeRenderer(1.0f, true);
+    GetScene().LockScene(SceneModificationMaterials);
+    RenderFrames(1);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 0u);
+    GetScene().UnlockScene(SceneModificationMaterials);
+    RenderFrames(1);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 16u);
+}
+
+TEST_F(ViewportTest, WheelZoomsAsTheCamerasOwnZoom)
+{
+    MakeRenderer();
+    Camera& camera = GetScene().GetCameraImpl();
+    const sCameraState start = camera.GetState();
+    camera.Zoom(1.0f);
+    const glm::mat4 zoomedIn = camera.GetWorldMatrix();
+    camera.ApplyState(start);
+    camera.Zoom(-1.0f);
+    const glm::mat4 zoomedOut = camera.GetWorldMatrix();
+    camera.ApplyState(start);
+
+    QWheelEvent step = Wheel(120);
+    m_pRenderer->WheelEvent(&step);
+    EXPECT_EQ(camera.GetWorldMatrix(), zoomedIn);
+    camera.ApplyState(start);
+
+    // The test application has settings only once initialised.
+    if (ISettings* settings = GetScene().GetApplicationContext()->GetSettings()) {
+        settings->SetValue(QStringLiteral("invertMouseWheel"), true);
+        m_pRenderer->WheelEvent(&step);
+        settings->SetValue(QStringLiteral("invertMouseWheel"), false);
+        EXPECT_EQ(camera.GetWorldMatrix(), zoomedOut);
+        camera.ApplyState(start);
+    }
+
+    // A load on a worker holds the scene: the wheel waits rather than queueing behind it.
+    m_pRenderer->onSceneLock(SceneModificationStructure, 1);
+    m_pRenderer->WheelEvent(&step);
+    EXPECT_EQ(camera.GetState().distance, start.distance);
+    m_pRenderer->onSceneUnlock(SceneModificationStructure, 0);
+}
+
+TEST_F(ViewportTest, PendingGlErrorSkipsTheFrame)
+{
+    MakeRenderer();
+    LogCapture log;
+    Gl()->glEnable(0xFFFF);
+    RenderFrames(1);
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("WARNING OpenGL error before paintGL: 0x500")));
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 0u);
+}
+
+TEST_F(ViewportTest, AfterDetachNothingIsDrawnOrAsked)
+{
+    MakeRenderer();
+    m_pRenderer->Detach();
+    LogCapture log;
+    std::unique_ptr<QOpenGLFramebufferObject> tiny(m_pRenderer->createFramebufferObject(QSize(320, 240)));
+    EXPECT_EQ(tiny->size(), QSize(1, 1));
+    RenderFrames(1);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 0u);
+    const QStringList lines = log.Captured();
+    EXPECT_EQ(lines.filter(QStringLiteral("!ignore")).size(), 2);
+    QWheelEvent step = Wheel(120);
+    const glm::mat4 before = GetScene().GetCameraImpl().GetWorldMatrix();
+    m_pRenderer->WheelEvent(&step);
+    EXPECT_EQ(GetScene().GetCameraImpl().GetWorldMatrix(), before);
+    EXPECT_FALSE(m_pRenderer->GetTimer().isActive());
+}
+
+TEST_F(ViewportTest, ANewContextAfterDestroyGlRendersTheSamePicture)
+{
+    GetScene().GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
+    GetScene().GetBackgroundColorParameter()->SetValueNoUndo(glm::vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    MakeRenderer();
+    const QImage first = RenderFrame();
+    LogCapture log;
+    m_pRenderer->destroyGL();
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("0 destroyGL")));
+    EXPECT_EQ(m_pRenderer->GetRenderContext(), nullptr);
+    delete m_pRenderer->createFramebufferObject(QSize(320, 240));
+    EXPECT_EQ(RenderFrame(), first);
+}
