@@ -153,7 +153,7 @@ bool CoreRenderer::DrawFrame()
     }
 
     if (m_mode == int(eRendererMode::DocumentViewport) && !m_bOffscreen.load()) {
-        DrawSelectionOutline();
+        DrawSelectionOutline(camera);
         m_pInteraction->DrawGizmos();
         DrawLetterbox(camera);
     }
@@ -440,24 +440,4 @@ std::shared_ptr<IImage> CoreRenderer::RenderOffscreen(int width, int height)
 void CoreRenderer::ReflectionPass(const sRenderState&, const sCameraBlock&)
 {
     // The floor reflection comes with the reflection pass.
-}
-
-void CoreRenderer::GlowChain()
-{
-    // The glow levels come with the glow chain.
-}
-
-void CoreRenderer::AddGlow(float)
-{
-    // The glow levels come with the glow chain.
-}
-
-void CoreRenderer::DrawSelectionOutline()
-{
-    // The selection mask and outline come with the selection overlays.
-}
-
-void CoreRenderer::DrawGeometryWireframe(const IGeometry*)
-{
-    // Drawn by the selection overlays.
 }
