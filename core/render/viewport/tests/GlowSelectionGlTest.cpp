@@ -1,8 +1,11 @@
 #include "ViewportTestSupport.h"
 
+#include "ImageComparison.h"
+
 #include "LogCapture.h"
 #include "TestDocument.h"
 
+#include "app/Application.h"
 #include "render/viewport/RenderTarget.h"
 #include "scene/animation/Skeleton.h"
 #include "scene/camera/Camera.h"
@@ -99,6 +102,11 @@ protected:
         ViewportTest::SetUp();
         if (IsSkipped())
             return;
+        SetUpScene();
+    }
+
+    void SetUpScene()
+    {
         Scene& scene = GetScene();
         scene.GetFloorEnabledParameter()->SetValueNoUndo(false);
         scene.GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
@@ -318,6 +326,52 @@ TEST_F(GlowSelectionTest, WireframeDrawsTheEdgesAndDiagonalOfPlainAndPosedQuads)
             // The bind pose's left edge stays bare.
             const QPoint bindLeft = ToPixel(node, glm::vec3(-2.0f, -1.0f, 0.0f));
             EXPECT_TRUE(PixelNear(image, bindLeft.x(), bindLeft.y(), Black));
+        }
+    }
+}
+
+TEST_F(GlowSelectionTest, PicturesMatchTheirBaselines)
+{
+    struct sCase
+    {
+        const char* name;
+        bool glow;
+        bool posed; // the sphere's upper half on a second joint, moved and turned, and the sphere selected
+        glm::vec3 colour;
+    };
+    const sCase cases[] = {
+        {"glow", true, false, glm::vec3(1.0f, 0.6f, 0.2f)},
+        {"skinned", false, true, glm::vec3(0.2f, 0.4f, 0.6f)},
+    };
+    for (const sCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        m_pInstance = std::make_unique<CoreInstance>(static_cast<Application*>(QCoreApplication::instance()));
+        SetUpScene();
+        GetScene().GetGlowEnabledParameter()->SetValueNoUndo(test.glow);
+        MeshNode& node = AddFacingNode();
+        Geometry& sphere = AddEmissive(node, test.colour, test.glow ? 400.0f : 100.0f);
+        MakeSphere(sphere);
+        if (test.posed) {
+            auto* skeleton = static_cast<Skeleton*>(node.CreateSkeleton(
+                "rig", {"base", "top"}, {glm::mat4(1.0f), glm::mat4(1.0f)}, {glm::mat4(1.0f), glm::mat4(1.0f)}));
+            skeleton->SetLocalMatrix(1, glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0.6f, 0.0f, 0.3f)),
+                                                    glm::radians(30.0f), glm::vec3(0.0f, 1.0f, 0.0f)));
+            skeleton->Update(0.0f);
+            std::vector<sVertexSkinning> skin(sphere.GetVertexCount());
+            for (size_t index = 0; index < skin.size(); ++index) {
+                skin[index].joints[0] = sphere.Vertices()[index].position.y > 0.0f ? 1 : 0;
+                skin[index].weights[0] = 1.0f;
+            }
+            sphere.SetSkin(skin, glm::mat4(1.0f), skeleton);
+            GetScene().SetSelection({&sphere}, SelectionReplace);
+        }
+        MakeRenderer();
+        const QImage picture = RenderAccumulated();
+        // The baselines are llvmpipe's; other rasterizers (softpipe in the sanitizer build) differ in coverage.
+        const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
+        if (renderer.find("llvmpipe") != std::string::npos) {
+            const QString baseline = QStringLiteral(MIVO_VIEWPORT_BASELINES "/%1.png").arg(test.name);
+            EXPECT_TRUE(MatchesBaseline(picture, baseline));
         }
     }
 }
