@@ -205,12 +205,16 @@ private:
     void ReflectionPass(const sRenderState& state, const sCameraBlock& camera);
     // Transparent meshes and callouts with their refraction copies, then the fixed-size callouts.
     void DrawTransparentObjects(sRenderState& state);
-    // The glow levels from the scene target.
+    // The glow levels from the scene target (GlowChain.cpp).
     void GlowChain();
     // Adds the glow onto the composite.
     void AddGlow(float glowLevel);
-    // The selection mask, its blur and the outline drawn from it.
-    void DrawSelectionOutline();
+    // The blend program's four-tap blur of source into the target, scaled (uLevel) or cut (uThreshold) by value.
+    void DrawBlur(const GLProgram& program, GLuint source, const RenderTarget& into, const glm::vec2& offset,
+                  float value);
+    // The selection mask, its blur and the outline drawn from it (SelectionOutline.cpp).
+    void DrawSelectionOutline(const sCameraBlock& camera);
+    void BuildSelectionMask(const sCameraBlock& camera);
 
     ICoreInstance* m_pInstance;
     float m_fRatio;

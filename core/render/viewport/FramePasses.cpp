@@ -31,6 +31,7 @@
 namespace {
 
 constexpr uint32_t AccumulationFrames = 16;
+const glm::vec4 LetterboxColour(0.0f, 0.0f, 0.0f, 0.5f);
 
 enum eBackgroundDefine : int
 {
@@ -152,7 +153,7 @@ bool CoreRenderer::DrawFrame()
     }
 
     if (m_mode == int(eRendererMode::DocumentViewport) && !m_bOffscreen.load()) {
-        DrawSelectionOutline();
+        DrawSelectionOutline(camera);
         m_pInteraction->DrawGizmos();
         DrawLetterbox(camera);
     }
@@ -203,18 +204,9 @@ void CoreRenderer::DrawCheckerboard()
 {
     QOpenGLExtraFunctions* gl = m_pGL;
     gl->glDisable(GL_BLEND);
-    // The textured quad of the overlay toolbox, drawn here through the area copy: the whole screen with texture
-    // coordinates from (0, 0) at the top left to a 64th of the viewport at the bottom right.
-    const GLProgram& program = *Program(eRendererProgram::AreaCopy);
+    // Two texels a 64th of the viewport wide: 32-pixel squares.
     const glm::vec2 extent(float(m_viewportSize.width()) / 64.0f, float(m_viewportSize.height()) / 64.0f);
-    gl->glUseProgram(program.GetProgram());
-    gl->glUniform4f(Location(program, 0), 1.0f, 1.0f, 0.0f, 0.0f);
-    gl->glUniform4f(Location(program, 1), extent.x / 2.0f, -extent.y / 2.0f, extent.x / 2.0f, extent.y / 2.0f);
-    m_pRenderContext->BindTexture(GL_TEXTURE0, GL_TEXTURE_2D, m_checkerTexture, GL_NEAREST);
-    gl->glUniform1i(Location(program, 2), 0);
-    DrawUnitQuad();
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-    gl->glUseProgram(0);
+    m_pRenderContext->DrawTexturedQuad(glm::mat4(1.0f), m_checkerTexture, glm::vec4(1.0f), extent, 0);
     gl->glEnable(GL_BLEND);
 }
 
@@ -361,20 +353,10 @@ void CoreRenderer::DrawLetterbox(const sCameraBlock& camera)
         rects[0] = glm::vec4(-1.0f, r / a, 1.0f, 1.0f);
         rects[1] = glm::vec4(-1.0f, -1.0f, 1.0f, -r / a);
     }
-    // The overlay toolbox's DrawRect2D, drawn here with the colour program over the unit quad.
-    const GLProgram& program = *Program(eRendererProgram::Colour);
-    gl->glUseProgram(program.GetProgram());
-    gl->glUniform4f(Location(program, 1), 0.0f, 0.0f, 0.0f, 0.5f);
     for (const glm::vec4& rect : rects) {
-        if (rect.z <= rect.x || rect.w <= rect.y)
-            continue;
-        glm::mat4 mvp =
-            glm::translate(glm::mat4(1.0f), glm::vec3((rect.x + rect.z) / 2.0f, (rect.y + rect.w) / 2.0f, 0.0f));
-        mvp = glm::scale(mvp, glm::vec3((rect.z - rect.x) / 2.0f, (rect.w - rect.y) / 2.0f, 1.0f));
-        gl->glUniformMatrix4fv(Location(program, 0), 1, GL_FALSE, glm::value_ptr(mvp));
-        DrawUnitQuad();
+        if (rect.z > rect.x && rect.w > rect.y)
+            m_pRenderContext->DrawRect2D(glm::vec2(rect.x, rect.y), glm::vec2(rect.z, rect.w), LetterboxColour);
     }
-    gl->glUseProgram(0);
 }
 
 std::shared_ptr<IImage> CoreRenderer::RenderOffscreen(int width, int height)
@@ -458,24 +440,4 @@ std::shared_ptr<IImage> CoreRenderer::RenderOffscreen(int width, int height)
 void CoreRenderer::ReflectionPass(const sRenderState&, const sCameraBlock&)
 {
     // The floor reflection comes with the reflection pass.
-}
-
-void CoreRenderer::GlowChain()
-{
-    // The glow levels come with the glow chain.
-}
-
-void CoreRenderer::AddGlow(float)
-{
-    // The glow levels come with the glow chain.
-}
-
-void CoreRenderer::DrawSelectionOutline()
-{
-    // The selection mask and outline come with the selection overlays.
-}
-
-void CoreRenderer::DrawGeometryWireframe(const IGeometry*)
-{
-    // Drawn by the selection overlays.
 }
