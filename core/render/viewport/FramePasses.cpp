@@ -122,7 +122,7 @@ bool CoreRenderer::DrawFrame()
         if (frame < AccumulationFrames) {
             m_pCurrentTarget = &sceneTarget;
             gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            if (camera.eye.z > 0.0f)
+            if (IsFloorReflected(camera))
                 ReflectionPass(state, camera);
             sceneTarget.Bind();
             gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -454,11 +454,6 @@ std::shared_ptr<IImage> CoreRenderer::RenderOffscreen(int width, int height)
 }
 
 // Hooks of the later passes.
-
-void CoreRenderer::ReflectionPass(const sRenderState&, const sCameraBlock&)
-{
-    // The floor reflection comes with the reflection pass.
-}
 
 void CoreRenderer::GlowChain()
 {
