@@ -2,7 +2,8 @@
 
 // The document's viewport renderer: the object with its interface, change bookkeeping, camera block and frame
 // loop (CoreRenderer.cpp), its GL set-up and release (CoreRendererGL.cpp) and the passes of one frame
-// (FramePasses.cpp, SceneDrawing.cpp).
+// (FramePasses.cpp, SceneDrawing.cpp, with the floor reflection in ReflectionPass.cpp and transparency in
+// TransparentPass.cpp).
 
 #include "render/RenderState.h"
 #include "render/viewport/CameraBlock.h"
