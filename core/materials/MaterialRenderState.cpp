@@ -78,6 +78,18 @@ bool AreAllLayersTransparent(IMaterial* material)
     return !HasRenderingLayer(material);
 }
 
+bool HasSpecularLayer(IMaterial* material)
+{
+    MaterialImpl* layered = LayeredMaterial(material);
+    return layered && layered->HasSpecular();
+}
+
+bool NeedsRefractionCopy(IMaterial* material)
+{
+    MaterialImpl* layered = LayeredMaterial(material);
+    return layered && (layered->HasRefraction() || layered->HasTintedTransmission());
+}
+
 int GetBumpUvSet(IMaterial* material)
 {
     MaterialImpl* layered = LayeredMaterial(material);

@@ -32,6 +32,10 @@ MaterialLayerImpl* GetRenderingLayer(IMaterial* material, size_t index);
 bool HasRenderingLayer(IMaterial* material);
 // Every rendering layer is transparent (also when there is none).
 bool AreAllLayersTransparent(IMaterial* material);
+// Some rendering layer has its specular part on (false for a material that is not layered).
+bool HasSpecularLayer(IMaterial* material);
+// See-through, with a layer that refracts or tints what lies behind: drawing it reads a copy of the screen.
+bool NeedsRefractionCopy(IMaterial* material);
 // The UV set the material's bump map reads, for the tangent frames.
 int GetBumpUvSet(IMaterial* material);
 

@@ -2,7 +2,8 @@
 
 // The document's viewport renderer: the object with its interface, change bookkeeping, camera block and frame
 // loop (CoreRenderer.cpp), its GL set-up and release (CoreRendererGL.cpp) and the passes of one frame
-// (FramePasses.cpp, SceneDrawing.cpp).
+// (FramePasses.cpp, SceneDrawing.cpp, with the floor reflection in ReflectionPass.cpp and transparency in
+// TransparentPass.cpp).
 
 #include "render/RenderState.h"
 #include "render/viewport/CameraBlock.h"
@@ -64,7 +65,7 @@ enum class eRendererProgram : int
 };
 constexpr int RendererProgramCount = int(eRendererProgram::Background) + 1;
 
-// The render targets made by resizeGL, by role.
+// The render targets by role, made by resizeGL but for the refraction copy.
 enum class eRenderTarget : int
 {
     SelectionMask,
@@ -80,8 +81,9 @@ enum class eRenderTarget : int
     Glow3Second,
     Glow4First,
     Glow4Second,
+    Refraction, // the copy refractive materials read, the size of the target being drawn; made on demand
 };
-constexpr int RenderTargetCount = int(eRenderTarget::Glow4Second) + 1;
+constexpr int RenderTargetCount = int(eRenderTarget::Refraction) + 1;
 
 // Made once by its core instance, which owns and deletes it. Qt Quick reaches it through the item renderers of
 // CreateItemRenderer; everything GL runs on the thread of the GL context it met first, every other operation on
@@ -200,11 +202,20 @@ private:
     void DrawScreenPictures(std::vector<sDrawEntry>& list, const sCameraBlock& camera);
     void DrawFloor(sRenderState& state, const sCameraBlock& camera);
     void DrawOpaqueMeshes(sRenderState& state);
-    // Hooks the later passes fill.
-    // The floor reflection into the reflection target.
+    // Front faces counter-clockwise exactly when the model mirrors or the pass is mirrored, not both.
+    void SetFrontFace(const glm::mat4& model, bool mirrored);
+    // Floor reflection (ReflectionPass.cpp): the eye above the floor, whose material has a specular layer.
+    bool IsFloorReflected(const sCameraBlock& camera) const;
+    // The scene mirrored in the floor, drawn into the scene target and copied into the reflection target.
     void ReflectionPass(const sRenderState& state, const sCameraBlock& camera);
-    // Transparent meshes and callouts with their refraction copies, then the fixed-size callouts.
+    // Transparency (TransparentPass.cpp): transparent meshes and callouts with their refraction copies, then the
+    // fixed-size callouts.
     void DrawTransparentObjects(sRenderState& state);
+    // Brings the refraction copy up to date with the current target: whole on the pass's first call, else the
+    // rectangles remembered since the previous one. Returns whether the copy target exists.
+    bool RefreshRefractionCopy(sRenderState& state, bool whole);
+    // Remembers where the transparent geometries of the mesh lie on screen, for the next refresh.
+    void RememberRefractionRects(MeshNode& mesh, const glm::mat4& viewProjection);
     // The glow levels from the scene target (GlowChain.cpp).
     void GlowChain();
     // Adds the glow onto the composite.

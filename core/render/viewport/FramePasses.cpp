@@ -123,7 +123,7 @@ bool CoreRenderer::DrawFrame()
         if (frame < AccumulationFrames) {
             m_pCurrentTarget = &sceneTarget;
             gl->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            if (camera.eye.z > 0.0f)
+            if (IsFloorReflected(camera))
                 ReflectionPass(state, camera);
             sceneTarget.Bind();
             gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -433,11 +433,4 @@ std::shared_ptr<IImage> CoreRenderer::RenderOffscreen(int width, int height)
     if (readWidth == width && readHeight == height)
         return read;
     return images->ResizeImage(read, width, height, IImage::RGBA, IImage::Byte, IImageManager::Triangle);
-}
-
-// Hooks of the later passes.
-
-void CoreRenderer::ReflectionPass(const sRenderState&, const sCameraBlock&)
-{
-    // The floor reflection comes with the reflection pass.
 }

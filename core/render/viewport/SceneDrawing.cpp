@@ -1,11 +1,12 @@
 // The scene pass of a frame: collection of the visible nodes into the draw lists, the screen pictures, the floor,
-// the grid and the opaque meshes; transparent objects in their plain order.
+// the grid and the opaque meshes. Transparent objects are drawn by TransparentPass.cpp.
 
 #include "render/viewport/CoreRenderer.h"
 
 #include "geometry/BoxMinDepth.h"
 #include "materials/MaterialRenderState.h"
 #include "render/DrawCalls.h"
+#include "render/GeometricTests.h"
 #include "render/GLMesh.h"
 #include "render/MaterialProgram.h"
 #include "render/RenderContext.h"
@@ -23,43 +24,6 @@
 #include <QOpenGLExtraFunctions>
 
 #include <algorithm>
-
-namespace {
-
-// Whether any part of the box may lie inside the view volume of the matrix: false only when all eight corners
-// lie outside one clip plane. Stands in until the overlay toolbox's geometric tests serve it.
-bool IsBoxInView(const sBoundingBox& box, const glm::mat4& mvp)
-{
-    if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z)
-        return false;
-    glm::vec4 corners[8];
-    for (int index = 0; index < 8; ++index) {
-        const glm::vec3 corner((index & 1) ? box.max.x : box.min.x, (index & 2) ? box.max.y : box.min.y,
-                               (index & 4) ? box.max.z : box.min.z);
-        corners[index] = mvp * glm::vec4(corner, 1.0f);
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float side : {-1.0f, 1.0f}) {
-            bool allOutside = true;
-            for (const glm::vec4& corner : corners) {
-                if (side * corner[axis] <= corner.w) {
-                    allOutside = false;
-                    break;
-                }
-            }
-            if (allOutside)
-                return false;
-        }
-    }
-    return true;
-}
-
-bool IsMirroring(const glm::mat4& model)
-{
-    return glm::determinant(glm::mat3(model)) < 0.0f;
-}
-
-} // namespace
 
 void CoreRenderer::ScenePass(sRenderState& state, const sCameraBlock& camera)
 {
@@ -93,7 +57,7 @@ void CoreRenderer::Collect(Node& node, const sRenderState& state)
         return;
     if (auto* mesh = dynamic_cast<MeshNode*>(&node)) {
         const glm::mat4 mvp = state.viewProjection * mesh->GetWorldMatrix();
-        if (IsBoxInView(mesh->GetGeometryBoundingBox(), mvp))
+        if (IsBoxVisible(mesh->GetGeometryBoundingBox(), mvp))
             m_meshes.push_back({mesh, mvp, mesh->GetRenderingPriorityParameter()->GetValue(), 0.0f});
     } else if (!state.mirrored) {
         if (auto* callout = dynamic_cast<CalloutNode*>(&node)) {
@@ -168,14 +132,14 @@ void CoreRenderer::DrawOpaqueMeshes(sRenderState& state)
     for (const sDrawEntry& entry : m_meshes) {
         auto* mesh = static_cast<MeshNode*>(entry.node);
         const glm::mat4& model = mesh->GetWorldMatrix();
-        gl->glFrontFace(IsMirroring(model) != state.mirrored ? GL_CCW : GL_CW);
+        SetFrontFace(model, state.mirrored);
         bool transparentEntered = false;
         for (size_t index = 0; index < mesh->GetGeometryCount(); ++index) {
             Geometry* geometry = mesh->GetGeometryImpl(index);
             if (!geometry)
                 continue;
             if (AreAllLayersTransparent(geometry->GetMaterial())) {
-                if (!transparentEntered && !state.mirrored) {
+                if (!transparentEntered) {
                     const sBoundingBox& box = mesh->GetGeometryBoundingBox();
                     m_transparent.push_back({mesh, entry.mvp, entry.priority,
                                              BoxMinDepth(box.min, box.max, entry.mvp)});
@@ -191,35 +155,8 @@ void CoreRenderer::DrawOpaqueMeshes(sRenderState& state)
     gl->glFrontFace(state.mirrored ? GL_CCW : GL_CW);
 }
 
-void CoreRenderer::DrawTransparentObjects(sRenderState& state)
+void CoreRenderer::SetFrontFace(const glm::mat4& model, bool mirrored)
 {
-    // Refraction copies come with the transparency pass; until then the objects are drawn in their order alone.
-    auto order = [](const sDrawEntry& a, const sDrawEntry& b) {
-        return a.priority != b.priority ? a.priority < b.priority : a.depth > b.depth;
-    };
-    std::stable_sort(m_transparent.begin(), m_transparent.end(), order);
-    std::stable_sort(m_overlayCallouts.begin(), m_overlayCallouts.end(), order);
-    QOpenGLExtraFunctions* gl = m_pGL;
-    for (const sDrawEntry& entry : m_transparent) {
-        if (auto* callout = dynamic_cast<CalloutNode*>(entry.node)) {
-            callout->Draw(gl);
-            continue;
-        }
-        auto* mesh = static_cast<MeshNode*>(entry.node);
-        const glm::mat4& model = mesh->GetWorldMatrix();
-        gl->glFrontFace(IsMirroring(model) != state.mirrored ? GL_CCW : GL_CW);
-        for (size_t index = 0; index < mesh->GetGeometryCount(); ++index) {
-            Geometry* geometry = mesh->GetGeometryImpl(index);
-            if (!geometry || !AreAllLayersTransparent(geometry->GetMaterial()))
-                continue;
-            state.modelMatrix = model;
-            state.modelViewProjection = state.viewProjection * model;
-            geometry->Draw(state);
-        }
-    }
-    gl->glFrontFace(state.mirrored ? GL_CCW : GL_CW);
-    gl->glDisable(GL_DEPTH_TEST);
-    for (const sDrawEntry& entry : m_overlayCallouts)
-        static_cast<CalloutNode*>(entry.node)->Draw(gl);
-    gl->glEnable(GL_DEPTH_TEST);
+    const bool mirroring = glm::determinant(glm::mat3(model)) < 0.0f;
+    m_pGL->glFrontFace(mirroring != mirrored ? GL_CCW : GL_CW);
 }
