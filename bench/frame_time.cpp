@@ -10,8 +10,10 @@
 // times (SixteenBareDraws). RenderImage is the off-screen picture of the same view, with no target.
 //
 // Frames are timed by hand around render() and glFinish, so the frames of counter 0 that restart the accumulation
-// stay out of Frame. The "cpu" counters are the render thread's CPU time inside render() (DrawFrame and the
-// driver's share on that thread), before glFinish waits for the rasterizer.
+// stay out of Frame. The cpu_ms counters are the render thread's CPU time before glFinish: inside render() (DrawFrame
+// and the driver's share on that thread, which on llvmpipe includes the vertex shading) and, for the bare draws, per
+// draw. The whole machine's CPU column counts the rasterizer's threads too. On a busy machine run with
+// --benchmark_repetitions=3: ratios and figures take the fastest repetition.
 //
 // Needs a display (Xvfb in the test run): without an OpenGL context the program says so and exits 0. Each scene is
 // built when its first benchmark runs; --benchmark_enable_random_interleaving keeps both alive at once.
@@ -49,6 +51,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -285,8 +288,8 @@ private:
             const glm::vec2 origin(-AreaSide / 2.0f + tile * float(index % shape.tiles),
                                    -AreaSide / 2.0f + tile * float(index / shape.tiles));
             MakeTile(shape, origin, vertices, indices);
-            auto* node = static_cast<MeshNode*>(
-                scene.GetRoot().CreateChildNode(QStringLiteral("tile"), SceneElementMeshNode, true));
+            auto* node = static_cast<MeshNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("tile"),
+                                                                                SceneElementMeshNode, true));
             node->SetTransform(glm::vec3(origin, 0.0f), glm::vec3(0.0f), glm::vec3(1.0f));
             auto* geometry = static_cast<Geometry*>(node->AddGeometry(material));
             geometry->SetVertices(vertices);
@@ -391,9 +394,10 @@ public:
 
     const SceneBench* Find(const sShape& shape) const { return m_scenes[&shape == &SceneA ? 0 : 1].get(); }
 
-    // Mean CPU times inside render(), seconds, for the figures.
+    // Render-thread CPU times, seconds, for the figures: the smallest mean of the repetitions.
     double frameCpu[2] = {};
     double firstAccumulationCpu[2] = {};
+    double bareCpu[2] = {};
 
 private:
     Application* m_pApplication;
@@ -407,6 +411,15 @@ FrameBench* g_pBench = nullptr;
 int Index(const sShape& shape)
 {
     return &shape == &SceneA ? 0 : 1;
+}
+
+// Keeps the smallest mean CPU time of the repetitions and shows this one's in milliseconds.
+void ReportCpu(benchmark::State& state, double total, double* best)
+{
+    const double mean = total / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (best && (*best <= 0.0 || mean < *best))
+        *best = mean;
+    state.counters["cpu_ms"] = 1e3 * mean;
 }
 
 void CheckGl(SceneBench& scene, benchmark::State& state)
@@ -434,8 +447,7 @@ void Frame(benchmark::State& state, const sShape* shape)
         scene->Finish();
         state.SetIterationTime(Now() - start);
     }
-    g_pBench->frameCpu[Index(*shape)] = cpu / double(state.iterations());
-    state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
+    ReportCpu(state, cpu, &g_pBench->frameCpu[Index(*shape)]);
     CheckGl(*scene, state);
 }
 
@@ -453,8 +465,7 @@ void FirstAccumulationFrame(benchmark::State& state, const sShape* shape)
         scene->Finish();
         state.SetIterationTime(Now() - start);
     }
-    g_pBench->firstAccumulationCpu[Index(*shape)] = cpu / double(state.iterations());
-    state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
+    ReportCpu(state, cpu, &g_pBench->firstAccumulationCpu[Index(*shape)]);
     CheckGl(*scene, state);
 }
 
@@ -481,13 +492,17 @@ void BareDraws(benchmark::State& state, const sShape* shape, int count)
     SceneBench* scene = g_pBench->Get(*shape, state);
     if (!scene)
         return;
+    double cpu = 0.0;
     for (auto _ : state) {
         const double start = Now();
+        const double cpuStart = ThreadCpuTime();
         for (int draw = 0; draw < count; ++draw)
             scene->BareDraw();
+        cpu += (ThreadCpuTime() - cpuStart) / double(count);
         scene->Finish();
         state.SetIterationTime(Now() - start);
     }
+    ReportCpu(state, cpu, count == 1 ? &g_pBench->bareCpu[Index(*shape)] : nullptr);
     state.counters["chunks"] = double(scene->GetChunkCount());
     state.counters["triangles"] = double(scene->GetTriangleCount());
     CheckGl(*scene, state);
@@ -549,11 +564,12 @@ void PrintFigures(const RatioReporter& reporter)
         const std::string suffix = std::string("/Scene") + shape->name;
         const double bare = reporter.GetBestTime("BareDraw" + suffix);
         const double first = reporter.GetBestTime("FirstAccumulationFrame" + suffix);
+        const int index = Index(*shape);
         std::printf("Scene %s (%zu nodes, %zu chunks, %zu triangles): first frame %.1f ms; DrawFrame CPU %.2f ms a "
-                    "frame, %.2f ms at counter 0",
-                    shape->name, size_t(shape->tiles * shape->tiles), scene->GetChunkCount(),
-                    scene->GetTriangleCount(), 1e3 * scene->GetFirstFrameTime(), 1e3 * g_pBench->frameCpu[Index(*shape)],
-                    1e3 * g_pBench->firstAccumulationCpu[Index(*shape)]);
+                    "frame, %.2f ms at counter 0 (the bare draw's %.2f ms)",
+                    shape->name, size_t(shape->tiles * shape->tiles), scene->GetChunkCount(), scene->GetTriangleCount(),
+                    1e3 * scene->GetFirstFrameTime(), 1e3 * g_pBench->frameCpu[index],
+                    1e3 * g_pBench->firstAccumulationCpu[index], 1e3 * g_pBench->bareCpu[index]);
         if (bare > 0.0 && first > 0.0)
             std::printf("; counter 0 frame %.2fx the bare draw", first / bare);
         std::printf("; RenderImage(800, 600) %.1f ms\n", reporter.GetBestTime("RenderImage" + suffix));
