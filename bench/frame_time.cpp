@@ -428,8 +428,9 @@ void CheckGl(SceneBench& scene, benchmark::State& state)
         state.SkipWithError("a GL error");
 }
 
-// Frames of counter 1 to 15; the frame of counter 0 that starts each accumulation runs untimed.
-void Frame(benchmark::State& state, const sShape* shape)
+// One timed frame per iteration: of counter 0 after a reset (with the glow chain), or of counters 1 to 15, the frame
+// of counter 0 that restarts the accumulation then running untimed.
+void TimeFrames(benchmark::State& state, const sShape* shape, bool counterZero)
 {
     SceneBench* scene = g_pBench->Get(*shape, state);
     if (!scene)
@@ -437,36 +438,32 @@ void Frame(benchmark::State& state, const sShape* shape)
     CoreRenderer& renderer = scene->Renderer();
     double cpu = 0.0;
     for (auto _ : state) {
-        if (renderer.GetAccumulatedFrames() == 0 || renderer.GetAccumulatedFrames() >= AccumulationFrames) {
+        const uint32_t counter = renderer.GetAccumulatedFrames();
+        if (counterZero || counter == 0 || counter >= AccumulationFrames) {
             renderer.ResetAccumulation();
-            scene->RenderFrame();
-            scene->Finish();
+            if (!counterZero) {
+                scene->RenderFrame();
+                scene->Finish();
+            }
         }
         const double start = Now();
         cpu += scene->RenderFrame();
         scene->Finish();
         state.SetIterationTime(Now() - start);
     }
-    ReportCpu(state, cpu, &g_pBench->frameCpu[Index(*shape)]);
+    double* best = counterZero ? g_pBench->firstAccumulationCpu : g_pBench->frameCpu;
+    ReportCpu(state, cpu, &best[Index(*shape)]);
     CheckGl(*scene, state);
 }
 
-// The frame of counter 0, which also runs the glow chain.
+void Frame(benchmark::State& state, const sShape* shape)
+{
+    TimeFrames(state, shape, false);
+}
+
 void FirstAccumulationFrame(benchmark::State& state, const sShape* shape)
 {
-    SceneBench* scene = g_pBench->Get(*shape, state);
-    if (!scene)
-        return;
-    double cpu = 0.0;
-    for (auto _ : state) {
-        scene->Renderer().ResetAccumulation();
-        const double start = Now();
-        cpu += scene->RenderFrame();
-        scene->Finish();
-        state.SetIterationTime(Now() - start);
-    }
-    ReportCpu(state, cpu, &g_pBench->firstAccumulationCpu[Index(*shape)]);
-    CheckGl(*scene, state);
+    TimeFrames(state, shape, true);
 }
 
 void Accumulation(benchmark::State& state, const sShape* shape)
