@@ -212,6 +212,8 @@ protected:
         node->SetTransform(glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(-1.0f, 1.0f, 1.0f));
         node->UpdateBoundingBox();
         GetScene().GetFloorEnabledParameter()->SetValueNoUndo(true);
+        // The bright square would glow over the probes around it.
+        GetScene().GetGlowEnabledParameter()->SetValueNoUndo(false);
         IMaterial* floor = GetFloorMaterial(GetScene().GetMaterialManager());
         IMaterialLayer& layer = *floor->GetLayer(0);
         layer.GetDiffuseEnabledParameter()->SetValue(true);
