@@ -83,10 +83,11 @@ void BuildBall(IScene& scene)
     camera->GetPitchParameter()->SetValueNoUndo(CameraPitch);
 }
 
-// Points HOME and the XDG folders into folder, so the application's settings and log never touch the user's.
+// Points HOME and the XDG folders into folder (private to this user), so the application's settings and log never
+// touch the user's.
 void IsolateUserFolders(const QString& folder)
 {
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(variable, folder.toUtf8());
 }
 
