@@ -260,10 +260,11 @@ sPictureSet ShellPictures()
         {MouseNormal, "normal"}, {MouseHover, "hover"}, {MousePressed, "pressed"}};
     for (const bool modified : {false, true}) {
         for (const bool selected : {true, false}) {
-            for (const auto& [mouseState, stateName] : mouseStates) {
+            for (const auto& state : mouseStates) {
+                const eMouseState mouseState = state.first;
                 const QString name =
                     QStringLiteral("tab-close/%1-%2-%3")
-                        .arg(modified ? "modified" : "plain", selected ? "selected" : "unselected", stateName);
+                        .arg(modified ? "modified" : "plain", selected ? "selected" : "unselected", state.second);
                 AppendBothScales(set, name, CloseSize,
                                  [=](QPainter& painter) { DrawCloseButton(painter, modified, selected, mouseState); });
             }
