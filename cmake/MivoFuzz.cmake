@@ -57,6 +57,8 @@ function(mivo_add_fuzz_seeds name)
 endfunction()
 
 add_subdirectory(shared)
+# Before Core, which embeds the decal handles it draws; a host tool, uninstrumented.
+add_subdirectory(tools/ui_pictures)
 add_subdirectory(core)
 # The plug-in file lands beside the targets, where the application of the Core targets loads it as the program
 # does, so the pictures in documents are decoded while fuzzing. Before the plug-in, which embeds the profiles.
