@@ -1,0 +1,87 @@
+#include "ContextMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJSValue>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPoint>
+
+namespace {
+
+QString EntryName(const QJSValue& entry)
+{
+    const QJSValue name = entry.property("name");
+    return name.isUndefined() ? QStringLiteral("Untitled") : name.toString();
+}
+
+QKeySequence EntryShortcut(const QJSValue& entry)
+{
+    const QJSValue shortcut = entry.property("shortcut");
+    if (shortcut.isNumber())
+        return QKeySequence(static_cast<QKeySequence::StandardKey>(shortcut.toInt()));
+    if (shortcut.isString())
+        return QKeySequence(shortcut.toString(), QKeySequence::NativeText);
+    return {};
+}
+
+void AddItem(QMenu* menu, const QJSValue& entry)
+{
+    QAction* action = menu->addAction(EntryName(entry));
+    QJSValue function = entry.property("action");
+    const QJSValue enabled = entry.property("enabled");
+    action->setEnabled(function.isCallable() && (enabled.isUndefined() || enabled.toBool()));
+    const QJSValue checkable = entry.property("checkable");
+    if (!checkable.isUndefined())
+        action->setCheckable(checkable.toBool());
+    const QJSValue checked = entry.property("checked");
+    if (!checked.isUndefined())
+        action->setChecked(checked.toBool());
+    action->setShortcut(EntryShortcut(entry));
+    if (function.isCallable()) {
+        // The action's result, an exception included, is the QML code's own business.
+        QObject::connect(action, &QAction::triggered, action, [function]() mutable { function.call(); });
+    }
+}
+
+void FillMenu(QMenu* menu, const QJSValue& items)
+{
+    const int count = items.property("length").toInt();
+    for (int i = 0; i < count; ++i) {
+        const QJSValue entry = items.property(static_cast<quint32>(i));
+        if (!entry.isObject())
+            continue;
+        const QJSValue typeValue = entry.property("type");
+        const QString type = typeValue.isUndefined() ? QStringLiteral("item") : typeValue.toString();
+        if (type == "separator") {
+            menu->addSeparator();
+        } else if (type == "submenu") {
+            const QJSValue subItems = entry.property("items");
+            if (subItems.isArray())
+                FillMenu(menu->addMenu(EntryName(entry)), subItems);
+        } else if (type == "item") {
+            AddItem(menu, entry);
+        }
+    }
+}
+
+} // namespace
+
+QMenu* BuildContextMenu(const QJSValue& items, QWidget* parent)
+{
+    if (!items.isArray())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    FillMenu(menu, items);
+    return menu;
+}
+
+QMenu* ShowContextMenu(const QPoint& globalPosition, const QJSValue& items)
+{
+    QMenu* menu = BuildContextMenu(items, QApplication::activeModalWidget());
+    if (!menu)
+        return nullptr;
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(globalPosition);
+    return menu;
+}
