@@ -1,5 +1,7 @@
 #include "ContextMenu.h"
 
+#include "Loggers.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QJSValue>
@@ -39,8 +41,12 @@ void AddItem(QMenu* menu, const QJSValue& entry)
         action->setChecked(checked.toBool());
     action->setShortcut(EntryShortcut(entry));
     if (function.isCallable()) {
-        // The action's result, an exception included, is the QML code's own business.
-        QObject::connect(action, &QAction::triggered, action, [function]() mutable { function.call(); });
+        // The result is ignored; an uncaught JavaScript error is only logged, since it stops nothing but the action.
+        QObject::connect(action, &QAction::triggered, action, [function]() mutable {
+            const QJSValue result = function.call();
+            if (result.isError())
+                LogWarning() << "Context menu action failed:" << result.toString();
+        });
     }
 }
 

@@ -123,7 +123,8 @@ TEST_F(ContextMenuTest, EntriesBecomeActionsByTheirKeys)
 TEST_F(ContextMenuTest, ChoosingAnEntryRunsItsActionOnceAndDismissingRunsNothing)
 {
     const QString entries = "[{name: 'A', action: function() { chosen += 1 }},"
-                            " {type: 'submenu', name: 'S', items: [{name: 'B', action: function() { chosen += 10 }}]}]";
+                            " {type: 'submenu', name: 'S', items: [{name: 'B', action: function() { chosen += 10 }}]},"
+                            " {name: 'C', action: function() { chosen += 100; throw new Error('failed') }}]";
     struct sCase
     {
         const char* name;
@@ -134,6 +135,7 @@ TEST_F(ContextMenuTest, ChoosingAnEntryRunsItsActionOnceAndDismissingRunsNothing
         {"dismissed", [](QMenu*) {}, 0},
         {"item", [](QMenu* menu) { menu->actions().at(0)->trigger(); }, 1},
         {"submenu item", [](QMenu* menu) { menu->actions().at(1)->menu()->actions().at(0)->trigger(); }, 10},
+        {"throwing item", [](QMenu* menu) { menu->actions().at(2)->trigger(); }, 100},
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
