@@ -50,7 +50,10 @@ void AddItem(QMenu* menu, const QJSValue& entry)
     }
 }
 
-void FillMenu(QMenu* menu, const QJSValue& items)
+// Deeper submenus are left out, so an array that holds itself ends instead of exhausting the stack.
+constexpr int MaxSubmenuDepth = 16;
+
+void FillMenu(QMenu* menu, const QJSValue& items, int depth)
 {
     const int count = items.property("length").toInt();
     for (int i = 0; i < count; ++i) {
@@ -63,8 +66,13 @@ void FillMenu(QMenu* menu, const QJSValue& items)
             menu->addSeparator();
         } else if (type == "submenu") {
             const QJSValue subItems = entry.property("items");
-            if (subItems.isArray())
-                FillMenu(menu->addMenu(EntryName(entry)), subItems);
+            if (!subItems.isArray())
+                continue;
+            if (depth == MaxSubmenuDepth) {
+                LogWarning() << QString("Context menu: submenus below level %1 are left out").arg(MaxSubmenuDepth);
+                continue;
+            }
+            FillMenu(menu->addMenu(EntryName(entry)), subItems, depth + 1);
         } else if (type == "item") {
             AddItem(menu, entry);
         }
@@ -78,7 +86,7 @@ QMenu* BuildContextMenu(const QJSValue& items, QWidget* parent)
     if (!items.isArray())
         return nullptr;
     auto* menu = new QMenu(parent);
-    FillMenu(menu, items);
+    FillMenu(menu, items, 0);
     return menu;
 }
 

@@ -8,7 +8,7 @@ class QWidget;
 // Native menus described by QML as a JavaScript array of entries, each an object with the keys
 //   "type"      "item" (when absent), "separator" or "submenu"; other types are skipped;
 //   "name"      the text of an item or submenu, "Untitled" when absent;
-//   "items"     a submenu's entries, to any depth; a submenu without an array adds nothing;
+//   "items"     a submenu's entries, 16 levels deep at most; a submenu without an array adds nothing;
 //   "action"    the function an item calls when chosen; an item without one is disabled;
 //   "enabled"   can only disable: a falsy value (JavaScript truthiness) disables the item;
 //   "checkable", "checked"  taken as booleans when present;

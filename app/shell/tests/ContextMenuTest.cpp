@@ -120,6 +120,20 @@ TEST_F(ContextMenuTest, EntriesBecomeActionsByTheirKeys)
     }
 }
 
+TEST_F(ContextMenuTest, SubmenusThatHoldThemselvesEndAtTheDepthBound)
+{
+    std::unique_ptr<QMenu> menu(
+        BuildContextMenu(Items("(function() { var items = []; items.push({type: 'submenu', items: items}); "
+                               "return items; })()"),
+                         nullptr));
+
+    ASSERT_NE(menu, nullptr);
+    int depth = 0;
+    for (const QMenu* level = menu.get(); !level->actions().isEmpty(); level = level->actions().at(0)->menu())
+        ++depth;
+    EXPECT_EQ(depth, 16);
+}
+
 TEST_F(ContextMenuTest, ChoosingAnEntryRunsItsActionOnceAndDismissingRunsNothing)
 {
     const QString entries = "[{name: 'A', action: function() { chosen += 1 }},"
