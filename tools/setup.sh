@@ -11,7 +11,7 @@ packages=(
   # Qt 5
   qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtquickcontrols2-5-dev qtpdf5-dev
   libqt5svg5-dev
-  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
+  qml-module-qtqml qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls2 qml-module-qtquick-templates2 qml-module-qtquick-dialogs
   qml-module-qtqml-models2 qml-module-qt-labs-platform qml-module-qt-labs-settings
   # libraries

@@ -27,13 +27,13 @@ IApplicationContext* InitialisedContext()
     return application;
 }
 
+} // namespace
+
 std::unique_ptr<ICoreInstance> CreateDocument()
 {
     IApplicationContext* context = InitialisedContext();
     return std::unique_ptr<ICoreInstance>(context ? context->CreateCoreInstance() : nullptr);
 }
-
-} // namespace
 
 void WriteScene(const QString& path, const QString& groupName, const QString& meshName)
 {

@@ -1,0 +1,8 @@
+#include "CameraInfo.h"
+
+CameraInfo::CameraInfo(ICamera*) {}
+
+void CameraInfo::SetContext(QQmlContext* context)
+{
+    m_publication.SetContext(context, {QVariantMap()});
+}

@@ -1,0 +1,225 @@
+#include "AnimationInfo.h"
+#include "CalloutStyleInfo.h"
+#include "CameraInfo.h"
+#include "LibraryCollection.h"
+#include "MaterialInfo.h"
+#include "McpServer.h"
+#include "NodeInfo.h"
+#include "SceneInfo.h"
+#include "SceneTree.h"
+#include "SnapshotInfo.h"
+
+#include "FakeAppInterfaces.h"
+#include "SceneFixtures.h"
+
+#include "ICalloutStyleManager.h"
+#include "ICoreInstance.h"
+#include "INode.h"
+#include "IScene.h"
+
+#include <QAbstractItemModel>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What QML code in the context reads for the name: "value", "null" or "undefined".
+QString ReadInQml(QQmlContext* context, const QString& name)
+{
+    QQmlExpression expression(context, nullptr,
+                              QString("%1 === undefined ? 'undefined' : %1 === null ? 'null' : 'value'").arg(name));
+    return expression.evaluate().toString();
+}
+
+// The per-document stand-ins of one tab, each with the names it publishes and the name it publishes as null.
+class PresenterStandInsTest : public ::testing::Test
+{
+protected:
+    struct sPresenter
+    {
+        std::function<void(QQmlContext*)> setContext;
+        QStringList names;
+    };
+
+    std::vector<sPresenter> Presenters()
+    {
+        QObject* root = &m_root;
+        return {
+            {[this, root](QQmlContext* c) { m_sceneTree.SetContext(c, root); },
+             {"sceneTreePresenter", "sceneTreeModel"}},
+            {[this](QQmlContext* c) { m_sceneInfo.SetContext(c); }, {"sceneModel"}},
+            {[this](QQmlContext* c) { m_cameraInfo.SetContext(c); }, {"cameraModel"}},
+            {[this, root](QQmlContext* c) { m_materialInfo.SetContext(c, root); },
+             {"materialsList", "materialPresenter", "materialModel"}},
+            {[this, root](QQmlContext* c) { m_animationInfo.SetContext(c, root); },
+             {"animationsList", "animationPresenter", "currentAnimation"}},
+            {[this, root](QQmlContext* c) { m_snapshotInfo.SetContext(c, root); },
+             {"snapshotsList", "snapshotPresenter"}},
+            {[this, root](QQmlContext* c) { m_calloutStyleInfo.SetContext(c, root); },
+             {"calloutStylesList", "calloutStylePresenter"}},
+        };
+    }
+
+    // No animation is current while the panels are stand-ins.
+    static QString Published(const QString& name) { return name == "currentAnimation" ? "null" : "value"; }
+
+    QQmlEngine m_engine;
+    QObject m_root;
+    SceneTree m_sceneTree{nullptr};
+    SceneInfo m_sceneInfo{nullptr};
+    CameraInfo m_cameraInfo{nullptr};
+    MaterialInfo m_materialInfo{nullptr, nullptr, nullptr};
+    AnimationInfo m_animationInfo{nullptr};
+    SnapshotInfo m_snapshotInfo{nullptr};
+    CalloutStyleInfo m_calloutStyleInfo{nullptr};
+};
+
+} // namespace
+
+TEST_F(PresenterStandInsTest, PublishWhileTheirTabIsCurrentAndLeaveNullObjectsOnTheContextUsedBefore)
+{
+    QQmlContext* first = m_engine.rootContext();
+    QQmlContext second(&m_engine);
+    for (const sPresenter& presenter : Presenters()) {
+        SCOPED_TRACE(presenter.names.join(", ").toStdString());
+        presenter.setContext(first);
+        for (const QString& name : presenter.names)
+            EXPECT_EQ(ReadInQml(first, name), Published(name)) << name.toStdString();
+
+        presenter.setContext(&second);
+        for (const QString& name : presenter.names) {
+            EXPECT_EQ(ReadInQml(first, name), "null") << name.toStdString();
+            EXPECT_EQ(ReadInQml(&second, name), Published(name)) << name.toStdString();
+        }
+
+        presenter.setContext(nullptr);
+        for (const QString& name : presenter.names) {
+            EXPECT_EQ(ReadInQml(&second, name), "null") << name.toStdString();
+            EXPECT_TRUE(second.contextProperty(name).isValid()) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(PresenterStandInsTest, OutliveTheContextTheyWerePublishedOn)
+{
+    auto engine = std::make_unique<QQmlEngine>();
+    for (const sPresenter& presenter : Presenters())
+        presenter.setContext(engine->rootContext());
+    engine.reset();
+    // Neither leaving the gone context nor the destructors may touch it (address sanitizer build).
+    for (const sPresenter& presenter : Presenters())
+        presenter.setContext(nullptr);
+}
+
+TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
+{
+    QQmlContext* context = m_engine.rootContext();
+    for (const sPresenter& presenter : Presenters())
+        presenter.setContext(context);
+    EXPECT_EQ(context->contextProperty("sceneTreePresenter").value<QObject*>(), &m_sceneTree);
+    EXPECT_EQ(context->contextProperty("materialPresenter").value<QObject*>(), &m_materialInfo);
+    EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
+    EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
+    EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
+    for (const char* name :
+         {"sceneTreeModel", "materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
+        auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
+        ASSERT_NE(model, nullptr) << name;
+        EXPECT_EQ(model->rowCount(), 0) << name;
+    }
+    for (const char* name : {"sceneModel", "cameraModel", "materialModel"})
+        EXPECT_EQ(context->contextProperty(name).userType(), QMetaType::QVariantMap) << name;
+}
+
+TEST_F(PresenterStandInsTest, MaterialPresenterKeepsTheCurrentMaterialWhileItLives)
+{
+    auto material = std::make_unique<FakeMaterial>();
+    m_materialInfo.SetCurrentMaterial(material.get());
+    m_materialInfo.UpdatePreviewMaterial();
+    EXPECT_EQ(m_materialInfo.GetCurrentMaterial(), material.get());
+
+    material.reset();
+    EXPECT_EQ(m_materialInfo.GetCurrentMaterial(), nullptr);
+}
+
+TEST(CalloutStyleStandInTest, ShowsADifferentStyleThroughTheRootByItsIndex)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    ICalloutStyleManager* styles = document->GetScene()->GetCalloutStyleManager();
+    ICalloutStyle* first = styles->AddStyle();
+    ICalloutStyle* second = styles->AddStyle();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\n"
+                      "QtObject { property var shown: []; function setCalloutStyle(index) { shown.push(index) } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    auto shown = [&root] { return root->property("shown").toList(); };
+
+    CalloutStyleInfo presenter(styles);
+    presenter.SetCurrentStyle(first);
+    EXPECT_EQ(presenter.GetCurrentStyle(), first);
+    presenter.SetContext(engine.rootContext(), root.get());
+    presenter.SetCurrentStyle(second);
+    presenter.SetCurrentStyle(second);
+    presenter.SetCurrentStyle(nullptr);
+    presenter.SetContext(nullptr, nullptr);
+    presenter.SetCurrentStyle(first);
+
+    EXPECT_EQ(shown(), QVariantList({1, -1}));
+    EXPECT_EQ(presenter.GetCurrentStyle(), first);
+
+    // A style taken out of the list may be deleted with the undo history: the presenter lets go of it.
+    styles->RemoveStyle(first);
+    EXPECT_EQ(presenter.GetCurrentStyle(), nullptr);
+}
+
+TEST(NodeInfoStandInTest, HoldsTheNodeAndAnEmptyMap)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    INode* node = document->GetScene()->GetRootNode()->CreateChildNode("Box", SceneElementNode, true);
+    ASSERT_NE(node, nullptr);
+
+    const std::unique_ptr<NodeInfo> info = NodeInfo::Create(node);
+
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetNode(), node);
+    EXPECT_TRUE(info->GetParameterMap().isEmpty());
+}
+
+TEST(LibraryCollectionStandInTest, KeepsItsFolderAndFiltersAndGivesTwoEmptyModels)
+{
+    LibraryCollection collection("/resources/Library/Textures", {"*.jpg", "*.png"});
+
+    EXPECT_EQ(collection.GetFolder(), "/resources/Library/Textures");
+    EXPECT_EQ(collection.GetNameFilters(), QStringList({"*.jpg", "*.png"}));
+    ASSERT_NE(collection.GetDataModel(), nullptr);
+    ASSERT_NE(collection.GetTreeModel(), nullptr);
+    EXPECT_NE(collection.GetDataModel(), collection.GetTreeModel());
+    EXPECT_EQ(collection.GetDataModel()->rowCount(), 0);
+    EXPECT_EQ(collection.GetTreeModel()->rowCount(), 0);
+}
+
+TEST(McpServerStandInTest, RemembersThePortOfItsLastListenWithoutListening)
+{
+    QObject parent;
+    auto* server = new McpServer(&parent);
+    EXPECT_EQ(server->parent(), &parent);
+    EXPECT_EQ(server->GetPort(), 0);
+
+    EXPECT_FALSE(server->Listen(3333));
+    EXPECT_EQ(server->GetPort(), 3333);
+    server->Stop();
+    EXPECT_FALSE(server->Listen(4444));
+    EXPECT_EQ(server->GetPort(), 4444);
+}
