@@ -1,9 +1,11 @@
 #include "ViewportTestSupport.h"
 
 #include "LogCapture.h"
+#include "TestDocument.h"
 
 #include "render/viewport/FrameJitter.h"
 #include "scene/camera/Camera.h"
+#include "scene/SceneMutex.h"
 
 #include "IApplicationContext.h"
 #include "ISettings.h"
@@ -11,7 +13,9 @@
 #include <QOpenGLExtraFunctions>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -129,14 +133,14 @@ TEST_F(ViewportTest, WheelZoomsAsTheCamerasOwnZoom)
     EXPECT_EQ(camera.GetWorldMatrix(), zoomedIn);
     camera.ApplyState(start);
 
-    // The test application has settings only once initialised.
-    if (ISettings* settings = GetScene().GetApplicationContext()->GetSettings()) {
-        settings->SetValue(QStringLiteral("invertMouseWheel"), true);
-        m_pRenderer->WheelEvent(&step);
-        settings->SetValue(QStringLiteral("invertMouseWheel"), false);
-        EXPECT_EQ(camera.GetWorldMatrix(), zoomedOut);
-        camera.ApplyState(start);
-    }
+    // The test application has settings once initialised.
+    ISettings* settings = TestApplicationContext()->GetSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->SetValue(QStringLiteral("invertMouseWheel"), true);
+    m_pRenderer->WheelEvent(&step);
+    settings->SetValue(QStringLiteral("invertMouseWheel"), false);
+    EXPECT_EQ(camera.GetWorldMatrix(), zoomedOut);
+    camera.ApplyState(start);
 
     // A load on a worker holds the scene: the wheel waits rather than queueing behind it.
     m_pRenderer->onSceneLock(SceneModificationStructure, 1);
@@ -185,4 +189,98 @@ TEST_F(ViewportTest, ANewContextAfterDestroyGlRendersTheSamePicture)
     EXPECT_EQ(m_pRenderer->GetRenderContext(), nullptr);
     delete m_pRenderer->createFramebufferObject(QSize(320, 240));
     EXPECT_EQ(RenderFrame(), first);
+}
+
+namespace {
+
+// A thread that takes the scene one way, holds it until Release and lets go on its own thread.
+class SceneHolder
+{
+public:
+    SceneHolder(std::function<void()> take, std::function<void()> release)
+        : m_thread([this, take = std::move(take), release = std::move(release)] {
+              take();
+              m_held.store(true);
+              while (!m_release.load())
+                  std::this_thread::yield();
+              release();
+          })
+    {
+        while (!m_held.load())
+            std::this_thread::yield();
+    }
+    ~SceneHolder() { Release(); }
+    void Release()
+    {
+        m_release.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_release{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(ViewportTest, ALockedSceneKeepsTheFrameAndTheUnlockRestarts)
+{
+    GetScene().GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
+    MakeRenderer();
+    RenderFrames(3);
+    const uint32_t frames = m_pRenderer->GetAccumulatedFrames();
+    SceneHolder holder([&] { GetScene().LockScene(SceneModificationReadOnly); },
+                       [&] { GetScene().UnlockScene(SceneModificationReadOnly); });
+    // A frame that would draw changes the framebuffer's content from the cleared one it starts with.
+    m_pFramebuffer->bind();
+    Gl()->glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    Gl()->glClear(GL_COLOR_BUFFER_BIT);
+    m_pFramebuffer->release();
+    const QImage cleared = m_pFramebuffer->toImage(true).convertToFormat(QImage::Format_RGBA8888);
+    EXPECT_EQ(RenderFrame(), cleared);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), frames);
+    holder.Release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 0u);
+    EXPECT_NE(RenderFrame(), cleared);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 1u);
+}
+
+TEST_F(ViewportTest, AnExclusiveHoldWithoutTheCountSkipsTheFrame)
+{
+    MakeRenderer();
+    {
+        // As Scene::Clear holds it: no lock count, no signals.
+        SceneHolder holder([&] { GetScene().GetSceneMutex().lock(); }, [&] { GetScene().GetSceneMutex().unlock(); });
+        RenderFrames(1);
+        EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 0u);
+    }
+    RenderFrames(1);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 1u);
+}
+
+TEST_F(ViewportTest, AReaderOfTheSceneLetsFramesCount)
+{
+    MakeRenderer();
+    SceneHolder holder([&] { GetScene().GetSceneMutex().lock_shared(); },
+                       [&] { GetScene().GetSceneMutex().unlock_shared(); });
+    RenderFrames(16);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 16u);
+}
+
+TEST_F(ViewportTest, ARendererDeletedOffItsGlThreadForgetsItsGlObjects)
+{
+    auto renderer =
+        std::make_unique<CoreRenderer>(m_pInstance.get(), &GetScene(), 1.0f, int(eRendererMode::MaterialPreview));
+    delete renderer->createFramebufferObject(QSize(64, 48));
+    ASSERT_NE(renderer->GetRenderContext(), nullptr);
+    LogCapture log;
+    std::thread([&] { renderer.reset(); }).join();
+    EXPECT_TRUE(HasLine(log.Captured(), QStringLiteral("WARNING Renderer deleted off its GL thread")));
+    // The context goes on drawing.
+    MakeRenderer();
+    RenderFrames(1);
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 1u);
 }
