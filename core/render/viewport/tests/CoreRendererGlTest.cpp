@@ -1,16 +1,26 @@
 #include "ViewportTestSupport.h"
 
 #include "LogCapture.h"
+#include "MeshTestScene.h"
 #include "TestDocument.h"
 
 #include "render/viewport/FrameJitter.h"
+#include "app/Application.h"
 #include "scene/camera/Camera.h"
 #include "scene/SceneMutex.h"
 
+#include "IAnimation.h"
+#include "IAnimationManager.h"
 #include "IApplicationContext.h"
+#include "IBooleanParameter.h"
+#include "IMaterialManager.h"
+#include "IScalarParameter.h"
 #include "ISettings.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <atomic>
@@ -283,4 +293,66 @@ TEST_F(ViewportTest, ARendererDeletedOffItsGlThreadForgetsItsGlObjects)
     MakeRenderer();
     RenderFrames(1);
     EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), 1u);
+}
+
+namespace {
+
+// A side x side grid of quads one unit above the ground: enough triangles that its shadow takes a while.
+void AddLargeGrid(Scene& scene, int side)
+{
+    MeshNode* node = AddMeshNode(scene.GetRoot(), "grid");
+    auto* geometry = static_cast<Geometry*>(node->AddGeometry(scene.GetMaterialManager()->CreateMaterial("grid")));
+    std::vector<sVertex> vertices;
+    std::vector<uint32_t> indices;
+    for (int y = 0; y <= side; ++y) {
+        for (int x = 0; x <= side; ++x)
+            vertices.push_back({glm::vec3(float(x) / side - 0.5f, float(y) / side - 0.5f, 1.0f),
+                                glm::vec3(0.0f, 0.0f, -1.0f)});
+    }
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const uint32_t corner = uint32_t(y * (side + 1) + x);
+            const uint32_t row = uint32_t(side + 1);
+            indices.insert(indices.end(),
+                           {corner, corner + 1, corner + row + 1, corner, corner + row + 1, corner + row});
+        }
+    }
+    geometry->SetVertices(vertices);
+    geometry->SetIndices(indices);
+    BuildRayCasting(scene);
+}
+
+} // namespace
+
+TEST_F(ViewportTest, FramesCountWhileTheGroundShadowIsComputedAndPlaybackAdvancesInThem)
+{
+    // The application's first initialisation leaves no context current.
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    QSurface* surface = context->surface();
+    ASSERT_TRUE(TestApplicationContext()->GetImageManager());
+    context->makeCurrent(surface);
+    m_pInstance = std::make_unique<CoreInstance>(static_cast<Application*>(QCoreApplication::instance()));
+    Scene& scene = GetScene();
+    scene.GetFloorEnabledParameter()->SetValueNoUndo(true);
+    scene.GetShadowLevelParameter()->SetValueNoUndo(100.0f);
+    AddLargeGrid(scene, 300);
+    MakeRenderer();
+    RenderFrames(1);
+    // The shadow timer starts the task, which traces under a shared hold of the scene.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scene.IsShadowValid(); }, 20000));
+    const uint32_t before = m_pRenderer->GetAccumulatedFrames();
+    RenderFrames(1);
+    const bool stillComputing = !scene.IsShadowValid();
+    EXPECT_EQ(m_pRenderer->GetAccumulatedFrames(), before + 1);
+    EXPECT_TRUE(stillComputing) << "the shadow ended before the frame; the grid is too small to show the overlap";
+
+    // Playback steps on this thread before the frame's shared hold: no exclusive request under it.
+    IAnimation* animation = scene.GetAnimationManager()->CreateAnimation(0.0f, 240.0f);
+    scene.GetAnimationManager()->SetActiveAnimation(0);
+    scene.GetAnimationEnabledParameter()->SetValue(true);
+    const float start = animation->GetFrameParameter()->GetValue();
+    scene.SetLastFrameTime(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    RenderFrames(2);
+    EXPECT_GT(animation->GetFrameParameter()->GetValue(), start);
+    EXPECT_GT(m_pRenderer->GetAccumulatedFrames(), 0u);
 }
