@@ -356,3 +356,41 @@ TEST_F(ViewportTest, FramesCountWhileTheGroundShadowIsComputedAndPlaybackAdvance
     EXPECT_GT(animation->GetFrameParameter()->GetValue(), start);
     EXPECT_GT(m_pRenderer->GetAccumulatedFrames(), 0u);
 }
+
+namespace {
+
+// The buffer, texture and program names live in the current context among the first few thousand.
+std::set<std::pair<int, GLuint>> LiveNames(QOpenGLExtraFunctions* gl)
+{
+    std::set<std::pair<int, GLuint>> names;
+    for (GLuint name = 1; name < 4096; ++name) {
+        if (gl->glIsBuffer(name))
+            names.insert({0, name});
+        if (gl->glIsTexture(name))
+            names.insert({1, name});
+        if (gl->glIsProgram(name))
+            names.insert({2, name});
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(ViewportTest, AClosedDocumentLeavesNoneOfItsGlObjectsLive)
+{
+    const std::set<std::pair<int, GLuint>> before = LiveNames(Gl());
+    Scene& scene = GetScene();
+    AddQuad(*AddMeshNode(scene.GetRoot(), "quad"), scene.GetMaterialManager()->CreateMaterial("quad"), 0.0f,
+            eQuadFacing::FrontTowardsEye);
+    MakeRenderer();
+    RenderFrames(16);
+    const std::set<std::pair<int, GLuint>> drawn = LiveNames(Gl());
+    ASSERT_GT(drawn.size(), before.size() + 1);
+
+    m_pInstance.reset();
+    // What lives on is the framebuffer standing for the widget's, and what the context had before.
+    std::set<std::pair<int, GLuint>> left = LiveNames(Gl());
+    left.erase({1, m_pFramebuffer->texture()});
+    for (const auto& name : left)
+        EXPECT_TRUE(before.count(name)) << "kind " << name.first << " name " << name.second;
+}
