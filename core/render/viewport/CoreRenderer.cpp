@@ -122,6 +122,10 @@ CoreRenderer::~CoreRenderer()
         m_pLink->renderer = nullptr;
     }
     Detach();
+    {
+        std::unique_lock<std::mutex> lock(m_requestMutex);
+        m_offscreenCallersGone.wait(lock, [this] { return m_offscreenCallers == 0; });
+    }
     if (m_pGLContext) {
         QOpenGLContext* context = m_pGLContext.data();
         disconnect(context, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
@@ -525,7 +529,19 @@ std::shared_ptr<IImage> CoreRenderer::RenderImage(int width, int height)
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
         replaced = std::exchange(m_pRequest, request);
+        ++m_offscreenCallers;
     }
+    // The last touch of this renderer: its destructor may go on once the count is back.
+    struct sLeave
+    {
+        CoreRenderer* renderer;
+        ~sLeave()
+        {
+            std::lock_guard<std::mutex> lock(renderer->m_requestMutex);
+            if (--renderer->m_offscreenCallers == 0)
+                renderer->m_offscreenCallersGone.notify_all();
+        }
+    } leave{this};
     if (replaced)
         FinishRequest(replaced, nullptr, QStringLiteral("replaced by a newer request"));
 
@@ -557,8 +573,14 @@ std::shared_ptr<IImage> CoreRenderer::RenderImage(int width, int height)
             break;
         }
     }
-    std::lock_guard<std::mutex> lock(request->mutex);
-    return request->picture ? request->picture : refuse(request->reason);
+    std::shared_ptr<IImage> picture;
+    QString reason;
+    {
+        std::lock_guard<std::mutex> lock(request->mutex);
+        picture = request->picture;
+        reason = request->reason;
+    }
+    return picture ? picture : refuse(reason);
 }
 
 void CoreRenderer::FinishRequest(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -247,6 +248,9 @@ private:
     // The one pending off-screen picture, shared with its caller, which keeps it alive while it waits.
     std::mutex m_requestMutex;
     std::shared_ptr<sOffscreenRequest> m_pRequest;
+    // RenderImage callers inside the call; the destructor waits for them once Detach has ended their requests.
+    int m_offscreenCallers = 0;
+    std::condition_variable m_offscreenCallersGone;
     std::atomic<long long> m_offscreenTimeout{10000}; // ms
     std::function<void()> m_offscreenPollHook;
     // The largest off-screen side the GL context allows, read by initializeGL.

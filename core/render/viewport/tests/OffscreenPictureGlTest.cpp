@@ -242,3 +242,18 @@ TEST_F(OffscreenPictureTest, ADocumentWithoutARendererGivesTheNullPreviewAndMake
     EXPECT_TRUE(GetScene().RenderPreviewImage().isNull());
     EXPECT_FALSE(HasLine(log.Captured(), QStringLiteral("INFO new")));
 }
+
+TEST_F(OffscreenPictureTest, ClosingTheDocumentEndsAWaitingRequest)
+{
+    MakeRenderer();
+    std::atomic<int> polls{0};
+    m_pRenderer->SetOffscreenPollHook([&] { polls.fetch_add(1); });
+    LogCapture log;
+    PictureCall call(m_pRenderer, 64, 48);
+    while (polls.load() == 0 && !call.IsDone())
+        std::this_thread::yield();
+    // The renderer waits for the caller to leave the call before it goes.
+    m_pInstance.reset();
+    EXPECT_FALSE(call.Join());
+    EXPECT_TRUE(HasLine(log.Captured(), Refusal(64, 48, "detached")));
+}
