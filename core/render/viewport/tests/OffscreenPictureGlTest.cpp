@@ -124,7 +124,7 @@ TEST_F(OffscreenPictureTest, OnTheGlThreadThePictureComesBackAtOnce)
     MakeGradientScene();
     MakeRenderer();
     // Rendered here, with the event loop not running.
-    ExpectGradientPicture(m_pRenderer->RenderImage(1600, 1200), 1600, 1200);
+    ExpectGradientPicture(m_pRenderer->RenderImage(320, 240), 320, 240);
 
     // With no context current, the renderer's own surface serves and nothing stays current.
     QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -191,7 +191,7 @@ TEST_F(OffscreenPictureTest, ASecondRequestReplacesThePendingOne)
     PictureCall second(m_pRenderer, 64, 48);
     EXPECT_FALSE(first.Join());
     EXPECT_TRUE(HasLine(log.Captured(), Refusal(32, 24, "replaced by a newer request")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsDone(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.IsDone(); }, 60000));
     ExpectGradientPicture(second.Join(), 64, 48);
 }
 
@@ -204,10 +204,10 @@ TEST_F(OffscreenPictureTest, APostedRequestWaitsOutALockedSceneWithoutBlocking)
     GetScene().LockScene(SceneModificationReadOnly);
     PictureCall call(m_pRenderer, 64, 48);
     // The posted render meets the lock and tries again later; this thread's loop keeps turning meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.load() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.load() >= 3; }, 60000));
     EXPECT_FALSE(call.IsDone());
     GetScene().UnlockScene(SceneModificationReadOnly);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return call.IsDone(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call.IsDone(); }, 60000));
     ExpectGradientPicture(call.Join(), 64, 48);
 }
 

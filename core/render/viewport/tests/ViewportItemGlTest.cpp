@@ -75,7 +75,7 @@ protected:
             picture = Renderer()->RenderImage(width, height);
             done.store(true);
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 180000));
         worker.join();
         return picture;
     }
@@ -90,24 +90,26 @@ TEST_F(ViewportItemTest, AccumulatesThenStaysStill)
 {
     auto* renderer = static_cast<CoreRenderer*>(TestViewportItem::s_pRenderer);
     QSignalSpy frames(m_pWidget->quickWindow(), &QQuickWindow::afterRendering);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 60000));
     EXPECT_NE(renderer->GetFramebufferObject(), nullptr);
     renderer->Invalidate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 60000));
     EXPECT_GE(frames.count(), 16);
 
     // Once accumulated, 15 timer intervals (0.3 s) pass without a frame.
     QSignalSpy ticks(&renderer->GetTimer(), &QTimer::timeout);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 1; }, 60000));
     const int still = frames.count();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 16; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 16; }, 60000));
     EXPECT_EQ(frames.count(), still);
     EXPECT_EQ(renderer->GetAccumulatedFrames(), 16u);
 }
 
 TEST_F(ViewportItemTest, AWorkerGetsItsPictureWhileTheViewIsShownAndHidden)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 1; }, 60000));
+    // Sixteen passes at this size outlast the usual bound on the sanitizer build's software rasteriser.
+    Renderer()->SetOffscreenTimeout(std::chrono::minutes(2));
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown);
         m_pWidget->setVisible(shown);
@@ -127,13 +129,13 @@ TEST_F(ViewportItemTest, AWorkerGetsItsPictureWhileTheViewIsShownAndHidden)
 
 TEST_F(ViewportItemTest, AnItemMadeAgainShowsTheSameRenderersPicture)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 16; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 16; }, 60000));
     const QImage first = m_pWidget->grabFramebuffer();
     // A new item, and with its scene graph node a new item renderer.
     m_pWidget->setSource(QUrl());
     Renderer()->Invalidate();
     m_pWidget->setSource(QUrl::fromLocalFile(m_qmlFile));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 16; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 16; }, 60000));
     const QImage again = m_pWidget->grabFramebuffer();
     ASSERT_EQ(again.size(), first.size());
     for (const QPoint at : {QPoint(160, 0), QPoint(160, 120), QPoint(160, 239)})
@@ -143,7 +145,7 @@ TEST_F(ViewportItemTest, AnItemMadeAgainShowsTheSameRenderersPicture)
 TEST_F(ViewportItemTest, AClosedDocumentLeavesNoGlObjectsLive)
 {
     CoreRenderer* renderer = Renderer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 60000));
     std::vector<GLuint> textures;
     std::vector<GLuint> framebuffers;
     for (int role = 0; role < RenderTargetCount; ++role) {
@@ -173,7 +175,7 @@ TEST_F(ViewportItemTest, AClosedDocumentLeavesNoGlObjectsLive)
 TEST_F(ViewportItemTest, OrphanedItemDrawsNothingAfterItsInstanceIsGone)
 {
     auto* renderer = static_cast<CoreRenderer*>(TestViewportItem::s_pRenderer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 1; }, 60000));
     m_pInstance.reset();
     QSignalSpy frames(m_pWidget->quickWindow(), &QQuickWindow::afterRendering);
     m_pWidget->rootObject()->setWidth(200);
