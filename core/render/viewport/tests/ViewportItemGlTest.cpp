@@ -183,3 +183,24 @@ TEST_F(ViewportItemTest, OrphanedItemDrawsNothingAfterItsInstanceIsGone)
     EXPECT_TRUE(frames.wait(5000));
     m_pWidget.reset();
 }
+
+TEST_F(ViewportItemTest, AMaterialPreviewAsksForItsFrameWhenTheSceneIsUnlocked)
+{
+    // The material preview has no timer: only the unlock can ask for the frame a locked scene left out.
+    auto preview = std::make_unique<CoreInstance>(static_cast<Application*>(QCoreApplication::instance()));
+    auto* renderer = static_cast<CoreRenderer*>(preview->GetRenderer(1.0f, true));
+    TestViewportItem::s_pRenderer = renderer;
+    m_pWidget->setSource(QUrl());
+    m_pWidget->setSource(QUrl::fromLocalFile(m_qmlFile));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() == 16; }, 60000));
+
+    Scene& scene = preview->GetSceneImpl();
+    scene.LockScene(SceneModificationMaterials);
+    renderer->Invalidate();
+    QSignalSpy frames(m_pWidget->quickWindow(), &QQuickWindow::afterRendering);
+    ASSERT_TRUE(frames.wait(60000));
+    EXPECT_EQ(renderer->GetAccumulatedFrames(), 0u);
+    scene.UnlockScene(SceneModificationMaterials);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() == 16; }, 60000));
+    m_pWidget.reset();
+}
