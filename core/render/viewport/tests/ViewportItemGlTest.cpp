@@ -202,5 +202,4 @@ TEST_F(ViewportItemTest, AMaterialPreviewAsksForItsFrameWhenTheSceneIsUnlocked)
     EXPECT_EQ(renderer->GetAccumulatedFrames(), 0u);
     scene.UnlockScene(SceneModificationMaterials);
     EXPECT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() == 16; }, 60000));
-    m_pWidget.reset();
 }
