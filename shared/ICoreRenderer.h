@@ -31,8 +31,10 @@ public:
     // Disconnects from the document's scene and material notifications, stops the frame timer and forgets the scene.
     virtual void Detach() = 0;
     // A picture of the view at that size, rendered off-screen: an RGBA byte picture, top-down, without overlays.
-    // Any thread. On the GL context's thread it renders at once; null, with a logged warning, without a GL context,
-    // after Detach, for a size below 1 or beyond the GL limits, or when no picture came in time.
+    // Any thread. On the GL context's thread it renders at once; from another it waits, polling every 50 ms, for
+    // the GL thread to draw it. Null, with a logged warning, without a GL context, after Detach, for a side below
+    // 1 or beyond the GL limits (at most 16384) or more than 2^26 pixels, after 10 s without a picture, and at
+    // once when a newer call replaces the request still pending.
     virtual std::shared_ptr<IImage> RenderImage(int width, int height) = 0;
     // The five event operations do nothing when the renderer has no scene or is the material preview.
     // Pointer movement without a button, for hover feedback.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test programs that share a document between threads (scene and ground shadow, framing, snapshots updated
 # from workers, callouts, annotations and mesh edits under the scene lock, scene file and core instance, image
-# manager, reloads and textures), built with ThreadSanitizer in build-tsan/ and run under CTest. The first
+# manager, reloads and textures, the viewport's renderer and its off-screen pictures for workers), built with
+# ThreadSanitizer in build-tsan/ and run under CTest, on a display for the GL tests as in test.sh. The first
 # report ends its test process with an error, so any report fails the run; the suppressions name only libraries we
 # do not build. By hand, one test: TSAN_OPTIONS=suppressions=$PWD/tools/tsan-suppressions.txt build-tsan/bin/<program>
 # --gtest_filter=<test>.
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 build_dir=build-tsan
 programs=(CoreSceneTests CoreCameraTests CoreSnapshotsTests CoreCalloutsTests CoreAnnotationsTests CoreMeshEditsTests
-  CoreAppTests CoreMaterialsTests CoreTexturesTests)
+  CoreAppTests CoreMaterialsTests CoreTexturesTests CoreViewportGlTests)
 # Files the programs read beside themselves, which the full build makes: the library's environment picture, its
 # metal tables and materials.
 data=(LibraryEnvironments LibraryMetals LibraryMaterials)
@@ -28,9 +29,10 @@ mkdir -p "$reports"
 export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error=1 log_path=$PWD/$reports/report"
 # The ground shadow traces on every core, and under the sanitizer two or three traces at once outlast the tests'
 # waits: those tests run one at a time, after the rest.
+display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 status=0
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^GroundShadow\.' || status=1
-ctest --test-dir "$build_dir" --output-on-failure -R '^GroundShadow\.' || status=1
+"${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$|^GroundShadow\.' || status=1
+"${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -R '^GroundShadow\.' || status=1
 if compgen -G "$reports/report.*" >/dev/null; then
   cat "$reports"/report.*
   echo "tsan: ThreadSanitizer reported; each report is above and in $reports/" >&2

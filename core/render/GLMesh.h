@@ -23,6 +23,12 @@ public:
     GLMesh(const GLMesh&) = delete;
     GLMesh& operator=(const GLMesh&) = delete;
 
+    // Off the GL thread: drops the names without deleting them, which stay with their context.
+    void Forget()
+    {
+        m_vertexBuffer = 0;
+        m_indexBuffer = 0;
+    }
     GLuint GetVertexBuffer() const { return m_vertexBuffer; }
     GLuint GetIndexBuffer() const { return m_indexBuffer; }
     int GetIndexCount() const { return m_indexCount; }

@@ -21,6 +21,9 @@ public:
     GLProgram(const GLProgram&) = delete;
     GLProgram& operator=(const GLProgram&) = delete;
 
+    // Off the GL thread: drops the name without deleting it, which stays with its context.
+    void Forget() { m_program = 0; }
+
     GLuint GetProgram() const { return m_program; }
     const std::vector<int>& GetAttributeLocations() const { return m_attributes; }
     const std::vector<int>& GetUniformLocations() const { return m_uniforms; }

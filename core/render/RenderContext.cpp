@@ -215,6 +215,19 @@ void RenderContext::DeleteProgramLater(GLuint& id)
     m_pDeletionQueue->DeleteProgramLater(id);
 }
 
+void RenderContext::ForgetGL()
+{
+    for (std::unique_ptr<GLProgram>& program : m_programs) {
+        if (program)
+            program->Forget();
+    }
+    for (std::unique_ptr<GLMesh>& mesh : m_meshes) {
+        if (mesh)
+            mesh->Forget();
+    }
+    m_pDeletionQueue = std::make_shared<GlDeletionQueue>();
+}
+
 void RenderContext::DeletePending()
 {
     m_pDeletionQueue->DeletePending(m_pFunctions);

@@ -156,6 +156,9 @@ public:
     // GL thread only: programs, then textures, then buffers, each list last first, deleting only names that
     // still name such an object. Every list ends empty.
     void DeletePending();
+    // Off the GL thread, before destruction: the context's programs, meshes and queued names stay with the GL
+    // context and no GL call is made. Holders of the old deletion queue find it gone and forget their names.
+    void ForgetGL();
 
 private:
     std::array<std::unique_ptr<GLProgram>, OverlayProgramCount> m_programs;

@@ -28,13 +28,20 @@
 #include <QThread>
 #include <QWheelEvent>
 
+#include <QTimer>
+
 #include <cmath>
+#include <condition_variable>
 #include <shared_mutex>
 
 namespace {
 
 constexpr int FrameInterval = 20; // ms
 constexpr uint32_t AccumulationFrames = 16;
+// How often a RenderImage caller looks at its request, and how soon a locked scene is tried again.
+constexpr int OffscreenPollInterval = 50; // ms
+// Off-screen pictures beyond this many pixels are refused whatever the GL limits.
+constexpr int64_t MaxPicturePixels = int64_t(1) << 26;
 
 QString Address(const void* object)
 {
@@ -57,6 +64,27 @@ bool CatchAll(Call&& call)
 }
 
 } // namespace
+
+// One off-screen picture asked for by RenderImage, shared by its caller and the renderer: whichever side lets go
+// last frees it, so the renderer never fills a request nobody waits for in freed memory.
+struct sOffscreenRequest
+{
+    sOffscreenRequest(int w, int h) : width(w), height(h) {}
+
+    const int width;
+    const int height;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::shared_ptr<IImage> picture;
+    QString reason;
+
+    bool IsPending()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !done;
+    }
+};
 
 CoreRenderer::CoreRenderer(ICoreInstance* instance, Scene* scene, float devicePixelRatio, int mode)
     : m_pInstance(instance), m_fRatio(devicePixelRatio > 0.0f ? devicePixelRatio : 1.0f), m_mode(mode), m_pScene(scene),
@@ -94,6 +122,10 @@ CoreRenderer::~CoreRenderer()
         m_pLink->renderer = nullptr;
     }
     Detach();
+    {
+        std::unique_lock<std::mutex> lock(m_requestMutex);
+        m_offscreenCallersGone.wait(lock, [this] { return m_offscreenCallers == 0; });
+    }
     if (m_pGLContext) {
         QOpenGLContext* context = m_pGLContext.data();
         disconnect(context, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
@@ -111,11 +143,20 @@ CoreRenderer::~CoreRenderer()
         }
     }
     if (m_pRenderContext || m_programs[0]) {
-        // Their GL names stay with the context; the holders cannot release them here.
+        // Off the GL thread no GL call may be made: the names stay with their context, the holders go.
         LogWarning() << QStringLiteral("Renderer deleted off its GL thread");
-        (void)m_pRenderContext.release();
-        for (std::unique_ptr<GLProgram>& program : m_programs)
-            (void)program.release();
+        m_pMaterialPrograms->Clear();
+        if (m_pRenderContext)
+            m_pRenderContext->ForgetGL();
+        m_pRenderContext.reset();
+        for (std::unique_ptr<GLProgram>& program : m_programs) {
+            if (program)
+                program->Forget();
+            program.reset();
+        }
+        // The surface belongs to the thread that made it.
+        if (m_pSurface)
+            m_pSurface.release()->deleteLater();
     }
     m_pMaterialPrograms.reset();
 }
@@ -185,6 +226,13 @@ void CoreRenderer::Detach()
     m_connections.clear();
     m_timer.stop();
     m_pScene = nullptr;
+    std::shared_ptr<sOffscreenRequest> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        pending = m_pRequest;
+    }
+    if (pending)
+        FinishRequest(pending, nullptr, QStringLiteral("detached"));
 }
 
 void CoreRenderer::HoverMoveEvent(QHoverEvent* event)
@@ -402,6 +450,16 @@ void CoreRenderer::render()
         LogWarning() << QString::asprintf("OpenGL error before paintGL: 0x%X", error);
         return;
     }
+    // A pending off-screen picture takes this call's place; the viewport's frame waits for the next one.
+    std::shared_ptr<sOffscreenRequest> request;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        request = m_pRequest;
+    }
+    if (request) {
+        ServeRequest(request);
+        return;
+    }
     // A scene locked for a change keeps the frame shown as it was.
     if (m_pScene->GetLockCount() > 0)
         return;
@@ -451,37 +509,135 @@ std::shared_ptr<IImage> CoreRenderer::RenderImage(int width, int height)
         LogWarning() << QStringLiteral("Off-screen picture %1x%2 not rendered: %3").arg(width).arg(height).arg(reason);
         return std::shared_ptr<IImage>();
     };
-    std::unique_lock<std::recursive_mutex> use(m_sceneUseMutex);
-    if (!m_pScene)
-        return refuse(QStringLiteral("detached"));
-    if (!m_pGLContext || !m_pRenderContext)
-        return refuse(QStringLiteral("no GL context"));
-    if (width < 1 || height < 1 || int64_t(width) * int64_t(height) > (int64_t(1) << 26))
+    QThread* glThread = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
+        if (!m_pScene)
+            return refuse(QStringLiteral("detached"));
+        if (!m_pGLContext || !m_pRenderContext)
+            return refuse(QStringLiteral("no GL context"));
+        glThread = m_pGLContext->thread();
+    }
+    // Sizes come from exporters and automation: refused before anything is allocated.
+    const int maxSide = m_maxPictureSide.load();
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide ||
+        int64_t(width) * int64_t(height) > MaxPicturePixels)
         return refuse(QStringLiteral("invalid size"));
+
+    const auto request = std::make_shared<sOffscreenRequest>(width, height);
+    std::shared_ptr<sOffscreenRequest> replaced;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        replaced = std::exchange(m_pRequest, request);
+        ++m_offscreenCallers;
+    }
+    // The last touch of this renderer: its destructor may go on once the count is back.
+    struct sLeave
+    {
+        CoreRenderer* renderer;
+        ~sLeave()
+        {
+            std::lock_guard<std::mutex> lock(renderer->m_requestMutex);
+            if (--renderer->m_offscreenCallers == 0)
+                renderer->m_offscreenCallersGone.notify_all();
+        }
+    } leave{this};
+    if (replaced)
+        FinishRequest(replaced, nullptr, QStringLiteral("replaced by a newer request"));
+
+    // On the GL thread the picture is rendered here; the application's thread serves a posted request whether or
+    // not Qt Quick draws the item; any other GL thread serves it in its next render.
+    const bool onGlThread = QThread::currentThread() == glThread;
+    if (!onGlThread) {
+        if (glThread == thread())
+            PostToThreadOf(this, [this, weak = std::weak_ptr<sOffscreenRequest>(request)] { ServePosted(weak); });
+        else
+            RequestFrame();
+    }
+    const long long timeout = m_offscreenTimeout.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        if (onGlThread)
+            ServeRequest(request);
+        {
+            std::unique_lock<std::mutex> lock(request->mutex);
+            if (request->ended.wait_for(lock, std::chrono::milliseconds(OffscreenPollInterval),
+                                        [&] { return request->done; }))
+                break;
+        }
+        if (m_offscreenPollHook)
+            m_offscreenPollHook();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            FinishRequest(request, nullptr,
+                          QStringLiteral("timed out after %1 s").arg(QString::number(double(timeout) / 1000.0)));
+            break;
+        }
+    }
+    std::shared_ptr<IImage> picture;
+    QString reason;
+    {
+        std::lock_guard<std::mutex> lock(request->mutex);
+        picture = request->picture;
+        reason = request->reason;
+    }
+    return picture ? picture : refuse(reason);
+}
+
+void CoreRenderer::FinishRequest(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
+                                 const QString& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        if (m_pRequest == request)
+            m_pRequest.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(request->mutex);
+        if (request->done)
+            return;
+        request->done = true;
+        request->picture = std::move(picture);
+        request->reason = reason;
+    }
+    request->ended.notify_all();
+}
+
+void CoreRenderer::ServePosted(const std::weak_ptr<sOffscreenRequest>& weak)
+{
+    const std::shared_ptr<sOffscreenRequest> request = weak.lock();
+    // A locked scene is tried again later: the application's thread never blocks on it.
+    if (request && !ServeRequest(request))
+        QTimer::singleShot(OffscreenPollInterval, this, [this, weak] { ServePosted(weak); });
+}
+
+bool CoreRenderer::ServeRequest(const std::shared_ptr<sOffscreenRequest>& request)
+{
+    std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
+    if (!request->IsPending())
+        return true;
+    if (!m_pScene) {
+        FinishRequest(request, nullptr, QStringLiteral("detached"));
+        return true;
+    }
     QOpenGLContext* context = m_pGLContext.data();
-    // Other threads get their pictures through the GL thread once the hand-over exists.
-    if (QThread::currentThread() != context->thread())
-        return refuse(QStringLiteral("not on the GL thread"));
     QOpenGLContext* previous = QOpenGLContext::currentContext();
     QSurface* previousSurface = previous ? previous->surface() : nullptr;
-    if (previous != context && (!m_pSurface || !context->makeCurrent(m_pSurface.get())))
-        return refuse(QStringLiteral("no GL context"));
+    if (!context || !m_pRenderContext || QThread::currentThread() != context->thread() ||
+        (previous != context && (!m_pSurface || !context->makeCurrent(m_pSurface.get())))) {
+        FinishRequest(request, nullptr, QStringLiteral("no GL context"));
+        return true;
+    }
+    IApplicationContext* application = m_pScene->GetApplicationContext();
     std::shared_ptr<IImage> picture;
     QString failure;
-    GLint maxRenderbuffer = 0, maxTexture = 0;
-    m_pGL->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
-    m_pGL->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    const int maxSide = std::min({16384, int(maxRenderbuffer), int(maxTexture)});
-    if (width > maxSide || height > maxSide) {
-        failure = QStringLiteral("invalid size");
+    if (!application || !application->GetImageManager()) {
+        failure = QStringLiteral("no image manager");
     } else if (!CatchAll([&] {
                    std::shared_lock<SceneMutex> hold(m_pScene->GetSceneMutex(), std::defer_lock);
                    if (m_pScene->GetLockCount() == 0 && hold.try_lock_for(std::chrono::milliseconds(FrameInterval)))
-                       picture = RenderOffscreen(width, height);
+                       picture = RenderOffscreen(request->width, request->height);
                })) {
         failure = QStringLiteral("failed");
-    } else if (!picture) {
-        failure = QStringLiteral("scene locked");
     }
     if (previous != context) {
         if (previous)
@@ -489,5 +645,8 @@ std::shared_ptr<IImage> CoreRenderer::RenderImage(int width, int height)
         else
             context->doneCurrent();
     }
-    return failure.isEmpty() ? picture : refuse(failure);
+    if (!picture && failure.isEmpty())
+        return false;
+    FinishRequest(request, std::move(picture), failure);
+    return true;
 }

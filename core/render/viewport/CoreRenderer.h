@@ -22,6 +22,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +43,7 @@ class QOpenGLExtraFunctions;
 class RenderContext;
 class Scene;
 class ViewportInteraction;
+struct sOffscreenRequest;
 struct sViewportLink;
 
 // The two kinds of renderer a core instance makes.
@@ -139,6 +143,12 @@ public:
     sCameraBlock GetCameraBlock() const;
     const RenderTarget& GetRenderTarget(eRenderTarget role) const { return m_targets[size_t(role)]; }
     const QTimer& GetTimer() const { return m_timer; }
+    // The largest side of an off-screen picture whatever the GL limits.
+    static constexpr int MaxPictureSide = 16384;
+    // How long RenderImage waits for its picture (10 s); tests shorten it.
+    void SetOffscreenTimeout(std::chrono::milliseconds timeout) { m_offscreenTimeout.store(timeout.count()); }
+    // Test hook: called by a RenderImage caller each time it polls its pending request. Set before any call.
+    void SetOffscreenPollHook(std::function<void()> hook) { m_offscreenPollHook = std::move(hook); }
 
     // GL set-up (CoreRendererGL.cpp). initializeGL returns at once for the context already bound.
     void initializeGL(QOpenGLContext* context);
@@ -180,6 +190,14 @@ private:
     };
 
     void UpdateCamera();
+    // Renders a pending off-screen request on the GL context's thread; false while the scene is locked (the
+    // request stays pending), true once the request holds its picture or its failure.
+    bool ServeRequest(const std::shared_ptr<sOffscreenRequest>& request);
+    // ServeRequest from the event loop of the GL context's thread, again 50 ms later while the scene is locked.
+    void ServePosted(const std::weak_ptr<sOffscreenRequest>& request);
+    // Ends request with its picture, or with null and the reason; nothing when it has ended already.
+    void FinishRequest(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
+                       const QString& reason);
     // The GL objects of the current context, released with that context current.
     void ReleaseGL();
     void BuildPrograms();
@@ -242,6 +260,16 @@ private:
     std::shared_ptr<MaterialProgramCache> m_pMaterialPrograms;
     std::unique_ptr<KeyboardGlobalFilter> m_pKeyboardFilter;
     std::shared_ptr<sViewportLink> m_pLink;
+    // The one pending off-screen picture, shared with its caller, which keeps it alive while it waits.
+    std::mutex m_requestMutex;
+    std::shared_ptr<sOffscreenRequest> m_pRequest;
+    // RenderImage callers inside the call; the destructor waits for them once Detach has ended their requests.
+    int m_offscreenCallers = 0;
+    std::condition_variable m_offscreenCallersGone;
+    std::atomic<long long> m_offscreenTimeout{10000}; // ms
+    std::function<void()> m_offscreenPollHook;
+    // The largest off-screen side the GL context allows, read by initializeGL.
+    std::atomic<int> m_maxPictureSide{MaxPictureSide};
     bool m_bWireframeShown = true;
     bool m_bNormalsShown = true;
     std::atomic<bool> m_bActive{true};

@@ -21,6 +21,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -97,6 +98,12 @@ void CoreRenderer::initializeGL(QOpenGLContext* context)
     m_pRenderContext.reset();
     m_pRenderContext = std::make_unique<RenderContext>(context);
     m_pRenderContext->SetMaterialProgramCache(m_pMaterialPrograms);
+
+    GLint maxRenderbuffer = 0;
+    GLint maxTexture = 0;
+    m_pGL->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    m_pGL->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    m_maxPictureSide.store(std::min({MaxPictureSide, int(maxRenderbuffer), int(maxTexture)}));
 
     LogInformation() << QStringLiteral("GL version:") << GlString(m_pGL, GL_VERSION);
     LogInformation() << QStringLiteral("GL vendor:") << GlString(m_pGL, GL_VENDOR);
@@ -186,6 +193,8 @@ void CoreRenderer::resizeGL(int width, int height)
 
 void CoreRenderer::destroyGL()
 {
+    // RenderImage reads the context from other threads under this mutex.
+    std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
     if (!m_pGLContext)
         return;
     disconnect(m_pGLContext.data(), &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
