@@ -552,10 +552,9 @@ TEST_F(CoreInstanceTest, CopyErrorsAreJoinedForTheWaitingCaller)
     EXPECT_EQ(error, text.arg(Path("gone1.png")) + "\n" + text.arg(Path("gone2.png")));
 }
 
+// The renderer is real now (the viewport's tests cover it); the exporters are still stand-ins.
 TEST_F(CoreInstanceTest, StandInsGiveEmptyResults)
 {
-    EXPECT_EQ(m_pInstance->GetRenderer(1.0f, false), nullptr);
-    m_pInstance->RenderToImage(nullptr);
     EXPECT_TRUE(m_pInstance->ExportWeb("template", {}).isEmpty());
     const sExportDataGLB glb = m_pInstance->ExportGLB({});
     EXPECT_TRUE(glb.glb.isEmpty() && glb.gltfJson.isEmpty() && glb.bin.isEmpty() && glb.preview.isEmpty());
