@@ -117,6 +117,10 @@ void CoreRenderer::initializeGL(QOpenGLContext* context)
     m_lightmapTexture = CreateWhiteTexture(m_pGL);
     m_noiseTexture = CreateNoiseTexture(m_pGL, 16, 8);
     m_pGL->glBindTexture(GL_TEXTURE_2D, 0);
+    // The new textures are white: a shadow or lightmap the scene already holds (a renderer made after it, or a
+    // new context) is uploaded by the next frame rather than at its next change.
+    m_bShadowChanged.store(true);
+    m_bLightmapChanged.store(true);
 
     BuildPrograms();
     m_pInteraction->InitializeGL(m_pRenderContext.get(), m_fRatio);

@@ -308,9 +308,9 @@ TEST_F(ReflectionTransparencyTest, ABakedLightmapDarkensOnlyWhileShownAndGoesWit
     }
     SetCamera(glm::vec3(0.0f), 5.0f, 0.0f);
     addQuad();
-    MakeRenderer();
-    // After the renderer, which takes a lightmap from the change signal only.
+    // Before the renderer: its GL set-up takes the lightmap the scene holds, not only later changes.
     GetScene().SetLightmap(lightmap);
+    MakeRenderer();
     // The quad spans about x 100..220 at this distance.
     const QPoint left(125, 120);
     const QPoint right(195, 120);
