@@ -446,7 +446,8 @@ void main()
     vec3 refraction = texture2D(uRfrT, gl_FragCoord.xy * uISS).rgb;
 #endif
 #if defined(D18) || defined(D19)
-    c.rgb += refraction * (1.0 - c.a) * R.a;
+    // The copy already holds what lies behind: opaque, so that blending does not add the background again.
+    c += vec4(refraction, 1.0) * (1.0 - c.a) * R.a;
 #endif
     vec4 tc = uTC;
 #ifdef D20

@@ -33,32 +33,6 @@ namespace {
 constexpr float CameraDistance = 25.0f; // the default camera's
 const QColor Black(0, 0, 0);
 
-// A UV sphere of radius 1 about the origin.
-void MakeSphere(Geometry& geometry)
-{
-    constexpr int Rings = 16;
-    constexpr int Segments = 32;
-    std::vector<sVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int ring = 0; ring <= Rings; ++ring) {
-        const float theta = 3.14159265f * float(ring) / Rings;
-        for (int segment = 0; segment <= Segments; ++segment) {
-            const float phi = 2.0f * 3.14159265f * float(segment) / Segments;
-            const glm::vec3 point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
-            vertices.push_back({point, point});
-        }
-    }
-    for (int ring = 0; ring < Rings; ++ring) {
-        for (int segment = 0; segment < Segments; ++segment) {
-            const uint32_t a = uint32_t(ring * (Segments + 1) + segment);
-            const uint32_t b = a + Segments + 1;
-            indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
-        }
-    }
-    geometry.SetVertices(vertices);
-    geometry.SetIndices(indices);
-}
-
 // The square from (-half, -half) to (half, half) in z = 0: two triangles sharing the diagonal from corner 0 to 2.
 void MakeQuad(Geometry& geometry, float half)
 {
@@ -200,7 +174,7 @@ protected:
 TEST_F(GlowSelectionTest, GlowBrightensBesideABrightSphereAndOffLeavesTheAccumulation)
 {
     MeshNode& node = AddFacingNode();
-    MakeSphere(AddEmissive(node, glm::vec3(1.0f), 400.0f));
+    MakeSphere(AddEmissive(node, glm::vec3(1.0f), 400.0f), false);
     MakeRenderer();
     const QPoint centre = ToPixel(node, glm::vec3(0.0f));
     const QPoint edge = ToPixel(node, glm::vec3(1.0f, 0.0f, 0.0f));
@@ -350,7 +324,8 @@ TEST_F(GlowSelectionTest, PicturesMatchTheirBaselines)
         GetScene().GetGlowEnabledParameter()->SetValueNoUndo(test.glow);
         MeshNode& node = AddFacingNode();
         Geometry& sphere = AddEmissive(node, test.colour, test.glow ? 400.0f : 100.0f);
-        MakeSphere(sphere);
+        // Inwards, as these baselines were made: an additive double-sided sphere facing out adds both halves.
+        MakeSphere(sphere, false);
         if (test.posed) {
             auto* skeleton = static_cast<Skeleton*>(node.CreateSkeleton(
                 "rig", {"base", "top"}, {glm::mat4(1.0f), glm::mat4(1.0f)}, {glm::mat4(1.0f), glm::mat4(1.0f)}));

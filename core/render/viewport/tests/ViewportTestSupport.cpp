@@ -1,10 +1,13 @@
 #include "ViewportTestSupport.h"
 
 #include "app/Application.h"
+#include "scene/Geometry.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+
+#include <cmath>
 
 void ViewportTest::SetUp()
 {
@@ -62,4 +65,32 @@ void ViewportTest::RenderFrames(int count)
                                          << actual.green() << ", " << actual.blue() << "), expected (" << expected.red()
                                          << ", " << expected.green() << ", " << expected.blue() << ") within "
                                          << tolerance;
+}
+
+void MakeSphere(Geometry& geometry, bool outwards)
+{
+    constexpr int Rings = 16;
+    constexpr int Segments = 32;
+    std::vector<sVertex> vertices;
+    std::vector<uint32_t> indices;
+    for (int ring = 0; ring <= Rings; ++ring) {
+        const float theta = 3.14159265f * float(ring) / Rings;
+        for (int segment = 0; segment <= Segments; ++segment) {
+            const float phi = 2.0f * 3.14159265f * float(segment) / Segments;
+            const glm::vec3 point(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+            vertices.push_back({point, point});
+        }
+    }
+    for (int ring = 0; ring < Rings; ++ring) {
+        for (int segment = 0; segment < Segments; ++segment) {
+            const uint32_t a = uint32_t(ring * (Segments + 1) + segment);
+            const uint32_t b = a + Segments + 1;
+            if (outwards)
+                indices.insert(indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+            else
+                indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
+    geometry.SetVertices(vertices);
+    geometry.SetIndices(indices);
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class Geometry;
+
 // A core instance of the test's application with its renderer, drawn directly into a 320 x 240 framebuffer on
 // the fixture's current context.
 class ViewportTest : public GlTest
@@ -33,3 +35,7 @@ protected:
 
 // Channel values within tolerance of the expected colour.
 ::testing::AssertionResult PixelNear(const QImage& image, int x, int y, const QColor& expected, int tolerance = 1);
+
+// A UV sphere of radius 1 about the origin, its normals outwards. Its triangles face outwards (clockwise seen from
+// outside), or inwards.
+void MakeSphere(Geometry& geometry, bool outwards = true);
