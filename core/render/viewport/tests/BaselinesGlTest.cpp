@@ -428,3 +428,37 @@ TEST_F(BaselinesTest, ClearGlassOverAGreyBackgroundStaysGrey)
     const QImage image = RenderFrame();
     EXPECT_TRUE(PixelNear(image, 160, 120, QColor(128, 128, 128), 12));
 }
+
+// The document may have its ground shadow before its renderer (a file loaded before its view is shown), and a renderer
+// may be given a new GL context: either way the floor at the foot of a box is darker than far from it.
+TEST_F(BaselinesTest, TheShadowIsShownByALaterRendererAndAfterANewContext)
+{
+    Scene& scene = GetScene();
+    SetPlainBackground(glm::vec3(1.0f));
+    AddBox("box", AddMaterial("white", Diffuse(glm::vec3(1.0f))), glm::vec3(-1.0f, -1.0f, 0.0f),
+           glm::vec3(1.0f, 1.0f, 2.0f));
+    scene.GetRoot().UpdateWorldMatrices();
+    BuildRayCasting(scene);
+    scene.LockScene(SceneModificationReadOnly);
+    scene.calcShadow();
+    scene.UnlockScene(SceneModificationReadOnly);
+    ASSERT_TRUE(scene.IsShadowValid());
+    SetCamera(glm::vec3(0.0f), 10.0f, 45.0f);
+    MakeRenderer();
+    for (const bool newContext : {false, true}) {
+        SCOPED_TRACE(newContext);
+        if (newContext) {
+            m_pRenderer->destroyGL();
+            delete m_pRenderer->createFramebufferObject(QSize(320, 240));
+        }
+        const QImage image = RenderFrame();
+        const auto floorAt = [&](const glm::vec2& point) {
+            const glm::vec4 clip = m_pRenderer->GetCameraBlock().viewProjection * glm::vec4(point, 0.0f, 1.0f);
+            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            return image.pixelColor(int((ndc.x * 0.5f + 0.5f) * 320.0f), int((0.5f - ndc.y * 0.5f) * 240.0f));
+        };
+        const QColor foot = floorAt(glm::vec2(0.0f, -1.1f));
+        const QColor away = floorAt(glm::vec2(3.5f, -3.5f));
+        EXPECT_LT(foot.red() + 30, away.red()) << foot.red() << " " << away.red();
+    }
+}
