@@ -83,7 +83,10 @@ protected:
 #endif
     }
 
-    CoreRenderer* Renderer() const { return static_cast<CoreRenderer*>(TestViewportItem::s_pRenderer); }
+    CoreRenderer* Renderer() const
+    {
+        return static_cast<CoreRenderer*>(TestViewportItem::s_pRenderer);
+    }
 
     // The picture of a worker's RenderImage, with this thread's event loop turning meanwhile.
     std::shared_ptr<IImage> PictureFromAWorker(int width, int height)
