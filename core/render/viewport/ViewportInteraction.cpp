@@ -2,10 +2,8 @@
 
 #include "render/viewport/CoreRenderer.h"
 
-ViewportInteraction::ViewportInteraction(CoreRenderer* renderer, ICoreInstance* instance)
-    : m_pRenderer(renderer), m_pInstance(instance)
-{
-}
+// The stand-in needs no core instance.
+ViewportInteraction::ViewportInteraction(CoreRenderer* renderer, ICoreInstance*) : m_pRenderer(renderer) {}
 
 void ViewportInteraction::MousePress(const QPoint&, Qt::MouseButton, Qt::KeyboardModifiers) {}
 

@@ -42,6 +42,5 @@ public:
 
 private:
     CoreRenderer* m_pRenderer;
-    ICoreInstance* m_pInstance;
     std::atomic<int> m_gizmoMode{0};
 };
