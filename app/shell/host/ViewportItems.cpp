@@ -1,0 +1,133 @@
+#include "ViewportItems.h"
+
+#include "ICoreRenderer.h"
+#include "Loggers.h"
+
+#include <QMouseEvent>
+#include <QOpenGLFramebufferObject>
+#include <QQmlEngine>
+#include <QWheelEvent>
+
+namespace {
+
+QString s_nextDocumentUuid;
+ICoreRenderer* s_pNextDocumentRenderer = nullptr;
+ICoreRenderer* s_pMaterialPreviewRenderer = nullptr;
+
+// What an item without a renderer gives Qt Quick, which cannot take null: an empty picture.
+class EmptyItemRenderer : public QQuickFramebufferObject::Renderer
+{
+protected:
+    void render() override {}
+};
+
+QQuickFramebufferObject::Renderer* MakeItemRenderer(ICoreRenderer* renderer)
+{
+    if (!renderer)
+        return new EmptyItemRenderer;
+    return renderer->CreateItemRenderer();
+}
+
+QString Address(const void* pointer)
+{
+    return QString::number(reinterpret_cast<quintptr>(pointer), 16);
+}
+
+void SetUpItem(QQuickFramebufferObject* item)
+{
+    item->setMirrorVertically(true);
+    item->setAcceptHoverEvents(true);
+    item->setAcceptTouchEvents(true);
+    item->setAcceptedMouseButtons(Qt::AllButtons);
+}
+
+} // namespace
+
+void SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer)
+{
+    s_nextDocumentUuid = uuid;
+    s_pNextDocumentRenderer = renderer;
+}
+
+void SetMaterialPreviewRenderer(ICoreRenderer* renderer)
+{
+    s_pMaterialPreviewRenderer = renderer;
+}
+
+void RegisterViewportItemTypes()
+{
+    qmlRegisterType<FbItem>("FbItem", 1, 0, "FbItem");
+    qmlRegisterType<MaterialPreviewItem>("MaterialPreviewItem", 1, 0, "MaterialPreviewItem");
+}
+
+FbItem::FbItem(QQuickItem* parent)
+    : QQuickFramebufferObject(parent)
+    , m_sUuid(s_nextDocumentUuid)
+    , m_pRenderer(s_pNextDocumentRenderer)
+{
+    LogInformation() << "new" << Address(this) << m_sUuid << Address(m_pRenderer);
+    SetUpItem(this);
+}
+
+FbItem::~FbItem()
+{
+    LogInformation() << "delete" << Address(this) << Address(m_pRenderer);
+}
+
+QQuickFramebufferObject::Renderer* FbItem::createRenderer() const
+{
+    return MakeItemRenderer(m_pRenderer);
+}
+
+void FbItem::mousePressEvent(QMouseEvent* event)
+{
+    forceActiveFocus();
+    if (m_pRenderer)
+        m_pRenderer->MousePressEvent(event);
+    event->accept();
+}
+
+void FbItem::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pRenderer)
+        m_pRenderer->MouseMoveEvent(event);
+    event->accept();
+}
+
+void FbItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pRenderer)
+        m_pRenderer->MouseReleaseEvent(event);
+    event->accept();
+}
+
+void FbItem::wheelEvent(QWheelEvent* event)
+{
+    if (m_pRenderer)
+        m_pRenderer->WheelEvent(event);
+    event->accept();
+}
+
+void FbItem::hoverMoveEvent(QHoverEvent* event)
+{
+    if (m_pRenderer)
+        m_pRenderer->HoverMoveEvent(event);
+}
+
+MaterialPreviewItem::MaterialPreviewItem(QQuickItem* parent)
+    : QQuickFramebufferObject(parent)
+    , m_pRenderer(s_pMaterialPreviewRenderer)
+{
+    LogInformation() << "new" << Address(this) << Address(m_pRenderer);
+    SetUpItem(this);
+}
+
+MaterialPreviewItem::~MaterialPreviewItem()
+{
+    LogInformation() << "delete" << Address(this) << Address(m_pRenderer);
+}
+
+QQuickFramebufferObject::Renderer* MaterialPreviewItem::createRenderer() const
+{
+    return MakeItemRenderer(m_pRenderer);
+}

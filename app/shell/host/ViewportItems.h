@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QQuickFramebufferObject>
+#include <QString>
+
+class ICoreRenderer;
+
+// The Qt Quick items that show a core instance's renderer. QML makes them, so they take their renderer from
+// process-wide slots that the main view fills just before the QML that makes one runs. Neither item owns its
+// renderer: Qt Quick gets a fresh item renderer from it (ICoreRenderer::CreateItemRenderer), which may outlive
+// both. GUI thread.
+
+// Read by the next FbItem constructed.
+void SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer);
+// Read by every MaterialPreviewItem constructed from now on.
+void SetMaterialPreviewRenderer(ICoreRenderer* renderer);
+// "FbItem" 1.0 and "MaterialPreviewItem" 1.0, each module named after its type.
+void RegisterViewportItemTypes();
+
+// The viewport of one document tab: forwards the pointer and wheel input to its renderer.
+class FbItem : public QQuickFramebufferObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString uuid READ GetUuid CONSTANT)
+
+public:
+    explicit FbItem(QQuickItem* parent = nullptr);
+    ~FbItem() override;
+
+    const QString& GetUuid() const { return m_sUuid; }
+    Renderer* createRenderer() const override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+
+private:
+    const QString m_sUuid;
+    ICoreRenderer* const m_pRenderer;
+};
+
+// The material panel's preview ball. It has no meta-object of its own, so QML sees only the base type.
+class MaterialPreviewItem : public QQuickFramebufferObject
+{
+public:
+    explicit MaterialPreviewItem(QQuickItem* parent = nullptr);
+    ~MaterialPreviewItem() override;
+
+    Renderer* createRenderer() const override;
+
+private:
+    ICoreRenderer* const m_pRenderer;
+};
