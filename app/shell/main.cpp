@@ -1,8 +1,12 @@
+#include "MainWindow.h"
 #include "RunMivo.h"
+#include "host/MainWidget.h"
 
 #include "app/Application.h"
 
 int main(int argc, char** argv)
 {
+    MainWindow::SetMainViewFactory(
+        [](MainWindow* window, IApplicationContext* context) { return new MainWidget(window, context); });
     return RunMivo(argc, argv, &Application::CheckHardware);
 }

@@ -1,0 +1,2 @@
+#include "AboutDialog.h"
+void ShowAboutDialog(QWidget*) {}

@@ -1,0 +1,274 @@
+#include "MainWidget.h"
+
+#include "ContextMenu.h"
+#include "ContextPublication.h"
+#include "DocumentTab.h"
+#include "Exceptions.h"
+#include "IApplicationContext.h"
+#include "ICoreInstance.h"
+#include "ICoreRenderer.h"
+#include "ISettings.h"
+#include "LibraryCollection.h"
+#include "Loggers.h"
+#include "MaterialInfo.h"
+#include "McpServer.h"
+#include "PreviewScenes.h"
+#include "ViewportItems.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMessageBox>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+constexpr quint16 DefaultMcpPort = 3333;
+
+// The library folders and the files each lists; the names of its two models start with the prefix.
+struct sLibrary
+{
+    const char* prefix;
+    const char* folder;
+    QStringList filters;
+};
+
+const sLibrary Libraries[] = {
+    {"materials", "mivo:///Library/Materials", {"*.mivoMaterial"}},
+    {"environments", "mivo:///Library/Environments", {"*.exr", "*.hdr"}},
+    {"textures", "mivo:///Library/Textures", {"*.jpg", "*.png"}},
+    {"shapes", "mivo:///Library/Shapes", {"*.mivoScene"}},
+};
+
+// Published as null objects at construction; their owners set them later.
+const char* const LaterProperties[] = {
+    "sceneTreePresenter", "sceneTreeModel", "sceneModel", "materialsList", "materialPresenter", "materialModel",
+    "cameraModel", "nodeModel", "animationsList", "animationPresenter", "currentAnimation", "snapshotsList",
+    "snapshotPresenter", "calloutStylePresenter", "calloutStylesList", "fitToViewModel", "editNormalsModel",
+    "uvMappingModel", "pivotParamsModel", "polygonReductionModel", "lightmapModel", "exportPresenter",
+    "exportParams", "exportTemplates", "exportTextures", "metadataPresenter", "resManagerPresenter",
+    "appSettingsPresenter", "editScriptPresenter", "startupAnimationsPresenter",
+};
+
+void CheckActionOf(QActionGroup* group, int index)
+{
+    if (!group)
+        return;
+    const QList<QAction*> actions = group->actions();
+    if (index >= 0 && index < actions.size())
+        actions[index]->setChecked(true);
+}
+
+} // namespace
+
+MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
+    : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context)
+{
+    m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
+    RegisterViewportItemTypes();
+
+    QQmlContext* root = rootContext();
+    root->setContextProperty(QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(quickWindow()));
+    root->setContextProperty(QStringLiteral("presenter"), QVariant::fromValue<QObject*>(this));
+    for (const sLibrary& library : Libraries) {
+        const QString folder = context->GetFullResourcePath(QLatin1String(library.folder)).replace('\\', '/');
+        m_collections.push_back(std::make_unique<LibraryCollection>(folder, library.filters));
+        const QString prefix = QLatin1String(library.prefix);
+        root->setContextProperty(prefix + "DataModel",
+                                 QVariant::fromValue<QObject*>(m_collections.back()->GetDataModel()));
+        root->setContextProperty(prefix + "TreeModel",
+                                 QVariant::fromValue<QObject*>(m_collections.back()->GetTreeModel()));
+    }
+    for (const char* name : LaterProperties)
+        root->setContextProperty(QLatin1String(name), ContextPublication::NullObject());
+
+    initMaterialPreview();
+
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setResizeMode(QQuickWidget::SizeRootObjectToView);
+    setSource(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    for (const QQmlError& error : errors())
+        LogError() << error.toString();
+
+    CreateMenus();
+
+    m_pMcpServer = new McpServer(this);
+    m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
+}
+
+MainWidget::~MainWidget()
+{
+    if (m_pMcpServer)
+        m_pMcpServer->Stop();
+    // A quit that bypassed the window's close event leaves documents open: their renderers go before the QML that
+    // shows them would ask for another frame.
+    while (!m_tabs.empty()) {
+        std::unique_ptr<DocumentTab> tab = std::move(m_tabs.back());
+        m_tabs.pop_back();
+        if (tab.get() == m_pCurrentTab) {
+            m_pCurrentTab = nullptr;
+            m_pCurrentScene = nullptr;
+        }
+        DestroyTab(std::move(tab));
+    }
+    delete m_pMcpServer;
+    m_pMcpServer = nullptr;
+    m_pMaterialPreviewDocument.reset();
+    m_pRightPanelGroup.reset();
+    m_pLeftPanelGroup.reset();
+    while (!m_collections.empty())
+        m_collections.pop_back();
+}
+
+quint16 MainWidget::McpPort(const QVariant& setting)
+{
+    bool isNumber = false;
+    const int port = setting.toString().toInt(&isNumber);
+    return isNumber && port >= 1 && port <= 65535 ? static_cast<quint16>(port) : DefaultMcpPort;
+}
+
+LibraryCollection* MainWidget::GetLibraryCollection(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_collections.size()) ? m_collections[index].get() : nullptr;
+}
+
+DocumentTab* MainWidget::GetTab(int index) const
+{
+    return index >= 0 && index < GetTabCount() ? m_tabs[index].get() : nullptr;
+}
+
+bool MainWidget::Guarded(const std::function<void()>& step)
+{
+    QString error;
+    try {
+        step();
+        return true;
+    } catch (const Exception& exception) {
+        error = exception.GetErrorText();
+    } catch (const std::exception& exception) {
+        error = QString::fromLocal8Bit(exception.what());
+    }
+    LogError() << error;
+    ShowWarning(error);
+    return false;
+}
+
+void MainWidget::ShowWarning(const QString& text)
+{
+    QMessageBox::warning(this, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+void MainWidget::CallRoot(const char* function, const QVariantList& arguments)
+{
+    QObject* root = rootObject();
+    if (!root)
+        return;
+    QVariant result;
+    QGenericArgument args[4];
+    for (int i = 0; i < arguments.size() && i < 4; ++i)
+        args[i] = Q_ARG(QVariant, arguments[i]);
+    QMetaObject::invokeMethod(root, function, Q_RETURN_ARG(QVariant, result), args[0], args[1], args[2], args[3]);
+}
+
+void MainWidget::initMaterialPreview()
+{
+    if (!m_pMaterialPreviewDocument)
+        return;
+    m_pMaterialPreviewRenderer =
+        m_pMaterialPreviewDocument->GetRenderer(static_cast<float>(devicePixelRatioF()), true);
+    SetMaterialPreviewRenderer(m_pMaterialPreviewRenderer);
+    m_previewScenes = ListPreviewScenes(m_pContext->GetResourcesFolder().absolutePath());
+    const QString stored =
+        m_pContext->GetSettings()->GetValue(QStringLiteral("materialPreview"), QString()).toString();
+    setMaterialPreviewScene(ChoosePreviewScene(m_previewScenes, stored));
+}
+
+void MainWidget::setMaterialPreviewScene(const QString& name)
+{
+    m_sMaterialPreviewScene = name;
+    m_pContext->GetSettings()->SetValue(QStringLiteral("materialPreview"), name);
+    if (m_pMaterialPreviewDocument) {
+        // An unreadable preview scene only leaves the preview empty.
+        try {
+            sLoadingOptions options;
+            options.wait = true;
+            m_pMaterialPreviewDocument->LoadScene(QStringLiteral("mivo:///Preview/%1.mivoScene").arg(name),
+                                                  options);
+        } catch (const Exception& exception) {
+            LogWarning() << exception.GetErrorText();
+        }
+    }
+    if (m_pCurrentTab && m_pCurrentTab->GetMaterialPresenter())
+        m_pCurrentTab->GetMaterialPresenter()->UpdatePreviewMaterial();
+    emit materialPreviewSceneChanged();
+}
+
+int MainWidget::getGizmo() const
+{
+    if (!m_pCurrentTab || !m_pCurrentTab->GetRenderer())
+        return -1;
+    return m_pCurrentTab->GetRenderer()->GetGizmoMode();
+}
+
+void MainWidget::setGizmo(int mode)
+{
+    if (!m_pCurrentTab || !m_pCurrentTab->GetRenderer())
+        return;
+    m_pCurrentTab->GetRenderer()->SetGizmoMode(mode);
+    CheckActionOf(m_pModeGroup, mode);
+    emit gizmoChanged();
+}
+
+void MainWidget::onLeftTabActivated(int index)
+{
+    CheckActionOf(m_pLeftPanelGroup.get(), index);
+}
+
+void MainWidget::onRightTabActivated(int index)
+{
+    CheckActionOf(m_pRightPanelGroup.get(), index);
+}
+
+void MainWidget::ActivateLeftPanel(int index)
+{
+    CallRoot("activateLeftTab", {index});
+}
+
+void MainWidget::ActivateRightPanel(int index)
+{
+    CallRoot("activateRightTab", {index});
+}
+
+void MainWidget::onScriptEditor()
+{
+    if (m_pCurrentScene)
+        CallRoot("runScriptEditor");
+}
+
+// Drag and drop arrive with the viewport input; until then no drag is accepted.
+bool MainWidget::onDragEntered(float, float, QString, bool)
+{
+    return false;
+}
+
+bool MainWidget::onDragPositionChanged(float, float, QString, bool)
+{
+    return false;
+}
+
+bool MainWidget::onDropped(float, float, QString, bool)
+{
+    return false;
+}
+
+// The tool windows come later; until then these do nothing.
+void MainWidget::onCalloutStyleEditor() {}
+void MainWidget::onExportGeometry() {}
+void MainWidget::onFileCollectResources() {}
+void MainWidget::fixTransparency() {}
+
+void MainWidget::showPopupMenu(int x, int y, QJSValue items)
+{
+    Guarded([&] { ShowContextMenu(QPoint(x, y), items); });
+}

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "MainView.h"
+
+#include <QJSValue>
+#include <QPointer>
+#include <QQuickWidget>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "IScene.h"
+
+class DocumentTab;
+class IApplicationContext;
+class ICoreInstance;
+class ICoreRenderer;
+class LibraryCollection;
+class McpServer;
+class QAction;
+class QActionGroup;
+class QMenu;
+
+// The main window's central widget: shows "qrc:/qml/Main.qml" and is the one object through which the QML user
+// interface talks to the program (context property "presenter"). It owns the open documents (one DocumentTab
+// each), the library collections, the material-preview document and the MCP server, builds the menu bar and keeps
+// the menus, the selection flags and the undo state in step with the current document. GUI thread.
+//
+// Every slot, invokable and menu handler is a boundary: an exception thrown by a core call is logged as an error
+// and shown in an "Error" box instead of reaching the event loop.
+class MainWidget : public QQuickWidget, public MainView
+{
+    Q_OBJECT
+    Q_PROPERTY(int gizmo READ getGizmo WRITE setGizmo NOTIFY gizmoChanged)
+    Q_PROPERTY(bool hasSelection READ getHasSelection WRITE setHasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasNodeSelection READ getHasNodeSelection WRITE setHasNodeSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasGeomSelection READ getHasGeomSelection WRITE setHasGeomSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasCommonNodeSelection READ getHasCommonNodeSelection WRITE setHasCommonNodeSelection NOTIFY
+                   selectionChanged)
+    Q_PROPERTY(bool hasCopiedNodes READ getHasCopiedNodes WRITE setHasCopiedNodes NOTIFY clipboardChanged)
+    Q_PROPERTY(bool canCombineMeshes READ getCanCombineMeshes WRITE setCanCombineMeshes NOTIFY selectionChanged)
+    Q_PROPERTY(bool canGroupSelected READ getCanGroupSelected WRITE setCanGroupSelected NOTIFY selectionChanged)
+    Q_PROPERTY(bool canOpenMetadataEditor READ getCanOpenMetadataEditor WRITE setCanOpenMetadataEditor NOTIFY
+                   selectionChanged)
+    Q_PROPERTY(bool undoEnabled READ getUndoEnabled NOTIFY undoChanged)
+    Q_PROPERTY(bool redoEnabled READ getRedoEnabled NOTIFY undoChanged)
+    Q_PROPERTY(QString materialPreviewScene READ getMaterialPreviewScene WRITE setMaterialPreviewScene NOTIFY
+                   materialPreviewSceneChanged)
+    Q_PROPERTY(QStringList previewScenes READ getPreviewScenes CONSTANT)
+
+public:
+    // The parent is the main window (title, modified mark, menu bar, box parent); the context must outlive the
+    // widget.
+    MainWidget(QWidget* parent, IApplicationContext* context);
+    // Closes without a question the documents still open (a quit that bypassed the window's close event).
+    ~MainWidget() override;
+
+    // MainView
+    bool openFile(const QString& path, bool asynchronous) override;
+    bool importFile(const QString& fileName) override;
+    bool CloseAllDocuments() override;
+    QWidget* widget() override { return this; }
+
+    // Makes the tab at the index current, or none outside the list.
+    void onTabChanged(int index);
+    // Saves the current document through a temporary file that replaces the target once written. Asks for a name
+    // when there is none, when saveAs is set or the suffix is not exactly "mivoScene". False when the user
+    // cancelled; true otherwise, also without a current document.
+    bool saveFile(const QString& path, bool saveAs);
+    // Puts the path at the front of the "recentFiles" setting (at most 50); nothing for an internal resource or,
+    // with checkExists, a missing file.
+    void addRecentFile(const QString& path, bool checkExists);
+
+    int getGizmo() const;
+    void setGizmo(int mode);
+    bool getHasSelection() const { return m_bHasSelection; }
+    void setHasSelection(bool value);
+    bool getHasNodeSelection() const { return m_bHasNodeSelection; }
+    void setHasNodeSelection(bool value);
+    bool getHasGeomSelection() const { return m_bHasGeomSelection; }
+    void setHasGeomSelection(bool value);
+    bool getHasCommonNodeSelection() const { return m_bHasCommonNodeSelection; }
+    void setHasCommonNodeSelection(bool value);
+    bool getHasCopiedNodes() const { return m_bHasCopiedNodes; }
+    void setHasCopiedNodes(bool value);
+    bool getCanCombineMeshes() const { return m_bCanCombineMeshes; }
+    void setCanCombineMeshes(bool value);
+    bool getCanGroupSelected() const { return m_bCanGroupSelected; }
+    void setCanGroupSelected(bool value);
+    bool getCanOpenMetadataEditor() const { return m_bCanOpenMetadataEditor; }
+    void setCanOpenMetadataEditor(bool value);
+    bool getUndoEnabled() const;
+    bool getRedoEnabled() const;
+    const QString& getMaterialPreviewScene() const { return m_sMaterialPreviewScene; }
+    // Stores the name under "materialPreview" and loads that preview scene, waiting for it.
+    void setMaterialPreviewScene(const QString& name);
+    const QStringList& getPreviewScenes() const { return m_previewScenes; }
+
+    // Read by tests and the window: the open documents and the current one.
+    int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
+    DocumentTab* GetTab(int index) const;
+    DocumentTab* GetCurrentTab() const { return m_pCurrentTab; }
+    IScene* GetCurrentScene() const { return m_pCurrentScene; }
+    ICoreInstance* GetMaterialPreviewDocument() const { return m_pMaterialPreviewDocument.get(); }
+    McpServer* GetMcpServer() const { return m_pMcpServer; }
+    LibraryCollection* GetLibraryCollection(int index) const;
+    // Checks the left or right panel group's action; called back by QML when the user switched a panel.
+    void ActivateLeftPanel(int index);
+    void ActivateRightPanel(int index);
+    // The port "mcpPort" asks for: 1 to 65535, else 3333.
+    static quint16 McpPort(const QVariant& setting);
+
+signals:
+    void gizmoChanged();
+    void undoChanged();
+    void selectionChanged();
+    void clipboardChanged();
+    void materialPreviewSceneChanged();
+
+public slots:
+    void onBeginProgress(const QString& operation);
+    void onUpdateProgress(float progress);
+    void onEndProgress();
+    void openRecent();
+    bool close();
+    void onExportGeometry();
+    void onFileCollectResources();
+    void onNodeChanged(const INode* node, eNodeChanged what);
+    void onSelectionChanged();
+    void onUndoChanged();
+    void onClipboardChanged();
+    void onScriptEditor();
+    void onCalloutStyleEditor();
+    void onHelpOpenSystemFolder();
+    void onHelpAbout();
+
+public:
+    Q_INVOKABLE void onLeftTabActivated(int index);
+    Q_INVOKABLE void onRightTabActivated(int index);
+    Q_INVOKABLE bool onDragEntered(float x, float y, QString url, bool tabBarArea);
+    Q_INVOKABLE bool onDragPositionChanged(float x, float y, QString url, bool tabBarArea);
+    Q_INVOKABLE bool onDropped(float x, float y, QString url, bool tabBarArea);
+    Q_INVOKABLE void activateTab(QString uuid);
+    Q_INVOKABLE void closeCurrentTab();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void putOnTheFloor();
+    Q_INVOKABLE void editCut();
+    Q_INVOKABLE void editCopy();
+    Q_INVOKABLE void editPaste();
+    Q_INVOKABLE void editDelete();
+    Q_INVOKABLE void editShowHide();
+    Q_INVOKABLE void extractMeshes();
+    Q_INVOKABLE void combineMeshes();
+    Q_INVOKABLE void groupSelected();
+    Q_INVOKABLE void setAnimationKeyframe();
+    Q_INVOKABLE void deleteAnimationKeyframe();
+    Q_INVOKABLE void copyAnimationKeyframe();
+    Q_INVOKABLE void pasteAnimationKeyframe();
+    Q_INVOKABLE bool canPasteAnimationKeyframe();
+    Q_INVOKABLE void fixTransparency();
+    Q_INVOKABLE void showPopupMenu(int x, int y, QJSValue items);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Runs a step at a boundary Qt or QML called: an exception is logged as an error and shown in the "Error" box.
+    bool Guarded(const std::function<void()>& step);
+    void ShowWarning(const QString& text);
+    // Calls a function of the QML root object; every argument a QVariant, the return value ignored.
+    void CallRoot(const char* function, const QVariantList& arguments = {});
+
+    void initMaterialPreview();
+    void CreateMenus();
+    void CreateFileMenu(QMenu* menu);
+    void CreateEditMenu(QMenu* menu);
+    void CreateSceneMenu(QMenu* menu);
+    void CreateToolsMenu(QMenu* menu);
+    void CreateViewMenu(QMenu* menu);
+    void CreateNavigateMenu(QMenu* menu);
+    void CreateHelpMenu(QMenu* menu);
+    void OpenWithDialog();
+    void ImportWithDialog();
+    QString AskModelFile(const QString& caption);
+    void UpdateTabNavigation();
+
+    bool OpenFile(const QString& path, bool asynchronous);
+    DocumentTab* FindTab(const QString& uuid) const;
+    int IndexOfTab(const DocumentTab* tab) const;
+    // Builds the tab's presenters once its first load has ended (at once for a new document), attaching them when
+    // the tab is current.
+    void BuildPresenters(DocumentTab* tab);
+    void AttachPresenters(DocumentTab* tab);
+    void DetachPresenters(DocumentTab* tab);
+    bool SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait);
+    // Replaces the tab's target with its written temporary file; nothing without a pending save.
+    void CompleteSave(DocumentTab* tab);
+    void onSceneLoadingDone(DocumentTab* tab);
+    void onSceneLoadingError(DocumentTab* tab, const QString& error);
+    void onSceneSavingDone(DocumentTab* tab);
+    void onSceneSavingError(DocumentTab* tab, const QString& error);
+    bool CloseCurrent(bool ask);
+    void DestroyTab(std::unique_ptr<DocumentTab> tab);
+
+    void UpdateShowHideText();
+    void ScheduleShowHideText();
+    void updateCurrentCalloutStyle();
+    void PublishNodeModel();
+    // The current scene's selected nodes whose kind is plain or mesh node, in selection order.
+    std::vector<INode*> CommonSelectedNodes() const;
+    void SetFlag(bool& flag, bool value, void (MainWidget::*notify)());
+
+    QWidget* m_pMainWindow;
+    IApplicationContext* m_pContext;
+    std::vector<std::unique_ptr<LibraryCollection>> m_collections;
+    std::unique_ptr<ICoreInstance> m_pMaterialPreviewDocument;
+    ICoreRenderer* m_pMaterialPreviewRenderer = nullptr;
+    McpServer* m_pMcpServer = nullptr;
+    QString m_sMaterialPreviewScene;
+    QStringList m_previewScenes;
+    std::vector<std::unique_ptr<DocumentTab>> m_tabs;
+    DocumentTab* m_pCurrentTab = nullptr;
+    IScene* m_pCurrentScene = nullptr;
+
+    bool m_bHasSelection = false;
+    bool m_bHasNodeSelection = false;
+    bool m_bHasGeomSelection = false;
+    bool m_bHasCommonNodeSelection = false;
+    bool m_bHasCopiedNodes = false;
+    bool m_bCanCombineMeshes = false;
+    bool m_bCanGroupSelected = false;
+    bool m_bCanOpenMetadataEditor = false;
+    bool m_bShowHideTextPending = false;
+
+    // The menu bar owns the actions and menus; it outlives the widget.
+    QAction* m_pImportAction = nullptr;
+    QAction* m_pSaveAction = nullptr;
+    QAction* m_pSaveAsAction = nullptr;
+    QAction* m_pCloseAction = nullptr;
+    QAction* m_pExportHtmlAction = nullptr;
+    QAction* m_pExportGeometryAction = nullptr;
+    QAction* m_pCollectResourcesAction = nullptr;
+    QAction* m_pUndoAction = nullptr;
+    QAction* m_pRedoAction = nullptr;
+    QAction* m_pCutAction = nullptr;
+    QAction* m_pCopyAction = nullptr;
+    QAction* m_pPasteAction = nullptr;
+    QAction* m_pDeleteAction = nullptr;
+    QAction* m_pShowHideAction = nullptr;
+    QActionGroup* m_pModeGroup = nullptr;
+    QAction* m_pExtractAction = nullptr;
+    QAction* m_pCombineAction = nullptr;
+    QAction* m_pGroupAction = nullptr;
+    QAction* m_pScriptEditorAction = nullptr;
+    QAction* m_pCalloutStyleEditorAction = nullptr;
+    QAction* m_pFitToViewAction = nullptr;
+    QAction* m_pPutOnTheFloorAction = nullptr;
+    QAction* m_pUVMappingAction = nullptr;
+    QAction* m_pEditNormalsAction = nullptr;
+    QAction* m_pEditPivotAction = nullptr;
+    QAction* m_pFixTransparencyAction = nullptr;
+    QAction* m_pOptimizeGeometryAction = nullptr;
+    QAction* m_pReloadImagesAction = nullptr;
+    QAction* m_pResourceManagerAction = nullptr;
+    QMenu* m_pDebugMenu = nullptr;
+    QAction* m_pWireframeAction = nullptr;
+    QAction* m_pNormalsAction = nullptr;
+    std::unique_ptr<QActionGroup> m_pLeftPanelGroup;
+    std::unique_ptr<QActionGroup> m_pRightPanelGroup;
+    QMenu* m_pNavigateMenu = nullptr;
+    QAction* m_pPreviousTabAction = nullptr;
+    QAction* m_pNextTabAction = nullptr;
+    QMenu* m_pRecentMenu = nullptr;
+};

@@ -1,0 +1,525 @@
+// Opening, switching, saving, importing, closing and activating documents.
+#include "MainWidget.h"
+
+#include "DocumentTab.h"
+#include "Exceptions.h"
+#include "IApplicationContext.h"
+#include "ICoreInstance.h"
+#include "ICoreRenderer.h"
+#include "INode.h"
+#include "ISettings.h"
+#include "Loggers.h"
+#include "MainWindow.h"
+#include "MsgBox.h"
+#include "SaveDialog.h"
+#include "ViewportItems.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QQmlContext>
+#include <QUndoStack>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString NativeSuffix = QStringLiteral("mivoScene");
+const QString RecentFilesKey = QStringLiteral("recentFiles");
+constexpr int MaxRecentFiles = 50;
+
+// "a/house.mivoScene" is first written as "a/house~tmp.mivoScene".
+QString TemporaryPath(const QString& target)
+{
+    QString temporary = target;
+    const int dot = temporary.lastIndexOf('.');
+    return dot < 0 ? temporary + "~tmp" : temporary.insert(dot, QStringLiteral("~tmp"));
+}
+
+MainWindow* AsMainWindow(QWidget* widget)
+{
+    return qobject_cast<MainWindow*>(widget);
+}
+
+} // namespace
+
+DocumentTab* MainWidget::FindTab(const QString& uuid) const
+{
+    for (const std::unique_ptr<DocumentTab>& tab : m_tabs) {
+        if (tab->GetUuid() == uuid)
+            return tab.get();
+    }
+    return nullptr;
+}
+
+int MainWidget::IndexOfTab(const DocumentTab* tab) const
+{
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs[i].get() == tab)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void MainWidget::UpdateTabNavigation()
+{
+    const bool several = m_tabs.size() > 1;
+    if (m_pPreviousTabAction)
+        m_pPreviousTabAction->setEnabled(several);
+    if (m_pNextTabAction)
+        m_pNextTabAction->setEnabled(several);
+}
+
+bool MainWidget::openFile(const QString& path, bool asynchronous)
+{
+    bool result = false;
+    Guarded([&] { result = OpenFile(path, asynchronous); });
+    return result;
+}
+
+bool MainWidget::OpenFile(const QString& path, bool asynchronous)
+{
+    LogInformation() << "openFile" << path;
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        ISettings* settings = m_pContext->GetSettings();
+        QStringList recent = settings->GetValue(RecentFilesKey, QStringList()).toStringList();
+        if (recent.removeOne(path))
+            settings->SetValue(RecentFilesKey, recent);
+        ShowWarning(QStringLiteral("Unable to open file\n%1").arg(path));
+        return false;
+    }
+
+    QSharedPointer<ICoreInstance> document(m_pContext->CreateCoreInstance());
+    if (!document || !document->GetScene())
+        return false;
+    const QString uuid = QUuid::createUuid().toString();
+    ICoreRenderer* renderer = document->GetRenderer(static_cast<float>(devicePixelRatioF()), false);
+    auto tab = std::make_unique<DocumentTab>(document, renderer, uuid);
+    if (!path.isEmpty() && !m_pContext->IsInternalResource(path)) {
+        tab->SetTitle(QFileInfo(path).completeBaseName());
+        tab->SetFilePath(path);
+    } else {
+        tab->SetTitle(QStringLiteral("Untitled"));
+    }
+
+    if (m_pNavigateMenu) {
+        QAction* action = m_pNavigateMenu->addAction(tab->GetTitle());
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, uuid] { CallRoot("setCurrentTab", {uuid}); });
+        tab->SetNavigateAction(action);
+    }
+    DocumentTab* added = tab.get();
+    m_tabs.push_back(std::move(tab));
+    // A new document is complete at once; a file's presenters wait for its load to end.
+    if (path.isEmpty())
+        BuildPresenters(added);
+    UpdateTabNavigation();
+
+    // QML makes the tab's viewport item inside createTab, and the item makes its document current.
+    SetNextDocumentItem(uuid, renderer);
+    CallRoot("createTab", {added->GetTitle()});
+
+    ICoreInstance* core = document.data();
+    // Each document reports to its own tab, looked up by uuid since the tab may have closed.
+    auto forTab = [this, uuid](void (MainWidget::*handler)(DocumentTab*)) {
+        return [this, uuid, handler] {
+            if (DocumentTab* target = FindTab(uuid))
+                Guarded([&] { (this->*handler)(target); });
+        };
+    };
+    auto forTabText = [this, uuid](void (MainWidget::*handler)(DocumentTab*, const QString&)) {
+        return [this, uuid, handler](const QString& text) {
+            if (DocumentTab* target = FindTab(uuid))
+                Guarded([&] { (this->*handler)(target, text); });
+        };
+    };
+    connect(core, &ICoreInstance::beginProgress, this, &MainWidget::onBeginProgress);
+    connect(core, &ICoreInstance::updateProgress, this, &MainWidget::onUpdateProgress);
+    connect(core, &ICoreInstance::endProgress, this, &MainWidget::onEndProgress);
+    connect(core, &ICoreInstance::sceneLoadingDone, core, forTab(&MainWidget::onSceneLoadingDone));
+    connect(core, &ICoreInstance::sceneSavingDone, core, forTab(&MainWidget::onSceneSavingDone));
+    connect(core, &ICoreInstance::sceneLoadingError, core, forTabText(&MainWidget::onSceneLoadingError));
+    connect(core, &ICoreInstance::sceneSavingError, core, forTabText(&MainWidget::onSceneSavingError));
+
+    if (path.isEmpty())
+        return false;
+    addRecentFile(path, true);
+    sLoadingOptions options;
+    options.wait = !asynchronous;
+    options.load = true;
+    const bool loaded = core->LoadScene(path, options);
+    if (options.wait) {
+        if (DocumentTab* target = FindTab(uuid))
+            BuildPresenters(target);
+    }
+    return loaded;
+}
+
+void MainWidget::BuildPresenters(DocumentTab* tab)
+{
+    if (tab->HasPresenters())
+        return;
+    tab->MakePresenters(m_pMaterialPreviewDocument.get(), m_pMaterialPreviewRenderer);
+    if (tab == m_pCurrentTab) {
+        AttachPresenters(tab);
+        onSelectionChanged();
+    }
+}
+
+void MainWidget::AttachPresenters(DocumentTab* tab)
+{
+    tab->AttachPresenters(rootContext(), rootObject());
+}
+
+void MainWidget::DetachPresenters(DocumentTab* tab)
+{
+    tab->DetachPresenters();
+}
+
+void MainWidget::onTabChanged(int index)
+{
+    LogInformation() << "onTabChanged" << QString::number(index);
+    if (m_pCurrentScene) {
+        disconnect(m_pCurrentScene, &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
+        disconnect(m_pCurrentScene, &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
+        if (QUndoStack* stack = m_pCurrentScene->GetUndoStack())
+            disconnect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
+    }
+    if (m_pCurrentTab) {
+        if (QAction* action = m_pCurrentTab->GetNavigateAction())
+            action->setChecked(false);
+        DetachPresenters(m_pCurrentTab);
+        if (m_pCurrentTab->GetRenderer())
+            m_pCurrentTab->GetRenderer()->SetActive(false);
+    }
+
+    m_pCurrentTab = GetTab(index);
+    m_pCurrentScene = m_pCurrentTab ? m_pCurrentTab->GetScene() : nullptr;
+    if (MainWindow* window = AsMainWindow(m_pMainWindow))
+        window->SetTitle(m_pCurrentTab ? m_pCurrentTab->GetFilePath() : QString(), !m_tabs.empty());
+
+    if (m_pCurrentTab) {
+        if (QAction* action = m_pCurrentTab->GetNavigateAction())
+            action->setChecked(true);
+        AttachPresenters(m_pCurrentTab);
+        if (ICoreRenderer* renderer = m_pCurrentTab->GetRenderer()) {
+            renderer->SetActive(true);
+            renderer->SetWireframeShown(m_pWireframeAction && m_pWireframeAction->isChecked());
+            renderer->SetNormalsShown(m_pNormalsAction && m_pNormalsAction->isChecked());
+        }
+    }
+
+    const bool hasScene = m_pCurrentScene != nullptr;
+    for (QAction* action : {m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction,
+                            m_pExportGeometryAction, m_pCollectResourcesAction, m_pScriptEditorAction,
+                            m_pCalloutStyleEditorAction, m_pFitToViewAction, m_pReloadImagesAction,
+                            m_pResourceManagerAction}) {
+        if (action)
+            action->setEnabled(hasScene);
+    }
+    if (m_pModeGroup)
+        m_pModeGroup->setEnabled(hasScene);
+    if (m_pDebugMenu)
+        m_pDebugMenu->setEnabled(hasScene);
+
+    // The renderer call is skipped for a tab without one, as setGizmo does.
+    setGizmo(m_pCurrentTab && m_pCurrentTab->GetRenderer() ? m_pCurrentTab->GetRenderer()->GetGizmoMode() : 0);
+
+    if (m_pCurrentScene) {
+        connect(m_pCurrentScene, &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
+        connect(m_pCurrentScene, &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
+        if (QUndoStack* stack = m_pCurrentScene->GetUndoStack())
+            connect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
+    }
+    onSelectionChanged();
+    onClipboardChanged();
+    onUndoChanged();
+}
+
+bool MainWidget::saveFile(const QString& path, bool saveAs)
+{
+    bool result = false;
+    Guarded([&] { result = SaveTab(m_pCurrentTab, path, saveAs, false); });
+    return result;
+}
+
+bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait)
+{
+    QString target = path;
+    if (!target.isEmpty() && QFileInfo(target).suffix() != NativeSuffix) {
+        const QFileInfo info(target);
+        target = info.path() + "/" + info.completeBaseName() + "." + NativeSuffix;
+        saveAs = true;
+    }
+    if (target.isEmpty() || saveAs) {
+        MainWindow* window = AsMainWindow(m_pMainWindow);
+        SaveDialog dialog(m_pMainWindow, window ? window->GetFolderHistory() : std::weak_ptr<FolderHistory>());
+        dialog.AddFormat(QStringLiteral("Mivo files"), {NativeSuffix});
+        target = dialog.GetSaveFileName(QStringLiteral("Save As"), NativeSuffix, QString());
+        if (target.isEmpty())
+            return false;
+    }
+    LogInformation() << "Save file to" << target;
+    // The dialog ran an event loop, in which the tab may have closed.
+    if (!tab || IndexOfTab(tab) < 0)
+        return true;
+
+    tab->SetTitle(QFileInfo(target).completeBaseName());
+    tab->SetFilePath(target);
+    if (QAction* action = tab->GetNavigateAction())
+        action->setText(tab->GetTitle());
+    if (tab == m_pCurrentTab) {
+        if (MainWindow* window = AsMainWindow(m_pMainWindow))
+            window->SetTitle(target, !m_tabs.empty());
+        CallRoot("setTabTitle", {tab->GetTitle()});
+    }
+    addRecentFile(target, false);
+
+    const QString temporary = TemporaryPath(target);
+    LogInformation() << "Save target" << target << "temporary" << temporary;
+    tab->SetPendingSave({target, temporary, true});
+    sSavingOptions options;
+    options.wait = wait;
+    options.collectResources = false;
+    options.setFileName = true;
+    try {
+        tab->GetDocument()->SaveScene(temporary, options);
+    } catch (...) {
+        tab->ClearPendingSave();
+        throw;
+    }
+    if (wait)
+        CompleteSave(tab);
+    return true;
+}
+
+void MainWidget::CompleteSave(DocumentTab* tab)
+{
+    const sPendingSave* pending = tab->GetPendingSave();
+    if (!pending || !QFileInfo::exists(pending->temporary))
+        return;
+    const sPendingSave save = *pending;
+    tab->ClearPendingSave();
+    LogInformation() << "Scene saved to" << save.target << "(" << save.temporary << ")";
+    // rename() replaces the target in one step: there is never a moment without a document file.
+    if (std::rename(QFile::encodeName(save.temporary).constData(), QFile::encodeName(save.target).constData()) !=
+        0) {
+        LogError() << QStringLiteral("Can't rename '%1' to '%2': %3")
+                          .arg(save.temporary, save.target, QString::fromLocal8Bit(std::strerror(errno)));
+        ShowErrorMessage(QStringLiteral("Scene saving error"),
+                         QStringLiteral("Can't write file '%1'").arg(save.target), m_pMainWindow);
+        return;
+    }
+    if (save.clearUndo) {
+        if (IScene* scene = tab->GetScene()) {
+            if (QUndoStack* stack = scene->GetUndoStack())
+                stack->clear();
+        }
+    }
+    if (tab == m_pCurrentTab)
+        onUndoChanged();
+}
+
+void MainWidget::onSceneSavingDone(DocumentTab* tab)
+{
+    CompleteSave(tab);
+}
+
+void MainWidget::onSceneSavingError(DocumentTab* tab, const QString& error)
+{
+    LogInformation() << "Scene saving error:" << error;
+    tab->ClearPendingSave();
+}
+
+void MainWidget::onSceneLoadingDone(DocumentTab* tab)
+{
+    BuildPresenters(tab);
+    IScene* scene = tab->GetScene();
+    if (!scene || !scene->GetRootNode())
+        return;
+    INode* root = scene->GetRootNode();
+    if (root->GetChildCount(SceneElementAll) == 1)
+        scene->SetSelection({root->GetChild(0, SceneElementAll)}, 0);
+}
+
+void MainWidget::onSceneLoadingError(DocumentTab* tab, const QString& error)
+{
+    BuildPresenters(tab);
+    LogInformation() << "Scene loading error:" << error;
+    if (!error.isEmpty())
+        ShowErrorMessage(QStringLiteral("Scene loading error"), error, m_pMainWindow);
+}
+
+void MainWidget::onBeginProgress(const QString& operation)
+{
+    CallRoot("beginProgress", {operation});
+}
+
+void MainWidget::onUpdateProgress(float progress)
+{
+    CallRoot("updateProgress", {static_cast<double>(progress)});
+}
+
+void MainWidget::onEndProgress()
+{
+    CallRoot("endProgress");
+}
+
+void MainWidget::addRecentFile(const QString& path, bool checkExists)
+{
+    if (m_pContext->IsInternalResource(path) || (checkExists && !QFileInfo::exists(path)))
+        return;
+    ISettings* settings = m_pContext->GetSettings();
+    QStringList recent = settings->GetValue(RecentFilesKey, QStringList()).toStringList();
+    const int index = recent.indexOf(path);
+    if (index >= 0) {
+        recent.move(index, 0);
+    } else {
+        recent.prepend(path);
+        while (recent.size() > MaxRecentFiles)
+            recent.removeLast();
+    }
+    settings->SetValue(RecentFilesKey, recent);
+}
+
+void MainWidget::openRecent()
+{
+    if (!m_pRecentMenu)
+        return;
+    m_pRecentMenu->clear();
+    const QStringList recent = m_pContext->GetSettings()->GetValue(RecentFilesKey, QStringList()).toStringList();
+    for (const QString& path : recent) {
+        QAction* action = m_pRecentMenu->addAction(path);
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
+    }
+    m_pRecentMenu->addSeparator();
+    QAction* clear = m_pRecentMenu->addAction(QStringLiteral("Clear Menu"));
+    clear->setEnabled(!recent.isEmpty());
+    connect(clear, &QAction::triggered, this,
+            [this] { m_pContext->GetSettings()->SetValue(RecentFilesKey, QStringList()); });
+}
+
+bool MainWidget::importFile(const QString& fileName)
+{
+    LogInformation() << "importFile" << fileName;
+    if (!m_pCurrentTab || fileName.isEmpty() ||
+        (!QFileInfo::exists(fileName) && !m_pContext->IsInternalResource(fileName)))
+        return false;
+    bool result = false;
+    try {
+        sLoadingOptions options;
+        options.wait = true;
+        options.load = false;
+        result = m_pCurrentTab->GetDocument()->LoadScene(fileName, options);
+        addRecentFile(fileName, true);
+        setGizmo(1);
+    } catch (const Exception& exception) {
+        LogError() << exception.GetErrorText();
+        ShowWarning(exception.GetErrorText());
+        return false;
+    }
+    return result;
+}
+
+bool MainWidget::close()
+{
+    bool closed = false;
+    Guarded([&] { closed = CloseCurrent(true); });
+    return closed;
+}
+
+void MainWidget::closeCurrentTab()
+{
+    close();
+}
+
+bool MainWidget::CloseCurrent(bool ask)
+{
+    const int index = IndexOfTab(m_pCurrentTab);
+    if (index < 0)
+        return false;
+    DocumentTab* tab = m_pCurrentTab;
+    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+    if (ask && stack && !stack->isClean()) {
+        switch (AskSaveChanges(tab->GetTitle(), m_pMainWindow)) {
+        case ui::MsgBox::Cancel:
+            return false;
+        case ui::MsgBox::Yes:
+            // Waited: the document must not go before its save has ended.
+            try {
+                if (!SaveTab(tab, tab->GetFilePath(), false, true))
+                    return false;
+            } catch (const Exception& exception) {
+                ShowErrorMessage(QStringLiteral("Scene saving error"), exception.GetErrorText(), m_pMainWindow);
+                return false;
+            }
+            // The save's question ran an event loop in which the tab may have changed.
+            if (IndexOfTab(tab) < 0)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const int position = IndexOfTab(tab);
+    std::unique_ptr<DocumentTab> owned = std::move(m_tabs[position]);
+    if (QAction* action = owned->GetNavigateAction())
+        delete action;
+    m_tabs.erase(m_tabs.begin() + position);
+    if (m_pCurrentTab == owned.get())
+        onTabChanged(-1);
+    UpdateTabNavigation();
+    if (ICoreRenderer* renderer = owned->GetRenderer())
+        renderer->Detach();
+    // The QML tab and its item go before the document and its renderer.
+    CallRoot("removeCurrentTab");
+    DestroyTab(std::move(owned));
+    // QML normally shows another tab, whose item activates its document; if it did not, the first one is made
+    // current so that closing every document can go on.
+    if (!m_tabs.empty() && !m_pCurrentTab) {
+        onTabChanged(0);
+        CallRoot("setCurrentTab", {m_tabs.front()->GetUuid()});
+    }
+    return true;
+}
+
+void MainWidget::DestroyTab(std::unique_ptr<DocumentTab> tab)
+{
+    if (ICoreInstance* document = tab->GetDocument())
+        disconnect(document, nullptr, this, nullptr);
+    if (ICoreRenderer* renderer = tab->GetRenderer())
+        renderer->Detach();
+    tab.reset();
+}
+
+bool MainWidget::CloseAllDocuments()
+{
+    while (!m_tabs.empty()) {
+        if (!m_pCurrentTab)
+            onTabChanged(0);
+        if (!close())
+            return false;
+    }
+    return true;
+}
+
+void MainWidget::activateTab(QString uuid)
+{
+    int index = -1;
+    for (int i = 0; i < GetTabCount(); ++i) {
+        if (m_tabs[i]->GetUuid() == uuid) {
+            index = i;
+            break;
+        }
+    }
+    LogInformation() << "activateTab" << uuid << QString::number(index);
+    if (index >= 0)
+        Guarded([&] { onTabChanged(index); });
+}

@@ -1,0 +1,208 @@
+// The edit commands: clipboard, delete, visibility, grouping, meshes, the floor, undo and keyframes.
+#include "MainWidget.h"
+
+#include "IBooleanParameter.h"
+#include "IGeometry.h"
+#include "INode.h"
+#include "Loggers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QUndoStack>
+
+namespace {
+
+const QString CopiedNodesFormat = QStringLiteral("com.mivo3/copied-nodes");
+// Clipboard data may come from any process; beyond this no scene holds what it claims to.
+constexpr qint64 MaxPastedBytes = qint64(1) << 30;
+
+const QMimeData* ClipboardData()
+{
+    return QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
+} // namespace
+
+void MainWidget::onClipboardChanged()
+{
+    const QMimeData* clipboard = m_pCurrentScene ? ClipboardData() : nullptr;
+    m_bHasCopiedNodes = clipboard && clipboard->hasFormat(CopiedNodesFormat);
+    if (m_pPasteAction)
+        m_pPasteAction->setEnabled(m_bHasCopiedNodes);
+    emit clipboardChanged();
+}
+
+void MainWidget::editCopy()
+{
+    Guarded([this] {
+        if (!m_pCurrentScene)
+            return;
+        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
+        if (nodes.empty())
+            return;
+        auto* copied = new QMimeData;
+        copied->setData(CopiedNodesFormat, m_pCurrentScene->CopyNodes(nodes));
+        QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
+    });
+}
+
+void MainWidget::editCut()
+{
+    editCopy();
+    editDelete();
+}
+
+void MainWidget::editPaste()
+{
+    Guarded([this] {
+        const QMimeData* clipboard = m_pCurrentScene ? ClipboardData() : nullptr;
+        if (!clipboard || !clipboard->hasFormat(CopiedNodesFormat))
+            return;
+        const QByteArray bytes = clipboard->data(CopiedNodesFormat);
+        if (bytes.size() > MaxPastedBytes) {
+            LogWarning() << QStringLiteral("Clipboard data too large to paste: %1 bytes").arg(bytes.size());
+            return;
+        }
+        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
+        INode* target = nodes.size() == 1 ? nodes.front() : m_pCurrentScene->GetRootNode();
+        if (target)
+            target->PasteNodes(bytes);
+    });
+}
+
+void MainWidget::editDelete()
+{
+    Guarded([this] {
+        if (!m_pCurrentScene || m_pCurrentScene->GetSelection().empty())
+            return;
+        const std::set<ISceneElement*> selection = m_pCurrentScene->GetSelection();
+        m_pCurrentScene->DeleteElements(selection);
+    });
+}
+
+void MainWidget::editShowHide()
+{
+    Guarded([this] {
+        if (!m_pCurrentScene)
+            return;
+        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
+        if (nodes.empty())
+            return;
+        bool anyVisible = false;
+        for (INode* node : nodes) {
+            IBooleanParameter* visibility = node->GetVisibilityParameter();
+            if (visibility && visibility->GetValue()) {
+                anyVisible = true;
+                break;
+            }
+        }
+        m_pCurrentScene->SetNodesVisibility(nodes, !anyVisible);
+    });
+}
+
+void MainWidget::extractMeshes()
+{
+    Guarded([this] {
+        if (!m_pCurrentScene)
+            return;
+        const std::vector<IGeometry*> geometries = m_pCurrentScene->GetSelectedGeometries();
+        if (!geometries.empty())
+            m_pCurrentScene->ExtractMeshes(geometries, false, m_pCurrentScene->GetRootNode());
+    });
+}
+
+void MainWidget::combineMeshes()
+{
+    Guarded([this] {
+        if (!m_pCurrentScene)
+            return;
+        const std::vector<IGeometry*> geometries = m_pCurrentScene->GetSelectedGeometries();
+        if (geometries.empty())
+            return;
+        if (IGeometry* merged = m_pCurrentScene->MergeMeshes(geometries))
+            m_pCurrentScene->SetSelection({merged}, 0);
+    });
+}
+
+void MainWidget::putOnTheFloor()
+{
+    Guarded([this] {
+        const std::vector<INode*> nodes = CommonSelectedNodes();
+        if (!nodes.empty())
+            m_pCurrentScene->PutOnFloor(nodes);
+    });
+}
+
+void MainWidget::groupSelected()
+{
+    Guarded([this] {
+        const std::vector<INode*> nodes = CommonSelectedNodes();
+        if (!nodes.empty())
+            m_pCurrentScene->MoveNodes(nodes, nullptr, size_t(-1), QStringLiteral("Group"));
+    });
+}
+
+void MainWidget::undo()
+{
+    Guarded([this] {
+        QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+        if (!stack)
+            return;
+        const int index = stack->index() - 1;
+        LogInformation() << "Undo" << QString::number(index) << stack->text(index);
+        stack->undo();
+    });
+}
+
+void MainWidget::redo()
+{
+    Guarded([this] {
+        QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+        if (!stack)
+            return;
+        const int index = stack->index();
+        LogInformation() << "Redo" << QString::number(index) << stack->text(index);
+        stack->redo();
+    });
+}
+
+void MainWidget::setAnimationKeyframe()
+{
+    Guarded([this] {
+        if (m_pCurrentScene)
+            m_pCurrentScene->SetAnimationKeyframe();
+    });
+}
+
+void MainWidget::deleteAnimationKeyframe()
+{
+    Guarded([this] {
+        if (m_pCurrentScene)
+            m_pCurrentScene->DeleteAnimationKeyframe();
+    });
+}
+
+void MainWidget::copyAnimationKeyframe()
+{
+    Guarded([this] {
+        if (m_pCurrentScene)
+            m_pCurrentScene->CopyAnimationKeyframe();
+    });
+}
+
+void MainWidget::pasteAnimationKeyframe()
+{
+    Guarded([this] {
+        if (m_pCurrentScene)
+            m_pCurrentScene->PasteAnimationKeyframe();
+    });
+}
+
+bool MainWidget::canPasteAnimationKeyframe()
+{
+    bool result = false;
+    Guarded([&] { result = m_pCurrentScene && m_pCurrentScene->CanPasteAnimationKeyframe(); });
+    return result;
+}
