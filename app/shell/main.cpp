@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv)
 {
-    MainWindow::SetMainViewFactory(
-        [](MainWindow* window, IApplicationContext* context) { return new MainWidget(window, context); });
+    MainWindow::SetMainViewFactory([](MainWindow* window, IApplicationContext* context) {
+        return new MainWidget(window, context);
+    });
     return RunMivo(argc, argv, &Application::CheckHardware);
 }

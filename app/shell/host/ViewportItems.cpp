@@ -61,9 +61,7 @@ void RegisterViewportItemTypes()
 }
 
 FbItem::FbItem(QQuickItem* parent)
-    : QQuickFramebufferObject(parent)
-    , m_sUuid(s_nextDocumentUuid)
-    , m_pRenderer(s_pNextDocumentRenderer)
+    : QQuickFramebufferObject(parent), m_sUuid(s_nextDocumentUuid), m_pRenderer(s_pNextDocumentRenderer)
 {
     LogInformation() << "new" << Address(this) << m_sUuid << Address(m_pRenderer);
     SetUpItem(this);
@@ -115,8 +113,7 @@ void FbItem::hoverMoveEvent(QHoverEvent* event)
 }
 
 MaterialPreviewItem::MaterialPreviewItem(QQuickItem* parent)
-    : QQuickFramebufferObject(parent)
-    , m_pRenderer(s_pMaterialPreviewRenderer)
+    : QQuickFramebufferObject(parent), m_pRenderer(s_pMaterialPreviewRenderer)
 {
     LogInformation() << "new" << Address(this) << Address(m_pRenderer);
     SetUpItem(this);
