@@ -43,12 +43,21 @@ const sLibrary Libraries[] = {
 
 // Published as null objects at construction; their owners set them later.
 const char* const LaterProperties[] = {
-    "sceneTreePresenter", "sceneTreeModel", "sceneModel", "materialsList", "materialPresenter", "materialModel",
-    "cameraModel", "nodeModel", "animationsList", "animationPresenter", "currentAnimation", "snapshotsList",
-    "snapshotPresenter", "calloutStylePresenter", "calloutStylesList", "fitToViewModel", "editNormalsModel",
-    "uvMappingModel", "pivotParamsModel", "polygonReductionModel", "lightmapModel", "exportPresenter",
-    "exportParams", "exportTemplates", "exportTextures", "metadataPresenter", "resManagerPresenter",
-    "appSettingsPresenter", "editScriptPresenter", "startupAnimationsPresenter",
+    "sceneTreePresenter",  "sceneTreeModel",
+    "sceneModel",          "materialsList",
+    "materialPresenter",   "materialModel",
+    "cameraModel",         "nodeModel",
+    "animationsList",      "animationPresenter",
+    "currentAnimation",    "snapshotsList",
+    "snapshotPresenter",   "calloutStylePresenter",
+    "calloutStylesList",   "fitToViewModel",
+    "editNormalsModel",    "uvMappingModel",
+    "pivotParamsModel",    "polygonReductionModel",
+    "lightmapModel",       "exportPresenter",
+    "exportParams",        "exportTemplates",
+    "exportTextures",      "metadataPresenter",
+    "resManagerPresenter", "appSettingsPresenter",
+    "editScriptPresenter", "startupAnimationsPresenter",
 };
 
 void CheckActionOf(QActionGroup* group, int index)
@@ -175,12 +184,10 @@ void MainWidget::initMaterialPreview()
 {
     if (!m_pMaterialPreviewDocument)
         return;
-    m_pMaterialPreviewRenderer =
-        m_pMaterialPreviewDocument->GetRenderer(static_cast<float>(devicePixelRatioF()), true);
+    m_pMaterialPreviewRenderer = m_pMaterialPreviewDocument->GetRenderer(static_cast<float>(devicePixelRatioF()), true);
     SetMaterialPreviewRenderer(m_pMaterialPreviewRenderer);
     m_previewScenes = ListPreviewScenes(m_pContext->GetResourcesFolder().absolutePath());
-    const QString stored =
-        m_pContext->GetSettings()->GetValue(QStringLiteral("materialPreview"), QString()).toString();
+    const QString stored = m_pContext->GetSettings()->GetValue(QStringLiteral("materialPreview"), QString()).toString();
     setMaterialPreviewScene(ChoosePreviewScene(m_previewScenes, stored));
 }
 
@@ -193,8 +200,7 @@ void MainWidget::setMaterialPreviewScene(const QString& name)
         try {
             sLoadingOptions options;
             options.wait = true;
-            m_pMaterialPreviewDocument->LoadScene(QStringLiteral("mivo:///Preview/%1.mivoScene").arg(name),
-                                                  options);
+            m_pMaterialPreviewDocument->LoadScene(QStringLiteral("mivo:///Preview/%1.mivoScene").arg(name), options);
         } catch (const Exception& exception) {
             LogWarning() << exception.GetErrorText();
         }

@@ -43,8 +43,8 @@ class MainWidget : public QQuickWidget, public MainView
     Q_PROPERTY(bool hasCopiedNodes READ getHasCopiedNodes WRITE setHasCopiedNodes NOTIFY clipboardChanged)
     Q_PROPERTY(bool canCombineMeshes READ getCanCombineMeshes WRITE setCanCombineMeshes NOTIFY selectionChanged)
     Q_PROPERTY(bool canGroupSelected READ getCanGroupSelected WRITE setCanGroupSelected NOTIFY selectionChanged)
-    Q_PROPERTY(bool canOpenMetadataEditor READ getCanOpenMetadataEditor WRITE setCanOpenMetadataEditor NOTIFY
-                   selectionChanged)
+    Q_PROPERTY(
+        bool canOpenMetadataEditor READ getCanOpenMetadataEditor WRITE setCanOpenMetadataEditor NOTIFY selectionChanged)
     Q_PROPERTY(bool undoEnabled READ getUndoEnabled NOTIFY undoChanged)
     Q_PROPERTY(bool redoEnabled READ getRedoEnabled NOTIFY undoChanged)
     Q_PROPERTY(QString materialPreviewScene READ getMaterialPreviewScene WRITE setMaterialPreviewScene NOTIFY

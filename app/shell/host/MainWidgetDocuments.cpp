@@ -215,10 +215,10 @@ void MainWidget::onTabChanged(int index)
     }
 
     const bool hasScene = m_pCurrentScene != nullptr;
-    for (QAction* action : {m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction,
-                            m_pExportGeometryAction, m_pCollectResourcesAction, m_pScriptEditorAction,
-                            m_pCalloutStyleEditorAction, m_pFitToViewAction, m_pReloadImagesAction,
-                            m_pResourceManagerAction}) {
+    for (QAction* action :
+         {m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction, m_pExportGeometryAction,
+          m_pCollectResourcesAction, m_pScriptEditorAction, m_pCalloutStyleEditorAction, m_pFitToViewAction,
+          m_pReloadImagesAction, m_pResourceManagerAction}) {
         if (action)
             action->setEnabled(hasScene);
     }
@@ -307,12 +307,11 @@ void MainWidget::CompleteSave(DocumentTab* tab)
     tab->ClearPendingSave();
     LogInformation() << "Scene saved to" << save.target << "(" << save.temporary << ")";
     // rename() replaces the target in one step: there is never a moment without a document file.
-    if (std::rename(QFile::encodeName(save.temporary).constData(), QFile::encodeName(save.target).constData()) !=
-        0) {
+    if (std::rename(QFile::encodeName(save.temporary).constData(), QFile::encodeName(save.target).constData()) != 0) {
         LogError() << QStringLiteral("Can't rename '%1' to '%2': %3")
                           .arg(save.temporary, save.target, QString::fromLocal8Bit(std::strerror(errno)));
-        ShowErrorMessage(QStringLiteral("Scene saving error"),
-                         QStringLiteral("Can't write file '%1'").arg(save.target), m_pMainWindow);
+        ShowErrorMessage(QStringLiteral("Scene saving error"), QStringLiteral("Can't write file '%1'").arg(save.target),
+                         m_pMainWindow);
         return;
     }
     if (save.clearUndo) {

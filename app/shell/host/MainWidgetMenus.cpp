@@ -144,8 +144,8 @@ void MainWidget::CreateSceneMenu(QMenu* menu)
     m_pModeGroup = new QActionGroup(menu);
     m_pModeGroup->setExclusive(true);
     for (int mode = 0; mode < 7; ++mode) {
-        QAction* action = AddAction(menu, QLatin1String(Modes[mode]),
-                                    QKeySequence(QStringLiteral("Ctrl+%1").arg(mode + 1)));
+        QAction* action =
+            AddAction(menu, QLatin1String(Modes[mode]), QKeySequence(QStringLiteral("Ctrl+%1").arg(mode + 1)));
         action->setCheckable(true);
         action->setChecked(mode == 0);
         m_pModeGroup->addAction(action);

@@ -172,9 +172,8 @@ void MainWidget::onSelectionChanged()
 void MainWidget::PublishNodeModel()
 {
     NodeInfo* node = m_pCurrentTab ? m_pCurrentTab->GetNodePresenter() : nullptr;
-    rootContext()->setContextProperty(QStringLiteral("nodeModel"),
-                                      node ? QVariant::fromValue(node->GetParameterMap())
-                                           : ContextPublication::NullObject());
+    rootContext()->setContextProperty(QStringLiteral("nodeModel"), node ? QVariant::fromValue(node->GetParameterMap())
+                                                                        : ContextPublication::NullObject());
 }
 
 void MainWidget::UpdateShowHideText()
