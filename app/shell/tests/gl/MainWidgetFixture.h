@@ -1,0 +1,99 @@
+#pragma once
+
+#include "MainWindow.h"
+#include "SceneFixtures.h"
+#include "host/DocumentTab.h"
+#include "host/MainWidget.h"
+
+#include "GuiApplication.h"
+#include "ICoreInstance.h"
+#include "ISettings.h"
+#include "ModalAnswer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// One main window with its main widget, shown on the display test.sh gives, over the test program's own
+// application. Boxes are answered through ModalAnswer.
+class MainWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The first document initialises the test program's application with its plug-ins.
+        ASSERT_NE(CreateDocument(), nullptr);
+        m_pContext = qobject_cast<GuiApplication*>(QCoreApplication::instance());
+        ASSERT_NE(m_pContext, nullptr);
+        for (const char* key : {"recentFiles", "mcpPort", "materialPreview", "showWireframe", "showNormal"})
+            m_pContext->GetSettings()->SetValue(QLatin1String(key), QVariant());
+        MakeWidget();
+    }
+
+    void TearDown() override
+    {
+        DestroyWidget();
+    }
+
+    void MakeWidget()
+    {
+        m_pWindow = std::make_unique<MainWindow>(m_pContext);
+        m_pWidget = new MainWidget(m_pWindow.get(), m_pContext);
+        m_pWindow->setCentralWidget(m_pWidget);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    }
+
+    void DestroyWidget()
+    {
+        if (!m_pWindow)
+            return;
+        // Changed documents go without a question.
+        ModalAnswer no([](QWidget* box) { Press(box, QMessageBox::No); });
+        m_pWidget->CloseAllDocuments();
+        m_pWindow.reset();
+        m_pWidget = nullptr;
+    }
+
+    // Presses the standard button of a message box.
+    static void Press(QWidget* dialog, QMessageBox::StandardButton button)
+    {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box && box->button(button))
+            box->button(button)->click();
+        else
+            dialog->close();
+    }
+
+    // The action of the menu bar with that text, submenus included; null when there is none.
+    QAction* Action(const QString& text) const
+    {
+        for (QAction* action : m_pWindow->menuBar()->findChildren<QAction*>()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    // Opens a new empty document and waits until QML made it current.
+    DocumentTab* NewDocument()
+    {
+        const int count = m_pWidget->GetTabCount();
+        m_pWidget->openFile(QString(), true);
+        EXPECT_EQ(m_pWidget->GetTabCount(), count + 1);
+        DocumentTab* tab = m_pWidget->GetTab(count);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_pWidget->GetCurrentTab() == tab; }));
+        return tab;
+    }
+
+    GuiApplication* m_pContext = nullptr;
+    std::unique_ptr<MainWindow> m_pWindow;
+    MainWidget* m_pWidget = nullptr;
+};
