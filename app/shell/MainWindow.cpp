@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "CatchExceptions.h"
+
 #include "FolderHistory.h"
 #include "MainView.h"
 
@@ -44,15 +46,7 @@ ISettings* Settings(IApplicationContext* context)
 template <typename Step>
 bool RunGuarded(Step&& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const Exception& exception) {
-        LogError() << exception.GetErrorText();
-    } catch (const std::exception& exception) {
-        LogError() << QString::fromLocal8Bit(exception.what());
-    }
-    return false;
+    return CatchExceptions(step, [](const QString& text) { LogError() << text; });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MainWidget.h"
 
+#include "CatchExceptions.h"
 #include "ContextMenu.h"
 #include "ContextPublication.h"
 #include "DocumentTab.h"
@@ -149,18 +150,10 @@ DocumentTab* MainWidget::GetTab(int index) const
 
 bool MainWidget::Guarded(const std::function<void()>& step)
 {
-    QString error;
-    try {
-        step();
-        return true;
-    } catch (const Exception& exception) {
-        error = exception.GetErrorText();
-    } catch (const std::exception& exception) {
-        error = QString::fromLocal8Bit(exception.what());
-    }
-    LogError() << error;
-    ShowWarning(error);
-    return false;
+    return CatchExceptions(step, [this](const QString& text) {
+        LogError() << text;
+        ShowWarning(text);
+    });
 }
 
 void MainWidget::ShowWarning(const QString& text)

@@ -9,6 +9,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneMutex.h"
 
+#include "CatchExceptions.h"
 #include "Exceptions.h"
 #include "IApplicationContext.h"
 #include "ICoreInstance.h"
@@ -52,15 +53,7 @@ QString Address(const void* object)
 template <typename Call>
 bool CatchAll(Call&& call)
 {
-    try {
-        call();
-        return true;
-    } catch (const Exception& exception) {
-        LogError() << exception.GetErrorText();
-    } catch (const std::exception& exception) {
-        LogError() << QString::fromLocal8Bit(exception.what());
-    }
-    return false;
+    return CatchExceptions(call, [](const QString& text) { LogError() << text; });
 }
 
 } // namespace
