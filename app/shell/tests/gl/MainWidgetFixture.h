@@ -37,10 +37,7 @@ protected:
         MakeWidget();
     }
 
-    void TearDown() override
-    {
-        DestroyWidget();
-    }
+    void TearDown() override { DestroyWidget(); }
 
     void MakeWidget()
     {

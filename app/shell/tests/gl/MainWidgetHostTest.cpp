@@ -11,13 +11,21 @@ TEST_F(MainWidgetTest, StartsWithNullDocumentPropertiesAndTheLibraryCollections)
     QQmlContext* context = m_pWidget->rootContext();
     EXPECT_EQ(context->contextProperty("mainWindow").value<QObject*>(), m_pWidget->quickWindow());
     EXPECT_EQ(context->contextProperty("presenter").value<QObject*>(), m_pWidget);
-    for (const char* name :
-         {"sceneTreePresenter", "sceneTreeModel", "sceneModel", "materialsList", "materialPresenter", "materialModel",
-          "cameraModel", "nodeModel", "animationsList", "animationPresenter", "currentAnimation", "snapshotsList",
-          "snapshotPresenter", "calloutStylePresenter", "calloutStylesList", "fitToViewModel", "editNormalsModel",
-          "uvMappingModel", "pivotParamsModel", "polygonReductionModel", "lightmapModel", "exportPresenter",
-          "exportParams", "exportTemplates", "exportTextures", "metadataPresenter", "resManagerPresenter",
-          "appSettingsPresenter", "editScriptPresenter", "startupAnimationsPresenter"}) {
+    for (const char* name : {"sceneTreePresenter",  "sceneTreeModel",
+                             "sceneModel",          "materialsList",
+                             "materialPresenter",   "materialModel",
+                             "cameraModel",         "nodeModel",
+                             "animationsList",      "animationPresenter",
+                             "currentAnimation",    "snapshotsList",
+                             "snapshotPresenter",   "calloutStylePresenter",
+                             "calloutStylesList",   "fitToViewModel",
+                             "editNormalsModel",    "uvMappingModel",
+                             "pivotParamsModel",    "polygonReductionModel",
+                             "lightmapModel",       "exportPresenter",
+                             "exportParams",        "exportTemplates",
+                             "exportTextures",      "metadataPresenter",
+                             "resManagerPresenter", "appSettingsPresenter",
+                             "editScriptPresenter", "startupAnimationsPresenter"}) {
         const QVariant value = context->contextProperty(QLatin1String(name));
         EXPECT_TRUE(value.isValid() && value.value<QObject*>() == nullptr) << name;
     }
@@ -52,8 +60,8 @@ TEST(MainWidgetMcpPort, TakesOnlyPortsAClientCanReach)
     {
         QVariant setting;
         quint16 port;
-    } cases[] = {{QVariant(), 3333}, {"abc", 3333}, {"0", 3333}, {"70000", 3333}, {"-1", 3333},
-                 {"8080", 8080},     {65535, 65535}, {1, 1}};
+    } cases[] = {{QVariant(), 3333}, {"abc", 3333},  {"0", 3333},    {"70000", 3333},
+                 {"-1", 3333},       {"8080", 8080}, {65535, 65535}, {1, 1}};
     for (const auto& test : cases)
         EXPECT_EQ(MainWidget::McpPort(test.setting), test.port) << test.setting.toString().toStdString();
 }
