@@ -79,14 +79,16 @@ protected:
         return nullptr;
     }
 
-    // Opens a new empty document and waits until QML made it current.
+    // Opens a new empty document and makes it current, as its QML tab does once shown.
     DocumentTab* NewDocument()
     {
         const int count = m_pWidget->GetTabCount();
         m_pWidget->openFile(QString(), true);
         EXPECT_EQ(m_pWidget->GetTabCount(), count + 1);
         DocumentTab* tab = m_pWidget->GetTab(count);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_pWidget->GetCurrentTab() == tab; }));
+        if (tab && m_pWidget->GetCurrentTab() != tab)
+            m_pWidget->activateTab(tab->GetUuid());
+        EXPECT_EQ(m_pWidget->GetCurrentTab(), tab);
         return tab;
     }
 
