@@ -24,7 +24,9 @@ constexpr int TabHeaderHeight = 25;
 // The current tab's close button: a cross, or a filled disc of this colour while the document is modified.
 const QSize CloseButtonSize(12, 12);
 const QRgb CloseButtonColor = qRgb(0x5A, 0x5F, 0x69);
-const QString Dash = QString(QChar(0x2014));
+const QString HouseTitle = QStringLiteral("house \u2014 Mivo");
+const QString ChangedHouseTitle = QStringLiteral("house* \u2014 Mivo");
+const QString UntitledTitle = QStringLiteral("Untitled \u2014 Mivo");
 
 bool Near(QRgb actual, QRgb expected)
 {
@@ -121,12 +123,17 @@ protected:
     {
         EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
     }
-    // The box the question "save the changes?" asks in; empty when none came.
-    QString SaveQuestion()
+    // Presses the key that closes, then answers the question whether to save the changes with the other key; with
+    // a baseline name, the question's picture is compared first.
+    void AnswerSaveQuestion(const QString& window, const QString& closeKey, const QString& answerKey,
+                            const char* baseline = nullptr)
     {
-        const QString box = FindProgramWindow("^Mivo$");
-        EXPECT_FALSE(box.isEmpty()) << "no question whether to save the changes";
-        return box;
+        Keys(window, {closeKey});
+        const QString question = FindProgramWindow("^Mivo$");
+        ASSERT_FALSE(question.isEmpty()) << "no question whether to save the changes after " << closeKey.toStdString();
+        if (baseline)
+            Screenshot(question, baseline);
+        Keys(question, {answerKey});
     }
 };
 
@@ -134,7 +141,7 @@ protected:
 
 // One run of the program through the main view: the empty window, a file forwarded by a second start, the editing
 // keys, a save replacing the file in one rename, and the questions on closing a changed document.
-// The main view is built by the host; this check waits for it.
+// Disabled until the host shows the main view in the window.
 TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboard)
 {
     // Empty: menus, toolbar, the left panel on "Shapes", the empty view's picture and text, disabled buttons.
@@ -150,7 +157,7 @@ TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboa
     m_harness.Start(second, ProgramHarness::ProgramPath("Mivo"), {"house.mivoScene"}, Environment());
     const sProgramRun forwarding = ProgramHarness::Finish(second);
     EXPECT_EQ(forwarding.exitCode, 1) << forwarding.standardError.toStdString();
-    ExpectTitle(window, "house " + Dash + " Mivo");
+    ExpectTitle(window, HouseTitle);
 
     // One tab "house": its viewport shows the background at its corners and the selected cube in its upper half.
     const QImage house = Screenshot(window, "house");
@@ -170,7 +177,7 @@ TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboa
 
     // Delete: the cube goes, the document is changed and its close button turns into the disc.
     Keys(window, {"Delete"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    ExpectTitle(window, ChangedHouseTitle);
     const QImage deleted = Capture(window, "deleted");
     EXPECT_TRUE(ColorBox(deleted, HouseCubeColor, viewport).isEmpty());
     const QRect closeButton = DifferenceBox(house, deleted, headers);
@@ -183,12 +190,12 @@ TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboa
 
     // Undo brings both back; redo deletes again.
     Keys(window, {"ctrl+z"});
-    ExpectTitle(window, "house " + Dash + " Mivo");
+    ExpectTitle(window, HouseTitle);
     const QImage restored = Capture(window, "restored");
     EXPECT_FALSE(ColorBox(restored, HouseCubeColor, viewport).isEmpty());
     EXPECT_TRUE(DifferenceBox(house, restored, headers).isEmpty());
     Keys(window, {"ctrl+shift+z"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    ExpectTitle(window, ChangedHouseTitle);
     const QImage redone = Capture(window, "redone");
     EXPECT_TRUE(ColorBox(redone, HouseCubeColor, viewport).isEmpty());
 
@@ -205,9 +212,9 @@ TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboa
 
     // A new document in a second tab; the next-tab key goes back to "house".
     Keys(window, {"ctrl+n"});
-    ExpectTitle(window, "Untitled " + Dash + " Mivo");
+    ExpectTitle(window, UntitledTitle);
     Keys(window, {"ctrl+Tab"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    ExpectTitle(window, ChangedHouseTitle);
 
     // Save: written beside the file, then renamed onto it; the target is never deleted.
     const ino_t inodeBefore = Inode(path);
@@ -225,41 +232,31 @@ TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboa
     EXPECT_FALSE(watch.Saw("house.mivoScene", FolderEventDeleted)) << ::testing::PrintToString(watch.Events());
     EXPECT_NE(Inode(path), inodeBefore);
     EXPECT_FALSE(QFile::exists(m_harness.WorkPath(temporary)));
-    ExpectTitle(window, "house " + Dash + " Mivo");
+    ExpectTitle(window, HouseTitle);
     EXPECT_EQ(LoadedNodeNames(path), QStringList());
     const ino_t inodeSaved = Inode(path);
 
     // The save cleared the undo history and left nothing to delete, so the cube copied at the start comes back by
     // paste, and Delete removes it again: the document is changed once more.
     Keys(window, {"ctrl+v", "Delete"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    ExpectTitle(window, ChangedHouseTitle);
 
-    // Closing the changed document asks first; Cancel keeps it.
-    Keys(window, {"ctrl+w"});
-    const QString question = SaveQuestion();
-    ASSERT_FALSE(question.isEmpty());
-    // The question's text: "Project 'house' has been changed.\nWould you like to save the changes?".
-    Screenshot(question, "save-question");
-    Keys(question, {"Escape"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    // Closing the changed document asks first ("Project 'house' has been changed.\nWould you like to save the
+    // changes?"); Cancel keeps it.
+    AnswerSaveQuestion(window, "ctrl+w", "Escape", "save-question");
+    ExpectTitle(window, ChangedHouseTitle);
 
     // So does closing the window; Cancel keeps it with both tabs.
-    Keys(window, {"alt+F4"});
-    const QString windowQuestion = SaveQuestion();
-    ASSERT_FALSE(windowQuestion.isEmpty());
-    Keys(windowQuestion, {"Escape"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    AnswerSaveQuestion(window, "alt+F4", "Escape");
+    ExpectTitle(window, ChangedHouseTitle);
     Keys(window, {"ctrl+Tab"});
-    ExpectTitle(window, "Untitled " + Dash + " Mivo");
+    ExpectTitle(window, UntitledTitle);
     Keys(window, {"ctrl+Tab"});
-    ExpectTitle(window, "house* " + Dash + " Mivo");
+    ExpectTitle(window, ChangedHouseTitle);
 
     // No closes "house" without saving it.
-    Keys(window, {"ctrl+w"});
-    const QString lastQuestion = SaveQuestion();
-    ASSERT_FALSE(lastQuestion.isEmpty());
-    Keys(lastQuestion, {"alt+n"});
-    ExpectTitle(window, "Untitled " + Dash + " Mivo");
+    AnswerSaveQuestion(window, "ctrl+w", "alt+n");
+    ExpectTitle(window, UntitledTitle);
     EXPECT_EQ(Inode(path), inodeSaved);
     EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
 }
