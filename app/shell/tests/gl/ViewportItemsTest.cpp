@@ -278,3 +278,19 @@ TEST_F(ViewportItemsTest, ItemsWithoutARendererShowAnEmptyPicture)
     QTest::mouseClick(m_pWindow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_TRUE(root->childItems().at(0)->hasActiveFocus());
 }
+
+TEST_F(ViewportItemsTest, EachDocumentItemTakesOnlyTheRendererSetForIt)
+{
+    RendererDouble renderer;
+    SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
+    // The second item comes without a new document: it must not show the first one's renderer, which may be gone.
+    QQuickItem* root = Show("import QtQuick 2.15\nimport FbItem 1.0\nItem {\n"
+                            "  FbItem { width: 60; height: 40 }\n"
+                            "  FbItem { x: 70; width: 30; height: 50 }\n}");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->childItems().at(0)->property("uuid").toString(), QStringLiteral("{0b7e}"));
+    EXPECT_EQ(root->childItems().at(1)->property("uuid").toString(), QString());
+    EXPECT_EQ(renderer.counts->made.load(), 1);
+    QTest::mouseClick(m_pWindow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(80, 10));
+    EXPECT_TRUE(renderer.events.isEmpty());
+}
