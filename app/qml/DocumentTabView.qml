@@ -10,9 +10,10 @@ Item {
     readonly property alias count: tabBar.count
     property alias currentIndex: tabBar.currentIndex
 
-    // Adds a tab at the end; its viewport exists when this returns.
+    // Adds a tab at the end; its viewport exists when this returns. Both objects get a parent at once, so neither
+    // is ever left to the JavaScript collector.
     function addTab(title) {
-        var header = headerComponent.createObject(null, {"text": title})
+        var header = headerComponent.createObject(view, {"text": title})
         header.page = pageComponent.createObject(pages, {"header": header})
         tabBar.addItem(header)
     }
