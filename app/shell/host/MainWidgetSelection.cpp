@@ -20,9 +20,9 @@
 
 namespace {
 
-bool IsCommonNode(INode* node)
+// Plain and mesh nodes, which can be grouped, put on the floor and given pivots.
+bool IsCommonType(eSceneElementType type)
 {
-    const eSceneElementType type = node->GetType();
     return type == SceneElementNode || type == SceneElementMeshNode;
 }
 
@@ -108,7 +108,7 @@ struct sSelectionSummary
             }
             if (++nodeCount == 1)
                 firstNode = element;
-            if (type == SceneElementNode || type == SceneElementMeshNode)
+            if (IsCommonType(type))
                 ++commonNodeCount;
             // One visible node decides: the rest are not looked at.
             if (!anyNodeVisible)
@@ -146,7 +146,7 @@ std::vector<INode*> MainWidget::CommonSelectedNodes() const
     if (!m_pCurrentScene)
         return common;
     for (INode* node : m_pCurrentScene->GetSelectedNodes()) {
-        if (IsCommonNode(node))
+        if (IsCommonType(node->GetType()))
             common.push_back(node);
     }
     return common;
@@ -262,7 +262,8 @@ void MainWidget::UpdateShowHideText()
 {
     m_bShowHideTextPending = false;
     bool anyNodeVisible = false;
-    if (m_pCurrentScene) {
+    // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
+    if (m_pCurrentScene && m_pShowHideAction && m_pShowHideAction->isEnabled()) {
         for (ISceneElement* element : m_pCurrentScene->GetSelection()) {
             if (element->GetType() != SceneElementGeometry && IsVisibleNode(element)) {
                 anyNodeVisible = true;
