@@ -76,10 +76,7 @@ struct sCalloutStyleChoice
     }
 };
 
-// What the selection refresh needs, gathered in one pass over the selection. Nodes and geometries are told apart as
-// IScene::GetSelectedNodes and GetSelectedGeometries do (a geometry counts when its parent is a mesh or decal node),
-// but without their lists: they cast every element through its interface id, which on a large selection cost
-// several times the rest of the refresh.
+// What the selection refresh needs of the selection.
 struct sSelectionSummary
 {
     size_t elementCount = 0;
@@ -92,51 +89,56 @@ struct sSelectionSummary
     INode* geometryParent = nullptr;
     IMaterial* geometryMaterial = nullptr;
     sCalloutStyleChoice calloutStyle;
-
-    explicit sSelectionSummary(IScene* scene)
-    {
-        if (!scene)
-            return;
-        ICalloutStyleManager* styles = scene->GetCalloutStyleManager();
-        const std::set<ISceneElement*>& selection = scene->GetSelection();
-        elementCount = selection.size();
-        for (ISceneElement* element : selection) {
-            const eSceneElementType type = element->GetType();
-            if (type == SceneElementGeometry) {
-                AddGeometry(element);
-                continue;
-            }
-            if (++nodeCount == 1)
-                firstNode = element;
-            if (IsCommonType(type))
-                ++commonNodeCount;
-            // One visible node decides: the rest are not looked at.
-            if (!anyNodeVisible)
-                anyNodeVisible = IsVisibleNode(element);
-            calloutStyle.Add(element, styles);
-        }
-    }
-
-private:
-    void AddGeometry(ISceneElement* element)
-    {
-        INode* parent = element->GetParent(SceneElementAll);
-        const eSceneElementType parentType = parent ? parent->GetType() : SceneElementAll;
-        auto* geometry = qobject_cast<IGeometry*>(element);
-        if (!geometry || (parentType != SceneElementMeshNode && parentType != SceneElementDecalNode))
-            return;
-        IMaterial* material = geometry->GetMaterial();
-        if (geometryCount++ == 0) {
-            geometryParent = parent;
-            geometryMaterial = material;
-            return;
-        }
-        if (parent != geometryParent)
-            geometryParent = nullptr;
-        if (material != geometryMaterial)
-            geometryMaterial = nullptr;
-    }
 };
+
+// A geometry counts when its parent is a mesh or decal node, as IScene::GetSelectedGeometries has it.
+void AddGeometry(sSelectionSummary& summary, ISceneElement* element)
+{
+    INode* parent = element->GetParent(SceneElementAll);
+    const eSceneElementType parentType = parent ? parent->GetType() : SceneElementAll;
+    auto* geometry = qobject_cast<IGeometry*>(element);
+    if (!geometry || (parentType != SceneElementMeshNode && parentType != SceneElementDecalNode))
+        return;
+    IMaterial* material = geometry->GetMaterial();
+    if (summary.geometryCount++ == 0) {
+        summary.geometryParent = parent;
+        summary.geometryMaterial = material;
+        return;
+    }
+    if (parent != summary.geometryParent)
+        summary.geometryParent = nullptr;
+    if (material != summary.geometryMaterial)
+        summary.geometryMaterial = nullptr;
+}
+
+// One pass over the selection; empty without a scene. Nodes and geometries are told apart as
+// IScene::GetSelectedNodes and GetSelectedGeometries do, but without their lists: they cast every element through
+// its interface id, which on a large selection cost several times the rest of the refresh.
+sSelectionSummary SummariseSelection(IScene* scene)
+{
+    sSelectionSummary summary;
+    if (!scene)
+        return summary;
+    ICalloutStyleManager* styles = scene->GetCalloutStyleManager();
+    const std::set<ISceneElement*>& selection = scene->GetSelection();
+    summary.elementCount = selection.size();
+    for (ISceneElement* element : selection) {
+        const eSceneElementType type = element->GetType();
+        if (type == SceneElementGeometry) {
+            AddGeometry(summary, element);
+            continue;
+        }
+        if (++summary.nodeCount == 1)
+            summary.firstNode = element;
+        if (IsCommonType(type))
+            ++summary.commonNodeCount;
+        // One visible node decides: the rest are not looked at.
+        if (!summary.anyNodeVisible)
+            summary.anyNodeVisible = IsVisibleNode(element);
+        summary.calloutStyle.Add(element, styles);
+    }
+    return summary;
+}
 
 } // namespace
 
@@ -204,7 +206,7 @@ void MainWidget::onSelectionChanged()
 {
     // A document still loading belongs to its worker: nothing of it is read until its presenters exist.
     IScene* scene = m_pCurrentTab && m_pCurrentTab->HasPresenters() ? m_pCurrentScene : nullptr;
-    const sSelectionSummary selection(scene);
+    const sSelectionSummary selection = SummariseSelection(scene);
     m_bHasSelection = selection.elementCount > 0;
     m_bHasNodeSelection = selection.nodeCount > 0;
     m_bHasGeomSelection = selection.geometryCount > 0;
