@@ -20,16 +20,124 @@
 
 namespace {
 
-bool IsCommonNode(INode* node)
+// Plain and mesh nodes, which can be grouped, put on the floor and given pivots.
+bool IsCommonType(eSceneElementType type)
 {
-    const eSceneElementType type = node->GetType();
     return type == SceneElementNode || type == SceneElementMeshNode;
 }
 
-bool IsVisible(INode* node)
+// An element of the selection that is no geometry, whose visibility parameter is true.
+bool IsVisibleNode(ISceneElement* element)
 {
-    IBooleanParameter* visibility = node->GetVisibilityParameter();
+    auto* node = qobject_cast<INode*>(element);
+    IBooleanParameter* visibility = node ? node->GetVisibilityParameter() : nullptr;
     return visibility && visibility->GetValue();
+}
+
+// "Show Selection" only when the action is enabled and no selected node is visible.
+void SetShowHideText(QAction* action, bool anyNodeVisible)
+{
+    if (!action)
+        return;
+    const bool allHidden = action->isEnabled() && !anyNodeVisible;
+    action->setText(allHidden ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection"));
+}
+
+// The style of the selected callouts, walked in selection order: the one they name, none when they name none, and
+// a conflict as soon as two differ.
+struct sCalloutStyleChoice
+{
+    ICalloutStyle* style = nullptr;
+    bool conflict = false;
+
+    void Add(ISceneElement* element, ICalloutStyleManager* styles)
+    {
+        if (conflict || !styles || element->GetType() != SceneElementCalloutNode)
+            return;
+        auto* callout = static_cast<ICalloutNode*>(element->qt_metacast("com.mivo3.ICalloutNode"));
+        if (!callout)
+            return;
+        const int value = callout->GetStyleParameter()->GetValue();
+        ICalloutStyle* named = value > 0 ? styles->GetStyle(value - 1) : nullptr;
+        if (!named)
+            return;
+        if (style && named != style)
+            conflict = true;
+        else
+            style = named;
+    }
+
+    // A conflict changes nothing; no style named shows the first listed one.
+    void Apply(ICalloutStyleManager* styles, CalloutStyleInfo* presenter) const
+    {
+        if (conflict || !styles || !presenter)
+            return;
+        presenter->SetCurrentStyle(!style && styles->GetStyleCount() >= 1 ? styles->GetStyle(0) : style);
+    }
+};
+
+// What the selection refresh needs of the selection.
+struct sSelectionSummary
+{
+    size_t elementCount = 0;
+    size_t nodeCount = 0;
+    size_t commonNodeCount = 0;
+    size_t geometryCount = 0;
+    ISceneElement* firstNode = nullptr;
+    bool anyNodeVisible = false;
+    // Shared by every counted geometry; null when they differ.
+    INode* geometryParent = nullptr;
+    IMaterial* geometryMaterial = nullptr;
+    sCalloutStyleChoice calloutStyle;
+};
+
+// A geometry counts when its parent is a mesh or decal node, as IScene::GetSelectedGeometries has it.
+void AddGeometry(sSelectionSummary& summary, ISceneElement* element)
+{
+    INode* parent = element->GetParent(SceneElementAll);
+    const eSceneElementType parentType = parent ? parent->GetType() : SceneElementAll;
+    auto* geometry = qobject_cast<IGeometry*>(element);
+    if (!geometry || (parentType != SceneElementMeshNode && parentType != SceneElementDecalNode))
+        return;
+    IMaterial* material = geometry->GetMaterial();
+    if (summary.geometryCount++ == 0) {
+        summary.geometryParent = parent;
+        summary.geometryMaterial = material;
+        return;
+    }
+    if (parent != summary.geometryParent)
+        summary.geometryParent = nullptr;
+    if (material != summary.geometryMaterial)
+        summary.geometryMaterial = nullptr;
+}
+
+// One pass over the selection; empty without a scene. Nodes and geometries are told apart as
+// IScene::GetSelectedNodes and GetSelectedGeometries do, but without their lists: they cast every element through
+// its interface id, which on a large selection cost several times the rest of the refresh.
+sSelectionSummary SummariseSelection(IScene* scene)
+{
+    sSelectionSummary summary;
+    if (!scene)
+        return summary;
+    ICalloutStyleManager* styles = scene->GetCalloutStyleManager();
+    const std::set<ISceneElement*>& selection = scene->GetSelection();
+    summary.elementCount = selection.size();
+    for (ISceneElement* element : selection) {
+        const eSceneElementType type = element->GetType();
+        if (type == SceneElementGeometry) {
+            AddGeometry(summary, element);
+            continue;
+        }
+        if (++summary.nodeCount == 1)
+            summary.firstNode = element;
+        if (IsCommonType(type))
+            ++summary.commonNodeCount;
+        // One visible node decides: the rest are not looked at.
+        if (!summary.anyNodeVisible)
+            summary.anyNodeVisible = IsVisibleNode(element);
+        summary.calloutStyle.Add(element, styles);
+    }
+    return summary;
 }
 
 } // namespace
@@ -40,7 +148,7 @@ std::vector<INode*> MainWidget::CommonSelectedNodes() const
     if (!m_pCurrentScene)
         return common;
     for (INode* node : m_pCurrentScene->GetSelectedNodes()) {
-        if (IsCommonNode(node))
+        if (IsCommonType(node->GetType()))
             common.push_back(node);
     }
     return common;
@@ -98,24 +206,14 @@ void MainWidget::onSelectionChanged()
 {
     // A document still loading belongs to its worker: nothing of it is read until its presenters exist.
     IScene* scene = m_pCurrentTab && m_pCurrentTab->HasPresenters() ? m_pCurrentScene : nullptr;
-    size_t selectionSize = 0;
-    std::vector<INode*> nodes;
-    std::vector<IGeometry*> geometries;
-    size_t commonCount = 0;
-    if (scene) {
-        selectionSize = scene->GetSelection().size();
-        nodes = scene->GetSelectedNodes();
-        geometries = scene->GetSelectedGeometries();
-        for (INode* node : nodes)
-            commonCount += IsCommonNode(node) ? 1 : 0;
-    }
-    m_bHasSelection = selectionSize > 0;
-    m_bHasNodeSelection = !nodes.empty();
-    m_bHasGeomSelection = !geometries.empty();
-    m_bHasCommonNodeSelection = commonCount > 0;
-    m_bCanCombineMeshes = geometries.size() >= 2;
-    m_bCanGroupSelected = commonCount >= 2;
-    m_bCanOpenMetadataEditor = nodes.size() == 1;
+    const sSelectionSummary selection = SummariseSelection(scene);
+    m_bHasSelection = selection.elementCount > 0;
+    m_bHasNodeSelection = selection.nodeCount > 0;
+    m_bHasGeomSelection = selection.geometryCount > 0;
+    m_bHasCommonNodeSelection = selection.commonNodeCount > 0;
+    m_bCanCombineMeshes = selection.geometryCount >= 2;
+    m_bCanGroupSelected = selection.commonNodeCount >= 2;
+    m_bCanOpenMetadataEditor = selection.nodeCount == 1;
 
     for (QAction* action : {m_pCutAction, m_pCopyAction, m_pDeleteAction, m_pShowHideAction}) {
         if (action)
@@ -134,33 +232,19 @@ void MainWidget::onSelectionChanged()
         if (action)
             action->setEnabled(m_bHasCommonNodeSelection);
     }
-    UpdateShowHideText();
+    m_bShowHideTextPending = false;
+    SetShowHideText(m_pShowHideAction, selection.anyNodeVisible);
 
     if (scene) {
         INode* panelNode = nullptr;
-        if (nodes.size() == 1) {
-            panelNode = nodes.front();
-        } else if (nodes.empty() && !geometries.empty()) {
-            panelNode = geometries.front()->GetParent(SceneElementAll);
-            for (IGeometry* geometry : geometries) {
-                if (geometry->GetParent(SceneElementAll) != panelNode) {
-                    panelNode = nullptr;
-                    break;
-                }
-            }
-        }
+        if (selection.nodeCount == 1)
+            panelNode = qobject_cast<INode*>(selection.firstNode);
+        else if (selection.nodeCount == 0)
+            panelNode = selection.geometryParent;
         m_pCurrentTab->SetNodePresenter(panelNode ? NodeInfo::Create(panelNode) : nullptr);
-
-        IMaterial* material = geometries.empty() ? nullptr : geometries.front()->GetMaterial();
-        for (IGeometry* geometry : geometries) {
-            if (geometry->GetMaterial() != material) {
-                material = nullptr;
-                break;
-            }
-        }
         if (MaterialInfo* presenter = m_pCurrentTab->GetMaterialPresenter())
-            presenter->SetCurrentMaterial(material);
-        updateCurrentCalloutStyle();
+            presenter->SetCurrentMaterial(selection.geometryMaterial);
+        selection.calloutStyle.Apply(scene->GetCalloutStyleManager(), m_pCurrentTab->GetCalloutStylePresenter());
     } else if (m_pCurrentTab) {
         m_pCurrentTab->SetNodePresenter(nullptr);
     }
@@ -179,18 +263,17 @@ void MainWidget::PublishNodeModel()
 void MainWidget::UpdateShowHideText()
 {
     m_bShowHideTextPending = false;
-    if (!m_pShowHideAction)
-        return;
-    bool allHidden = m_pShowHideAction->isEnabled() && m_pCurrentScene;
-    if (allHidden) {
-        for (INode* node : m_pCurrentScene->GetSelectedNodes()) {
-            if (IsVisible(node)) {
-                allHidden = false;
+    bool anyNodeVisible = false;
+    // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
+    if (m_pCurrentScene && m_pShowHideAction && m_pShowHideAction->isEnabled()) {
+        for (ISceneElement* element : m_pCurrentScene->GetSelection()) {
+            if (element->GetType() != SceneElementGeometry && IsVisibleNode(element)) {
+                anyNodeVisible = true;
                 break;
             }
         }
     }
-    m_pShowHideAction->setText(allHidden ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection"));
+    SetShowHideText(m_pShowHideAction, anyNodeVisible);
 }
 
 void MainWidget::ScheduleShowHideText()
@@ -216,27 +299,10 @@ void MainWidget::updateCurrentCalloutStyle()
     if (!m_pCurrentScene || !m_pCurrentTab)
         return;
     ICalloutStyleManager* styles = m_pCurrentScene->GetCalloutStyleManager();
-    CalloutStyleInfo* presenter = m_pCurrentTab->GetCalloutStylePresenter();
-    if (!styles || !presenter)
-        return;
-    ICalloutStyle* found = nullptr;
-    for (INode* node : m_pCurrentScene->GetSelectedNodes()) {
-        if (node->GetType() != SceneElementCalloutNode)
-            continue;
-        auto* callout = static_cast<ICalloutNode*>(node->qt_metacast("com.mivo3.ICalloutNode"));
-        if (!callout)
-            continue;
-        const int value = callout->GetStyleParameter()->GetValue();
-        ICalloutStyle* style = value > 0 ? styles->GetStyle(value - 1) : nullptr;
-        if (!style)
-            continue;
-        if (found && style != found)
-            return;
-        found = style;
-    }
-    if (!found && styles->GetStyleCount() >= 1)
-        found = styles->GetStyle(0);
-    presenter->SetCurrentStyle(found);
+    sCalloutStyleChoice choice;
+    for (ISceneElement* element : m_pCurrentScene->GetSelection())
+        choice.Add(element, styles);
+    choice.Apply(styles, m_pCurrentTab->GetCalloutStylePresenter());
 }
 
 bool MainWidget::getUndoEnabled() const
