@@ -52,7 +52,8 @@ TEST_F(MainWidgetCloseTest, CancelWhileClosingAllKeepsBothChangedDocuments)
     Change(first, "Changed");
     Change(second, "Changed");
     second->SetTitle("second");
-    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Cancel)});
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Cancel), ModalAnswers::Press(QMessageBox::No),
+                          ModalAnswers::Press(QMessageBox::No)});
 
     EXPECT_FALSE(m_pWidget->CloseAllDocuments());
 
@@ -62,9 +63,8 @@ TEST_F(MainWidgetCloseTest, CancelWhileClosingAllKeepsBothChangedDocuments)
     EXPECT_EQ(m_pWidget->GetCurrentTab(), second);
 
     // No to both questions closes both.
-    ModalAnswers no({ModalAnswers::Press(QMessageBox::No), ModalAnswers::Press(QMessageBox::No)});
     EXPECT_TRUE(m_pWidget->CloseAllDocuments());
-    EXPECT_EQ(no.Shown().size(), 2u);
+    EXPECT_EQ(answers.Shown().size(), 3u);
     EXPECT_EQ(m_pWidget->GetTabCount(), 0);
 }
 
