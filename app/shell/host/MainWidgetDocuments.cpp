@@ -152,7 +152,15 @@ bool MainWidget::OpenFile(const QString& path, bool asynchronous)
     sLoadingOptions options;
     options.wait = !asynchronous;
     options.load = true;
-    const bool loaded = core->LoadScene(path, options);
+    bool loaded = false;
+    try {
+        loaded = core->LoadScene(path, options);
+    } catch (...) {
+        // Refused before it started: the tab stays with its empty document, which is complete.
+        if (DocumentTab* target = FindTab(uuid))
+            BuildPresenters(target);
+        throw;
+    }
     if (options.wait) {
         if (DocumentTab* target = FindTab(uuid))
             BuildPresenters(target);
@@ -411,19 +419,15 @@ bool MainWidget::importFile(const QString& fileName)
         (!QFileInfo::exists(fileName) && !m_pContext->IsInternalResource(fileName)))
         return false;
     bool result = false;
-    try {
+    const bool completed = Guarded([&] {
         sLoadingOptions options;
         options.wait = true;
         options.load = false;
         result = m_pCurrentTab->GetDocument()->LoadScene(fileName, options);
         addRecentFile(fileName, true);
         setGizmo(1);
-    } catch (const Exception& exception) {
-        LogError() << exception.GetErrorText();
-        ShowWarning(exception.GetErrorText());
-        return false;
-    }
-    return result;
+    });
+    return completed && result;
 }
 
 bool MainWidget::close()

@@ -11,12 +11,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
 // A stepwise reader of "*.shellsteps" files in two steps; it reads nothing from the file. Step 0 adds the plain
 // node "Loaded" under the root, selects it when told to and waits until the test releases it; step 1 throws when
-// told to. Runs on the load's worker.
+// told to. A file named "broken" breaks the reader as soon as it is asked. Runs on the load's worker.
 class WaitingStepsReader : public IModelLoader, public IModelLoaderSteps
 {
     Q_OBJECT
@@ -38,7 +39,10 @@ public:
 
     bool CanLoad(const sModelLoadingContext& context) override
     {
-        return QFileInfo(context.fileName).suffix() == QLatin1String("shellsteps");
+        const QFileInfo file(context.fileName);
+        if (file.baseName() == QLatin1String("broken"))
+            throw std::runtime_error("Reader broke");
+        return file.suffix() == QLatin1String("shellsteps");
     }
     bool NeedsCameraFit() override { return false; }
     void Open(sModelLoadingContext&, IScene* scene) override { m_pScene = scene; }
@@ -338,6 +342,42 @@ TEST_F(MainWidgetDocumentsTest, SaveDuringALoadShowsTheCoreRefusal)
     WaitingStepsReader::released = true;
     ASSERT_TRUE(WaitUntil([&] { return tab->HasPresenters(); }));
     EXPECT_FALSE(QFileInfo::exists(Path("during.mivoScene")));
+}
+
+// The load never starts, so the tab stays with its empty document, complete and usable.
+TEST_F(MainWidgetDocumentsTest, UnsupportedFileLeavesAUsableTab)
+{
+    const QString path = Path("model.unknownformat");
+    QFile(path).open(QIODevice::WriteOnly);
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
+
+    EXPECT_FALSE(m_pWidget->openFile(path, true));
+
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].caption, "Error");
+    EXPECT_TRUE(answers.Shown()[0].text.contains("Format is not supported")) << answers.Shown()[0].text.toStdString();
+    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
+    DocumentTab* tab = m_pWidget->GetTab(0);
+    EXPECT_TRUE(tab->HasPresenters());
+    m_pWidget->activateTab(tab->GetUuid());
+    ExpectPresentersPublished(true);
+}
+
+TEST_F(MainWidgetDocumentsTest, ReaderFailureOfAnyKindEndsInTheErrorBox)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    const QString path = Path("broken.shellsteps");
+    QFile(path).open(QIODevice::WriteOnly);
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok), ModalAnswers::Press(QMessageBox::Ok)});
+
+    EXPECT_FALSE(m_pWidget->importFile(path));
+    EXPECT_FALSE(m_pWidget->openFile(path, true));
+
+    ASSERT_EQ(answers.Shown().size(), 2u);
+    for (const sShownModal& shown : answers.Shown()) {
+        EXPECT_EQ(shown.caption, "Error");
+        EXPECT_EQ(shown.text, "Reader broke");
+    }
 }
 
 #include "MainWidgetDocumentsTest.moc"
