@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -290,6 +291,9 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
 
     const QString temporary = TemporaryPath(target);
     LogInformation() << "Save target" << target << "temporary" << temporary;
+    // A save the core refuses (one is running) must not take the running save's place.
+    const sPendingSave* running = tab->GetPendingSave();
+    const std::optional<sPendingSave> earlier = running ? std::optional<sPendingSave>(*running) : std::nullopt;
     tab->SetPendingSave({target, temporary, true});
     sSavingOptions options;
     options.wait = wait;
@@ -298,7 +302,10 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     try {
         tab->GetDocument()->SaveScene(temporary, options);
     } catch (...) {
-        tab->ClearPendingSave();
+        if (earlier)
+            tab->SetPendingSave(*earlier);
+        else
+            tab->ClearPendingSave();
         throw;
     }
     if (wait)

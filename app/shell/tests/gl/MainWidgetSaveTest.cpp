@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -23,6 +26,23 @@ protected:
     }
 
     static int UndoSteps(DocumentTab* tab) { return tab->GetScene()->GetUndoStack()->count(); }
+
+    // Holds the document's save on its worker at its first progress until the returned flag is set.
+    static std::atomic<bool>& HoldSave(DocumentTab* tab, std::atomic<bool>& held)
+    {
+        static std::atomic<bool> release;
+        release = false;
+        held = false;
+        QObject::connect(
+            tab->GetDocument(), &ICoreInstance::updateProgress, tab->GetDocument(),
+            [&held] {
+                held = true;
+                while (!release)
+                    QThread::msleep(1);
+            },
+            Qt::DirectConnection);
+        return release;
+    }
 
     QStringList RecentFiles() const
     {
@@ -159,12 +179,41 @@ TEST_F(MainWidgetSaveTest, FolderAtTheTargetKeepsBothFilesAndTellsTheUser)
     ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
 
     ASSERT_TRUE(m_pWidget->saveFile(target, false));
-    ASSERT_TRUE(WaitUntil([&] { return !answers.Shown().empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
 
+    ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].text, "Scene saving error\n\nCan't write file '" + target + "'");
     EXPECT_TRUE(QFileInfo(target).isDir());
     EXPECT_EQ(SceneNodeNames(Path("a/folder~tmp.mivoScene")), QStringList({"Changed", "house", "house mesh"}));
-    EXPECT_EQ(tab->GetPendingSave(), nullptr);
     EXPECT_EQ(UndoSteps(tab), 1);
     EXPECT_TRUE(m_pWindow->isWindowModified());
+}
+
+// The core refuses a second save while the first runs; the first still replaces its target.
+TEST_F(MainWidgetSaveTest, RefusedSecondSaveLeavesTheFirstToFinish)
+{
+    DocumentTab* tab = OpenChanged("a/house.mivoScene", "Saved");
+    ASSERT_NE(tab, nullptr);
+    const QString target = Path("a/house.mivoScene");
+    std::atomic<bool> held;
+    std::atomic<bool>& release = HoldSave(tab, held);
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
+
+    bool saved = false;
+    // Queued after the widget's own handler of the same signal.
+    QObject::connect(tab->GetDocument(), &ICoreInstance::sceneSavingDone, m_pWidget, [&saved] { saved = true; });
+
+    ASSERT_TRUE(m_pWidget->saveFile(target, false));
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    m_pWidget->saveFile(target, false);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return saved; }));
+
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_TRUE(answers.Shown()[0].text.contains("Another load or save is in progress"))
+        << answers.Shown()[0].text.toStdString();
+    EXPECT_EQ(SceneNodeNames(target), QStringList({"Saved", "house", "house mesh"}));
+    EXPECT_FALSE(QFileInfo::exists(Path("a/house~tmp.mivoScene")));
+    EXPECT_EQ(tab->GetPendingSave(), nullptr);
+    EXPECT_EQ(UndoSteps(tab), 0);
 }
