@@ -308,16 +308,15 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
             tab->ClearPendingSave();
         throw;
     }
-    if (wait)
-        CompleteSave(tab);
-    return true;
+    // A waited save is done only once its file has replaced the target.
+    return !wait || CompleteSave(tab);
 }
 
-void MainWidget::CompleteSave(DocumentTab* tab)
+bool MainWidget::CompleteSave(DocumentTab* tab)
 {
     const sPendingSave* pending = tab->GetPendingSave();
     if (!pending || !QFileInfo::exists(pending->temporary))
-        return;
+        return false;
     const sPendingSave save = *pending;
     tab->ClearPendingSave();
     LogInformation() << "Scene saved to" << save.target << "(" << save.temporary << ")";
@@ -327,7 +326,7 @@ void MainWidget::CompleteSave(DocumentTab* tab)
                           .arg(save.temporary, save.target, QString::fromLocal8Bit(std::strerror(errno)));
         ShowErrorMessage(QStringLiteral("Scene saving error"), QStringLiteral("Can't write file '%1'").arg(save.target),
                          m_pMainWindow);
-        return;
+        return false;
     }
     if (save.clearUndo) {
         if (IScene* scene = tab->GetScene()) {
@@ -337,6 +336,7 @@ void MainWidget::CompleteSave(DocumentTab* tab)
     }
     if (tab == m_pCurrentTab)
         onUndoChanged();
+    return true;
 }
 
 void MainWidget::onSceneSavingDone(DocumentTab* tab)

@@ -143,19 +143,24 @@ TEST_F(MainWidgetCloseTest, YesSavesWaitedThenCloses)
 TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
 {
     const QString path = WriteSceneFile("house.mivoScene", "house");
+    // The writer cannot make its file where a folder stands, nor can the written file replace a folder.
+    ASSERT_TRUE(QDir().mkpath(Path("unwritable~tmp.mivoScene")));
+    ASSERT_TRUE(QDir().mkpath(Path("folder.mivoScene")));
     const struct
     {
         const char* name;
-        bool untitled;
+        const char* filePath;
         const char* secondQuestion;
-    } rows[] = {{"save dialog cancelled", true, "Save As"}, {"save failed", false, "Mivo"}};
+    } rows[] = {{"save dialog cancelled", nullptr, "Save As"},
+                {"writer failed", "unwritable.mivoScene", "Mivo"},
+                {"replacement failed", "folder.mivoScene", "Mivo"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        DocumentTab* tab = row.untitled ? NewDocument() : Open(path, false);
+        DocumentTab* tab = row.filePath ? Open(path, false) : NewDocument();
         ASSERT_NE(tab, nullptr);
+        if (row.filePath)
+            tab->SetFilePath(Path(row.filePath));
         Change(tab, "Changed");
-        // The writer cannot make its file where a folder stands.
-        QDir().mkpath(Path("house~tmp.mivoScene"));
         ModalAnswers answers({ModalAnswers::Press(QMessageBox::Yes), ModalAnswers::Press(QMessageBox::Ok)});
 
         EXPECT_FALSE(m_pWidget->close());
@@ -165,13 +170,14 @@ TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
         EXPECT_TRUE(m_pWindow->isWindowModified());
         ASSERT_EQ(answers.Shown().size(), 2u);
         EXPECT_EQ(answers.Shown()[1].caption, row.secondQuestion);
-        if (!row.untitled) {
+        if (row.filePath) {
             EXPECT_TRUE(answers.Shown()[1].text.startsWith("Scene saving error\n\n"))
                 << answers.Shown()[1].text.toStdString();
         }
         DestroyWidget();
         MakeWidget();
     }
+    EXPECT_EQ(SceneNodeNames(path), QStringList({"house", "house mesh"}));
 }
 
 TEST_F(MainWidgetCloseTest, ImportNeedsAnExistingFileOrAResourceAndSelectsTranslation)
