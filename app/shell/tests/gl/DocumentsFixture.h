@@ -114,10 +114,10 @@ inline bool WaitUntil(const std::function<bool()>& condition)
 // The names each document publishes for QML through its presenters.
 inline const QStringList& PresenterNames()
 {
-    static const QStringList names{
-        "sceneTreePresenter", "sceneTreeModel",     "sceneModel",       "materialsList",    "materialPresenter",
-        "materialModel",      "cameraModel",        "animationsList",   "animationPresenter", "currentAnimation",
-        "snapshotsList",      "snapshotPresenter",  "calloutStylesList", "calloutStylePresenter"};
+    static const QStringList names{"sceneTreePresenter", "sceneTreeModel",       "sceneModel",    "materialsList",
+                                   "materialPresenter",  "materialModel",        "cameraModel",   "animationsList",
+                                   "animationPresenter", "currentAnimation",     "snapshotsList", "snapshotPresenter",
+                                   "calloutStylesList",  "calloutStylePresenter"};
     return names;
 }
 

@@ -337,7 +337,8 @@ TEST_F(MainWidgetDocumentsTest, SaveDuringALoadShowsTheCoreRefusal)
 
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].caption, "Error");
-    EXPECT_TRUE(answers.Shown()[0].text.contains("Another load or save is in progress")) << answers.Shown()[0].text.toStdString();
+    EXPECT_TRUE(answers.Shown()[0].text.contains("Another load or save is in progress"))
+        << answers.Shown()[0].text.toStdString();
     EXPECT_EQ(tab->GetPendingSave(), nullptr);
     WaitingStepsReader::released = true;
     ASSERT_TRUE(WaitUntil([&] { return tab->HasPresenters(); }));

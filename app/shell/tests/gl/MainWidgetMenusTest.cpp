@@ -1,5 +1,6 @@
 #include "DocumentsFixture.h"
 
+#include "IModelLoadersRegistry.h"
 #include "UserTempFolder.h"
 
 #include <QDesktopServices>
@@ -7,6 +8,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -242,6 +245,61 @@ TEST_F(MainWidgetMenusTest, DebugTogglesStartFromTheirSettings)
     }
 }
 
+TEST_F(MainWidgetMenusTest, DebugTogglesStoreTheirState)
+{
+    for (const char* text : {"Show Wireframe", "Show Normal"}) {
+        SCOPED_TRACE(text);
+        const QString key = QLatin1String(text) == QLatin1String("Show Wireframe") ? "showWireframe" : "showNormal";
+        Action(text)->trigger();
+        EXPECT_TRUE(m_pContext->GetSettings()->GetValue(key, false).toBool());
+        Action(text)->trigger();
+        EXPECT_FALSE(m_pContext->GetSettings()->GetValue(key, true).toBool());
+    }
+}
+
+TEST_F(MainWidgetMenusTest, OpenAndImportAskForAFileOfAnyReader)
+{
+    const QString house = WriteSceneFile("house.mivoScene", "house");
+    const QString shape = WriteSceneFile("shape.mivoScene", "shape");
+    ModalAnswers answers({ModalAnswers::Choose(house), ModalAnswers::Choose(shape)});
+
+    Action("Open...")->trigger();
+    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
+    DocumentTab* tab = m_pWidget->GetTab(0);
+    EXPECT_EQ(tab->GetFilePath(), house);
+    m_pWidget->activateTab(tab->GetUuid());
+    ASSERT_TRUE(WaitUntil([&] { return tab->HasPresenters(); }));
+    Action("Import...")->trigger();
+
+    ASSERT_EQ(answers.Shown().size(), 2u);
+    EXPECT_EQ(answers.Shown()[0].caption, "Open...");
+    EXPECT_EQ(answers.Shown()[1].caption, "Import...");
+    const QList<sModelFormatInfo> loaders = m_pContext->GetModelLoadersRegistry()->GetLoaders();
+    for (const sShownModal& shown : answers.Shown()) {
+        for (const sModelFormatInfo& loader : loaders) {
+            const QString start = loader.description + " (";
+            EXPECT_TRUE(std::any_of(shown.nameFilters.begin(), shown.nameFilters.end(), [&](const QString& filter) {
+                return filter.startsWith(start);
+            })) << loader.description.toStdString();
+        }
+    }
+    // The imported shape joins the opened house.
+    INode* root = tab->GetScene()->GetRootNode();
+    EXPECT_EQ(root->GetChildCount(SceneElementNode), 2u);
+    EXPECT_EQ(m_pWidget->getGizmo(), 1);
+}
+
+TEST_F(MainWidgetMenusTest, EscapeEndsOnlyCalloutAndNoteCreation)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    for (int mode : {0, 1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(mode);
+        m_pWidget->setGizmo(mode);
+        QTest::keyClick(m_pWidget, Qt::Key_Escape);
+        EXPECT_EQ(m_pWidget->getGizmo(), mode == 5 || mode == 6 ? 0 : mode);
+    }
+}
+
 TEST_F(MainWidgetMenusTest, HelpAndLibraryEntriesOpenTheirPlaces)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -253,10 +311,10 @@ TEST_F(MainWidgetMenusTest, HelpAndLibraryEntriesOpenTheirPlaces)
                              "Open Templates Library...", "Open My Materials Library..."})
         Action(text)->trigger();
 
-    EXPECT_EQ(recorder.urls, QList<QUrl>({QUrl("https://www.mivo.example/tutorials/"),
-                                          QUrl("https://www.mivo.example/"), QUrl("https://www.mivo.example/support/"),
-                                          QUrl::fromLocalFile(temp), QUrl::fromLocalFile(data + "/Templates/"),
-                                          QUrl::fromLocalFile(data + "/Materials")}));
+    EXPECT_EQ(recorder.urls,
+              QList<QUrl>({QUrl("https://www.mivo.example/tutorials/"), QUrl("https://www.mivo.example/"),
+                           QUrl("https://www.mivo.example/support/"), QUrl::fromLocalFile(temp),
+                           QUrl::fromLocalFile(data + "/Templates/"), QUrl::fromLocalFile(data + "/Materials")}));
 }
 
 TEST_F(MainWidgetMenusTest, NavigateMenuHasACheckableEntryPerDocument)

@@ -133,8 +133,7 @@ TEST_F(MainWidgetSaveTest, SavesAtOnceOrATabSwitchKeepEachDocumentsOwnFileAndUnd
         }
         ASSERT_TRUE(WaitUntil([&] { return !first->GetPendingSave() && !second->GetPendingSave(); }));
 
-        EXPECT_EQ(SceneNodeNames(Path("one/first.mivoScene")),
-                  QStringList({"Changed first", "first", "first mesh"}));
+        EXPECT_EQ(SceneNodeNames(Path("one/first.mivoScene")), QStringList({"Changed first", "first", "first mesh"}));
         EXPECT_EQ(UndoSteps(first), 0);
         if (row.bothSave) {
             EXPECT_EQ(SceneNodeNames(Path("two/second.mivoScene")),
