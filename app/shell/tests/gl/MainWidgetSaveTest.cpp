@@ -153,39 +153,43 @@ TEST_F(MainWidgetSaveTest, SavesAtOnceOrATabSwitchKeepEachDocumentsOwnFileAndUnd
 
 TEST_F(MainWidgetSaveTest, FailedSaveLeavesTheTargetAndTheModifiedMark)
 {
-    DocumentTab* tab = OpenChanged("a/house.mivoScene", "Changed");
-    ASSERT_NE(tab, nullptr);
-    const QString target = Path("a/house.mivoScene");
-    const QByteArray before = Contents(target);
-    // The writer cannot make its file where a folder stands.
-    ASSERT_TRUE(QDir().mkpath(Path("a/house~tmp.mivoScene")));
-    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
+    const struct
+    {
+        const char* name;
+        const char* folder;
+        const char* target;
+        bool told;
+    } rows[] = {
+        // The writer cannot make its file where a folder stands.
+        {"writer failed", "a/house~tmp.mivoScene", "a/house.mivoScene", false},
+        // Nor can the written file replace a folder: both stay, and the user is told.
+        {"replacement failed", "a/folder.mivoScene", "a/folder.mivoScene", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DocumentTab* tab = OpenChanged("a/house.mivoScene", "Changed");
+        ASSERT_NE(tab, nullptr);
+        const QString target = Path(row.target);
+        ASSERT_TRUE(QDir().mkpath(Path(row.folder)));
+        const QByteArray before = Contents(target);
+        ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
 
-    m_pWidget->saveFile(target, false);
-    ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
+        m_pWidget->saveFile(target, false);
+        ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
 
-    EXPECT_EQ(Contents(target), before);
-    EXPECT_EQ(UndoSteps(tab), 1);
-    EXPECT_TRUE(m_pWindow->isWindowModified());
-}
-
-TEST_F(MainWidgetSaveTest, FolderAtTheTargetKeepsBothFilesAndTellsTheUser)
-{
-    DocumentTab* tab = OpenChanged("a/house.mivoScene", "Changed");
-    ASSERT_NE(tab, nullptr);
-    const QString target = Path("a/folder.mivoScene");
-    ASSERT_TRUE(QDir().mkpath(target));
-    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
-
-    ASSERT_TRUE(m_pWidget->saveFile(target, false));
-    ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
-
-    ASSERT_EQ(answers.Shown().size(), 1u);
-    EXPECT_EQ(answers.Shown()[0].text, "Scene saving error\n\nCan't write file '" + target + "'");
-    EXPECT_TRUE(QFileInfo(target).isDir());
-    EXPECT_EQ(SceneNodeNames(Path("a/folder~tmp.mivoScene")), QStringList({"Changed", "house", "house mesh"}));
-    EXPECT_EQ(UndoSteps(tab), 1);
-    EXPECT_TRUE(m_pWindow->isWindowModified());
+        if (row.told) {
+            ASSERT_EQ(answers.Shown().size(), 1u);
+            EXPECT_EQ(answers.Shown()[0].text, "Scene saving error\n\nCan't write file '" + target + "'");
+            EXPECT_TRUE(QFileInfo(target).isDir());
+            EXPECT_EQ(SceneNodeNames(Path("a/folder~tmp.mivoScene")), QStringList({"Changed", "house", "house mesh"}));
+        } else {
+            EXPECT_EQ(Contents(target), before);
+        }
+        EXPECT_EQ(UndoSteps(tab), 1);
+        EXPECT_TRUE(m_pWindow->isWindowModified());
+        DestroyWidget();
+        MakeWidget();
+    }
 }
 
 // The core refuses a second save while the first runs; the first still replaces its target.
