@@ -124,6 +124,7 @@ MainWidget::~MainWidget()
     }
     delete m_pMcpServer;
     m_pMcpServer = nullptr;
+    SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
     m_pRightPanelGroup.reset();
     m_pLeftPanelGroup.reset();

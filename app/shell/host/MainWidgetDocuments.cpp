@@ -157,7 +157,7 @@ bool MainWidget::OpenFile(const QString& path, bool asynchronous)
     try {
         loaded = core->LoadScene(path, options);
     } catch (...) {
-        // Refused before it started: the tab stays with its empty document, which is complete.
+        // Refused before it started: no load runs, and the tab stays with its empty document.
         if (DocumentTab* target = FindTab(uuid))
             BuildPresenters(target);
         throw;
@@ -500,10 +500,9 @@ bool MainWidget::CloseCurrent(bool ask)
     return true;
 }
 
+// The document's progress signals stay connected: a load it cancels on its way out still ends its progress.
 void MainWidget::DestroyTab(std::unique_ptr<DocumentTab> tab)
 {
-    if (ICoreInstance* document = tab->GetDocument())
-        disconnect(document, nullptr, this, nullptr);
     if (ICoreRenderer* renderer = tab->GetRenderer())
         renderer->Detach();
     tab.reset();

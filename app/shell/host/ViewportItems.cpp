@@ -8,6 +8,8 @@
 #include <QQmlEngine>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace {
 
 QString s_nextDocumentUuid;
@@ -61,7 +63,9 @@ void RegisterViewportItemTypes()
 }
 
 FbItem::FbItem(QQuickItem* parent)
-    : QQuickFramebufferObject(parent), m_sUuid(s_nextDocumentUuid), m_pRenderer(s_pNextDocumentRenderer)
+    // Taken, not copied: an item made later without a new document would show a renderer that may be gone.
+    : QQuickFramebufferObject(parent), m_sUuid(std::exchange(s_nextDocumentUuid, QString())),
+      m_pRenderer(std::exchange(s_pNextDocumentRenderer, nullptr))
 {
     LogInformation() << "new" << Address(this) << m_sUuid << Address(m_pRenderer);
     SetUpItem(this);

@@ -10,7 +10,7 @@ class ICoreRenderer;
 // renderer: Qt Quick gets a fresh item renderer from it (ICoreRenderer::CreateItemRenderer), which may outlive
 // both. GUI thread.
 
-// Read by the next FbItem constructed.
+// Taken by the next FbItem constructed, which leaves both empty for any item after it.
 void SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer);
 // Read by every MaterialPreviewItem constructed from now on.
 void SetMaterialPreviewRenderer(ICoreRenderer* renderer);

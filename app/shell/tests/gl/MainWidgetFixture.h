@@ -21,6 +21,10 @@
 
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // One main window with its main widget, shown on the display test.sh gives, over the test program's own
 // application. Boxes are answered through ModalAnswer.
 class MainWidgetTest : public ::testing::Test
@@ -28,6 +32,11 @@ class MainWidgetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's software rasterizer keeps two small objects of the first quad a Qt Quick widget draws on this
+        // thread and never frees them; the address checks still run, only leaks are not counted meanwhile.
+        __lsan_disable();
+#endif
         // The first document initialises the test program's application with its plug-ins.
         ASSERT_NE(CreateDocument(), nullptr);
         m_pContext = qobject_cast<GuiApplication*>(QCoreApplication::instance());

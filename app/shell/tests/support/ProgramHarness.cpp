@@ -1,6 +1,7 @@
 #include "ProgramHarness.h"
 
 #include "TestEnvironment.h"
+#include "XServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,11 @@ QProcessEnvironment ProgramHarness::Environment(eChildPlatform platform) const
     if (platform == ChildOffscreen)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
+}
+
+QProcessEnvironment ProgramHarness::Environment(const XServer& server) const
+{
+    return server.Environment(Environment(ChildHeadless));
 }
 
 void ProgramHarness::Start(QProcess& process, const QString& program, const QStringList& arguments,

@@ -6,9 +6,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class XServer;
+
 // Runs the real program (and the probes built beside the test programs) as a child process, as a user would.
 // Each harness is a fresh folder holding the children's HOME, XDG folders and TMPDIR, and "work", their current
-// folder; children run with LC_ALL=C.UTF-8, a time-out and both streams captured.
+// folder; children run with LC_ALL=C.UTF-8, a time-out and both streams captured. A child with a window runs on an
+// X server of the checks' own (XServer), never on the display the tests were given.
 
 enum eChildPlatform
 {
@@ -46,6 +49,8 @@ public:
     QString UserTempFolder() const;
 
     QProcessEnvironment Environment(eChildPlatform platform) const;
+    // A headless child's environment on the server: its DISPLAY and XAUTHORITY (XServer::Environment).
+    QProcessEnvironment Environment(const XServer& server) const;
     void Start(QProcess& process, const QString& program, const QStringList& arguments,
                const QProcessEnvironment& environment) const;
     sProgramRun Run(const QString& program, const QStringList& arguments, eChildPlatform platform = ChildHeadless,

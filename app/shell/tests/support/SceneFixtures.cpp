@@ -2,10 +2,22 @@
 
 #include "GuiApplication.h"
 
+#include "IBooleanParameter.h"
+#include "ICamera.h"
+#include "IColorParameter.h"
 #include "ICoreInstance.h"
+#include "IEnumParameter.h"
+#include "IFileNameParameter.h"
+#include "IMaterial.h"
+#include "IMaterialLayer.h"
+#include "IMaterialManager.h"
 #include "IMeshNode.h"
 #include "INode.h"
+#include "IScalarParameter.h"
 #include "IScene.h"
+#include "ISceneProperties.h"
+#include "ITexture.h"
+#include "IVec3Parameter.h"
 #include "SceneTreeUtils.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +37,58 @@ IApplicationContext* InitialisedContext()
         return running;
     }();
     return application;
+}
+
+// The house's cube floats above the camera's target; from the distance, level, it fills about a tenth of the view's
+// height in its upper half, whichever side of the view the field of view spans.
+const glm::vec3 CubeCentre(0.0f, 0.0f, 1.0f);
+constexpr float CubeHalfSize = 0.4f;
+constexpr float CameraDistance = 10.0f;
+
+glm::vec4 ColorValue(QRgb color)
+{
+    return glm::vec4(qRed(color), qGreen(color), qBlue(color), 255.0f) / 255.0f;
+}
+
+// Four vertices per face, each face counter-clockwise seen from outside.
+void MakeCube(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& indices)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float side : {-1.0f, 1.0f}) {
+            glm::vec3 normal(0.0f);
+            normal[axis] = side;
+            glm::vec3 u(0.0f);
+            u[(axis + 1) % 3] = 1.0f;
+            const glm::vec3 v = glm::cross(normal, u);
+            const auto first = uint32_t(vertices.size());
+            for (const glm::vec2& corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+                sImportVertex vertex;
+                vertex.position = CubeCentre + CubeHalfSize * (normal + corner.x * u + corner.y * v);
+                vertex.normal = normal;
+                vertex.texCoord = (corner + 1.0f) / 2.0f;
+                vertices.push_back(vertex);
+            }
+            indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        }
+    }
+}
+
+// A material of one layer that only emits the colour: a black opaque diffuse part hides what lies behind, and the
+// environment lights nothing.
+IMaterial* CreateEmissiveMaterial(IScene& scene, QRgb color)
+{
+    IMaterial* material = scene.GetMaterialManager()->CreateMaterial(QStringLiteral("Glow"));
+    // Either winding shows.
+    material->GetDoubleSidedParameter()->SetValueNoUndo(true);
+    IMaterialLayer* layer = material->GetLayer(0);
+    layer->GetDiffuseEnabledParameter()->SetValueNoUndo(true);
+    layer->GetDiffuseColorParameter()->SetValueNoUndo(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    layer->GetSpecularEnabledParameter()->SetValueNoUndo(false);
+    layer->GetEmissiveEnabledParameter()->SetValueNoUndo(true);
+    layer->GetEmissiveColorParameter()->SetValueNoUndo(ColorValue(color));
+    layer->GetEmissiveLevelParameter()->SetValueNoUndo(100.0f);
+    material->UpdateLayers();
+    return material;
 }
 
 } // namespace
@@ -49,6 +113,34 @@ void WriteScene(const QString& path, const QString& groupName, const QString& me
     for (sImportVertex& vertex : vertices)
         vertex.normal = glm::vec3(0.0f, 0.0f, 1.0f);
     mesh->AddGeometryFromVertices(nullptr, vertices, {0, 1, 2});
+    document->SaveScene(path, sSavingOptions{true, false, true});
+}
+
+void WriteHouseScene(const QString& path)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    IScene& scene = *document->GetScene();
+    auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
+                                                                               SceneElementMeshNode, true));
+    ASSERT_NE(cube, nullptr);
+    std::vector<sImportVertex> vertices;
+    std::vector<uint32_t> indices;
+    MakeCube(vertices, indices);
+    cube->AddGeometryFromVertices(CreateEmissiveMaterial(scene, HouseCubeColor), vertices, indices);
+
+    ISceneProperties& properties = *scene.GetProperties();
+    properties.GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
+    properties.GetBackgroundColorParameter()->SetValueNoUndo(ColorValue(HouseBackgroundColor));
+    if (ITexture* environment = properties.GetEnvironmentColorParameter()->GetTexture())
+        environment->GetFileNameParameter()->SetValue(QString());
+    properties.GetFloorEnabledParameter()->SetValueNoUndo(false);
+    properties.GetGlowEnabledParameter()->SetValueNoUndo(false);
+
+    ICamera& camera = *scene.GetCamera();
+    camera.GetTargetParameter()->SetValueNoUndo(glm::vec3(0.0f));
+    camera.GetDistanceParameter()->SetValueNoUndo(CameraDistance);
+    camera.GetPitchParameter()->SetValueNoUndo(0.0f);
     document->SaveScene(path, sSavingOptions{true, false, true});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,15 @@ std::unique_ptr<ICoreInstance> CreateDocument();
 
 // A scene whose root holds the group, which holds the mesh node with one triangle.
 void WriteScene(const QString& path, const QString& groupName, const QString& meshName);
+
+// The house scene's plain background and the flat colour of its cube, as the program shows them (within 2/255).
+constexpr QRgb HouseBackgroundColor = qRgb(30, 60, 90);
+constexpr QRgb HouseCubeColor = qRgb(230, 160, 40);
+
+// "house": the mesh node "Cube", the root's only child, whose one geometry uses the material "Glow" of one layer that
+// only emits HouseCubeColor, over the plain background HouseBackgroundColor, with no environment picture, floor or
+// glow. The camera looks level at the origin, and the cube floats above it, in the upper half of the view.
+void WriteHouseScene(const QString& path);
 
 // The names of every node below the root of the scene file, parents before children; empty when it does not load.
 QStringList SceneNodeNames(const QString& path);

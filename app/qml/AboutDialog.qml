@@ -1,0 +1,47 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+
+// The About box. The dialog that shows it takes its title and size from here; the button asks the presenter to
+// close it.
+Rectangle {
+    id: dialog
+
+    property string title: "About Mivo"
+
+    width: 400
+    height: 220
+    color: "#f4f4f4"
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 8
+
+        Label {
+            text: "Mivo"
+            font.pixelSize: 24
+            font.bold: true
+        }
+
+        Label {
+            objectName: "versionLabel"
+            text: "Version " + presenter.version
+        }
+
+        Label {
+            objectName: "copyrightLabel"
+            text: "Copyright \u00a9 " + presenter.year
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        Button {
+            Layout.alignment: Qt.AlignRight
+            text: "Close"
+            onClicked: presenter.close()
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#include "WindowProgramTest.h"
+
+#include "WindowTools.h"
+
+std::unique_ptr<XServer> WindowProgramTest::s_pServer;
+
+void WindowProgramTest::SetUpTestSuite()
+{
+    s_pServer = std::make_unique<XServer>();
+    s_pServer->Start();
+}
+
+void WindowProgramTest::TearDownTestSuite()
+{
+    s_pServer.reset();
+}
+
+void WindowProgramTest::SetUp()
+{
+    ASSERT_TRUE(s_pServer && s_pServer->IsRunning()) << (s_pServer ? s_pServer->Error().toStdString() : "");
+    ASSERT_TRUE(m_harness.IsValid());
+}
+
+void WindowProgramTest::TearDown()
+{
+    if (m_program.state() == QProcess::NotRunning)
+        return;
+    m_program.kill();
+    m_program.waitForFinished();
+}
+
+void WindowProgramTest::StartMivo(const QStringList& arguments)
+{
+    m_harness.Start(m_program, ProgramHarness::ProgramPath(QStringLiteral("Mivo")), arguments, Environment());
+}
+
+QString WindowProgramTest::FindProgramWindow(const QString& titlePattern) const
+{
+    return FindWindow(Server(), titlePattern, m_program.processId());
+}
+
+std::string WindowProgramTest::ProgramErrors()
+{
+    m_programErrors += m_program.readAllStandardError();
+    return m_programErrors.toStdString();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ProgramHarness.h"
+#include "XServer.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The base of the checks of the real program's window. Each suite runs on one X server of its own (XServer),
+// started in SetUpTestSuite and stopped in TearDownTestSuite; each test gets a fresh harness, and the program it
+// starts is killed at the test's end if it still runs. WindowTools and ScreenshotCheck drive and photograph it.
+class WindowProgramTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static const XServer& Server() { return *s_pServer; }
+    // The harness's environment on the suite's server.
+    QProcessEnvironment Environment() const { return m_harness.Environment(Server()); }
+    // Starts Mivo in the harness's work folder as m_program.
+    void StartMivo(const QStringList& arguments = {});
+    // The visible window of m_program whose title matches the pattern; waits for it; empty when none appeared.
+    QString FindProgramWindow(const QString& titlePattern) const;
+    // Everything m_program wrote to standard error so far, for failure messages.
+    std::string ProgramErrors();
+
+    ProgramHarness m_harness;
+    QProcess m_program;
+
+private:
+    static std::unique_ptr<XServer> s_pServer;
+    QByteArray m_programErrors;
+};

@@ -1,0 +1,88 @@
+#include "WindowTools.h"
+
+#include "XServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+
+namespace {
+
+// The title is read again after this while it differs; the wait ends on the title or the deadline.
+constexpr unsigned long TitlePollMs = 50;
+
+// The tool's standard output when it succeeded, else empty.
+QString ToolOutput(const XServer& server, const QString& tool, const QStringList& arguments)
+{
+    const sProgramRun run = server.RunTool(tool, arguments);
+    return run.exitCode == 0 && !run.crashed ? run.standardOutput : QString();
+}
+
+} // namespace
+
+QString FindWindow(const XServer& server, const QString& titlePattern, qint64 pid)
+{
+    QStringList arguments = {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible")};
+    if (pid != 0)
+        arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
+    arguments << QStringLiteral("--name") << titlePattern;
+    return ToolOutput(server, QStringLiteral("xdotool"), arguments).section(QLatin1Char('\n'), 0, 0);
+}
+
+QRect WindowGeometry(const XServer& server, const QString& windowId)
+{
+    const QString output = ToolOutput(server, QStringLiteral("xdotool"),
+                                      {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    QRect geometry;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            geometry.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            geometry.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            geometry.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            geometry.setHeight(value);
+    }
+    return geometry;
+}
+
+QString WindowTitle(const XServer& server, const QString& windowId)
+{
+    QString title = ToolOutput(server, QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windowId});
+    if (title.endsWith(QLatin1Char('\n')))
+        title.chop(1);
+    return title;
+}
+
+QString WaitForWindowTitle(const XServer& server, const QString& windowId, const QString& expected)
+{
+    const QDeadlineTimer deadline(XServer::TimeoutMs);
+    QString title = WindowTitle(server, windowId);
+    while (title != expected && !deadline.hasExpired()) {
+        QThread::msleep(TitlePollMs);
+        title = WindowTitle(server, windowId);
+    }
+    return title;
+}
+
+bool SendKeys(const XServer& server, const QString& windowId, const QStringList& keys)
+{
+    QStringList arguments = {QStringLiteral("windowfocus"), QStringLiteral("--sync"),   windowId,
+                             QStringLiteral("key"),         QStringLiteral("--window"), windowId};
+    arguments += keys;
+    const sProgramRun run = server.RunTool(QStringLiteral("xdotool"), arguments);
+    return run.exitCode == 0 && !run.crashed;
+}
+
+QImage CaptureWindow(const XServer& server, const QString& windowId, const QString& path)
+{
+    QFile::remove(path);
+    const sProgramRun run =
+        server.RunTool(QStringLiteral("import"), {QStringLiteral("-window"), windowId, QStringLiteral("png:") + path});
+    if (run.exitCode != 0 || run.crashed)
+        return QImage();
+    return QImage(path, "PNG");
+}

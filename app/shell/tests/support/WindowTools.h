@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QImage;
+class XServer;
+
+// A program's top-level windows on an X server of the checks' own, driven with xdotool and photographed with
+// ImageMagick's import. Windows go by xdotool's decimal ids; every call waits at most XServer::TimeoutMs.
+
+// The first visible window whose title matches the pattern (an extended regular expression, case-insensitive), of
+// the process pid unless it is 0; waits for it to appear. Empty when none did.
+QString FindWindow(const XServer& server, const QString& titlePattern, qint64 pid = 0);
+// The window's frame on the screen; empty when it is unknown.
+QRect WindowGeometry(const XServer& server, const QString& windowId);
+// The window's title as UTF-8 text; empty when it is unknown.
+QString WindowTitle(const XServer& server, const QString& windowId);
+// Reads the title until it equals expected or the time runs out; the last title read.
+QString WaitForWindowTitle(const XServer& server, const QString& windowId, const QString& expected);
+// Gives the window the input focus, then presses the keys one after another in xdotool's names ("ctrl+z",
+// "Delete", "alt+F4"). The focus comes first because no window manager gives one, Qt's shortcuts act only in the
+// active window, and xdotool sends a window without the focus synthetic events instead of XTEST's real ones.
+bool SendKeys(const XServer& server, const QString& windowId, const QStringList& keys);
+// Writes the window's picture as a PNG at path and reads it back; a null picture when the capture failed.
+QImage CaptureWindow(const XServer& server, const QString& windowId, const QString& path);

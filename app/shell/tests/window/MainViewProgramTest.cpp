@@ -1,0 +1,262 @@
+#include "FolderWatch.h"
+#include "QtPrinters.h"
+#include "SceneFixtures.h"
+#include "ScreenshotCheck.h"
+#include "WindowProgramTest.h"
+#include "WindowTools.h"
+
+#include "ICoreInstance.h"
+#include "INode.h"
+#include "IScene.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int ColorTolerance = 2;
+// The row of tab headers above a document's viewport.
+constexpr int TabHeaderHeight = 25;
+// The current tab's close button: a cross, or a filled disc of this colour while the document is modified.
+const QSize CloseButtonSize(12, 12);
+const QRgb CloseButtonColor = qRgb(0x5A, 0x5F, 0x69);
+const QString HouseTitle = QStringLiteral("house \u2014 Mivo");
+const QString ChangedHouseTitle = QStringLiteral("house* \u2014 Mivo");
+const QString UntitledTitle = QStringLiteral("Untitled \u2014 Mivo");
+
+bool Near(QRgb actual, QRgb expected)
+{
+    return qAbs(qRed(actual) - qRed(expected)) <= ColorTolerance &&
+           qAbs(qGreen(actual) - qGreen(expected)) <= ColorTolerance &&
+           qAbs(qBlue(actual) - qBlue(expected)) <= ColorTolerance;
+}
+
+// The box around the pixels of the area near the colour; empty when there are none.
+QRect ColorBox(const QImage& image, QRgb color, const QRect& area)
+{
+    QRect box;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (Near(image.pixel(x, y), color))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// The box around the pixels of the area where the two pictures differ; empty when they agree there.
+QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area)
+{
+    QRect box;
+    const QRect inside = area & first.rect() & second.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (first.pixel(x, y) != second.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+ino_t Inode(const QString& path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The names of the nodes below the root of the scene file, or "unreadable" when it does not load.
+QStringList LoadedNodeNames(const QString& path)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    if (!document || !document->LoadScene(path, sLoadingOptions{true, true}))
+        return {"unreadable"};
+    QStringList names;
+    INode* root = document->GetScene()->GetRootNode();
+    for (size_t index = 0; index < root->GetChildCount(SceneElementAll); ++index)
+        names.append(root->GetChild(index, SceneElementAll)->GetName());
+    return names;
+}
+
+class MainViewProgramTest : public WindowProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The pointer leaves the window, which then shows no hover.
+        Server().RunTool("xdotool", {"mousemove", "1599", "899"});
+    }
+
+    static QString Baseline(const char* name)
+    {
+        return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
+    }
+    static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
+
+    // The window's steady picture, compared with the named baseline.
+    QImage Screenshot(const QString& windowId, const char* baseline)
+    {
+        QImage picture;
+        EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder(), &picture));
+        return picture.convertToFormat(QImage::Format_RGB32);
+    }
+    // The window's steady picture, kept as "<name>.png" in the output folder.
+    QImage Capture(const QString& windowId, const char* name)
+    {
+        QString error;
+        const QImage picture = CaptureSteadyWindow(Server(), windowId, OutputFolder() + "/" + name + ".png", error);
+        EXPECT_FALSE(picture.isNull()) << error.toStdString();
+        return picture.convertToFormat(QImage::Format_RGB32);
+    }
+    void Keys(const QString& windowId, const QStringList& keys)
+    {
+        EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
+    }
+    void ExpectTitle(const QString& windowId, const QString& title)
+    {
+        EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
+    }
+    // Presses the key that closes, then answers the question whether to save the changes with the other key; with
+    // a baseline name, the question's picture is compared first.
+    void AnswerSaveQuestion(const QString& window, const QString& closeKey, const QString& answerKey,
+                            const char* baseline = nullptr)
+    {
+        Keys(window, {closeKey});
+        const QString question = FindProgramWindow("^Mivo$");
+        ASSERT_FALSE(question.isEmpty()) << "no question whether to save the changes after " << closeKey.toStdString();
+        if (baseline)
+            Screenshot(question, baseline);
+        Keys(question, {answerKey});
+    }
+};
+
+} // namespace
+
+// One run of the program through the main view: the empty window, a file forwarded by a second start, the editing
+// keys, a save replacing the file in one rename, and the questions on closing a changed document.
+// Disabled until the host shows the main view in the window.
+TEST_F(MainViewProgramTest, DISABLED_EditsSavesAndClosesTheHouseThroughTheKeyboard)
+{
+    // Empty: menus, toolbar, the left panel on "Shapes", the empty view's picture and text, disabled buttons.
+    StartMivo();
+    const QString window = FindProgramWindow("^Mivo$");
+    ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
+    Screenshot(window, "empty");
+
+    // A second start hands the file to the first and ends.
+    const QString path = m_harness.WorkPath("house.mivoScene");
+    WriteHouseScene(path);
+    QProcess second;
+    m_harness.Start(second, ProgramHarness::ProgramPath("Mivo"), {"house.mivoScene"}, Environment());
+    const sProgramRun forwarding = ProgramHarness::Finish(second);
+    EXPECT_EQ(forwarding.exitCode, 1) << forwarding.standardError.toStdString();
+    ExpectTitle(window, HouseTitle);
+
+    // One tab "house": its viewport shows the background at its corners and the selected cube in its upper half.
+    const QImage house = Screenshot(window, "house");
+    const QRect viewport = ColorBox(house, HouseBackgroundColor, house.rect());
+    ASSERT_FALSE(viewport.isEmpty()) << "no background colour in the capture";
+    for (const QPoint& corner :
+         {viewport.topLeft(), viewport.topRight(), viewport.bottomLeft(), viewport.bottomRight()})
+        EXPECT_TRUE(Near(house.pixel(corner), HouseBackgroundColor)) << corner.x() << ", " << corner.y();
+    const QRect cube = ColorBox(house, HouseCubeColor, viewport);
+    ASSERT_FALSE(cube.isEmpty()) << "no cube colour in the viewport";
+    EXPECT_LT(cube.bottom(), viewport.center().y()) << "the cube is not in the upper half";
+    EXPECT_TRUE(Near(house.pixel(cube.center()), HouseCubeColor));
+    const QRect headers(viewport.left(), viewport.top() - TabHeaderHeight, viewport.width(), TabHeaderHeight);
+    const QRect toolbar(0, 0, house.width(), headers.top());
+    // Copied for later: see the save.
+    Keys(window, {"ctrl+c"});
+
+    // Delete: the cube goes, the document is changed and its close button turns into the disc.
+    Keys(window, {"Delete"});
+    ExpectTitle(window, ChangedHouseTitle);
+    const QImage deleted = Capture(window, "deleted");
+    EXPECT_TRUE(ColorBox(deleted, HouseCubeColor, viewport).isEmpty());
+    const QRect closeButton = DifferenceBox(house, deleted, headers);
+    EXPECT_FALSE(closeButton.isEmpty()) << "the tab header did not change";
+    EXPECT_LE(closeButton.width(), CloseButtonSize.width());
+    EXPECT_LE(closeButton.height(), CloseButtonSize.height());
+    // A disc of radius 3.5 holds at least 25 pixels of its full colour; a cross has none.
+    EXPECT_GE(ColorBox(deleted, CloseButtonColor, closeButton).width(), 5);
+    EXPECT_FALSE(ColorBox(house, CloseButtonColor, closeButton).width() >= 5);
+
+    // Undo brings both back; redo deletes again.
+    Keys(window, {"ctrl+z"});
+    ExpectTitle(window, HouseTitle);
+    const QImage restored = Capture(window, "restored");
+    EXPECT_FALSE(ColorBox(restored, HouseCubeColor, viewport).isEmpty());
+    EXPECT_TRUE(DifferenceBox(house, restored, headers).isEmpty());
+    Keys(window, {"ctrl+shift+z"});
+    ExpectTitle(window, ChangedHouseTitle);
+    const QImage redone = Capture(window, "redone");
+    EXPECT_TRUE(ColorBox(redone, HouseCubeColor, viewport).isEmpty());
+
+    // The mode keys press their toolbar buttons. Escape leaves Translation pressed; in mode 6 it returns to Selection.
+    Keys(window, {"ctrl+2"});
+    const QImage translation = Capture(window, "translation");
+    EXPECT_FALSE(DifferenceBox(redone, translation, toolbar).isEmpty()) << "Ctrl+2 pressed no button";
+    Keys(window, {"Escape"});
+    EXPECT_TRUE(DifferenceBox(translation, Capture(window, "translation-escape"), toolbar).isEmpty());
+    Keys(window, {"ctrl+6"});
+    EXPECT_FALSE(DifferenceBox(redone, Capture(window, "mode-6"), toolbar).isEmpty());
+    Keys(window, {"Escape"});
+    EXPECT_TRUE(DifferenceBox(redone, Capture(window, "selection"), toolbar).isEmpty()) << "Selection is not pressed";
+
+    // A new document in a second tab; the next-tab key goes back to "house".
+    Keys(window, {"ctrl+n"});
+    ExpectTitle(window, UntitledTitle);
+    Keys(window, {"ctrl+Tab"});
+    ExpectTitle(window, ChangedHouseTitle);
+
+    // Save: written beside the file, then renamed onto it; the target is never deleted.
+    const ino_t inodeBefore = Inode(path);
+    FolderWatch watch(m_harness.Work());
+    ASSERT_TRUE(watch.IsValid());
+    Keys(window, {"ctrl+s"});
+    const QString temporary = "house~tmp.mivoScene";
+    EXPECT_TRUE(watch.WaitUntil(
+        [&](const std::vector<sFolderEvent>&) {
+            return watch.Saw(temporary, FolderEventMovedFrom) && watch.Saw("house.mivoScene", FolderEventMovedTo);
+        },
+        XServer::TimeoutMs))
+        << ::testing::PrintToString(watch.Events());
+    EXPECT_TRUE(watch.Saw(temporary, FolderEventCloseWrite)) << ::testing::PrintToString(watch.Events());
+    EXPECT_FALSE(watch.Saw("house.mivoScene", FolderEventDeleted)) << ::testing::PrintToString(watch.Events());
+    EXPECT_NE(Inode(path), inodeBefore);
+    EXPECT_FALSE(QFile::exists(m_harness.WorkPath(temporary)));
+    ExpectTitle(window, HouseTitle);
+    EXPECT_EQ(LoadedNodeNames(path), QStringList());
+    const ino_t inodeSaved = Inode(path);
+
+    // The save cleared the undo history and left nothing to delete, so the cube copied at the start comes back by
+    // paste, and Delete removes it again: the document is changed once more.
+    Keys(window, {"ctrl+v", "Delete"});
+    ExpectTitle(window, ChangedHouseTitle);
+
+    // Closing the changed document asks first ("Project 'house' has been changed.\nWould you like to save the
+    // changes?"); Cancel keeps it.
+    AnswerSaveQuestion(window, "ctrl+w", "Escape", "save-question");
+    ExpectTitle(window, ChangedHouseTitle);
+
+    // So does closing the window; Cancel keeps it with both tabs.
+    AnswerSaveQuestion(window, "alt+F4", "Escape");
+    ExpectTitle(window, ChangedHouseTitle);
+    Keys(window, {"ctrl+Tab"});
+    ExpectTitle(window, UntitledTitle);
+    Keys(window, {"ctrl+Tab"});
+    ExpectTitle(window, ChangedHouseTitle);
+
+    // No closes "house" without saving it.
+    AnswerSaveQuestion(window, "ctrl+w", "alt+n");
+    ExpectTitle(window, UntitledTitle);
+    EXPECT_EQ(Inode(path), inodeSaved);
+    EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
+}
