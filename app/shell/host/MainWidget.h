@@ -197,8 +197,9 @@ private:
     void AttachPresenters(DocumentTab* tab);
     void DetachPresenters(DocumentTab* tab);
     bool SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait);
-    // Replaces the tab's target with its written temporary file; nothing without a pending save.
-    void CompleteSave(DocumentTab* tab);
+    // Replaces the tab's target with its written temporary file; nothing without a pending save. False when the
+    // target was not replaced.
+    bool CompleteSave(DocumentTab* tab);
     void onSceneLoadingDone(DocumentTab* tab);
     void onSceneLoadingError(DocumentTab* tab, const QString& error);
     void onSceneSavingDone(DocumentTab* tab);

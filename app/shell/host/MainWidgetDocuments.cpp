@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -290,6 +291,9 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
 
     const QString temporary = TemporaryPath(target);
     LogInformation() << "Save target" << target << "temporary" << temporary;
+    // A save the core refuses (one is running) must not take the running save's place.
+    const sPendingSave* running = tab->GetPendingSave();
+    const std::optional<sPendingSave> earlier = running ? std::optional<sPendingSave>(*running) : std::nullopt;
     tab->SetPendingSave({target, temporary, true});
     sSavingOptions options;
     options.wait = wait;
@@ -298,19 +302,21 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     try {
         tab->GetDocument()->SaveScene(temporary, options);
     } catch (...) {
-        tab->ClearPendingSave();
+        if (earlier)
+            tab->SetPendingSave(*earlier);
+        else
+            tab->ClearPendingSave();
         throw;
     }
-    if (wait)
-        CompleteSave(tab);
-    return true;
+    // A waited save is done only once its file has replaced the target.
+    return !wait || CompleteSave(tab);
 }
 
-void MainWidget::CompleteSave(DocumentTab* tab)
+bool MainWidget::CompleteSave(DocumentTab* tab)
 {
     const sPendingSave* pending = tab->GetPendingSave();
     if (!pending || !QFileInfo::exists(pending->temporary))
-        return;
+        return false;
     const sPendingSave save = *pending;
     tab->ClearPendingSave();
     LogInformation() << "Scene saved to" << save.target << "(" << save.temporary << ")";
@@ -320,7 +326,7 @@ void MainWidget::CompleteSave(DocumentTab* tab)
                           .arg(save.temporary, save.target, QString::fromLocal8Bit(std::strerror(errno)));
         ShowErrorMessage(QStringLiteral("Scene saving error"), QStringLiteral("Can't write file '%1'").arg(save.target),
                          m_pMainWindow);
-        return;
+        return false;
     }
     if (save.clearUndo) {
         if (IScene* scene = tab->GetScene()) {
@@ -330,6 +336,7 @@ void MainWidget::CompleteSave(DocumentTab* tab)
     }
     if (tab == m_pCurrentTab)
         onUndoChanged();
+    return true;
 }
 
 void MainWidget::onSceneSavingDone(DocumentTab* tab)

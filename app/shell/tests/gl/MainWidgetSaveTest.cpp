@@ -1,0 +1,222 @@
+#include "DocumentsFixture.h"
+
+#include "ICoreInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+class MainWidgetSaveTest : public DocumentsFixture
+{
+protected:
+    // A document of a scene file in its own folder, changed by one undo step.
+    DocumentTab* OpenChanged(const QString& name, const QString& change)
+    {
+        const QString folder = QFileInfo(Path(name)).absolutePath();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        DocumentTab* tab = Open(WriteSceneFile(name, QFileInfo(name).completeBaseName()), false);
+        EXPECT_NE(tab, nullptr);
+        if (tab)
+            Change(tab, change);
+        return tab;
+    }
+
+    static int UndoSteps(DocumentTab* tab) { return tab->GetScene()->GetUndoStack()->count(); }
+
+    // Holds the document's save on its worker at its first progress until the returned flag is set.
+    static std::atomic<bool>& HoldSave(DocumentTab* tab, std::atomic<bool>& held)
+    {
+        static std::atomic<bool> release;
+        release = false;
+        held = false;
+        QObject::connect(
+            tab->GetDocument(), &ICoreInstance::updateProgress, tab->GetDocument(),
+            [&held] {
+                held = true;
+                while (!release)
+                    QThread::msleep(1);
+            },
+            Qt::DirectConnection);
+        return release;
+    }
+
+    QStringList RecentFiles() const
+    {
+        return m_pContext->GetSettings()->GetValue("recentFiles", QStringList()).toStringList();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWidgetSaveTest, WritesATemporaryFileThatThenReplacesTheTarget)
+{
+    DocumentTab* tab = OpenChanged("a/house.mivoScene", "Saved");
+    ASSERT_NE(tab, nullptr);
+    const QString target = Path("a/house.mivoScene");
+    ASSERT_TRUE(m_pWindow->isWindowModified());
+
+    EXPECT_TRUE(m_pWidget->saveFile(target, false));
+    ASSERT_NE(tab->GetPendingSave(), nullptr);
+    EXPECT_EQ(tab->GetPendingSave()->target, target);
+    EXPECT_EQ(tab->GetPendingSave()->temporary, Path("a/house~tmp.mivoScene"));
+    EXPECT_EQ(RecentFiles().value(0), target);
+
+    ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
+    EXPECT_EQ(SceneNodeNames(target), QStringList({"Saved", "house", "house mesh"}));
+    EXPECT_FALSE(QFileInfo::exists(Path("a/house~tmp.mivoScene")));
+    EXPECT_EQ(UndoSteps(tab), 0);
+    EXPECT_FALSE(m_pWindow->isWindowModified());
+    EXPECT_EQ(tab->GetFilePath(), target);
+}
+
+TEST_F(MainWidgetSaveTest, ForeignSuffixOrSaveAsAsksForTheNameAndACancelChangesNothing)
+{
+    DocumentTab* tab = OpenChanged("a/house.mivoScene", "Changed");
+    ASSERT_NE(tab, nullptr);
+    const QStringList recent = RecentFiles();
+    const struct
+    {
+        const char* path;
+        bool saveAs;
+    } rows[] = {{"a/house.MIVOSCENE", false}, {"a/x.obj", false}, {"a/house.mivoScene", true}, {nullptr, false}};
+    for (const auto& row : rows) {
+        const QString path = row.path ? Path(row.path) : QString();
+        SCOPED_TRACE(path.toStdString());
+        ModalAnswers answers({ModalAnswers::Reject()});
+
+        EXPECT_FALSE(m_pWidget->saveFile(path, row.saveAs));
+
+        ASSERT_EQ(answers.Shown().size(), 1u);
+        EXPECT_EQ(answers.Shown()[0].caption, "Save As");
+        EXPECT_EQ(answers.Shown()[0].nameFilters, QStringList{"Mivo files (*.mivoScene)"});
+        EXPECT_EQ(tab->GetTitle(), "house");
+        EXPECT_EQ(tab->GetFilePath(), Path("a/house.mivoScene"));
+        EXPECT_EQ(tab->GetPendingSave(), nullptr);
+        EXPECT_EQ(RecentFiles(), recent);
+        EXPECT_EQ(UndoSteps(tab), 1);
+    }
+
+    // The answer of the dialog is where the document goes.
+    const QString chosen = Path("a/chosen.mivoScene");
+    ModalAnswers answers({ModalAnswers::Choose(chosen)});
+    EXPECT_TRUE(m_pWidget->saveFile(Path("a/x.obj"), false));
+    EXPECT_EQ(tab->GetTitle(), "chosen");
+    ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
+    EXPECT_EQ(SceneNodeNames(chosen), QStringList({"Changed", "house", "house mesh"}));
+    EXPECT_FALSE(QFileInfo::exists(Path("a/x.mivoScene")));
+}
+
+TEST_F(MainWidgetSaveTest, SavesAtOnceOrATabSwitchKeepEachDocumentsOwnFileAndUndo)
+{
+    const struct
+    {
+        const char* name;
+        bool bothSave;
+    } rows[] = {{"two saves", true}, {"tab switch", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DocumentTab* first = OpenChanged("one/first.mivoScene", "Changed first");
+        DocumentTab* second = OpenChanged("two/second.mivoScene", "Changed second");
+        ASSERT_TRUE(first && second);
+        const QByteArray secondBefore = Contents(Path("two/second.mivoScene"));
+
+        // No event runs in between: neither save has completed when the next step comes.
+        m_pWidget->activateTab(first->GetUuid());
+        ASSERT_TRUE(m_pWidget->saveFile(first->GetFilePath(), false));
+        m_pWidget->activateTab(second->GetUuid());
+        if (row.bothSave) {
+            ASSERT_TRUE(m_pWidget->saveFile(second->GetFilePath(), false));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !first->GetPendingSave() && !second->GetPendingSave(); }));
+
+        EXPECT_EQ(SceneNodeNames(Path("one/first.mivoScene")), QStringList({"Changed first", "first", "first mesh"}));
+        EXPECT_EQ(UndoSteps(first), 0);
+        if (row.bothSave) {
+            EXPECT_EQ(SceneNodeNames(Path("two/second.mivoScene")),
+                      QStringList({"Changed second", "second", "second mesh"}));
+            EXPECT_EQ(UndoSteps(second), 0);
+        } else {
+            EXPECT_EQ(Contents(Path("two/second.mivoScene")), secondBefore);
+            EXPECT_EQ(UndoSteps(second), 1);
+            EXPECT_TRUE(m_pWindow->isWindowModified());
+        }
+        EXPECT_FALSE(QFileInfo::exists(Path("one/first~tmp.mivoScene")));
+        EXPECT_FALSE(QFileInfo::exists(Path("two/second~tmp.mivoScene")));
+        DestroyWidget();
+        MakeWidget();
+    }
+}
+
+TEST_F(MainWidgetSaveTest, FailedSaveLeavesTheTargetAndTheModifiedMark)
+{
+    const struct
+    {
+        const char* name;
+        const char* folder;
+        const char* target;
+        bool told;
+    } rows[] = {
+        // The writer cannot make its file where a folder stands.
+        {"writer failed", "a/house~tmp.mivoScene", "a/house.mivoScene", false},
+        // Nor can the written file replace a folder: both stay, and the user is told.
+        {"replacement failed", "a/folder.mivoScene", "a/folder.mivoScene", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DocumentTab* tab = OpenChanged("a/house.mivoScene", "Changed");
+        ASSERT_NE(tab, nullptr);
+        const QString target = Path(row.target);
+        ASSERT_TRUE(QDir().mkpath(Path(row.folder)));
+        const QByteArray before = Contents(target);
+        ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
+
+        m_pWidget->saveFile(target, false);
+        ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
+
+        if (row.told) {
+            ASSERT_EQ(answers.Shown().size(), 1u);
+            EXPECT_EQ(answers.Shown()[0].text, "Scene saving error\n\nCan't write file '" + target + "'");
+            EXPECT_TRUE(QFileInfo(target).isDir());
+            EXPECT_EQ(SceneNodeNames(Path("a/folder~tmp.mivoScene")), QStringList({"Changed", "house", "house mesh"}));
+        } else {
+            EXPECT_EQ(Contents(target), before);
+        }
+        EXPECT_EQ(UndoSteps(tab), 1);
+        EXPECT_TRUE(m_pWindow->isWindowModified());
+        DestroyWidget();
+        MakeWidget();
+    }
+}
+
+// The core refuses a second save while the first runs; the first still replaces its target.
+TEST_F(MainWidgetSaveTest, RefusedSecondSaveLeavesTheFirstToFinish)
+{
+    DocumentTab* tab = OpenChanged("a/house.mivoScene", "Saved");
+    ASSERT_NE(tab, nullptr);
+    const QString target = Path("a/house.mivoScene");
+    std::atomic<bool> held;
+    std::atomic<bool>& release = HoldSave(tab, held);
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
+
+    bool saved = false;
+    // Queued after the widget's own handler of the same signal.
+    QObject::connect(tab->GetDocument(), &ICoreInstance::sceneSavingDone, m_pWidget, [&saved] { saved = true; });
+
+    ASSERT_TRUE(m_pWidget->saveFile(target, false));
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    m_pWidget->saveFile(target, false);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return saved; }));
+
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_TRUE(answers.Shown()[0].text.contains("Another load or save is in progress"))
+        << answers.Shown()[0].text.toStdString();
+    EXPECT_EQ(SceneNodeNames(target), QStringList({"Saved", "house", "house mesh"}));
+    EXPECT_FALSE(QFileInfo::exists(Path("a/house~tmp.mivoScene")));
+    EXPECT_EQ(tab->GetPendingSave(), nullptr);
+    EXPECT_EQ(UndoSteps(tab), 0);
+}
