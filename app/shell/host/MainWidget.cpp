@@ -96,6 +96,9 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     initMaterialPreview();
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Keys the menus do not take reach the view, and Escape the mode rule, once the window is active.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
     setResizeMode(QQuickWidget::SizeRootObjectToView);
     setSource(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     for (const QQmlError& error : errors())
