@@ -70,8 +70,10 @@ QString WaitForWindowTitle(const XServer& server, const QString& windowId, const
 
 bool SendKeys(const XServer& server, const QString& windowId, const QStringList& keys)
 {
-    QStringList arguments = {QStringLiteral("windowfocus"), QStringLiteral("--sync"),   windowId,
-                             QStringLiteral("key"),         QStringLiteral("--window"), windowId};
+    // Focus first, then real key events through the XTest extension: Qt takes events a tool sends to a window
+    // only until a modal box has come and gone, and a box that closes on a key's press leaves no window for an
+    // event of its release.
+    QStringList arguments = {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId, QStringLiteral("key")};
     arguments += keys;
     const sProgramRun run = server.RunTool(QStringLiteral("xdotool"), arguments);
     return run.exitCode == 0 && !run.crashed;
