@@ -46,7 +46,10 @@ protected:
         MakeWidget();
     }
 
-    void TearDown() override { DestroyWidget(); }
+    void TearDown() override
+    {
+        DestroyWidget();
+    }
 
     void MakeWidget()
     {
