@@ -18,7 +18,7 @@ endfunction()
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program, registered with CTest test by test.
 function(mivo_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   mivo_optimize_test_code(${name})
@@ -27,10 +27,16 @@ function(mivo_add_gtest name)
   endif()
   # Listed when CTest runs, not after each link: the build then needs no display, and a sanitizer build no
   # leak suppressions.
+  # A resource lock keeps the program's tests from running beside each other, for what they share beyond their
+  # process (the display's clipboard).
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300 ${lock})
 endfunction()
 
 # mivo_precompile_test_headers(<target> [REUSE_FROM <target>])

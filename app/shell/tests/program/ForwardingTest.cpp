@@ -110,21 +110,3 @@ TEST_F(ForwardingTest, AnInstanceThatDoesNotAnswerEndsTheStartWithCode2)
         "Mivo: Another instance of Mivo is running but not responding.\n\nPlease close it first.\n"))
         << run.standardError.toStdString();
 }
-
-TEST_F(ForwardingTest, ASecondStartForwardsToARunningEditor)
-{
-    m_harness.Start(m_primary, ProgramHarness::ProgramPath("Mivo"), {}, m_harness.Environment(ChildOffscreen));
-    // The editor listens once its log is written and the socket is there.
-    const QString log = m_harness.UserTempFolder() + "/mivo_log.txt";
-    const QString socket = m_harness.Root() + QStringLiteral("/tmp/mivo-%1.socket").arg(::getuid());
-    const QDeadlineTimer deadline(WaitMs);
-    while (!(QFileInfo::exists(socket) && QFileInfo(log).size() > 0) && !deadline.hasExpired())
-        QThread::msleep(20);
-    ASSERT_TRUE(QFileInfo::exists(socket)) << m_primary.readAllStandardError().toStdString();
-    EXPECT_TRUE(QFileInfo(log).isFile());
-
-    const sProgramRun run = m_harness.RunMivo({"a.mivoScene"}, ChildOffscreen);
-
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    EXPECT_EQ(m_primary.state(), QProcess::Running);
-}

@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "SceneFixtures.h"
 #include "ScreenshotCheck.h"
 #include "WindowProgramTest.h"
 #include "WindowTools.h"
@@ -33,4 +34,20 @@ TEST_F(MainWindowProgramTest, AFrameOffEveryScreenOpensCentredOnThePrimaryScreen
 
     QString windowId;
     EXPECT_EQ(StartEditor(windowId), QRect(180, 100, 1240, 700)) << ProgramErrors();
+}
+
+// The editor needs a display for its QML view, so the second start that hands it a file runs on one too.
+TEST_F(MainWindowProgramTest, ASecondStartForwardsToARunningEditor)
+{
+    QString windowId;
+    ASSERT_FALSE(StartEditor(windowId).isEmpty()) << ProgramErrors();
+
+    // A missing file would be reported by the second start itself, in a box of its own.
+    WriteScene(m_harness.WorkPath("a.mivoScene"), "Group", "Mesh");
+    QProcess second;
+    m_harness.Start(second, ProgramHarness::ProgramPath("Mivo"), {"a.mivoScene"}, Environment());
+    const sProgramRun run = ProgramHarness::Finish(second);
+
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
 }
