@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace {
@@ -128,15 +130,22 @@ protected:
         EXPECT_FALSE(picture.isNull()) << error.toStdString();
         return picture.convertToFormat(QImage::Format_RGB32);
     }
-    // Captures until the picture shows the colour: a load ends on a worker after the title has changed.
-    QImage CaptureShowing(const QString& windowId, QRgb color, const char* name)
+    // Captures until the picture meets the condition, or the time is up: the window's title changes at once, its
+    // pictures when the view has drawn again, which the software rasteriser of the sanitizer build does slowly.
+    QImage CaptureUntil(const QString& windowId, const char* name, const std::function<bool(const QImage&)>& condition)
     {
         QImage picture;
         const QDeadlineTimer deadline(XServer::TimeoutMs);
         do {
             picture = Capture(windowId, name);
-        } while (ColorBox(picture, color, picture.rect()).isEmpty() && !deadline.hasExpired());
+        } while (!condition(picture) && !deadline.hasExpired());
         return picture;
+    }
+    QImage CaptureShowing(const QString& windowId, QRgb color, const char* name)
+    {
+        return CaptureUntil(windowId, name, [color](const QImage& picture) {
+            return !ColorBox(picture, color, picture.rect()).isEmpty();
+        });
     }
     void Keys(const QString& windowId, const QStringList& keys)
     {
@@ -214,7 +223,10 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     // Delete: the cube goes, the document is changed and its close button turns into the disc.
     Keys(window, {"Delete"});
     ExpectTitle(window, ChangedHouseTitle);
-    const QImage deleted = Capture(window, "deleted");
+    const QImage deleted = CaptureUntil(window, "deleted", [&](const QImage& picture) {
+        return ColorBox(picture, HouseCubeColor, viewport).isEmpty() &&
+               !DifferenceBox(house, picture, headers).isEmpty();
+    });
     EXPECT_TRUE(ColorBox(deleted, HouseCubeColor, viewport).isEmpty());
     const QRect closeButton = DifferenceBox(house, deleted, headers);
     EXPECT_FALSE(closeButton.isEmpty()) << "the tab header did not change";
@@ -226,24 +238,38 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     // Undo brings both back; redo deletes again.
     Keys(window, {"ctrl+z"});
     ExpectTitle(window, HouseTitle);
-    const QImage restored = Capture(window, "restored");
+    const QImage restored = CaptureUntil(window, "restored", [&](const QImage& picture) {
+        return !ColorBox(picture, HouseCubeColor, viewport).isEmpty() &&
+               DifferenceBox(house, picture, headers).isEmpty();
+    });
     EXPECT_FALSE(ColorBox(restored, HouseCubeColor, viewport).isEmpty());
     EXPECT_TRUE(DifferenceBox(house, restored, headers).isEmpty());
     Keys(window, {"ctrl+shift+z"});
     ExpectTitle(window, ChangedHouseTitle);
-    const QImage redone = Capture(window, "redone");
+    const QImage redone = CaptureUntil(window, "redone", [&](const QImage& picture) {
+        return ColorBox(picture, HouseCubeColor, viewport).isEmpty();
+    });
     EXPECT_TRUE(ColorBox(redone, HouseCubeColor, viewport).isEmpty());
 
     // The mode keys press their toolbar buttons. Escape leaves Translation pressed; in mode 6 it returns to Selection.
     Keys(window, {"ctrl+2"});
-    const QImage translation = Capture(window, "translation");
+    const QImage translation = CaptureUntil(window, "translation", [&](const QImage& picture) {
+        return !DifferenceBox(redone, picture, toolbar).isEmpty();
+    });
     EXPECT_FALSE(DifferenceBox(redone, translation, toolbar).isEmpty()) << "Ctrl+2 pressed no button";
     Keys(window, {"Escape"});
     EXPECT_TRUE(DifferenceBox(translation, Capture(window, "translation-escape"), toolbar).isEmpty());
     Keys(window, {"ctrl+6"});
-    EXPECT_FALSE(DifferenceBox(redone, Capture(window, "mode-6"), toolbar).isEmpty());
+    const QImage mode6 = CaptureUntil(window, "mode-6", [&](const QImage& picture) {
+        return !DifferenceBox(redone, picture, toolbar).isEmpty() &&
+               !DifferenceBox(translation, picture, toolbar).isEmpty();
+    });
+    EXPECT_FALSE(DifferenceBox(redone, mode6, toolbar).isEmpty());
     Keys(window, {"Escape"});
-    EXPECT_TRUE(DifferenceBox(redone, Capture(window, "selection"), toolbar).isEmpty()) << "Selection is not pressed";
+    const QImage selection = CaptureUntil(window, "selection", [&](const QImage& picture) {
+        return DifferenceBox(redone, picture, toolbar).isEmpty();
+    });
+    EXPECT_TRUE(DifferenceBox(redone, selection, toolbar).isEmpty()) << "Selection is not pressed";
 
     // A new document in a second tab; the next-tab key goes back to "house".
     Keys(window, {"ctrl+n"});
