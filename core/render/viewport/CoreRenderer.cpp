@@ -195,6 +195,12 @@ void CoreRenderer::UpdateCamera()
 {
     if (!m_pScene)
         return;
+    // A load on a worker changes the camera under its hold: the frame that gets the scene next reads it then.
+    std::shared_lock<SceneMutex> hold(m_pScene->GetSceneMutex(), std::try_to_lock);
+    if (!hold.owns_lock()) {
+        m_bCameraChanged.store(true);
+        return;
+    }
     Camera& camera = m_pScene->GetCameraImpl();
     const float width = float(std::max(m_viewportSize.width(), 1));
     const float height = float(std::max(m_viewportSize.height(), 1));
@@ -473,6 +479,8 @@ void CoreRenderer::render()
         std::shared_lock<SceneMutex> hold(m_pScene->GetSceneMutex(), std::defer_lock);
         if (!hold.try_lock_for(std::chrono::milliseconds(FrameInterval)))
             return;
+        if (m_bCameraChanged.exchange(false))
+            CatchAll([&] { UpdateCamera(); });
         UploadPendingPictures();
         if (m_mode == int(eRendererMode::MaterialPreview)) {
             // A pass that counts nothing (the scene got locked) ends the loop; the unlock asks again.

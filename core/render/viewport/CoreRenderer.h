@@ -291,6 +291,8 @@ private:
     RenderTarget m_offscreenTarget;
     RenderTarget* m_pCurrentTarget = nullptr;
     std::atomic<bool> m_bSelectionDirty{false};
+    // The camera changed while another thread held the scene: the next frame reads it.
+    std::atomic<bool> m_bCameraChanged{false};
     std::atomic<bool> m_bTransformChanged{false};
     std::atomic<bool> m_bShadowChanged{false};
     std::atomic<bool> m_bLightmapChanged{false};
