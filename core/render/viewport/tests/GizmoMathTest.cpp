@@ -161,6 +161,18 @@ TEST(GizmoMath, HoverFindsTheHandleUnderThePointer)
         << "behind the camera";
 }
 
+TEST(GizmoMath, HandlesNameTheAxesTheyDrive)
+{
+    EXPECT_EQ(HandleAxis(GizmoMove, GizmoPlaneHandle + 1), 1) << "a plane's axis is its normal";
+    EXPECT_TRUE(HandleUsesAxis(GizmoMove, GizmoPlaneHandle + 1, 0));
+    EXPECT_FALSE(HandleUsesAxis(GizmoMove, GizmoPlaneHandle + 1, 1));
+    EXPECT_TRUE(HandleUsesAxis(GizmoCameraTarget, 2, 2));
+    EXPECT_FALSE(HandleUsesAxis(GizmoRotate, 2, 0));
+    EXPECT_EQ(HandleAxis(GizmoScale, ScaleCentreHandle), -1);
+    EXPECT_EQ(HandleAxis(GizmoRotate, 3), -1);
+    EXPECT_EQ(HandleAxis(GizmoMove, NoHandle), -1);
+}
+
 TEST(GizmoMath, MoveDragFollowsThePointerAlongTheHoveredAxis)
 {
     const sView view;
