@@ -99,6 +99,12 @@ void SetBackground(IScene& scene, int mode, const QString& fileName)
     });
 }
 
+// Read when an entry is chosen: the view may have changed size since the drop.
+QSize ViewSize(const DocumentTab& tab)
+{
+    return tab.GetRenderer() ? tab.GetRenderer()->GetViewportSize() : QSize();
+}
+
 IGeometry* FindGeometry(const ISceneElement* element, const QString& id)
 {
     for (size_t i = 0, count = element->GetChildCount(SceneElementAll); i < count; ++i) {
@@ -324,14 +330,14 @@ bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
             if (!menu->isEmpty())
                 menu->addSeparator();
             AddEntry(QStringLiteral("Place as Decal"), [fileName, x, y](DocumentTab& current, IScene& target) {
-                target.CreateDecal(x, y, current.GetRenderer()->GetViewportSize(), fileName);
+                target.CreateDecal(x, y, ViewSize(current), fileName);
             });
         }
     }
     if (!menu->isEmpty())
         menu->addSeparator();
     AddEntry(QStringLiteral("Create Watermark"), [fileName, x, y](DocumentTab& current, IScene& target) {
-        target.CreateWatermark(x, y, current.GetRenderer()->GetViewportSize(), fileName);
+        target.CreateWatermark(x, y, ViewSize(current), fileName);
     });
     menu->addSeparator();
     AddEntry(QStringLiteral("Background"),

@@ -60,6 +60,16 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
     }
 
+    void TearDown() override
+    {
+        // The fixture answers one question to save; the drops change several documents.
+        for (int i = 0; i < m_pWidget->GetTabCount(); ++i) {
+            if (IScene* scene = m_pWidget->GetTab(i)->GetScene())
+                scene->GetUndoStack()->setClean();
+        }
+        MainWidgetSceneTest::TearDown();
+    }
+
     ViewportDrop* Drop() const { return m_pWidget->GetViewportDrop(); }
     QString Path(const QString& name) const { return m_folder.filePath(name); }
     static QString FileUrl(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
