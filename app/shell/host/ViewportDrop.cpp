@@ -4,6 +4,7 @@
 #include "DroppedMaterial.h"
 #include "MainWidget.h"
 #include "MaterialInfo.h"
+#include "UndoStep.h"
 
 #include "CatchExceptions.h"
 #include "IApplicationContext.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
-#include <QUndoCommand>
 #include <QUndoStack>
 
 #include <vector>
@@ -45,43 +45,6 @@ void LogErrorText(const QString& text)
     LogError() << text;
 }
 
-// Gone from the stack once undone.
-class VanishingCommand final : public QUndoCommand
-{
-public:
-    void undo() override { setObsolete(true); }
-};
-
-// Runs the edit as one undo macro. An edit that throws, or that answers false having added nothing, leaves
-// nothing to undo or redo; the exception passes on. Returns the edit's answer.
-template <typename Edit>
-bool RunAsOneStep(QUndoStack& stack, const QString& text, Edit edit)
-{
-    const int before = stack.index();
-    bool kept = false;
-    stack.beginMacro(text);
-    const auto end = [&stack, before](bool rollBack) {
-        stack.endMacro();
-        if (stack.index() == before)
-            return;
-        const QUndoCommand* macro = stack.command(stack.index() - 1);
-        if (!rollBack && macro && macro->childCount() > 0)
-            return;
-        stack.undo();
-        // Pushing drops the undone macro from the redo side; the pushed command leaves through its own undo.
-        stack.push(new VanishingCommand);
-        stack.undo();
-    };
-    try {
-        kept = edit();
-    } catch (...) {
-        end(true);
-        throw;
-    }
-    end(false);
-    return kept;
-}
-
 void SetTextureFile(IColorParameter* color, const QString& fileName)
 {
     ITexture* texture = color ? color->GetTexture() : nullptr;
@@ -92,7 +55,7 @@ void SetTextureFile(IColorParameter* color, const QString& fileName)
 void SetBackground(IScene& scene, int mode, const QString& fileName)
 {
     ISceneProperties* properties = scene.GetProperties();
-    RunAsOneStep(*scene.GetUndoStack(), QStringLiteral("Set background"), [&] {
+    RunAsOneUndoStep(*scene.GetUndoStack(), QStringLiteral("Set background"), [&] {
         properties->GetBackgroundModeParameter()->SetValue(mode);
         SetTextureFile(properties->GetBackgroundColorParameter(), fileName);
         return true;
@@ -275,7 +238,7 @@ bool ViewportDrop::DropMaterial(int x, int y, const QString& url)
         return false;
     const std::vector<IGeometry*> targets =
         scene->IsSelected(picked) ? scene->GetSelectedGeometries() : std::vector<IGeometry*>{picked};
-    return RunAsOneStep(*scene->GetUndoStack(), QStringLiteral("Apply material"), [&] {
+    return RunAsOneUndoStep(*scene->GetUndoStack(), QStringLiteral("Apply material"), [&] {
         IMaterial* material = CreateDroppedMaterial(manager, dropped);
         if (!material)
             return false;
@@ -301,7 +264,7 @@ bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
         if (scene->GetMaterialManager()->IsDefaultMaterial(material)) {
             AddGeometryEntry(QStringLiteral("Layer/Diffuse Color"), id,
                              [fileName](DocumentTab& current, IScene& target, IGeometry& geometry) {
-                                 RunAsOneStep(*target.GetUndoStack(), QStringLiteral("Set diffuse texture"), [&] {
+                                 RunAsOneUndoStep(*target.GetUndoStack(), QStringLiteral("Set diffuse texture"), [&] {
                                      IMaterial* created =
                                          target.GetMaterialManager()->CreateMaterial(QFileInfo(fileName).baseName());
                                      if (created->GetLayerCount() > 0)
@@ -358,7 +321,7 @@ bool ViewportDrop::DropEnvironment(const QString& fileName)
              [fileName](DocumentTab&, IScene& target) { SetBackground(target, BackgroundSpherical, fileName); });
     AddEntry(QStringLiteral("Environment + Background"), [fileName](DocumentTab&, IScene& target) {
         ISceneProperties* properties = target.GetProperties();
-        RunAsOneStep(*target.GetUndoStack(), QStringLiteral("Set envrironment + background"), [&] {
+        RunAsOneUndoStep(*target.GetUndoStack(), QStringLiteral("Set envrironment + background"), [&] {
             properties->GetBackgroundModeParameter()->SetValue(BackgroundEnvironment);
             SetTextureFile(properties->GetEnvironmentColorParameter(), fileName);
             return true;

@@ -14,12 +14,14 @@
 #include "IStringParameter.h"
 #include "ITexture.h"
 #include "MaterialInfo.h"
+#include "UndoStep.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QUndoCommand>
 #include <QUrl>
 
 #include <algorithm>
@@ -48,6 +50,20 @@ QString TextureFile(IColorParameter* color)
 {
     return color->GetTexture()->GetFileNameParameter()->GetValue();
 }
+
+// Sets an integer, and sets it back on undo.
+class SetValueCommand final : public QUndoCommand
+{
+public:
+    SetValueCommand(int& value, int next) : m_value(value), m_next(next), m_previous(value) {}
+    void redo() override { m_value = m_next; }
+    void undo() override { m_value = m_previous; }
+
+private:
+    int& m_value;
+    int m_next;
+    int m_previous;
+};
 
 } // namespace
 
@@ -543,5 +559,46 @@ TEST_F(ViewportDropTest, ModelThatCannotBeImportedLeavesTheDocumentUnchanged)
         EXPECT_EQ(m_pWidget->GetTabCount(), 1);
         EXPECT_EQ(Scene()->GetUndoStack()->count(), undoCount);
         EXPECT_EQ(Root()->GetChildCount(SceneElementNode), 0u);
+    }
+}
+
+TEST(UndoStepTest, AFailedOrEmptyStepLeavesNothingToUndoOrRedo)
+{
+    struct sStep
+    {
+        const char* name;
+        bool push;
+        bool answer;
+        bool throws;
+        bool kept;
+    };
+    for (const sStep& row :
+         {sStep{"pushed and answered true", true, true, false, true},
+          sStep{"pushed and answered false", true, false, false, true},
+          sStep{"nothing pushed", false, false, false, false}, sStep{"pushed, then thrown", true, true, true, false}}) {
+        SCOPED_TRACE(row.name);
+        QUndoStack stack;
+        int value = 0;
+        stack.push(new SetValueCommand(value, 1));
+        const auto step = [&] {
+            return RunAsOneUndoStep(stack, "Step", [&] {
+                if (row.push)
+                    stack.push(new SetValueCommand(value, 2));
+                if (row.throws)
+                    throw LogicException("Step failed");
+                return row.answer;
+            });
+        };
+        if (row.throws)
+            EXPECT_THROW(step(), LogicException);
+        else
+            EXPECT_EQ(step(), row.answer);
+        EXPECT_EQ(stack.index(), row.kept ? 2 : 1);
+        EXPECT_EQ(stack.count(), stack.index());
+        EXPECT_EQ(stack.undoText(), row.kept ? "Step" : "");
+        EXPECT_EQ(value, row.kept ? 2 : 1);
+        // The edit before stays undoable.
+        stack.setIndex(0);
+        EXPECT_EQ(value, 0);
     }
 }
