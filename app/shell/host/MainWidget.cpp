@@ -14,6 +14,7 @@
 #include "MaterialInfo.h"
 #include "McpServer.h"
 #include "PreviewScenes.h"
+#include "ViewportDrop.h"
 #include "ViewportItems.h"
 
 #include <QAction>
@@ -108,12 +109,15 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
 
     m_pMcpServer = new McpServer(this);
     m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
+
+    m_pDrop = std::make_unique<ViewportDrop>(*this, *context);
 }
 
 MainWidget::~MainWidget()
 {
     if (m_pMcpServer)
         m_pMcpServer->Stop();
+    m_pDrop.reset();
     // A quit that bypassed the window's close event leaves documents open: their renderers go before the QML that
     // shows them would ask for another frame.
     while (!m_tabs.empty()) {
@@ -249,20 +253,24 @@ void MainWidget::onScriptEditor()
         CallRoot("runScriptEditor");
 }
 
-// Drag and drop arrive with the viewport input; until then no drag is accepted.
-bool MainWidget::onDragEntered(float, float, QString, bool)
+bool MainWidget::onDragEntered(float x, float y, QString url, bool tabBarArea)
 {
-    return false;
+    return m_pDrop && m_pDrop->onDragEntered(x, y, url, tabBarArea);
 }
 
-bool MainWidget::onDragPositionChanged(float, float, QString, bool)
+bool MainWidget::onDragPositionChanged(float x, float y, QString url, bool tabBarArea)
 {
-    return false;
+    return m_pDrop && m_pDrop->onDragPositionChanged(x, y, url, tabBarArea);
 }
 
-bool MainWidget::onDropped(float, float, QString, bool)
+bool MainWidget::onDropped(float x, float y, QString url, bool tabBarArea)
 {
-    return false;
+    return m_pDrop && m_pDrop->onDropped(x, y, url, tabBarArea);
+}
+
+bool MainWidget::isImageURL(QString url)
+{
+    return m_pDrop && m_pDrop->isImageURL(url);
 }
 
 // The tool windows come later; until then these do nothing.

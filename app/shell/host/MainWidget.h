@@ -23,6 +23,7 @@ class McpServer;
 class QAction;
 class QActionGroup;
 class QMenu;
+class ViewportDrop;
 
 // The main window's central widget: shows "qrc:/qml/Main.qml" and is the one object through which the QML user
 // interface talks to the program (context property "presenter"). It owns the open documents (one DocumentTab
@@ -106,6 +107,7 @@ public:
     IScene* GetCurrentScene() const { return m_pCurrentScene; }
     ICoreInstance* GetMaterialPreviewDocument() const { return m_pMaterialPreviewDocument.get(); }
     McpServer* GetMcpServer() const { return m_pMcpServer; }
+    ViewportDrop* GetViewportDrop() const { return m_pDrop.get(); }
     LibraryCollection* GetLibraryCollection(int index) const;
     // Checks the left or right panel group's action; called back by QML when the user switched a panel.
     void ActivateLeftPanel(int index);
@@ -143,6 +145,7 @@ public:
     Q_INVOKABLE bool onDragEntered(float x, float y, QString url, bool tabBarArea);
     Q_INVOKABLE bool onDragPositionChanged(float x, float y, QString url, bool tabBarArea);
     Q_INVOKABLE bool onDropped(float x, float y, QString url, bool tabBarArea);
+    Q_INVOKABLE bool isImageURL(QString url);
     Q_INVOKABLE void activateTab(QString uuid);
     Q_INVOKABLE void closeCurrentTab();
     Q_INVOKABLE void undo();
@@ -221,6 +224,8 @@ private:
     std::unique_ptr<ICoreInstance> m_pMaterialPreviewDocument;
     ICoreRenderer* m_pMaterialPreviewRenderer = nullptr;
     McpServer* m_pMcpServer = nullptr;
+    // Holds the drag in progress and the drop menu.
+    std::unique_ptr<ViewportDrop> m_pDrop;
     QString m_sMaterialPreviewScene;
     QStringList m_previewScenes;
     std::vector<std::unique_ptr<DocumentTab>> m_tabs;

@@ -1,0 +1,77 @@
+#include "DroppedMaterial.h"
+
+#include "FileUtils.h"
+#include "IMaterialManager.h"
+#include "IModelLoader.h"
+#include "Loggers.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+const QString MaterialLinkPrefix = QStringLiteral("mivo://material/");
+
+bool sDroppedMaterial::IsEmpty() const
+{
+    switch (source) {
+    case Link:
+    case Measured:
+        return key.isEmpty();
+    case File:
+        return bytes.isEmpty();
+    case NoMaterial:
+        break;
+    }
+    return true;
+}
+
+QString DroppedFileName(const QString& url)
+{
+    return url.startsWith(QLatin1String("file://")) ? QUrl(url).toLocalFile() : url;
+}
+
+sDroppedMaterial ReadDroppedMaterial(IMaterialManager& manager, const QString& url)
+{
+    sDroppedMaterial material;
+    if (url.startsWith(MaterialLinkPrefix)) {
+        material.source = sDroppedMaterial::Link;
+        material.key = url.mid(MaterialLinkPrefix.size());
+        return material;
+    }
+    const QString fileName = DroppedFileName(url);
+    if (manager.IsMeasuredMaterialFile(fileName)) {
+        material.source = sDroppedMaterial::Measured;
+        material.key = fileName;
+        return material;
+    }
+    const QFileInfo file(fileName);
+    if (file.isFile() && file.size() > MaxDroppedMaterialBytes) {
+        LogError() << QStringLiteral("Material file too large: %1").arg(fileName);
+        return material;
+    }
+    material.source = sDroppedMaterial::File;
+    material.bytes = ReadAllFile(fileName);
+    return material;
+}
+
+IMaterial* CreateDroppedMaterial(IMaterialManager& manager, const sDroppedMaterial& material)
+{
+    if (material.IsEmpty())
+        return nullptr;
+    switch (material.source) {
+    case sDroppedMaterial::Link:
+        return manager.FindMaterial(material.key);
+    case sDroppedMaterial::Measured:
+        return manager.CreateMeasuredMaterial(material.key, manager.GetMaterialCount());
+    case sDroppedMaterial::File: {
+        // A dropped file brings no folder of its own and no version.
+        sModelLoadingContext context;
+        context.replaceScene = false;
+        context.reportProgress = false;
+        context.version = 0xFFFF;
+        return manager.ImportMaterial(material.bytes, context, manager.GetMaterialCount());
+    }
+    case sDroppedMaterial::NoMaterial:
+        break;
+    }
+    return nullptr;
+}
