@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int ColorTolerance = 2;
+// The empty view's picture and text.
+const QRgb EmptyViewColor = qRgb(0x8A, 0x8F, 0x99);
 // The row of tab headers above a document's viewport.
 constexpr int TabHeaderHeight = 25;
 // The current tab's close button: a cross, or a filled disc of this colour while the document is modified.
@@ -186,6 +188,8 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     StartMivo();
     const QString window = FindProgramWindow("^Mivo$");
     ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
+    // The window shows its waiting label until the main view is made.
+    CaptureShowing(window, EmptyViewColor, "starting");
     Screenshot(window, "empty");
 
     // A second start hands the file to the first and ends.
