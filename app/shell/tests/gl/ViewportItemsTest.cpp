@@ -8,7 +8,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -124,6 +123,10 @@ protected:
             GTEST_SKIP() << "needs a display";
         m_pWindow = std::make_unique<QQuickWindow>();
         m_pWindow->resize(160, 120);
+        // Counted on the render thread, which emits it.
+        QObject::connect(
+            m_pWindow.get(), &QQuickWindow::frameSwapped, m_pWindow.get(), [this] { ++m_swappedFrames; },
+            Qt::DirectConnection);
 #if defined(__SANITIZE_ADDRESS__)
         // Mesa's software rasterizer keeps two small objects of the first quad a process draws. Only the leaks of
         // the first scene graph pass on Qt Quick's render thread go uncounted; the address checks still run.
@@ -164,15 +167,16 @@ protected:
         if (!m_pRoot)
             return nullptr;
         m_pRoot->setParentItem(m_pWindow->contentItem());
-        QSignalSpy frames(m_pWindow.get(), &QQuickWindow::frameSwapped);
+        const int before = m_swappedFrames.load();
         m_pWindow->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-        EXPECT_TRUE(frames.count() > 0 || frames.wait());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_swappedFrames.load() > before; }));
         return m_pRoot.get();
     }
 
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_pWindow;
+    std::atomic<int> m_swappedFrames{0};
     std::unique_ptr<QQuickItem> m_pRoot;
 };
 
@@ -271,9 +275,9 @@ TEST_F(ViewportItemsTest, ItemsWithoutARendererShowAnEmptyPicture)
                             "  MaterialPreviewItem { x: 70; width: 30; height: 50 }\n}");
     ASSERT_TRUE(root);
     // And again at another size, with a new framebuffer.
-    QSignalSpy frames(m_pWindow.get(), &QQuickWindow::frameSwapped);
+    const int before = m_swappedFrames.load();
     root->childItems().at(1)->setWidth(40);
-    EXPECT_TRUE(frames.wait());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_swappedFrames.load() > before; }));
     // Input without a renderer is taken and goes nowhere.
     QTest::mouseClick(m_pWindow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_TRUE(root->childItems().at(0)->hasActiveFocus());
