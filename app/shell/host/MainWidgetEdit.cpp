@@ -168,36 +168,32 @@ void MainWidget::redo()
     });
 }
 
+void MainWidget::OnCurrentScene(void (IScene::*command)())
+{
+    Guarded([this, command] {
+        if (m_pCurrentScene)
+            (m_pCurrentScene->*command)();
+    });
+}
+
 void MainWidget::setAnimationKeyframe()
 {
-    Guarded([this] {
-        if (m_pCurrentScene)
-            m_pCurrentScene->SetAnimationKeyframe();
-    });
+    OnCurrentScene(&IScene::SetAnimationKeyframe);
 }
 
 void MainWidget::deleteAnimationKeyframe()
 {
-    Guarded([this] {
-        if (m_pCurrentScene)
-            m_pCurrentScene->DeleteAnimationKeyframe();
-    });
+    OnCurrentScene(&IScene::DeleteAnimationKeyframe);
 }
 
 void MainWidget::copyAnimationKeyframe()
 {
-    Guarded([this] {
-        if (m_pCurrentScene)
-            m_pCurrentScene->CopyAnimationKeyframe();
-    });
+    OnCurrentScene(&IScene::CopyAnimationKeyframe);
 }
 
 void MainWidget::pasteAnimationKeyframe()
 {
-    Guarded([this] {
-        if (m_pCurrentScene)
-            m_pCurrentScene->PasteAnimationKeyframe();
-    });
+    OnCurrentScene(&IScene::PasteAnimationKeyframe);
 }
 
 bool MainWidget::canPasteAnimationKeyframe()
