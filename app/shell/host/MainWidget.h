@@ -174,7 +174,7 @@ private:
     // Runs a step at a boundary Qt or QML called: an exception is logged as an error and shown in the "Error" box.
     bool Guarded(const std::function<void()>& step);
     // Runs the scene command on the current scene, guarded; nothing without one.
-    void OnCurrentScene(void (IScene::*command)());
+    void OnCurrentScene(const std::function<void(IScene*)>& command);
     void ShowWarning(const QString& text);
     // Calls a function of the QML root object; every argument a QVariant, the return value ignored.
     void CallRoot(const char* function, const QVariantList& arguments = {});

@@ -168,11 +168,11 @@ void MainWidget::redo()
     });
 }
 
-void MainWidget::OnCurrentScene(void (IScene::*command)())
+void MainWidget::OnCurrentScene(const std::function<void(IScene*)>& command)
 {
-    Guarded([this, command] {
+    Guarded([&] {
         if (m_pCurrentScene)
-            (m_pCurrentScene->*command)();
+            command(m_pCurrentScene);
     });
 }
 
