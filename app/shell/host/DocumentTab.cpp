@@ -79,8 +79,3 @@ void DocumentTab::SetNodePresenter(std::unique_ptr<NodeInfo> presenter)
 {
     m_pNode = std::move(presenter);
 }
-
-void DocumentTab::SetPendingSave(sPendingSave save)
-{
-    m_pPendingSave = std::make_unique<sPendingSave>(std::move(save));
-}

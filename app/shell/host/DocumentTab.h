@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class AnimationInfo;
 class CalloutStyleInfo;
@@ -68,9 +69,11 @@ public:
     NodeInfo* GetNodePresenter() const { return m_pNode.get(); }
     void SetNodePresenter(std::unique_ptr<NodeInfo> presenter);
 
-    sPendingSave* GetPendingSave() { return m_pPendingSave.get(); }
-    void SetPendingSave(sPendingSave save);
-    void ClearPendingSave() { m_pPendingSave.reset(); }
+    // Null without a pending save.
+    const sPendingSave* GetPendingSave() const { return m_pendingSave ? &*m_pendingSave : nullptr; }
+    // An empty value clears it.
+    void SetPendingSave(std::optional<sPendingSave> save) { m_pendingSave = std::move(save); }
+    void ClearPendingSave() { m_pendingSave.reset(); }
 
 private:
     QString m_sUuid;
@@ -88,5 +91,5 @@ private:
     std::unique_ptr<NodeInfo> m_pNode;
     // Owned by the Navigate menu.
     QPointer<QAction> m_pNavigateAction;
-    std::unique_ptr<sPendingSave> m_pPendingSave;
+    std::optional<sPendingSave> m_pendingSave;
 };

@@ -127,7 +127,8 @@ MainWidget::~MainWidget()
             m_pCurrentTab = nullptr;
             m_pCurrentScene = nullptr;
         }
-        DestroyTab(std::move(tab));
+        if (ICoreRenderer* renderer = tab->GetRenderer())
+            renderer->Detach();
     }
     delete m_pMcpServer;
     m_pMcpServer = nullptr;

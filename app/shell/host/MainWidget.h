@@ -210,9 +210,10 @@ private:
     void onSceneSavingDone(DocumentTab* tab);
     void onSceneSavingError(DocumentTab* tab, const QString& error);
     bool CloseCurrent(bool ask);
-    void DestroyTab(std::unique_ptr<DocumentTab> tab);
 
     void UpdateShowHideText();
+    // A selected node (not a geometry) of the current scene is visible.
+    bool AnySelectedNodeVisible() const;
     void ScheduleShowHideText();
     void updateCurrentCalloutStyle();
     void PublishNodeModel();

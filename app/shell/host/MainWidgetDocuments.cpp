@@ -292,9 +292,10 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     const QString temporary = TemporaryPath(target);
     LogInformation() << "Save target" << target << "temporary" << temporary;
     // A save the core refuses (one is running) must not take the running save's place.
-    const sPendingSave* running = tab->GetPendingSave();
-    const std::optional<sPendingSave> earlier = running ? std::optional<sPendingSave>(*running) : std::nullopt;
-    tab->SetPendingSave({target, temporary, true});
+    std::optional<sPendingSave> earlier;
+    if (const sPendingSave* running = tab->GetPendingSave())
+        earlier = *running;
+    tab->SetPendingSave(sPendingSave{target, temporary, true});
     sSavingOptions options;
     options.wait = wait;
     options.collectResources = false;
@@ -302,10 +303,7 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     try {
         tab->GetDocument()->SaveScene(temporary, options);
     } catch (...) {
-        if (earlier)
-            tab->SetPendingSave(*earlier);
-        else
-            tab->ClearPendingSave();
+        tab->SetPendingSave(earlier);
         throw;
     }
     // A waited save is done only once its file has replaced the target.
@@ -488,9 +486,10 @@ bool MainWidget::CloseCurrent(bool ask)
     UpdateTabNavigation();
     if (ICoreRenderer* renderer = owned->GetRenderer())
         renderer->Detach();
-    // The QML tab and its item go before the document and its renderer.
+    // The QML tab and its item go before the document and its renderer. The document's progress signals stay
+    // connected: a load it cancels on its way out still ends its progress.
     CallRoot("removeCurrentTab");
-    DestroyTab(std::move(owned));
+    owned.reset();
     // QML normally shows another tab, whose item activates its document; if it did not, the first one is made
     // current so that closing every document can go on.
     if (!m_tabs.empty() && !m_pCurrentTab) {
@@ -498,14 +497,6 @@ bool MainWidget::CloseCurrent(bool ask)
         CallRoot("setCurrentTab", {m_tabs.front()->GetUuid()});
     }
     return true;
-}
-
-// The document's progress signals stay connected: a load it cancels on its way out still ends its progress.
-void MainWidget::DestroyTab(std::unique_ptr<DocumentTab> tab)
-{
-    if (ICoreRenderer* renderer = tab->GetRenderer())
-        renderer->Detach();
-    tab.reset();
 }
 
 bool MainWidget::CloseAllDocuments()

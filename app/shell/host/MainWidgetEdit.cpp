@@ -1,7 +1,6 @@
 // The edit commands: clipboard, delete, visibility, grouping, meshes, the floor, undo and keyframes.
 #include "MainWidget.h"
 
-#include "IBooleanParameter.h"
 #include "IGeometry.h"
 #include "INode.h"
 #include "Loggers.h"
@@ -90,15 +89,8 @@ void MainWidget::editShowHide()
         const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
         if (nodes.empty())
             return;
-        bool anyVisible = false;
-        for (INode* node : nodes) {
-            IBooleanParameter* visibility = node->GetVisibilityParameter();
-            if (visibility && visibility->GetValue()) {
-                anyVisible = true;
-                break;
-            }
-        }
-        m_pCurrentScene->SetNodesVisibility(nodes, !anyVisible);
+        // One visible node is enough to hide them all; only when every one is hidden are they shown.
+        m_pCurrentScene->SetNodesVisibility(nodes, !AnySelectedNodeVisible());
     });
 }
 

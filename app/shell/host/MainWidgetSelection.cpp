@@ -260,20 +260,23 @@ void MainWidget::PublishNodeModel()
                                                                         : ContextPublication::NullObject());
 }
 
+bool MainWidget::AnySelectedNodeVisible() const
+{
+    if (!m_pCurrentScene)
+        return false;
+    for (ISceneElement* element : m_pCurrentScene->GetSelection()) {
+        if (element->GetType() != SceneElementGeometry && IsVisibleNode(element))
+            return true;
+    }
+    return false;
+}
+
 void MainWidget::UpdateShowHideText()
 {
     m_bShowHideTextPending = false;
-    bool anyNodeVisible = false;
     // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
-    if (m_pCurrentScene && m_pShowHideAction && m_pShowHideAction->isEnabled()) {
-        for (ISceneElement* element : m_pCurrentScene->GetSelection()) {
-            if (element->GetType() != SceneElementGeometry && IsVisibleNode(element)) {
-                anyNodeVisible = true;
-                break;
-            }
-        }
-    }
-    SetShowHideText(m_pShowHideAction, anyNodeVisible);
+    const bool enabled = m_pShowHideAction && m_pShowHideAction->isEnabled();
+    SetShowHideText(m_pShowHideAction, enabled && AnySelectedNodeVisible());
 }
 
 void MainWidget::ScheduleShowHideText()

@@ -56,6 +56,11 @@ void SetMaterialPreviewRenderer(ICoreRenderer* renderer)
     s_pMaterialPreviewRenderer = renderer;
 }
 
+ViewportRendererHandle::ViewportRendererHandle(ICoreRenderer* renderer)
+    : m_pRenderer(renderer), m_pObject(dynamic_cast<QObject*>(renderer))
+{
+}
+
 void RegisterViewportItemTypes()
 {
     qmlRegisterType<FbItem>("FbItem", 1, 0, "FbItem");
@@ -65,70 +70,70 @@ void RegisterViewportItemTypes()
 FbItem::FbItem(QQuickItem* parent)
     // Taken, not copied: an item made later without a new document would show a renderer that may be gone.
     : QQuickFramebufferObject(parent), m_sUuid(std::exchange(s_nextDocumentUuid, QString())),
-      m_pRenderer(std::exchange(s_pNextDocumentRenderer, nullptr))
+      m_renderer(std::exchange(s_pNextDocumentRenderer, nullptr))
 {
-    LogInformation() << "new" << Address(this) << m_sUuid << Address(m_pRenderer);
+    LogInformation() << "new" << Address(this) << m_sUuid << Address(m_renderer.Get());
     SetUpItem(this);
 }
 
 FbItem::~FbItem()
 {
-    LogInformation() << "delete" << Address(this) << Address(m_pRenderer);
+    LogInformation() << "delete" << Address(this) << Address(m_renderer.Get());
 }
 
 QQuickFramebufferObject::Renderer* FbItem::createRenderer() const
 {
-    return MakeItemRenderer(m_pRenderer);
+    return MakeItemRenderer(m_renderer.Get());
 }
 
 void FbItem::mousePressEvent(QMouseEvent* event)
 {
     forceActiveFocus();
-    if (m_pRenderer)
-        m_pRenderer->MousePressEvent(event);
+    if (ICoreRenderer* renderer = m_renderer.Get())
+        renderer->MousePressEvent(event);
     event->accept();
 }
 
 void FbItem::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pRenderer)
-        m_pRenderer->MouseMoveEvent(event);
+    if (ICoreRenderer* renderer = m_renderer.Get())
+        renderer->MouseMoveEvent(event);
     event->accept();
 }
 
 void FbItem::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_pRenderer)
-        m_pRenderer->MouseReleaseEvent(event);
+    if (ICoreRenderer* renderer = m_renderer.Get())
+        renderer->MouseReleaseEvent(event);
     event->accept();
 }
 
 void FbItem::wheelEvent(QWheelEvent* event)
 {
-    if (m_pRenderer)
-        m_pRenderer->WheelEvent(event);
+    if (ICoreRenderer* renderer = m_renderer.Get())
+        renderer->WheelEvent(event);
     event->accept();
 }
 
 void FbItem::hoverMoveEvent(QHoverEvent* event)
 {
-    if (m_pRenderer)
-        m_pRenderer->HoverMoveEvent(event);
+    if (ICoreRenderer* renderer = m_renderer.Get())
+        renderer->HoverMoveEvent(event);
 }
 
 MaterialPreviewItem::MaterialPreviewItem(QQuickItem* parent)
-    : QQuickFramebufferObject(parent), m_pRenderer(s_pMaterialPreviewRenderer)
+    : QQuickFramebufferObject(parent), m_renderer(s_pMaterialPreviewRenderer)
 {
-    LogInformation() << "new" << Address(this) << Address(m_pRenderer);
+    LogInformation() << "new" << Address(this) << Address(m_renderer.Get());
     SetUpItem(this);
 }
 
 MaterialPreviewItem::~MaterialPreviewItem()
 {
-    LogInformation() << "delete" << Address(this) << Address(m_pRenderer);
+    LogInformation() << "delete" << Address(this) << Address(m_renderer.Get());
 }
 
 QQuickFramebufferObject::Renderer* MaterialPreviewItem::createRenderer() const
 {
-    return MakeItemRenderer(m_pRenderer);
+    return MakeItemRenderer(m_renderer.Get());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickFramebufferObject>
 #include <QString>
 
@@ -16,6 +17,19 @@ void SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer);
 void SetMaterialPreviewRenderer(ICoreRenderer* renderer);
 // "FbItem" 1.0 and "MaterialPreviewItem" 1.0, each module named after its type.
 void RegisterViewportItemTypes();
+
+// An item's renderer, null once the renderer is gone: its document may close before QML deletes the item. Renderers
+// are QObjects with ICoreRenderer as their second base.
+class ViewportRendererHandle
+{
+public:
+    explicit ViewportRendererHandle(ICoreRenderer* renderer);
+    ICoreRenderer* Get() const { return m_pObject ? m_pRenderer : nullptr; }
+
+private:
+    ICoreRenderer* m_pRenderer;
+    QPointer<QObject> m_pObject;
+};
 
 // The viewport of one document tab: forwards the pointer and wheel input to its renderer.
 class FbItem : public QQuickFramebufferObject
@@ -39,7 +53,7 @@ protected:
 
 private:
     const QString m_sUuid;
-    ICoreRenderer* const m_pRenderer;
+    const ViewportRendererHandle m_renderer;
 };
 
 // The material panel's preview ball. It has no meta-object of its own, so QML sees only the base type.
@@ -52,5 +66,5 @@ public:
     Renderer* createRenderer() const override;
 
 private:
-    ICoreRenderer* const m_pRenderer;
+    const ViewportRendererHandle m_renderer;
 };

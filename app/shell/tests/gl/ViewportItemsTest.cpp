@@ -298,3 +298,22 @@ TEST_F(ViewportItemsTest, EachDocumentItemTakesOnlyTheRendererSetForIt)
     QTest::mouseClick(m_pWindow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(80, 10));
     EXPECT_TRUE(renderer.events.isEmpty());
 }
+
+// A tab's document, and with it the renderer, may go before QML deletes the tab's item.
+TEST_F(ViewportItemsTest, AnItemWhoseRendererIsGoneForwardsNothing)
+{
+    auto renderer = std::make_unique<RendererDouble>();
+    const std::shared_ptr<sRendererCounts> counts = renderer->counts;
+    SetNextDocumentItem(QStringLiteral("{0c1d}"), renderer.get());
+    QQuickItem* item = Show("import QtQuick 2.15\nimport FbItem 1.0\nFbItem { width: 100; height: 80 }");
+    ASSERT_TRUE(item);
+    renderer.reset();
+    ASSERT_EQ(counts->rendererDeleted, 1);
+
+    QTest::mouseClick(m_pWindow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QWheelEvent wheel(QPointF(20, 20), QPointF(m_pWindow->mapToGlobal(QPoint(20, 20))), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_pWindow.get(), &wheel);
+    EXPECT_TRUE(item->hasActiveFocus());
+    EXPECT_EQ(item->property("uuid").toString(), QStringLiteral("{0c1d}"));
+}
