@@ -1,17 +1,51 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <Qt>
+
+#include <glm/glm.hpp>
 
 #include <atomic>
 
 class CoreRenderer;
+class Geometry;
 class ICoreInstance;
+class Node;
 class RenderContext;
+class Scene;
 
-// Mouse handling, gizmos and selection overlays of one renderer. For now the stand-in that the renderer calls:
-// presses, moves and drawing do nothing, the gizmo mode is only stored, and a refreshed selection asks the
-// renderer for a frame.
+// What the pointer is doing between a press and its release.
+enum eInteractionState : int
+{
+    InteractionIdle = 0,
+    InteractionOrbitOrClick = 1,
+    InteractionPanOrRetarget = 2,
+    InteractionGizmoDrag = 3,
+    InteractionCalloutPlacement = 4,
+    InteractionCalloutDrag = 5,
+    InteractionDecalMove = 6,
+    InteractionDecalRotateScale = 7,
+    InteractionPictureMove = 8,
+    InteractionPictureRotateScale = 9,
+    InteractionNotePlacement = 10,
+    InteractionNoteMove = 11,
+};
+
+// The surface under a viewport point. Without a hit, node and geometry are null, the point lies on the view ray
+// at the camera distance and both normals are zero.
+struct sViewportPick
+{
+    Node* node = nullptr;
+    Geometry* geometry = nullptr;
+    glm::vec3 point{0.0f};
+    glm::vec3 shadingNormal{0.0f};
+    glm::vec3 faceNormal{0.0f};
+};
+
+// Mouse handling of one document renderer: camera navigation, selection clicks, picking and placement clicks,
+// as a state machine from a press in the idle state to the next release. Both viewport items live in the main
+// view's QQuickWidget, so every call comes on the GUI thread, the drawing calls included.
 class ViewportInteraction
 {
 public:
@@ -19,21 +53,28 @@ public:
     ViewportInteraction(const ViewportInteraction&) = delete;
     ViewportInteraction& operator=(const ViewportInteraction&) = delete;
 
+    // The input entry points: an exception ends the gesture as a release would and is logged.
     void MousePress(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void MouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers);
     void MouseRelease(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void SetAltDown(bool down);
+
+    // The surface under the logical pixel (x, y) of the view. Takes the scene's shared hold with a try: a scene
+    // held by another thread gives no hit.
+    sViewportPick PickAtPoint(int x, int y) const;
+
     void UpdateNormalProbe();
     void OnCameraChanged();
     void RefreshSelection();
     int GetGizmoMode() const { return m_gizmoMode.load(); }
-    void SetGizmoMode(int mode) { m_gizmoMode.store(mode); }
+    void SetGizmoMode(int mode);
+    int GetState() const { return m_state; }
     // The pointer moved more than 3 pixels since the press.
-    bool IsDragged() const { return false; }
+    bool IsDragged() const { return m_bDragged; }
     // A single callout, decal or picture is selected.
-    bool HasSingleManipulatedElement() const { return false; }
+    bool HasSingleManipulatedElement() const;
 
-    // GL thread.
+    // Drawing, with the renderer's context current.
     void InitializeGL(RenderContext* context, float devicePixelRatio);
     void ReleaseGL();
     void PlaceGizmo();
@@ -41,6 +82,34 @@ public:
     void DrawGizmos();
 
 private:
+    void Press(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void Move(const QPoint& position);
+    void Release(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // What every release ends with.
+    void EndGesture();
+    // Runs an entry point; an exception ends the gesture.
+    template <typename Call>
+    void Guarded(Call&& call);
+    void UpdateHover();
+    glm::vec2 ViewportSize() const;
+    // The point the camera's own projection sees at a logical pixel.
+    glm::vec2 CameraNdc(const QPoint& position) const;
+    glm::vec2 ViewportNdc(const QPoint& position) const;
+
     CoreRenderer* m_pRenderer;
+    Scene* m_pScene;
     std::atomic<int> m_gizmoMode{0};
+    int m_state = InteractionIdle;
+    QPoint m_pointer;
+    QPoint m_press;
+    bool m_bDragged = false;
+    glm::vec3 m_targetPoint{0.0f};
+    glm::vec3 m_targetNormal{0.0f};
+    sViewportPick m_probe;
+    bool m_bLocalAxes = false;
+    int m_hoveredHandle = -1;
+    bool m_bGizmoShown = false;
+    // The single selected callout, decal, picture or note, by element type and id; type 0 when there is none.
+    int m_singleType = 0;
+    QString m_sSingleId;
 };
