@@ -2,14 +2,19 @@
 
 #include "SceneFixtures.h"
 
+#include "IBooleanParameter.h"
+#include "ICalloutNode.h"
 #include "ICamera.h"
 #include "ICoreInstance.h"
 #include "ICoreRenderer.h"
 #include "IGeometry.h"
 #include "IMeshNode.h"
 #include "INode.h"
+#include "INoteNode.h"
 #include "IScalarParameter.h"
 #include "IScene.h"
+#include "IStringParameter.h"
+#include "IVec2Parameter.h"
 #include "IVec3Parameter.h"
 
 #include <QMouseEvent>
@@ -267,4 +272,76 @@ TEST_F(ViewportNavigationTest, PickGeometryFindsTheCubeAtItsCentreAndNothingBesi
 {
     EXPECT_EQ(m_pRenderer->PickGeometry(Centre().x(), Centre().y()), m_pCube);
     EXPECT_EQ(m_pRenderer->PickGeometry(Corner().x(), Corner().y()), nullptr);
+}
+
+TEST_F(ViewportNavigationTest, PlacementClicksCreateCalloutsAndNotesAtThePress)
+{
+    // The camera's point of a view pixel, from the fit of the camera frame into the 320 x 240 view.
+    const float cameraAspect = Camera()->GetAspectParameter()->GetValue();
+    const float viewAspect = 320.0f / 240.0f;
+    const glm::vec2 fit = cameraAspect <= viewAspect ? glm::vec2(viewAspect / cameraAspect, 1.0f)
+                                                     : glm::vec2(1.0f, cameraAspect / viewAspect);
+    const auto cameraPoint = [&](const QPoint& at) {
+        return glm::vec2(2.0f * float(at.x()) / 320.0f - 1.0f, 1.0f - 2.0f * float(at.y()) / 240.0f) * fit;
+    };
+    const auto children = [&](eSceneElementType type) {
+        std::vector<INode*> found;
+        INode* root = m_pScene->GetRootNode();
+        for (size_t i = 0; i < root->GetChildCount(SceneElementNode); ++i) {
+            auto* child = qobject_cast<INode*>(root->GetChild(i, SceneElementNode));
+            if (child && child->GetType() == type)
+                found.push_back(child);
+        }
+        return found;
+    };
+    const auto addCallout = [&](const QPoint& at, const char* text, bool fixedSize) {
+        const glm::vec2 point = cameraPoint(at);
+        ICalloutNode* callout = m_pScene->CreateCallout(point.x, point.y, glm::vec2(0.0f), CalloutTypeText);
+        EXPECT_NE(callout, nullptr);
+        if (callout) {
+            callout->GetTextParameter()->SetValue(QString::fromLatin1(text));
+            callout->GetFixedSizeParameter()->SetValue(fixedSize);
+        }
+    };
+    // Over empty space left and right of the cube; the frame drawn now lists the fixed-size one.
+    const QPoint fixedAt(40, 60);
+    const QPoint plainAt(280, 60);
+    addCallout(fixedAt, "Fixed", true);
+    addCallout(plainAt, "Plain", false);
+    m_pView->grabFramebuffer();
+    QUndoStack* stack = m_pScene->GetUndoStack();
+    const size_t callouts = children(SceneElementCalloutNode).size();
+    ASSERT_EQ(callouts, 2u);
+
+    m_pRenderer->SetGizmoMode(5);
+    const int count = stack->count();
+    Click(Qt::LeftButton, fixedAt);
+    EXPECT_EQ(children(SceneElementCalloutNode).size(), callouts);
+    EXPECT_EQ(stack->count(), count);
+
+    for (const QPoint& at : {plainAt, QPoint(160, 220)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        const std::vector<INode*> before = children(SceneElementCalloutNode);
+        Drag(Qt::LeftButton, at, QPoint(30, -20), 3);
+        const std::vector<INode*> after = children(SceneElementCalloutNode);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        auto* made = static_cast<ICalloutNode*>(after.back()->qt_metacast("com.mivo3.ICalloutNode"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetOffsetParameter()->GetValue(), glm::vec2(30.0f, 20.0f));
+    }
+
+    // A note where the press was, as the scene places one for that pixel.
+    m_pRenderer->SetGizmoMode(6);
+    const QPoint noteAt(60, 200);
+    INoteNode* expected = m_pScene->CreateNote(noteAt.x(), noteAt.y(), QSize(320, 240));
+    ASSERT_NE(expected, nullptr);
+    const glm::vec2 position = expected->GetPositionParameter()->GetValue();
+    stack->undo();
+    const size_t notes = children(SceneElementNoteNode).size();
+    Drag(Qt::LeftButton, noteAt, QPoint(20, 0), 2);
+    const std::vector<INode*> made = children(SceneElementNoteNode);
+    ASSERT_EQ(made.size(), notes + 1);
+    auto* note = static_cast<INoteNode*>(made.back()->qt_metacast("com.mivo3.INoteNode"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetPositionParameter()->GetValue(), position);
 }

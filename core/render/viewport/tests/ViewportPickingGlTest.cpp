@@ -1,12 +1,20 @@
 #include "ViewportTestSupport.h"
 
 #include "MeshTestScene.h"
+#include "TestDocument.h"
 
 #include "render/viewport/ViewportInteraction.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/SceneMutex.h"
+#include "scene/callouts/CalloutNode.h"
 #include "scene/camera/Camera.h"
+
+#include "IBooleanParameter.h"
+#include "ICalloutNode.h"
+#include "IStringParameter.h"
+
+#include <QUndoStack>
 
 #include <future>
 #include <thread>
@@ -17,6 +25,8 @@ class ViewportPickingTest : public ViewportTest
 protected:
     void SetUp() override
     {
+        // The application's services first: callout labels need its image manager.
+        TestApplicationContext();
         ViewportTest::SetUp();
         if (IsSkipped())
             return;
@@ -66,4 +76,29 @@ TEST_F(ViewportPickingTest, PickGeometryHitsOnlyWhileTheSceneIsFree)
     EXPECT_NEAR(glm::length(pick.point), 1.0f, 0.01f);
     EXPECT_NEAR(glm::dot(pick.shadingNormal, glm::normalize(pick.point)), 1.0f, 1e-2f);
     EXPECT_NEAR(glm::dot(pick.faceNormal, glm::normalize(pick.point)), 1.0f, 0.05f);
+}
+
+// The look-up reads the ids the last frame kept, so a callout removed since is skipped, never read.
+TEST_F(ViewportPickingTest, CalloutLookUpFindsTheLastFramesFixedCalloutsAndSkipsRemovedOnes)
+{
+    Scene& scene = GetScene();
+    const glm::vec2 anchor(-0.5f, 0.5f);
+    ICalloutNode* callout = scene.CreateCallout(anchor.x, anchor.y, glm::vec2(0.0f), CalloutTypeText);
+    ASSERT_NE(callout, nullptr);
+    callout->GetTextParameter()->SetValue(QStringLiteral("Fixed"));
+    callout->GetFixedSizeParameter()->SetValue(false);
+    const glm::vec2 at = anchor / m_pRenderer->GetCameraBlock().fitScale;
+    RenderFrame();
+    // Not fixed-size: drawn with the transparent objects, not listed.
+    EXPECT_EQ(m_pRenderer->CalloutAtPoint(at), nullptr);
+
+    callout->GetFixedSizeParameter()->SetValue(true);
+    RenderFrame();
+    EXPECT_EQ(m_pRenderer->CalloutAtPoint(at), dynamic_cast<CalloutNode*>(callout));
+    EXPECT_EQ(m_pRenderer->CalloutAtPoint(-at), nullptr);
+
+    // Its creation undone, with no frame since.
+    while (scene.GetUndoStack()->canUndo())
+        scene.GetUndoStack()->undo();
+    EXPECT_EQ(m_pRenderer->CalloutAtPoint(at), nullptr);
 }
