@@ -8,13 +8,17 @@
 #include "scene/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/SceneMutex.h"
+#include "scene/TransformCommands.h"
 #include "scene/camera/Camera.h"
 
 #include "CatchExceptions.h"
 #include "IScalarParameter.h"
+#include "IVec3Parameter.h"
 #include "Loggers.h"
 
 #include <QThread>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <shared_mutex>
 
@@ -42,14 +46,22 @@ bool IsSingleElementType(int type)
 
 ViewportInteraction::ViewportInteraction(CoreRenderer* renderer, ICoreInstance*) : m_pRenderer(renderer) {}
 
+ViewportInteraction::~ViewportInteraction() = default;
+
 template <typename Call>
 void ViewportInteraction::Guarded(Call&& call)
 {
     Q_ASSERT(QThread::currentThread() == m_pRenderer->thread());
     CatchExceptions(call, [this](const QString& text) {
         LogError() << text;
-        // Nothing of this gesture may go on after the failure; the release's own steps may throw again.
-        CatchExceptions([this] { EndGesture(); }, [](const QString& again) { LogError() << again; });
+        // Nothing of this gesture may go on after the failure, but what it changed stays undoable; the release's
+        // own steps may throw again.
+        CatchExceptions(
+            [this] {
+                PushPendingTransformation();
+                EndGesture();
+            },
+            [](const QString& again) { LogError() << again; });
     });
 }
 
@@ -58,8 +70,9 @@ void ViewportInteraction::MousePress(const QPoint& position, Qt::MouseButton but
     Guarded([&] { Press(position, button, modifiers); });
 }
 
-void ViewportInteraction::MouseMove(const QPoint& position, Qt::KeyboardModifiers)
+void ViewportInteraction::MouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers)
 {
+    m_bShiftDown = modifiers & Qt::ShiftModifier;
     Guarded([&] { Move(position); });
 }
 
@@ -97,7 +110,11 @@ void ViewportInteraction::Press(const QPoint& position, Qt::MouseButton button, 
     } else if (button == Qt::LeftButton) {
         const glm::vec2 ndc = ViewportNdc(position);
         const int mode = m_gizmoMode.load();
-        if (mode == GizmoPlaceCallout && !m_pRenderer->CalloutAtPoint(ndc))
+        if (m_hoveredHandle != NoHandle) {
+            m_state = InteractionGizmoDrag;
+            m_gizmoStartMatrix = m_gizmoMatrix;
+            m_startHandlePoint = m_handlePoint;
+        } else if (mode == GizmoPlaceCallout && !m_pRenderer->CalloutAtPoint(ndc))
             m_state = InteractionCalloutPlacement;
         else if (mode == GizmoPlaceNote && !m_pRenderer->NoteAtPoint(ndc))
             m_state = InteractionNotePlacement;
@@ -131,6 +148,9 @@ void ViewportInteraction::Move(const QPoint& position)
                                    pivoted ? &m_targetPoint : nullptr);
         break;
     }
+    case InteractionGizmoDrag:
+        DragGizmoTo(position);
+        break;
     case InteractionCalloutPlacement:
         m_pRenderer->RequestFrame();
         break;
@@ -151,6 +171,9 @@ void ViewportInteraction::Release(const QPoint& position, Qt::MouseButton button
                                      SelectionOperation(modifiers));
                 UpdateHover();
             }
+            break;
+        case InteractionGizmoDrag:
+            EndGizmoDrag();
             break;
         case InteractionCalloutPlacement: {
             const glm::vec2 ndc = CameraNdc(m_press);
@@ -224,7 +247,16 @@ void ViewportInteraction::UpdateNormalProbe()
     m_pRenderer->RequestFrame();
 }
 
-void ViewportInteraction::OnCameraChanged() {}
+void ViewportInteraction::OnCameraChanged()
+{
+    Scene* scene = m_pRenderer->GetScene();
+    // The camera target gizmo follows the target, but not the drag that will set it.
+    if (scene && m_gizmoMode.load() == GizmoCameraTarget && m_state != InteractionGizmoDrag) {
+        m_gizmoMatrix = glm::translate(glm::mat4(1.0f), scene->GetCameraImpl().GetTargetParameter()->GetValue());
+        m_gizmoStartMatrix = m_gizmoMatrix;
+    }
+    UpdateScreenScale();
+}
 
 void ViewportInteraction::RefreshSelection()
 {
@@ -233,6 +265,7 @@ void ViewportInteraction::RefreshSelection()
     m_singleType = 0;
     m_sSingleId.clear();
     m_bGizmoShown = false;
+    m_selectedNodes.clear();
     Scene* scene = m_pRenderer->GetScene();
     if (scene && m_gizmoMode.load() != GizmoCameraTarget) {
         int nodes = 0;
@@ -243,6 +276,8 @@ void ViewportInteraction::RefreshSelection()
                 continue;
             ++nodes;
             single = element;
+            if (auto* node = dynamic_cast<Node*>(element))
+                m_selectedNodes.emplace_back(node);
         }
         if (nodes == 1 && IsSingleElementType(single->GetType())) {
             m_singleType = single->GetType();
@@ -257,8 +292,14 @@ void ViewportInteraction::RefreshSelection()
 
 void ViewportInteraction::SetGizmoMode(int mode)
 {
-    if (m_gizmoMode.exchange(mode) != mode)
-        Guarded([&] { RefreshSelection(); });
+    if (m_gizmoMode.exchange(mode) == mode)
+        return;
+    Guarded([&] {
+        m_hoveredHandle = NoHandle;
+        OnCameraChanged();
+        RefreshSelection();
+        UpdateHover();
+    });
 }
 
 bool ViewportInteraction::HasSingleManipulatedElement() const
@@ -268,7 +309,7 @@ bool ViewportInteraction::HasSingleManipulatedElement() const
 
 void ViewportInteraction::UpdateHover()
 {
-    m_hoveredHandle = NoHandle;
+    UpdateGizmoHover();
 }
 
 glm::vec2 ViewportInteraction::ViewportSize() const
@@ -282,6 +323,17 @@ glm::vec2 ViewportInteraction::ViewportNdc(const QPoint& position) const
     return ScreenToViewportNdc(glm::vec2(float(position.x()), float(position.y())), ViewportSize());
 }
 
+sPointerSegment ViewportInteraction::PointerSegment(const QPoint& position) const
+{
+    sPointerSegment segment;
+    if (Scene* scene = m_pRenderer->GetScene()) {
+        const glm::vec2 ndc = CameraNdc(position);
+        segment.start = scene->Unproject(ndc.x, ndc.y, -1.0f);
+        segment.end = scene->Unproject(ndc.x, ndc.y, 1.0f);
+    }
+    return segment;
+}
+
 glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
 {
     return ScreenToCameraNdc(glm::vec2(float(position.x()), float(position.y())), ViewportSize(),
@@ -291,8 +343,6 @@ glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
 void ViewportInteraction::InitializeGL(RenderContext*, float) {}
 
 void ViewportInteraction::ReleaseGL() {}
-
-void ViewportInteraction::PlaceGizmo() {}
 
 void ViewportInteraction::DrawSelectionOverlays() {}
 

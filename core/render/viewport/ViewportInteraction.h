@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <Qt>
 
 #include <glm/glm.hpp>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class CoreRenderer;
 class Geometry;
@@ -14,6 +17,8 @@ class ICoreInstance;
 class Node;
 class RenderContext;
 class Scene;
+class TransformationCommand;
+struct sPointerSegment;
 
 // What the pointer is doing between a press and its release.
 enum eInteractionState : int
@@ -52,6 +57,7 @@ public:
     ViewportInteraction(CoreRenderer* renderer, ICoreInstance* instance);
     ViewportInteraction(const ViewportInteraction&) = delete;
     ViewportInteraction& operator=(const ViewportInteraction&) = delete;
+    ~ViewportInteraction();
 
     // The input entry points: an exception ends the gesture as a release would and is logged.
     void MousePress(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -69,6 +75,10 @@ public:
     int GetGizmoMode() const { return m_gizmoMode.load(); }
     void SetGizmoMode(int mode);
     int GetState() const { return m_state; }
+    // The transform gizmo's handle under the pointer, NoHandle when none.
+    int GetHoveredHandle() const { return m_hoveredHandle; }
+    const glm::mat4& GetGizmoMatrix() const { return m_gizmoMatrix; }
+    float GetGizmoScreenScale() const { return m_screenScale; }
     // The pointer moved more than 3 pixels since the press.
     bool IsDragged() const { return m_bDragged; }
     // A single callout, decal or picture is selected.
@@ -95,6 +105,15 @@ private:
     // The point the camera's own projection sees at a logical pixel.
     glm::vec2 CameraNdc(const QPoint& position) const;
     glm::vec2 ViewportNdc(const QPoint& position) const;
+    // The world segment from the near to the far plane through a logical pixel.
+    sPointerSegment PointerSegment(const QPoint& position) const;
+    // Transform gizmo (ViewportInteractionGizmo.cpp).
+    void UpdateScreenScale();
+    void UpdateGizmoHover();
+    void DragGizmoTo(const QPoint& position);
+    void EndGizmoDrag();
+    // Pushes the drag's pending transformation, which already moved the nodes, onto the undo stack.
+    void PushPendingTransformation();
 
     CoreRenderer* m_pRenderer;
     Scene* m_pScene;
@@ -107,8 +126,17 @@ private:
     glm::vec3 m_targetNormal{0.0f};
     sViewportPick m_probe;
     bool m_bLocalAxes = false;
+    bool m_bShiftDown = false;
     int m_hoveredHandle = -1;
+    glm::vec3 m_handlePoint{0.0f};
+    glm::vec3 m_startHandlePoint{0.0f};
+    glm::mat4 m_gizmoMatrix{1.0f};
+    glm::mat4 m_gizmoStartMatrix{1.0f};
+    float m_screenScale = 0.0f;
     bool m_bGizmoShown = false;
+    // The selected nodes below the root; a node deleted meanwhile reads null.
+    std::vector<QPointer<Node>> m_selectedNodes;
+    std::unique_ptr<TransformationCommand> m_pPendingTransformation;
     // The single selected callout, decal, picture or note, by element type and id; type 0 when there is none.
     int m_singleType = 0;
     QString m_sSingleId;

@@ -3,6 +3,7 @@
 #include "MeshTestScene.h"
 #include "TestDocument.h"
 
+#include "render/viewport/GizmoMath.h"
 #include "render/viewport/ViewportInteraction.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
@@ -12,8 +13,11 @@
 
 #include "IBooleanParameter.h"
 #include "ICalloutNode.h"
+#include "IVec3Parameter.h"
 #include "IStringParameter.h"
 
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QUndoStack>
 
 #include <future>
@@ -31,6 +35,7 @@ protected:
         if (IsSkipped())
             return;
         MeshNode* node = AddMeshNode(GetScene().GetRoot(), "Sphere");
+        m_pNode = node;
         m_pSphere = static_cast<Geometry*>(node->AddGeometry(nullptr));
         MakeSphere(*m_pSphere);
         node->UpdateBoundingBox();
@@ -40,6 +45,42 @@ protected:
         RenderFrame();
     }
 
+    // A pointer event at a logical pixel, straight to the renderer as its item forwards them.
+    void Send(QEvent::Type type, const glm::vec2& at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPointF point(double(at.x), double(at.y));
+        if (type == QEvent::HoverMove) {
+            QHoverEvent event(type, point, point);
+            m_pRenderer->HoverMoveEvent(&event);
+            return;
+        }
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, point, type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress)
+            m_pRenderer->MousePressEvent(&event);
+        else if (type == QEvent::MouseMove)
+            m_pRenderer->MouseMoveEvent(&event);
+        else
+            m_pRenderer->MouseReleaseEvent(&event);
+    }
+    // A left drag in steps.
+    void Drag(const glm::vec2& from, const glm::vec2& move, int steps)
+    {
+        Send(QEvent::MouseButtonPress, from);
+        for (int step = 1; step <= steps; ++step)
+            Send(QEvent::MouseMove, from + move * float(step) / float(steps));
+        Send(QEvent::MouseButtonRelease, from + move);
+    }
+    // The gizmo centre's logical pixel.
+    glm::vec2 GizmoCentre() const
+    {
+        glm::vec2 ndc(0.0f);
+        EXPECT_TRUE(ProjectToViewportNdc(m_pRenderer->GetCameraBlock().viewProjection,
+                                         glm::vec3(m_pRenderer->GetInteraction().GetGizmoMatrix()[3]), ndc));
+        return ViewportNdcToScreen(ndc, glm::vec2(320.0f, 240.0f));
+    }
+
+    MeshNode* m_pNode = nullptr;
     Geometry* m_pSphere = nullptr;
 };
 
@@ -101,4 +142,60 @@ TEST_F(ViewportPickingTest, CalloutLookUpFindsTheLastFramesFixedCalloutsAndSkips
     while (scene.GetUndoStack()->canUndo())
         scene.GetUndoStack()->undo();
     EXPECT_EQ(m_pRenderer->CalloutAtPoint(at), nullptr);
+}
+
+TEST_F(ViewportPickingTest, MoveGizmoDragMovesTheSelectionAlongItsHandleAsOneUndoStep)
+{
+    Scene& scene = GetScene();
+    QUndoStack& stack = *scene.GetUndoStack();
+    stack.clear();
+    scene.SetSelection({m_pNode}, SelectionReplace);
+    m_pRenderer->SetGizmoMode(GizmoMove);
+    ViewportInteraction& interaction = m_pRenderer->GetInteraction();
+    const float s = interaction.GetGizmoScreenScale();
+    ASSERT_GT(s, 0.0f);
+    const glm::vec2 handle = GizmoCentre() + glm::vec2(60.0f, 0.0f);
+    Send(QEvent::HoverMove, handle);
+    ASSERT_EQ(interaction.GetHoveredHandle(), 0);
+
+    // A press and release without a move records nothing.
+    Drag(handle, glm::vec2(0.0f), 0);
+    EXPECT_EQ(stack.count(), 0);
+
+    Send(QEvent::HoverMove, handle);
+    Drag(handle, glm::vec2(50.0f, 0.0f), 5);
+    const glm::vec3 position = m_pNode->GetPositionParameter()->GetValue();
+    EXPECT_NEAR(position.x, 100.0f * s, 0.005f * 100.0f * s);
+    EXPECT_EQ(position.y, 0.0f);
+    EXPECT_EQ(position.z, 0.0f);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.undoText(), QString());
+    stack.undo();
+    EXPECT_EQ(m_pNode->GetPositionParameter()->GetValue(), glm::vec3(0.0f));
+}
+
+TEST_F(ViewportPickingTest, CameraTargetGizmoSetsTheTargetOnceAtTheRelease)
+{
+    Scene& scene = GetScene();
+    QUndoStack& stack = *scene.GetUndoStack();
+    stack.clear();
+    IVec3Parameter* target = scene.GetCameraImpl().GetTargetParameter();
+    const glm::vec3 start = target->GetValue();
+    m_pRenderer->SetGizmoMode(GizmoCameraTarget);
+    ViewportInteraction& interaction = m_pRenderer->GetInteraction();
+    const float s = interaction.GetGizmoScreenScale();
+    ASSERT_GT(s, 0.0f);
+    const glm::vec2 handle = GizmoCentre() + glm::vec2(60.0f, 0.0f);
+    Send(QEvent::HoverMove, handle);
+    ASSERT_EQ(interaction.GetHoveredHandle(), 0);
+
+    Send(QEvent::MouseButtonPress, handle);
+    for (int step = 1; step <= 5; ++step)
+        Send(QEvent::MouseMove, handle + glm::vec2(10.0f * float(step), 0.0f));
+    EXPECT_EQ(target->GetValue(), start);
+    EXPECT_GT(interaction.GetGizmoMatrix()[3].x, start.x);
+    Send(QEvent::MouseButtonRelease, handle + glm::vec2(50.0f, 0.0f));
+    EXPECT_NEAR(target->GetValue().x - start.x, 100.0f * s, 0.005f * 100.0f * s);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Set parameter 31"));
 }
