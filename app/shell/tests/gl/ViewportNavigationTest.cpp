@@ -1,5 +1,6 @@
 #include "host/ViewportItems.h"
 
+#include "QuickWidgetTest.h"
 #include "SceneFixtures.h"
 
 #include "IBooleanParameter.h"
@@ -29,12 +30,6 @@
 #include <memory>
 
 namespace {
-
-const bool PlatformChosen = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-    return true;
-}();
 
 // The "Target pos(...) normal(...)" lines logged while one lives.
 class TargetLines
@@ -70,13 +65,14 @@ private:
 
 // A QQuickWidget, as the program has it, holding one FbItem over a real document, a loaded scene file: a 2-unit cube
 // at the origin seen by the default camera. Input goes to the widget, which hands it to the item.
-class ViewportNavigationTest : public ::testing::Test
+class ViewportNavigationTest : public QuickWidgetTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            GTEST_SKIP() << "needs a display";
+        QuickWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
         m_pInstance = CreateDocument();
         ASSERT_NE(m_pInstance, nullptr);
         m_pScene = m_pInstance->GetScene();
@@ -111,6 +107,7 @@ protected:
         if (m_pScene)
             m_pScene->GetUndoStack()->setClean();
         m_pInstance.reset();
+        QuickWidgetTest::TearDown();
     }
 
     ICamera* Camera() const { return m_pScene->GetCamera(); }

@@ -117,18 +117,32 @@ void WriteScene(const QString& path, const QString& groupName, const QString& me
     document->SaveScene(path, sSavingOptions{true, false, true});
 }
 
+namespace {
+
+// The mesh node "Cube", the root's only child, with one geometry of the material (the default when null), its
+// faces counter-clockwise seen from outside, or clockwise.
+bool AddCubeNode(IScene& scene, const glm::vec3& centre, float halfSize, IMaterial* material, bool clockwise)
+{
+    auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
+                                                                               SceneElementMeshNode, true));
+    if (!cube)
+        return false;
+    std::vector<sImportVertex> vertices;
+    std::vector<uint32_t> indices;
+    MakeCube(vertices, indices, centre, halfSize);
+    for (size_t i = 0; clockwise && i + 2 < indices.size(); i += 3)
+        std::swap(indices[i + 1], indices[i + 2]);
+    return cube->AddGeometryFromVertices(material, vertices, indices) != nullptr;
+}
+
+} // namespace
+
 void WriteHouseScene(const QString& path)
 {
     const std::unique_ptr<ICoreInstance> document = CreateDocument();
     ASSERT_NE(document, nullptr);
     IScene& scene = *document->GetScene();
-    auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
-                                                                               SceneElementMeshNode, true));
-    ASSERT_NE(cube, nullptr);
-    std::vector<sImportVertex> vertices;
-    std::vector<uint32_t> indices;
-    MakeCube(vertices, indices, CubeCentre, CubeHalfSize);
-    cube->AddGeometryFromVertices(CreateEmissiveMaterial(scene, HouseCubeColor), vertices, indices);
+    ASSERT_TRUE(AddCubeNode(scene, CubeCentre, CubeHalfSize, CreateEmissiveMaterial(scene, HouseCubeColor), false));
 
     ISceneProperties& properties = *scene.GetProperties();
     properties.GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
@@ -150,16 +164,8 @@ void WriteCubeScene(const QString& path)
     const std::unique_ptr<ICoreInstance> document = CreateDocument();
     ASSERT_NE(document, nullptr);
     IScene& scene = *document->GetScene();
-    auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
-                                                                               SceneElementMeshNode, true));
-    ASSERT_NE(cube, nullptr);
-    std::vector<sImportVertex> vertices;
-    std::vector<uint32_t> indices;
-    MakeCube(vertices, indices, glm::vec3(0.0f), 1.0f);
     // Clockwise seen from outside, the front of a one-sided material.
-    for (size_t i = 0; i + 2 < indices.size(); i += 3)
-        std::swap(indices[i + 1], indices[i + 2]);
-    cube->AddGeometryFromVertices(nullptr, vertices, indices);
+    ASSERT_TRUE(AddCubeNode(scene, glm::vec3(0.0f), 1.0f, nullptr, true));
     ICamera& camera = *scene.GetCamera();
     camera.GetTargetParameter()->SetValueNoUndo(glm::vec3(0.0f));
     camera.GetDistanceParameter()->SetValueNoUndo(CubeSceneCameraDistance);

@@ -80,6 +80,15 @@ protected:
         return ViewportNdcToScreen(ndc, glm::vec2(320.0f, 240.0f));
     }
 
+    // The pixel 60 to the right of the gizmo centre in the mode, hovered; the X handle lies there.
+    glm::vec2 HoverBesideGizmo(int mode)
+    {
+        m_pRenderer->SetGizmoMode(mode);
+        const glm::vec2 handle = GizmoCentre() + glm::vec2(60.0f, 0.0f);
+        Send(QEvent::HoverMove, handle);
+        return handle;
+    }
+
     MeshNode* m_pNode = nullptr;
     Geometry* m_pSphere = nullptr;
 };
@@ -150,13 +159,11 @@ TEST_F(ViewportPickingTest, MoveGizmoDragMovesTheSelectionAlongItsHandleAsOneUnd
     QUndoStack& stack = *scene.GetUndoStack();
     stack.clear();
     scene.SetSelection({m_pNode}, SelectionReplace);
-    m_pRenderer->SetGizmoMode(GizmoMove);
+    const glm::vec2 handle = HoverBesideGizmo(GizmoMove);
     ViewportInteraction& interaction = m_pRenderer->GetInteraction();
+    ASSERT_EQ(interaction.GetHoveredHandle(), 0);
     const float s = interaction.GetGizmoScreenScale();
     ASSERT_GT(s, 0.0f);
-    const glm::vec2 handle = GizmoCentre() + glm::vec2(60.0f, 0.0f);
-    Send(QEvent::HoverMove, handle);
-    ASSERT_EQ(interaction.GetHoveredHandle(), 0);
 
     // A press and release without a move records nothing.
     Drag(handle, glm::vec2(0.0f), 0);
@@ -181,13 +188,11 @@ TEST_F(ViewportPickingTest, CameraTargetGizmoSetsTheTargetOnceAtTheRelease)
     stack.clear();
     IVec3Parameter* target = scene.GetCameraImpl().GetTargetParameter();
     const glm::vec3 start = target->GetValue();
-    m_pRenderer->SetGizmoMode(GizmoCameraTarget);
+    const glm::vec2 handle = HoverBesideGizmo(GizmoCameraTarget);
     ViewportInteraction& interaction = m_pRenderer->GetInteraction();
+    ASSERT_EQ(interaction.GetHoveredHandle(), 0);
     const float s = interaction.GetGizmoScreenScale();
     ASSERT_GT(s, 0.0f);
-    const glm::vec2 handle = GizmoCentre() + glm::vec2(60.0f, 0.0f);
-    Send(QEvent::HoverMove, handle);
-    ASSERT_EQ(interaction.GetHoveredHandle(), 0);
 
     Send(QEvent::MouseButtonPress, handle);
     for (int step = 1; step <= 5; ++step)
@@ -198,4 +203,28 @@ TEST_F(ViewportPickingTest, CameraTargetGizmoSetsTheTargetOnceAtTheRelease)
     EXPECT_NEAR(target->GetValue().x - start.x, 100.0f * s, 0.005f * 100.0f * s);
     ASSERT_EQ(stack.count(), 1);
     EXPECT_EQ(stack.undoText(), QStringLiteral("Set parameter 31"));
+}
+
+TEST_F(ViewportPickingTest, AltTurnsTheGizmoToTheNodesOwnAxes)
+{
+    // Turned 45 degrees about Z.
+    GetScene().LockScene(SceneModificationTransform);
+    m_pNode->SetTransform(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 45.0f), glm::vec3(1.0f));
+    GetScene().UnlockScene(SceneModificationTransform);
+    GetScene().SetSelection({m_pNode}, SelectionReplace);
+    ViewportInteraction& interaction = m_pRenderer->GetInteraction();
+    HoverBesideGizmo(GizmoMove);
+    EXPECT_EQ(interaction.GetHoveredHandle(), 0);
+    interaction.SetAltDown(true);
+    EXPECT_EQ(interaction.GetHoveredHandle(), NoHandle);
+    // Along the node's own X axis, 120 s out, as far as the pixels beside the world axis.
+    const glm::vec3 along =
+        glm::vec3(m_pNode->GetWorldMatrix()[3]) +
+        120.0f * interaction.GetGizmoScreenScale() * glm::normalize(glm::vec3(m_pNode->GetWorldMatrix()[0]));
+    glm::vec2 ndc(0.0f);
+    ASSERT_TRUE(ProjectToViewportNdc(m_pRenderer->GetCameraBlock().viewProjection, along, ndc));
+    Send(QEvent::HoverMove, ViewportNdcToScreen(ndc, glm::vec2(320.0f, 240.0f)));
+    EXPECT_EQ(interaction.GetHoveredHandle(), 0);
+    interaction.SetAltDown(false);
+    EXPECT_EQ(interaction.GetHoveredHandle(), NoHandle);
 }
