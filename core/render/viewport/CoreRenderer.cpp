@@ -5,6 +5,9 @@
 #include "render/RenderContext.h"
 #include "render/viewport/ViewportInteraction.h"
 #include "render/viewport/ViewportItemRenderer.h"
+#include "scene/Geometry.h"
+#include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/NoteNode.h"
 #include "scene/camera/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneMutex.h"
@@ -335,9 +338,72 @@ QOpenGLFramebufferObject* CoreRenderer::GetFramebufferObject()
     return m_pLink->itemRenderer ? m_pLink->itemRenderer->GetFramebuffer() : nullptr;
 }
 
-IGeometry* CoreRenderer::PickGeometry(int, int)
+IGeometry* CoreRenderer::PickGeometry(int x, int y)
 {
+    if (!m_pScene || m_bSceneLocked.load())
+        return nullptr;
+    return m_pInteraction->PickAtPoint(x, y).geometry;
+}
+
+namespace {
+
+// The first listed id under the root whose node the test accepts.
+template <typename NodeType, typename Accept>
+NodeType* FirstListed(Node& root, const QStringList& ids, Accept&& accept)
+{
+    if (ids.isEmpty())
+        return nullptr;
+    std::set<ISceneElement*> found;
+    root.CollectElementsById(found, QSet<QString>(ids.begin(), ids.end()));
+    for (const QString& id : ids) {
+        for (ISceneElement* element : found) {
+            auto* node = dynamic_cast<NodeType*>(element);
+            if (node && element->GetId() == id && accept(*node))
+                return node;
+        }
+    }
     return nullptr;
+}
+
+} // namespace
+
+CalloutNode* CoreRenderer::CalloutAtPoint(const glm::vec2& viewportNdc)
+{
+    QStringList ids;
+    {
+        std::lock_guard<std::mutex> lock(m_frameIdsMutex);
+        ids = m_overlayCalloutIds;
+    }
+    return m_pScene ? FirstListed<CalloutNode>(m_pScene->GetRoot(), ids,
+                                               [&](const CalloutNode& node) { return node.HitTest(viewportNdc); })
+                    : nullptr;
+}
+
+NoteNode* CoreRenderer::NoteAtPoint(const glm::vec2& viewportNdc)
+{
+    QStringList ids;
+    {
+        std::lock_guard<std::mutex> lock(m_frameIdsMutex);
+        ids = m_frontNoteIds;
+    }
+    return m_pScene ? FirstListed<NoteNode>(m_pScene->GetRoot(), ids,
+                                            [&](const NoteNode& node) { return node.HitTest(viewportNdc); })
+                    : nullptr;
+}
+
+void CoreRenderer::KeepFrameElementIds()
+{
+    QStringList callouts;
+    QStringList notes;
+    for (const sDrawEntry& entry : m_overlayCallouts)
+        callouts << entry.node->GetId();
+    for (const sDrawEntry& entry : m_frontPictures) {
+        if (dynamic_cast<NoteNode*>(entry.node))
+            notes << entry.node->GetId();
+    }
+    std::lock_guard<std::mutex> lock(m_frameIdsMutex);
+    m_overlayCalloutIds = std::move(callouts);
+    m_frontNoteIds = std::move(notes);
 }
 
 // Slots.
@@ -487,7 +553,10 @@ void CoreRenderer::render()
             while (m_accumulatedFrames.load() < AccumulationFrames && DrawFrame()) {
             }
         } else {
-            DrawFrame();
+            // Only a frame below the accumulation's end runs the scene pass that fills the draw lists.
+            const bool scenePass = m_accumulatedFrames.load() < AccumulationFrames;
+            if (DrawFrame() && scenePass)
+                KeepFrameElementIds();
         }
     });
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));

@@ -18,6 +18,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -37,6 +38,7 @@ class IMaterial;
 class MaterialProgramCache;
 class MeshNode;
 class Node;
+class NoteNode;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLExtraFunctions;
@@ -138,6 +140,7 @@ public:
     bool IsSceneLocked() const { return m_bSceneLocked.load(); }
     int GetMode() const { return m_mode; }
     Scene* GetScene() const { return m_pScene; }
+    ViewportInteraction& GetInteraction() const { return *m_pInteraction; }
     RenderContext* GetRenderContext() const { return m_pRenderContext.get(); }
     QOpenGLContext* GetGLContext() const { return m_pGLContext; }
     sCameraBlock GetCameraBlock() const;
@@ -167,6 +170,11 @@ public:
     std::shared_ptr<IImage> RenderOffscreen(int width, int height);
     // The wireframe of one geometry in white, for the selection overlays.
     void DrawGeometryWireframe(const IGeometry* geometry);
+    // The first fixed-size callout of the last frame, in drawing order, whose label holds the viewport point
+    // (NDC); null when none does. Resolved by id under the root, so a node deleted since is skipped.
+    CalloutNode* CalloutAtPoint(const glm::vec2& viewportNdc);
+    // The same for the notes drawn in front of the scene.
+    NoteNode* NoteAtPoint(const glm::vec2& viewportNdc);
 
 public slots:
     void onTimer();
@@ -190,6 +198,8 @@ private:
     };
 
     void UpdateCamera();
+    // Keeps the ids of the draw lists that the look-ups at a point read (after a scene pass).
+    void KeepFrameElementIds();
     // Renders a pending off-screen request on the GL context's thread; false while the scene is locked (the
     // request stays pending), true once the request holds its picture or its failure.
     bool ServeRequest(const std::shared_ptr<sOffscreenRequest>& request);
@@ -307,4 +317,9 @@ private:
     std::vector<sDrawEntry> m_frontPictures;
     std::vector<sDrawEntry> m_backPictures;
     std::vector<glm::vec4> m_refractionRects;
+    // The element ids of the last frame's fixed-size callouts and front notes in drawing order: the lists above
+    // hold pointers that a load or a cleared undo stack leaves dangling.
+    std::mutex m_frameIdsMutex;
+    QStringList m_overlayCalloutIds;
+    QStringList m_frontNoteIds;
 };

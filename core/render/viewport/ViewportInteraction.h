@@ -1,39 +1,90 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
+#include <QString>
 #include <Qt>
 
+#include <glm/glm.hpp>
+
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class CoreRenderer;
+class Geometry;
 class ICoreInstance;
+class Node;
 class RenderContext;
+class Scene;
+class TransformationCommand;
+struct sPointerSegment;
 
-// Mouse handling, gizmos and selection overlays of one renderer. For now the stand-in that the renderer calls:
-// presses, moves and drawing do nothing, the gizmo mode is only stored, and a refreshed selection asks the
-// renderer for a frame.
+// What the pointer is doing between a press and its release.
+enum eInteractionState : int
+{
+    InteractionIdle = 0,
+    InteractionOrbitOrClick = 1,
+    InteractionPanOrRetarget = 2,
+    InteractionGizmoDrag = 3,
+    InteractionCalloutPlacement = 4,
+    InteractionCalloutDrag = 5,
+    InteractionDecalMove = 6,
+    InteractionDecalRotateScale = 7,
+    InteractionPictureMove = 8,
+    InteractionPictureRotateScale = 9,
+    InteractionNotePlacement = 10,
+    InteractionNoteMove = 11,
+};
+
+// The surface under a viewport point. Without a hit, node and geometry are null, the point lies on the view ray
+// at the camera distance and both normals are zero.
+struct sViewportPick
+{
+    Node* node = nullptr;
+    Geometry* geometry = nullptr;
+    glm::vec3 point{0.0f};
+    glm::vec3 shadingNormal{0.0f};
+    glm::vec3 faceNormal{0.0f};
+};
+
+// Mouse handling of one document renderer: camera navigation, selection clicks, picking and placement clicks,
+// as a state machine from a press in the idle state to the next release. Both viewport items live in the main
+// view's QQuickWidget, so every call comes on the GUI thread, the drawing calls included.
 class ViewportInteraction
 {
 public:
     ViewportInteraction(CoreRenderer* renderer, ICoreInstance* instance);
     ViewportInteraction(const ViewportInteraction&) = delete;
     ViewportInteraction& operator=(const ViewportInteraction&) = delete;
+    ~ViewportInteraction();
 
+    // The input entry points: an exception ends the gesture as a release would and is logged.
     void MousePress(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void MouseMove(const QPoint& position, Qt::KeyboardModifiers modifiers);
     void MouseRelease(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void SetAltDown(bool down);
+
+    // The surface under the logical pixel (x, y) of the view. Takes the scene's shared hold with a try: a scene
+    // held by another thread gives no hit.
+    sViewportPick PickAtPoint(int x, int y) const;
+
     void UpdateNormalProbe();
     void OnCameraChanged();
     void RefreshSelection();
     int GetGizmoMode() const { return m_gizmoMode.load(); }
-    void SetGizmoMode(int mode) { m_gizmoMode.store(mode); }
+    void SetGizmoMode(int mode);
+    int GetState() const { return m_state; }
+    // The transform gizmo's handle under the pointer, NoHandle when none.
+    int GetHoveredHandle() const { return m_hoveredHandle; }
+    const glm::mat4& GetGizmoMatrix() const { return m_gizmoMatrix; }
+    float GetGizmoScreenScale() const { return m_screenScale; }
     // The pointer moved more than 3 pixels since the press.
-    bool IsDragged() const { return false; }
+    bool IsDragged() const { return m_bDragged; }
     // A single callout, decal or picture is selected.
-    bool HasSingleManipulatedElement() const { return false; }
+    bool HasSingleManipulatedElement() const;
 
-    // GL thread.
+    // Drawing, with the renderer's context current.
     void InitializeGL(RenderContext* context, float devicePixelRatio);
     void ReleaseGL();
     void PlaceGizmo();
@@ -41,6 +92,52 @@ public:
     void DrawGizmos();
 
 private:
+    void Press(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void Move(const QPoint& position);
+    void Release(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // What every release ends with.
+    void EndGesture();
+    // Runs an entry point; an exception ends the gesture.
+    template <typename Call>
+    void Guarded(Call&& call);
+    void UpdateHover();
+    glm::vec2 ViewportSize() const;
+    // The point the camera's own projection sees at a logical pixel.
+    glm::vec2 CameraNdc(const QPoint& position) const;
+    glm::vec2 ViewportNdc(const QPoint& position) const;
+    // The world segment from the near to the far plane through a logical pixel.
+    sPointerSegment PointerSegment(const QPoint& position) const;
+    // Transform gizmo (ViewportInteractionGizmo.cpp).
+    void UpdateScreenScale();
+    void UpdateGizmoHover();
+    void DragGizmoTo(const QPoint& position);
+    void EndGizmoDrag();
+    // Pushes the drag's pending transformation, which already moved the nodes, onto the undo stack.
+    void PushPendingTransformation();
+
     CoreRenderer* m_pRenderer;
+    Scene* m_pScene;
     std::atomic<int> m_gizmoMode{0};
+    int m_state = InteractionIdle;
+    QPoint m_pointer;
+    QPoint m_press;
+    bool m_bDragged = false;
+    glm::vec3 m_targetPoint{0.0f};
+    glm::vec3 m_targetNormal{0.0f};
+    sViewportPick m_probe;
+    bool m_bLocalAxes = false;
+    bool m_bShiftDown = false;
+    int m_hoveredHandle = -1;
+    glm::vec3 m_handlePoint{0.0f};
+    glm::vec3 m_startHandlePoint{0.0f};
+    glm::mat4 m_gizmoMatrix{1.0f};
+    glm::mat4 m_gizmoStartMatrix{1.0f};
+    float m_screenScale = 0.0f;
+    bool m_bGizmoShown = false;
+    // The selected nodes below the root; a node deleted meanwhile reads null.
+    std::vector<QPointer<Node>> m_selectedNodes;
+    std::unique_ptr<TransformationCommand> m_pPendingTransformation;
+    // The single selected callout, decal, picture or note, by element type and id; type 0 when there is none.
+    int m_singleType = 0;
+    QString m_sSingleId;
 };

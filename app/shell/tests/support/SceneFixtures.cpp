@@ -51,7 +51,8 @@ glm::vec4 ColorValue(QRgb color)
 }
 
 // Four vertices per face, each face counter-clockwise seen from outside.
-void MakeCube(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& indices)
+void MakeCube(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& indices, const glm::vec3& centre,
+              float halfSize)
 {
     for (int axis = 0; axis < 3; ++axis) {
         for (float side : {-1.0f, 1.0f}) {
@@ -63,7 +64,7 @@ void MakeCube(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& indic
             const auto first = uint32_t(vertices.size());
             for (const glm::vec2& corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
                 sImportVertex vertex;
-                vertex.position = CubeCentre + CubeHalfSize * (normal + corner.x * u + corner.y * v);
+                vertex.position = centre + halfSize * (normal + corner.x * u + corner.y * v);
                 vertex.normal = normal;
                 vertex.texCoord = (corner + 1.0f) / 2.0f;
                 vertices.push_back(vertex);
@@ -116,18 +117,32 @@ void WriteScene(const QString& path, const QString& groupName, const QString& me
     document->SaveScene(path, sSavingOptions{true, false, true});
 }
 
+namespace {
+
+// The mesh node "Cube", the root's only child, with one geometry of the material (the default when null), its
+// faces counter-clockwise seen from outside, or clockwise.
+bool AddCubeNode(IScene& scene, const glm::vec3& centre, float halfSize, IMaterial* material, bool clockwise)
+{
+    auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
+                                                                               SceneElementMeshNode, true));
+    if (!cube)
+        return false;
+    std::vector<sImportVertex> vertices;
+    std::vector<uint32_t> indices;
+    MakeCube(vertices, indices, centre, halfSize);
+    for (size_t i = 0; clockwise && i + 2 < indices.size(); i += 3)
+        std::swap(indices[i + 1], indices[i + 2]);
+    return cube->AddGeometryFromVertices(material, vertices, indices) != nullptr;
+}
+
+} // namespace
+
 void WriteHouseScene(const QString& path)
 {
     const std::unique_ptr<ICoreInstance> document = CreateDocument();
     ASSERT_NE(document, nullptr);
     IScene& scene = *document->GetScene();
-    auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
-                                                                               SceneElementMeshNode, true));
-    ASSERT_NE(cube, nullptr);
-    std::vector<sImportVertex> vertices;
-    std::vector<uint32_t> indices;
-    MakeCube(vertices, indices);
-    cube->AddGeometryFromVertices(CreateEmissiveMaterial(scene, HouseCubeColor), vertices, indices);
+    ASSERT_TRUE(AddCubeNode(scene, CubeCentre, CubeHalfSize, CreateEmissiveMaterial(scene, HouseCubeColor), false));
 
     ISceneProperties& properties = *scene.GetProperties();
     properties.GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
@@ -141,6 +156,19 @@ void WriteHouseScene(const QString& path)
     camera.GetTargetParameter()->SetValueNoUndo(glm::vec3(0.0f));
     camera.GetDistanceParameter()->SetValueNoUndo(CameraDistance);
     camera.GetPitchParameter()->SetValueNoUndo(0.0f);
+    document->SaveScene(path, sSavingOptions{true, false, true});
+}
+
+void WriteCubeScene(const QString& path)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    IScene& scene = *document->GetScene();
+    // Clockwise seen from outside, the front of a one-sided material.
+    ASSERT_TRUE(AddCubeNode(scene, glm::vec3(0.0f), 1.0f, nullptr, true));
+    ICamera& camera = *scene.GetCamera();
+    camera.GetTargetParameter()->SetValueNoUndo(glm::vec3(0.0f));
+    camera.GetDistanceParameter()->SetValueNoUndo(CubeSceneCameraDistance);
     document->SaveScene(path, sSavingOptions{true, false, true});
 }
 

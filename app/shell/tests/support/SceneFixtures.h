@@ -26,5 +26,10 @@ constexpr QRgb HouseCubeColor = qRgb(230, 160, 40);
 // glow. The camera looks level at the origin, and the cube floats above it, in the upper half of the view.
 void WriteHouseScene(const QString& path);
 
+// "cube": the mesh node "Cube", the root's only child, a 2-unit cube about the origin with one geometry of the
+// default material, seen by the default camera (yaw 270, pitch 10) turned to the origin from the distance below.
+constexpr float CubeSceneCameraDistance = 8.0f;
+void WriteCubeScene(const QString& path);
+
 // The names of every node below the root of the scene file, parents before children; empty when it does not load.
 QStringList SceneNodeNames(const QString& path);
