@@ -25,6 +25,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -140,28 +142,56 @@ protected:
     // A point of the view that no geometry covers in an empty document.
     QPoint Corner() const { return QPoint(2, 2); }
 
-    // Three large planes through the origin, one a geometry each, so that the camera's target lies on every one
-    // of them and the centre of the view hits one whatever the camera's direction.
-    std::vector<IGeometry*> AddPlanes(IMaterial* material = nullptr)
+    // Opens the file in a new current tab; false when no tab came.
+    bool Open(const QString& path)
     {
-        auto* mesh = qobject_cast<IMeshNode*>(AddNode("Planes", SceneElementMeshNode));
-        std::vector<IGeometry*> planes;
-        const float size = 1000.0f;
-        for (int axis = 0; axis < 3; ++axis) {
-            std::vector<sImportVertex> vertices(4);
-            for (int corner = 0; corner < 4; ++corner) {
-                glm::vec3 position(0.0f);
-                position[(axis + 1) % 3] = (corner & 1) ? size : -size;
-                position[(axis + 2) % 3] = (corner & 2) ? size : -size;
-                vertices[corner].position = position;
-                vertices[corner].normal[axis] = 1.0f;
+        const int count = m_pWidget->GetTabCount();
+        m_pWidget->openFile(path, false);
+        if (m_pWidget->GetTabCount() != count + 1)
+            return false;
+        m_pWidget->activateTab(m_pWidget->GetTab(count)->GetUuid());
+        return true;
+    }
+
+    // Opens a document of three large planes through the origin, one geometry each, so that the camera's target
+    // lies on every one of them and the centre of the view hits one whatever the camera's direction. The planes use
+    // the material that makeMaterial gives, the default one when it gives null. Built in a file and opened, since
+    // a document builds its ray casting as it loads.
+    std::vector<IGeometry*> OpenPlanes(const std::function<IMaterial*(IMaterialManager&)>& makeMaterial = {})
+    {
+        const QString path = Path(QStringLiteral("planes%1.mivoScene").arg(m_iPlaneFiles++));
+        {
+            const std::unique_ptr<ICoreInstance> document = CreateDocument();
+            IScene& scene = *document->GetScene();
+            IMaterial* material = makeMaterial ? makeMaterial(*scene.GetMaterialManager()) : nullptr;
+            auto* mesh = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Planes"),
+                                                                                       SceneElementMeshNode, true));
+            const float size = 1000.0f;
+            for (int axis = 0; axis < 3; ++axis) {
+                std::vector<sImportVertex> vertices(4);
+                for (int corner = 0; corner < 4; ++corner) {
+                    glm::vec3 position(0.0f);
+                    position[(axis + 1) % 3] = (corner & 1) ? size : -size;
+                    position[(axis + 2) % 3] = (corner & 2) ? size : -size;
+                    vertices[corner].position = position;
+                    vertices[corner].normal[axis] = 1.0f;
+                }
+                mesh->AddGeometryFromVertices(material, vertices, {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1});
             }
-            planes.push_back(mesh->AddGeometryFromVertices(material, vertices, {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1}));
+            document->SaveScene(path, sSavingOptions{true, false, true});
         }
+        if (!Open(path))
+            return {};
+        std::vector<IGeometry*> planes;
+        auto* mesh = qobject_cast<IMeshNode*>(Root()->GetChild(0, SceneElementNode));
+        for (size_t i = 0; mesh && i < mesh->GetGeometryCount(); ++i)
+            planes.push_back(mesh->GetGeometry(i));
+        EXPECT_EQ(planes.size(), 3u);
         return planes;
     }
 
     QTemporaryDir m_folder;
+    int m_iPlaneFiles = 0;
 };
 
 TEST_F(ViewportDropTest, DragEnteredClassifiesByTheFirstRuleThatHolds)
@@ -246,11 +276,9 @@ TEST_F(ViewportDropTest, PositionIsAcceptedByKindAndArea)
     EXPECT_EQ(Drop()->GetDropMenu(), nullptr);
 }
 
-// PickGeometry is still the renderer's stand-in that finds nothing; enable with the viewport's picking.
-TEST_F(ViewportDropTest, DISABLED_MaterialPositionIsAcceptedOnlyOverAGeometry)
+TEST_F(ViewportDropTest, MaterialPositionIsAcceptedOnlyOverAGeometry)
 {
-    NewDocument();
-    AddPlanes();
+    OpenPlanes();
     const QPoint centre = Centre();
     ASSERT_NE(PickedAt(centre), nullptr) << "nothing under the centre of the view";
     ASSERT_TRUE(m_pWidget->onDragEntered(centre.x(), centre.y(), "x.mivoMaterial", false));
@@ -269,11 +297,9 @@ TEST_F(ViewportDropTest, MaterialOnEmptySpaceIsRefusedAndChangesNothing)
     EXPECT_EQ(Scene()->GetUndoStack()->count(), undoCount);
 }
 
-// PickGeometry is still the renderer's stand-in that finds nothing; enable with the viewport's picking.
-TEST_F(ViewportDropTest, DISABLED_MaterialGoesToTheSelectionItFallsOnElseToTheGeometryAlone)
+TEST_F(ViewportDropTest, MaterialGoesToTheSelectionItFallsOnElseToTheGeometryAlone)
 {
-    NewDocument();
-    const std::vector<IGeometry*> planes = AddPlanes();
+    const std::vector<IGeometry*> planes = OpenPlanes();
     IMaterialManager* manager = Scene()->GetMaterialManager();
     IMaterial* gold = manager->CreateMaterial("Gold");
     const QPoint centre = Centre();
@@ -295,11 +321,9 @@ TEST_F(ViewportDropTest, DISABLED_MaterialGoesToTheSelectionItFallsOnElseToTheGe
     EXPECT_EQ(UsersOf(planes, imported), 1);
 }
 
-// PickGeometry is still the renderer's stand-in that finds nothing; enable with the viewport's picking.
-TEST_F(ViewportDropTest, DISABLED_MaterialFileThatGivesNoBytesLeavesNoUndoEntry)
+TEST_F(ViewportDropTest, MaterialFileThatGivesNoBytesLeavesNoUndoEntry)
 {
-    NewDocument();
-    AddPlanes();
+    OpenPlanes();
     const QPoint centre = Centre();
     ASSERT_NE(PickedAt(centre), nullptr) << "nothing under the centre of the view";
     const QString large = WriteLargeFile("large.mivoMaterial");
@@ -372,41 +396,37 @@ TEST_F(ViewportDropTest, PictureOnEmptySpaceOffersWatermarkAndBackground)
     EXPECT_EQ(Root()->GetChildCount(SceneElementNode), children + 1);
 }
 
-// PickGeometry is still the renderer's stand-in that finds nothing; enable with the viewport's picking.
-TEST_F(ViewportDropTest, DISABLED_PictureOnAGeometryOffersItsDiffuseLayers)
+TEST_F(ViewportDropTest, PictureOnAGeometryOffersItsDiffuseLayers)
 {
-    NewDocument();
     const QString picture = Path("wood.png");
-    IMaterialManager* manager = Scene()->GetMaterialManager();
-    IMaterial* layered = manager->CreateMaterial("Layered");
-    layered->GetLayer(0)->GetNameParameter()->SetValueNoUndo("Base");
-    layered->CreateLayer(1)->GetNameParameter()->SetValueNoUndo("Off");
-    layered->GetLayer(1)->GetDiffuseEnabledParameter()->SetValueNoUndo(false);
-    layered->CreateLayer(2)->GetNameParameter()->SetValueNoUndo("Top");
+    const auto layered = [](IMaterialManager& manager) {
+        IMaterial* material = manager.CreateMaterial("Layered");
+        material->GetLayer(0)->GetNameParameter()->SetValueNoUndo("Base");
+        material->CreateLayer(1)->GetNameParameter()->SetValueNoUndo("Off");
+        material->GetLayer(1)->GetDiffuseEnabledParameter()->SetValueNoUndo(false);
+        material->CreateLayer(2)->GetNameParameter()->SetValueNoUndo("Top");
+        return material;
+    };
 
     struct sPictureMenu
     {
         const char* name;
-        IMaterial* material;
+        std::function<IMaterial*(IMaterialManager&)> material;
         QStringList entries;
     };
     const QStringList tail{"-", "Place as Decal", "-", "Create Watermark", "-", "Background"};
     for (const sPictureMenu& row :
-         {sPictureMenu{"default material", nullptr, QStringList{"Layer/Diffuse Color"} + tail},
+         {sPictureMenu{"default material", {}, QStringList{"Layer/Diffuse Color"} + tail},
           sPictureMenu{"layers", layered, QStringList{"Base/Diffuse Color", "Top/Diffuse Color"} + tail}}) {
         SCOPED_TRACE(row.name);
-        NewDocument();
-        if (row.material)
-            layered = Scene()->GetMaterialManager()->CreateMaterial("Layered");
-        const std::vector<IGeometry*> planes = AddPlanes(row.material ? layered : nullptr);
+        OpenPlanes(row.material);
         ASSERT_NE(PickedAt(Centre()), nullptr) << "nothing under the centre of the view";
         ASSERT_TRUE(DropAt(Centre(), FileUrl(picture)));
         EXPECT_EQ(Entries(Drop()->GetDropMenu()), row.entries);
     }
 
     // The default material's entry makes a material named after the picture, for the picked geometry alone.
-    NewDocument();
-    const std::vector<IGeometry*> planes = AddPlanes();
+    const std::vector<IGeometry*> planes = OpenPlanes();
     ASSERT_NE(PickedAt(Centre()), nullptr) << "nothing under the centre of the view";
     ASSERT_TRUE(DropAt(Centre(), FileUrl(picture)));
     const int undoIndex = UndoIndex();
@@ -420,15 +440,16 @@ TEST_F(ViewportDropTest, DISABLED_PictureOnAGeometryOffersItsDiffuseLayers)
     EXPECT_EQ(UsersOf(planes, made), 1);
 }
 
-// PickGeometry is still the renderer's stand-in that finds nothing; enable with the viewport's picking.
-TEST_F(ViewportDropTest, DISABLED_PictureOnADecalOffersNoDecal)
+TEST_F(ViewportDropTest, PictureOnADecalOffersNoDecal)
 {
-    NewDocument();
-    AddPlanes();
+    // A closed cube, whose faces show their front to the camera: the decal lies above the face, nearer the eye.
+    const QString cube = Path("cube.mivoScene");
+    WriteCubeScene(cube);
+    ASSERT_TRUE(Open(cube));
     const QPoint centre = Centre();
     ASSERT_NE(PickedAt(centre), nullptr) << "nothing under the centre of the view";
     ASSERT_NE(Scene()->CreateDecal(centre.x(), centre.y(), ViewSize(), Path("d.png")), nullptr);
-    IGeometry* picked = m_pWidget->GetCurrentTab()->GetRenderer()->PickGeometry(centre.x(), centre.y());
+    IGeometry* picked = PickedAt(centre);
     ASSERT_NE(picked, nullptr);
     ASSERT_EQ(picked->GetParent(SceneElementAllNodes)->GetType(), SceneElementDecalNode);
     ASSERT_TRUE(DropAt(centre, FileUrl(Path("p.png"))));
