@@ -130,8 +130,9 @@ TEST_F(ViewportItemTest, AccumulatesThenStaysStill)
 TEST_F(ViewportItemTest, AWorkerGetsItsPictureWhileTheViewIsShownAndHidden)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 1; }, 60000));
-    // Sixteen passes at this size outlast the usual bound on the sanitizer build's software rasteriser.
-    Renderer()->SetOffscreenTimeout(std::chrono::minutes(2));
+    // Sixteen passes at this size outlast the usual bound on the sanitizer build's software rasteriser, the more
+    // so on a loaded machine; the bound only ends a failing wait.
+    Renderer()->SetOffscreenTimeout(std::chrono::minutes(10));
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown);
         m_pWidget->setVisible(shown);
