@@ -1,0 +1,396 @@
+#include "tools/LightmapCharts.h"
+
+#include "tools/ChartOverlapGrid.h"
+
+#include "geometry/SafeNormalize.h"
+
+#include "Loggers.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr size_t RecordCancelStride = 65536;
+constexpr uint64_t GrowthCancelStride = 1024;
+constexpr uint64_t ProgressStride = 8192;
+constexpr float RotationStepRad = 0.09817477f; // a 32nd of a turn
+constexpr float QuarterTurnRad = 1.5707964f;
+constexpr int RotationSteps = 16;
+
+bool IsFinite(const glm::vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// One edge of a record while neighbours are paired: the key, and who runs it which way.
+struct sEdgeEntry
+{
+    uint64_t key;
+    uint32_t record;
+    uint32_t slotAndDirection; // slot x 2, plus 1 when the triangle runs the edge from the higher corner number
+};
+
+// Sorts by key, keeping record order among equal keys (least significant digit first, so stable).
+void SortEdgesByKey(std::vector<sEdgeEntry>& edges, uint64_t largestKey)
+{
+    constexpr int DigitBits = 11;
+    constexpr uint64_t DigitMask = (uint64_t(1) << DigitBits) - 1;
+    std::vector<sEdgeEntry> scratch(edges.size());
+    std::vector<uint32_t> counts(size_t(1) << DigitBits);
+    for (int shift = 0; shift < 64 && (largestKey >> shift) != 0; shift += DigitBits) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const sEdgeEntry& edge : edges)
+            ++counts[(edge.key >> shift) & DigitMask];
+        uint32_t offset = 0;
+        for (uint32_t& count : counts) {
+            const uint32_t here = count;
+            count = offset;
+            offset += here;
+        }
+        for (const sEdgeEntry& edge : edges)
+            scratch[counts[(edge.key >> shift) & DigitMask]++] = edge;
+        edges.swap(scratch);
+    }
+}
+
+// Corner numbers of each edge slot in the order the triangle runs it: (2 -> 0), (0 -> 1), (1 -> 2).
+constexpr int EdgeFrom[3] = {2, 0, 1};
+constexpr int EdgeTo[3] = {0, 1, 2};
+
+// Fills the edge keys and neighbours; returns the number of distinct edges.
+size_t PairNeighbours(std::vector<sChartTriangleRecord>& records, uint64_t vertexCount, const sBakeOptions& options)
+{
+    std::vector<sEdgeEntry> edges;
+    edges.reserve(records.size() * 3);
+    uint64_t largestKey = 0;
+    for (size_t number = 0; number < records.size(); ++number) {
+        sChartTriangleRecord& record = records[number];
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            const uint64_t from = record.weldedIndices[EdgeFrom[slot]];
+            const uint64_t to = record.weldedIndices[EdgeTo[slot]];
+            record.edgeKeys[slot] = std::min(from, to) * vertexCount + std::max(from, to);
+            largestKey = std::max(largestKey, record.edgeKeys[slot]);
+            edges.push_back({record.edgeKeys[slot], uint32_t(number), slot * 2 + (from < to ? 0u : 1u)});
+        }
+    }
+    SortEdgesByKey(edges, largestKey);
+
+    size_t edgeCount = 0;
+    for (size_t begin = 0; begin < edges.size();) {
+        if (edgeCount % RecordCancelStride == 0 && options.IsCancelled())
+            return edgeCount;
+        // The last record that runs the edge each way holds it.
+        const sEdgeEntry* runs[2] = {nullptr, nullptr};
+        size_t end = begin;
+        for (; end < edges.size() && edges[end].key == edges[begin].key; ++end)
+            runs[edges[end].slotAndDirection & 1] = &edges[end];
+        ++edgeCount;
+        if (runs[0] && runs[1]) {
+            records[runs[0]->record].neighbours[runs[0]->slotAndDirection >> 1] = int32_t(runs[1]->record);
+            records[runs[1]->record].neighbours[runs[1]->slotAndDirection >> 1] = int32_t(runs[0]->record);
+        }
+        begin = end;
+    }
+    return edgeCount;
+}
+
+glm::vec3 RotateAbout(const glm::vec3& axis, const glm::vec3& v, float angleRad)
+{
+    const float cosine = std::cos(angleRad);
+    const float sine = std::sin(angleRad);
+    return v * cosine + glm::cross(axis, v) * sine + axis * (glm::dot(axis, v) * (1.0f - cosine));
+}
+
+// The chart's flattening axes at angleRad: the plane's axes turned by -angleRad about its normal.
+void RotatedAxes(const sAxisPlane& plane, float angleRad, glm::vec3& uAxis, glm::vec3& vAxis)
+{
+    uAxis = RotateAbout(plane.normal, plane.u, -angleRad);
+    vAxis = RotateAbout(plane.normal, plane.v, -angleRad);
+}
+
+// The size of the chart's box flattened onto the axes, as ProjectChart measures it.
+glm::vec2 ProjectedSize(const sChart& chart, const glm::vec3& uAxis, const glm::vec3& vAxis)
+{
+    glm::vec2 low(std::numeric_limits<float>::max());
+    glm::vec2 high(-std::numeric_limits<float>::max());
+    for (const sChartTriangle& triangle : chart.triangles) {
+        for (const sVertex& corner : triangle.corners) {
+            const glm::vec2 uv(glm::dot(corner.position, uAxis), glm::dot(corner.position, vAxis));
+            low = glm::min(low, uv);
+            high = glm::max(high, uv);
+        }
+    }
+    return chart.triangles.empty() ? glm::vec2(0.0f) : high - low;
+}
+
+void ChooseRotation(sChart& chart)
+{
+    const sAxisPlane& plane = AxisPlaneOf(chart.axis);
+    float bestArea = std::numeric_limits<float>::max();
+    float bestAngle = 0.0f;
+    for (int step = 0; step < RotationSteps; ++step) {
+        const float angle = float(step) * RotationStepRad;
+        glm::vec3 uAxis, vAxis;
+        RotatedAxes(plane, angle, uAxis, vAxis);
+        const glm::vec2 size = ProjectedSize(chart, uAxis, vAxis);
+        if (size.x * size.y < bestArea) {
+            bestArea = size.x * size.y;
+            bestAngle = size.y > size.x ? angle : angle + QuarterTurnRad;
+        }
+    }
+    ProjectChart(chart, plane, bestAngle);
+}
+
+void ProjectTriangle(sChartTriangle& triangle, const glm::vec3& uAxis, const glm::vec3& vAxis)
+{
+    for (int k = 0; k < 3; ++k)
+        triangle.uv[k] =
+            glm::vec2(glm::dot(triangle.corners[k].position, uAxis), glm::dot(triangle.corners[k].position, vAxis));
+    triangle.uvMin = glm::min(glm::min(triangle.uv[0], triangle.uv[1]), triangle.uv[2]);
+    triangle.uvMax = glm::max(glm::max(triangle.uv[0], triangle.uv[1]), triangle.uv[2]);
+}
+
+void ShiftTriangle(sChartTriangle& triangle, const glm::vec2& offset)
+{
+    for (glm::vec2& uv : triangle.uv)
+        uv -= offset;
+    triangle.uvMin -= offset;
+    triangle.uvMax -= offset;
+}
+
+// The grid's cell side: the mean extent of the records' boxes, so a box touches a few cells.
+float MeanBoxExtent(const std::vector<sChartTriangleRecord>& records)
+{
+    double sum = 0.0;
+    for (const sChartTriangleRecord& record : records) {
+        const glm::vec2 extent = record.uvMax - record.uvMin;
+        sum += double(std::max(extent.x, extent.y));
+    }
+    const double mean = records.empty() ? 0.0 : sum / double(records.size());
+    return mean > 0.0 && std::isfinite(mean) ? float(mean) : 1.0f;
+}
+
+} // namespace
+
+const sAxisPlane& AxisPlaneOf(uint8_t axis)
+{
+    static const sAxisPlane planes[3] = {
+        {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+        {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}},
+        {{0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},
+    };
+    return planes[std::min(axis / 2, 2)];
+}
+
+uint8_t DominantAxis(const glm::vec3& unitNormal)
+{
+    if (std::fabs(unitNormal.z) >= 0.55f)
+        return unitNormal.z > 0.0f ? 5 : 4;
+    if (std::fabs(unitNormal.x) >= std::fabs(unitNormal.y))
+        return unitNormal.x > 0.0f ? 1 : 0;
+    return unitNormal.y > 0.0f ? 3 : 2;
+}
+
+void BuildChartTriangles(std::vector<sChartTriangleRecord>& records, const sGeometryData& welded,
+                         const std::vector<uint32_t>& sourceIndices, const glm::mat4& world,
+                         const sBakeOptions& options, sBakeCounters* counters)
+{
+    Q_ASSERT(sourceIndices.size() == welded.indices.size());
+    Q_ASSERT(welded.IndicesInRange());
+    const Clock::time_point start = Clock::now();
+    const size_t triangleCount = welded.indices.size() / 3;
+    records.clear();
+    records.reserve(triangleCount);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
+    for (size_t triangle = 0; triangle < triangleCount; ++triangle) {
+        if (triangle % RecordCancelStride == 0 && options.IsCancelled())
+            return;
+        const size_t first = triangle * 3;
+        sChartTriangleRecord record;
+        bool finite = true;
+        for (int k = 0; k < 3; ++k) {
+            record.weldedIndices[k] = welded.indices[first + k];
+            record.sourceIndices[k] = sourceIndices[first + k];
+            const sVertex& vertex = welded.vertices[record.weldedIndices[k]];
+            const glm::vec3 position = glm::vec3(world * glm::vec4(vertex.position, 1.0f));
+            const glm::vec3 normal = normalMatrix * vertex.normal;
+            finite = finite && IsFinite(position) && IsFinite(normal);
+            record.corners[k] = {position, SafeNormalize(normal)};
+        }
+        const glm::vec3& p0 = record.corners[0].position;
+        const glm::vec3& p1 = record.corners[1].position;
+        const glm::vec3& p2 = record.corners[2].position;
+        const glm::vec3 faceNormal = glm::cross(p0 - p1, p2 - p1);
+        const float length = glm::length(faceNormal);
+        if (!finite || length == 0.0f || !std::isfinite(length))
+            continue;
+        record.faceNormal = faceNormal / length;
+        record.axis = DominantAxis(record.faceNormal);
+        record.firstIndex = uint32_t(first);
+        record.worldMin = glm::min(glm::min(p0, p1), p2);
+        record.worldMax = glm::max(glm::max(p0, p1), p2);
+        const sAxisPlane& plane = AxisPlaneOf(record.axis);
+        ProjectTriangle(record, plane.u, plane.v);
+        records.push_back(record);
+    }
+    const Clock::time_point edgesStart = Clock::now();
+    const size_t edgeCount = PairNeighbours(records, welded.vertices.size(), options);
+    const double edgesMs = MillisecondsSince(edgesStart);
+    LogInformation() << QString::asprintf("%lu edges detected: %.1f ms", static_cast<unsigned long>(edgeCount),
+                                          edgesMs);
+    if (counters) {
+        counters->recordsMs += std::chrono::duration<double, std::milli>(edgesStart - start).count();
+        counters->edgesMs += edgesMs;
+    }
+}
+
+bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const std::vector<uint32_t>& sourceIndices,
+                 const glm::mat4& world, uint32_t owner, const sBakeOptions& options, sBakeCounters& counters)
+{
+    if (sourceIndices.size() != welded.indices.size() || !welded.IndicesInRange() ||
+        welded.indices.size() / 3 > MaxBakedTriangles) {
+        LogWarning()
+            << QStringLiteral("Lightmap: geometry %1 has indices past its vertices and is not baked").arg(owner);
+        return false;
+    }
+    std::vector<sChartTriangleRecord> records;
+    BuildChartTriangles(records, welded, sourceIndices, world, options, &counters);
+    if (options.IsCancelled())
+        return true;
+
+    const Clock::time_point start = Clock::now();
+    double rotationsMs = 0.0;
+    std::vector<bool> visited(records.size(), false);
+    std::vector<int32_t> lastSeed(records.size(), -1);
+    ChartOverlapGrid grid(records, MeanBoxExtent(records));
+    std::vector<int32_t> members;
+    std::vector<int32_t> border;
+    uint64_t examined = 0;
+    for (size_t seed = 0; seed < records.size(); ++seed) {
+        if (options.IsCancelled())
+            break;
+        ++counters.processed;
+        if (counters.processed % ProgressStride == 0) {
+            if (options.progress)
+                options.progress(counters.processed, counters.total);
+            const double percent =
+                counters.total > 0 ? double(counters.processed) * 100.0 / double(counters.total) : 100.0;
+            LogInformation() << QString::asprintf("%.0f%%: %.1f secs", percent, MillisecondsSince(start) / 1000.0);
+        }
+        if (visited[seed])
+            continue;
+        const int32_t d = int32_t(seed);
+        visited[seed] = true;
+        lastSeed[seed] = d;
+        members.assign(1, d);
+        border.clear();
+        grid.Reset();
+        grid.Insert(d);
+        const uint8_t axis = records[seed].axis;
+        bool cancelled = false;
+        for (size_t entry = 0; entry < members.size() && !cancelled; ++entry) {
+            for (const int32_t c : records[size_t(members[entry])].neighbours) {
+                if (c < 0 || lastSeed[size_t(c)] == d)
+                    continue;
+                if (++examined % GrowthCancelStride == 0 && options.IsCancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                lastSeed[size_t(c)] = d;
+                if (records[size_t(c)].axis != axis || visited[size_t(c)] || grid.Overlaps(c)) {
+                    border.push_back(c);
+                } else {
+                    visited[size_t(c)] = true;
+                    members.push_back(c);
+                    grid.Insert(c);
+                }
+            }
+        }
+        if (cancelled)
+            break;
+
+        const Clock::time_point rotationStart = Clock::now();
+        sChart chart;
+        chart.owner = owner;
+        chart.axis = axis;
+        chart.triangles.reserve(members.size());
+        for (const int32_t member : members)
+            chart.triangles.push_back(records[size_t(member)]);
+        chart.border.reserve(border.size());
+        for (const int32_t refused : border)
+            chart.border.push_back(records[size_t(refused)]);
+        ChooseRotation(chart);
+        charts.push_back(std::move(chart));
+        rotationsMs += MillisecondsSince(rotationStart);
+    }
+    const double elapsedMs = MillisecondsSince(start);
+    counters.growthMs += elapsedMs - rotationsMs;
+    counters.rotationsMs += rotationsMs;
+    LogInformation() << QString::asprintf("%lu triangles - %.1f secs", static_cast<unsigned long>(records.size()),
+                                          elapsedMs / 1000.0);
+    return true;
+}
+
+void ProjectChart(sChart& chart, const sAxisPlane& plane, float angleRad)
+{
+    RotatedAxes(plane, angleRad, chart.uAxis, chart.vAxis);
+    glm::vec2 low(std::numeric_limits<float>::max());
+    glm::vec2 high(-std::numeric_limits<float>::max());
+    for (sChartTriangle& triangle : chart.triangles) {
+        ProjectTriangle(triangle, chart.uAxis, chart.vAxis);
+        low = glm::min(low, triangle.uvMin);
+        high = glm::max(high, triangle.uvMax);
+    }
+    if (chart.triangles.empty())
+        low = high = glm::vec2(0.0f);
+    chart.size = high - low;
+    chart.area = chart.size.x * chart.size.y;
+    for (sChartTriangle& triangle : chart.triangles)
+        ShiftTriangle(triangle, low);
+    for (sChartTriangle& triangle : chart.border) {
+        ProjectTriangle(triangle, chart.uAxis, chart.vAxis);
+        ShiftTriangle(triangle, low);
+    }
+}
+
+bool ChartTrianglesOverlap(const sChartTriangle& member, const sChartTriangle& candidate, int32_t candidateNumber)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        if (member.uvMin[axis] >= candidate.uvMax[axis] || candidate.uvMin[axis] >= member.uvMax[axis])
+            return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (member.neighbours[k] == candidateNumber)
+            return false;
+        for (int j = 0; j < 3; ++j) {
+            if (member.weldedIndices[k] == candidate.weldedIndices[j])
+                return false;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j) {
+            if (SegmentsIntersect(member.uv[k], member.uv[(k + 1) % 3], candidate.uv[j], candidate.uv[(j + 1) % 3]))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SegmentsIntersect(const glm::vec2& a, const glm::vec2& b, const glm::vec2& c, const glm::vec2& d)
+{
+    const auto cross = [](const glm::vec2& p, const glm::vec2& q) { return p.x * q.y - p.y * q.x; };
+    return (cross(b - a, c - a) >= 0.0f) != (cross(b - a, d - a) >= 0.0f) &&
+           (cross(d - c, a - c) >= 0.0f) != (cross(d - c, b - c) >= 0.0f);
+}
