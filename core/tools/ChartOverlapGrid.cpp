@@ -17,8 +17,8 @@ uint64_t KeyOf(int64_t x, int64_t y)
 } // namespace
 
 ChartOverlapGrid::ChartOverlapGrid(const std::vector<sChartTriangleRecord>& records, float cellSide)
-    : m_records(records), m_inverseSide(1.0f / cellSide), m_slotKeys(InitialSlots), m_slotHeads(InitialSlots, -1),
-      m_testedFor(records.size(), 0)
+    : m_records(records), m_inverseSide(std::ldexp(1.0, -int(std::lround(std::log2(double(cellSide)))))),
+      m_slotKeys(InitialSlots), m_slotHeads(InitialSlots, -1), m_testedFor(records.size(), 0)
 {
 }
 
@@ -32,16 +32,19 @@ void ChartOverlapGrid::Reset()
     m_oversized.clear();
 }
 
-int64_t ChartOverlapGrid::CellOf(float coordinate, float origin) const
-{
-    const float cell = std::floor((coordinate - origin) * m_inverseSide);
-    return int64_t(std::clamp(cell, -float(CellLimit), float(CellLimit)));
-}
-
+// Scaling by a power of two in double is exact, so cells keep the coordinates' order and equalities. Boxes
+// overlap when each one's minimum lies below the other's maximum; cell k covers [k, k + 1), and a box ending
+// exactly on a cell's start need not enter that cell, since any overlap lies strictly before its maximum (a box
+// of no extent still takes the cell it lies in).
 ChartOverlapGrid::sCellRange ChartOverlapGrid::CellsOf(const sChartTriangle& triangle) const
 {
-    return {CellOf(triangle.uvMin.x, m_origin.x), CellOf(triangle.uvMin.y, m_origin.y),
-            CellOf(triangle.uvMax.x, m_origin.x), CellOf(triangle.uvMax.y, m_origin.y)};
+    const auto clamped = [](double cell) { return int64_t(std::clamp(cell, -double(CellLimit), double(CellLimit))); };
+    sCellRange cells;
+    cells.x0 = clamped(std::floor(double(triangle.uvMin.x) * m_inverseSide));
+    cells.y0 = clamped(std::floor(double(triangle.uvMin.y) * m_inverseSide));
+    cells.x1 = std::max(cells.x0, clamped(std::ceil(double(triangle.uvMax.x) * m_inverseSide) - 1.0));
+    cells.y1 = std::max(cells.y0, clamped(std::ceil(double(triangle.uvMax.y) * m_inverseSide) - 1.0));
+    return cells;
 }
 
 size_t ChartOverlapGrid::FindSlot(uint64_t key) const
@@ -77,8 +80,6 @@ void ChartOverlapGrid::Grow()
 void ChartOverlapGrid::Insert(int32_t record)
 {
     const sChartTriangle& triangle = m_records[size_t(record)];
-    if (m_members.empty())
-        m_origin = triangle.uvMin;
     m_members.push_back(record);
     const sCellRange cells = CellsOf(triangle);
     if (cells.Count() > MaxCellsPerBox) {

@@ -12,7 +12,7 @@
 class ChartOverlapGrid
 {
 public:
-    // cellSide: the side of a cell in uv units, about a typical triangle box's extent.
+    // cellSide: about a typical triangle box's extent in uv units; the cells' side is the nearest power of two.
     ChartOverlapGrid(const std::vector<sChartTriangleRecord>& records, float cellSide);
 
     // Empties the grid for the next chart.
@@ -33,15 +33,14 @@ private:
     };
 
     sCellRange CellsOf(const sChartTriangle& triangle) const;
-    int64_t CellOf(float coordinate, float origin) const;
     // The slot of the cell, or of the empty slot where it would go.
     size_t FindSlot(uint64_t key) const;
     void Grow();
     bool TestOnce(int32_t member, int32_t candidate);
 
     const std::vector<sChartTriangleRecord>& m_records;
-    float m_inverseSide;
-    glm::vec2 m_origin{0.0f};
+    double m_inverseSide; // a power of two
+
     // Open addressing by cell key; a slot is empty while its head is -1.
     std::vector<uint64_t> m_slotKeys;
     std::vector<int32_t> m_slotHeads;

@@ -42,50 +42,43 @@ struct sEdgeEntry
     uint32_t slotAndDirection; // slot x 2, plus 1 when the triangle runs the edge from the higher corner number
 };
 
-// Sorts by key, keeping record order among equal keys (least significant digit first, so stable).
-void SortEdgesByKey(std::vector<sEdgeEntry>& edges, uint64_t largestKey)
-{
-    constexpr int DigitBits = 11;
-    constexpr uint64_t DigitMask = (uint64_t(1) << DigitBits) - 1;
-    std::vector<sEdgeEntry> scratch(edges.size());
-    std::vector<uint32_t> counts(size_t(1) << DigitBits);
-    for (int shift = 0; shift < 64 && (largestKey >> shift) != 0; shift += DigitBits) {
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (const sEdgeEntry& edge : edges)
-            ++counts[(edge.key >> shift) & DigitMask];
-        uint32_t offset = 0;
-        for (uint32_t& count : counts) {
-            const uint32_t here = count;
-            count = offset;
-            offset += here;
-        }
-        for (const sEdgeEntry& edge : edges)
-            scratch[counts[(edge.key >> shift) & DigitMask]++] = edge;
-        edges.swap(scratch);
-    }
-}
-
 // Corner numbers of each edge slot in the order the triangle runs it: (2 -> 0), (0 -> 1), (1 -> 2).
 constexpr int EdgeFrom[3] = {2, 0, 1};
 constexpr int EdgeTo[3] = {0, 1, 2};
 
-// Fills the edge keys and neighbours; returns the number of distinct edges.
+// Fills the edge keys and neighbours; returns the number of distinct edges. The edges are sorted by key, keeping
+// record order among equal keys: counted out by their lower corner (the key's high part), then each lower
+// corner's few edges put in order by insertion.
 size_t PairNeighbours(std::vector<sChartTriangleRecord>& records, uint64_t vertexCount, const sBakeOptions& options)
 {
-    std::vector<sEdgeEntry> edges;
-    edges.reserve(records.size() * 3);
-    uint64_t largestKey = 0;
+    std::vector<uint32_t> starts(size_t(vertexCount) + 1, 0);
+    for (const sChartTriangleRecord& record : records) {
+        for (int slot = 0; slot < 3; ++slot)
+            ++starts[std::min(record.weldedIndices[EdgeFrom[slot]], record.weldedIndices[EdgeTo[slot]]) + 1];
+    }
+    for (size_t vertex = 1; vertex < starts.size(); ++vertex)
+        starts[vertex] += starts[vertex - 1];
+    std::vector<sEdgeEntry> edges(records.size() * 3);
     for (size_t number = 0; number < records.size(); ++number) {
         sChartTriangleRecord& record = records[number];
         for (uint32_t slot = 0; slot < 3; ++slot) {
             const uint64_t from = record.weldedIndices[EdgeFrom[slot]];
             const uint64_t to = record.weldedIndices[EdgeTo[slot]];
-            record.edgeKeys[slot] = std::min(from, to) * vertexCount + std::max(from, to);
-            largestKey = std::max(largestKey, record.edgeKeys[slot]);
-            edges.push_back({record.edgeKeys[slot], uint32_t(number), slot * 2 + (from < to ? 0u : 1u)});
+            const uint64_t low = std::min(from, to);
+            record.edgeKeys[slot] = low * vertexCount + std::max(from, to);
+            edges[starts[low]++] = {record.edgeKeys[slot], uint32_t(number), slot * 2 + (from < to ? 0u : 1u)};
         }
     }
-    SortEdgesByKey(edges, largestKey);
+    // starts[v] now ends vertex v's edges.
+    for (size_t vertex = 0, begin = 0; vertex < size_t(vertexCount); begin = starts[vertex++]) {
+        for (size_t index = begin + 1; index < starts[vertex]; ++index) {
+            const sEdgeEntry edge = edges[index];
+            size_t to = index;
+            for (; to > begin && edges[to - 1].key > edge.key; --to)
+                edges[to] = edges[to - 1];
+            edges[to] = edge;
+        }
+    }
 
     size_t edgeCount = 0;
     for (size_t begin = 0; begin < edges.size();) {
@@ -120,22 +113,25 @@ void RotatedAxes(const sAxisPlane& plane, float angleRad, glm::vec3& uAxis, glm:
     vAxis = RotateAbout(plane.normal, plane.v, -angleRad);
 }
 
-// The size of the chart's box flattened onto the axes, as ProjectChart measures it.
-glm::vec2 ProjectedSize(const sChart& chart, const glm::vec3& uAxis, const glm::vec3& vAxis)
+// The size of the box of the chart's corner positions flattened onto the axes, as ProjectChart measures it.
+glm::vec2 ProjectedSize(const std::vector<glm::vec3>& positions, const glm::vec3& uAxis, const glm::vec3& vAxis)
 {
+    if (positions.empty())
+        return glm::vec2(0.0f);
     glm::vec2 low(std::numeric_limits<float>::max());
     glm::vec2 high(-std::numeric_limits<float>::max());
-    for (const sChartTriangle& triangle : chart.triangles) {
-        for (const sVertex& corner : triangle.corners) {
-            const glm::vec2 uv(glm::dot(corner.position, uAxis), glm::dot(corner.position, vAxis));
-            low = glm::min(low, uv);
-            high = glm::max(high, uv);
-        }
+    for (const glm::vec3& position : positions) {
+        const glm::vec2 uv(glm::dot(position, uAxis), glm::dot(position, vAxis));
+        low = glm::min(low, uv);
+        high = glm::max(high, uv);
     }
-    return chart.triangles.empty() ? glm::vec2(0.0f) : high - low;
+    return high - low;
 }
 
-void ChooseRotation(sChart& chart)
+// Turns the chart to the smallest-area angle of 16 steps over a quarter turn, then a quarter turn further when
+// it would be wider than tall. positions: the chart's distinct corner positions (corners sharing a welded vertex
+// share a position, so the box is the same as over every corner).
+void ChooseRotation(sChart& chart, const std::vector<glm::vec3>& positions)
 {
     const sAxisPlane& plane = AxisPlaneOf(chart.axis);
     float bestArea = std::numeric_limits<float>::max();
@@ -144,7 +140,7 @@ void ChooseRotation(sChart& chart)
         const float angle = float(step) * RotationStepRad;
         glm::vec3 uAxis, vAxis;
         RotatedAxes(plane, angle, uAxis, vAxis);
-        const glm::vec2 size = ProjectedSize(chart, uAxis, vAxis);
+        const glm::vec2 size = ProjectedSize(positions, uAxis, vAxis);
         if (size.x * size.y < bestArea) {
             bestArea = size.x * size.y;
             bestAngle = size.y > size.x ? angle : angle + QuarterTurnRad;
@@ -170,7 +166,7 @@ void ShiftTriangle(sChartTriangle& triangle, const glm::vec2& offset)
     triangle.uvMax -= offset;
 }
 
-// The grid's cell side: the mean extent of the records' boxes, so a box touches a few cells.
+// The grid's cell side: about the mean extent of the records' boxes, so a box touches a few cells.
 float MeanBoxExtent(const std::vector<sChartTriangleRecord>& records)
 {
     double sum = 0.0;
@@ -213,29 +209,38 @@ void BuildChartTriangles(std::vector<sChartTriangleRecord>& records, const sGeom
     const size_t triangleCount = welded.indices.size() / 3;
     records.clear();
     records.reserve(triangleCount);
+    // Each welded vertex is carried into world space once; corners sharing it share its values exactly.
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(world)));
+    std::vector<sVertex> worldVertices(welded.vertices.size());
+    std::vector<uint8_t> finiteVertices(welded.vertices.size());
+    for (size_t index = 0; index < welded.vertices.size(); ++index) {
+        const sVertex& vertex = welded.vertices[index];
+        const glm::vec3 position = glm::vec3(world * glm::vec4(vertex.position, 1.0f));
+        const glm::vec3 normal = normalMatrix * vertex.normal;
+        worldVertices[index] = {position, SafeNormalize(normal)};
+        finiteVertices[index] = IsFinite(position) && IsFinite(normal);
+    }
     for (size_t triangle = 0; triangle < triangleCount; ++triangle) {
         if (triangle % RecordCancelStride == 0 && options.IsCancelled())
             return;
         const size_t first = triangle * 3;
-        sChartTriangleRecord record;
+        sChartTriangleRecord& record = records.emplace_back();
         bool finite = true;
         for (int k = 0; k < 3; ++k) {
             record.weldedIndices[k] = welded.indices[first + k];
             record.sourceIndices[k] = sourceIndices[first + k];
-            const sVertex& vertex = welded.vertices[record.weldedIndices[k]];
-            const glm::vec3 position = glm::vec3(world * glm::vec4(vertex.position, 1.0f));
-            const glm::vec3 normal = normalMatrix * vertex.normal;
-            finite = finite && IsFinite(position) && IsFinite(normal);
-            record.corners[k] = {position, SafeNormalize(normal)};
+            record.corners[k] = worldVertices[record.weldedIndices[k]];
+            finite = finite && finiteVertices[record.weldedIndices[k]];
         }
         const glm::vec3& p0 = record.corners[0].position;
         const glm::vec3& p1 = record.corners[1].position;
         const glm::vec3& p2 = record.corners[2].position;
         const glm::vec3 faceNormal = glm::cross(p0 - p1, p2 - p1);
         const float length = glm::length(faceNormal);
-        if (!finite || length == 0.0f || !std::isfinite(length))
+        if (!finite || length == 0.0f || !std::isfinite(length)) {
+            records.pop_back();
             continue;
+        }
         record.faceNormal = faceNormal / length;
         record.axis = DominantAxis(record.faceNormal);
         record.firstIndex = uint32_t(first);
@@ -243,7 +248,6 @@ void BuildChartTriangles(std::vector<sChartTriangleRecord>& records, const sGeom
         record.worldMax = glm::max(glm::max(p0, p1), p2);
         const sAxisPlane& plane = AxisPlaneOf(record.axis);
         ProjectTriangle(record, plane.u, plane.v);
-        records.push_back(record);
     }
     const Clock::time_point edgesStart = Clock::now();
     const size_t edgeCount = PairNeighbours(records, welded.vertices.size(), options);
@@ -272,11 +276,13 @@ bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const
 
     const Clock::time_point start = Clock::now();
     double rotationsMs = 0.0;
-    std::vector<bool> visited(records.size(), false);
+    std::vector<uint8_t> visited(records.size(), 0);
     std::vector<int32_t> lastSeed(records.size(), -1);
     ChartOverlapGrid grid(records, MeanBoxExtent(records));
     std::vector<int32_t> members;
     std::vector<int32_t> border;
+    std::vector<glm::vec3> positions;
+    std::vector<int32_t> positionSeed(welded.vertices.size(), -1);
     uint64_t examined = 0;
     for (size_t seed = 0; seed < records.size(); ++seed) {
         if (options.IsCancelled())
@@ -292,7 +298,7 @@ bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const
         if (visited[seed])
             continue;
         const int32_t d = int32_t(seed);
-        visited[seed] = true;
+        visited[seed] = 1;
         lastSeed[seed] = d;
         members.assign(1, d);
         border.clear();
@@ -312,7 +318,7 @@ bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const
                 if (records[size_t(c)].axis != axis || visited[size_t(c)] || grid.Overlaps(c)) {
                     border.push_back(c);
                 } else {
-                    visited[size_t(c)] = true;
+                    visited[size_t(c)] = 1;
                     members.push_back(c);
                     grid.Insert(c);
                 }
@@ -326,12 +332,21 @@ bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const
         chart.owner = owner;
         chart.axis = axis;
         chart.triangles.reserve(members.size());
-        for (const int32_t member : members)
-            chart.triangles.push_back(records[size_t(member)]);
+        positions.clear();
+        for (const int32_t member : members) {
+            const sChartTriangleRecord& record = records[size_t(member)];
+            chart.triangles.push_back(record);
+            for (int k = 0; k < 3; ++k) {
+                if (positionSeed[record.weldedIndices[k]] != d) {
+                    positionSeed[record.weldedIndices[k]] = d;
+                    positions.push_back(record.corners[k].position);
+                }
+            }
+        }
         chart.border.reserve(border.size());
         for (const int32_t refused : border)
             chart.border.push_back(records[size_t(refused)]);
-        ChooseRotation(chart);
+        ChooseRotation(chart, positions);
         charts.push_back(std::move(chart));
         rotationsMs += MillisecondsSince(rotationStart);
     }

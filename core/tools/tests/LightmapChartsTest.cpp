@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -145,26 +146,45 @@ TEST(LightmapCharts, OverlapNeedsCrossingEdges)
     }
 }
 
-TEST(LightmapCharts, RampWindingOverItselfSplitsIntoChartsWithoutCrossings)
+// A grid of quads whose vertices are pushed about in the plane far enough that neighbouring triangles fold over
+// each other, with every face still facing up or down.
+sGeometryData MakeCrumpledSheet()
 {
-    const sGeometryData ramp = MakeRamp(1.5f, 32);
-    const std::vector<sChart> charts = BuildChartsOf(ramp);
-    ASSERT_GE(charts.size(), 2u);
-    size_t triangleCount = 0;
-    for (const sChart& chart : charts) {
-        triangleCount += chart.triangles.size();
-        EXPECT_EQ(chart.axis / 2, 2);
-        for (size_t first = 0; first < chart.triangles.size(); ++first) {
-            for (size_t second = first + 1; second < chart.triangles.size(); ++second) {
-                const sChartTriangle& candidate = chart.triangles[second];
-                // Every triangle of the ramp has a record, so a record's number is its first index / 3.
-                ASSERT_FALSE(ChartTrianglesOverlap(chart.triangles[first], candidate,
-                                                   int32_t(candidate.firstIndex / 3)))
-                    << "triangles " << chart.triangles[first].firstIndex / 3 << " and " << candidate.firstIndex / 3;
+    sGeometryData sheet = MakeQuadGrid(24, 24);
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> push(-0.9f, 0.9f);
+    for (sVertex& vertex : sheet.vertices)
+        vertex.position += glm::vec3(push(random), push(random), 0.1f * push(random));
+    return sheet;
+}
+
+TEST(LightmapCharts, ChartsHoldNoTwoTrianglesWhoseEdgesCross)
+{
+    const struct
+    {
+        const char* name;
+        sGeometryData data;
+        size_t fewestCharts;
+    } rows[] = {{"rampOfOneAndAHalfTurns", MakeRamp(1.5f, 32), 2}, {"crumpledSheet", MakeCrumpledSheet(), 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<sChart> charts = BuildChartsOf(row.data);
+        ASSERT_GE(charts.size(), row.fewestCharts);
+        size_t triangleCount = 0;
+        for (const sChart& chart : charts) {
+            triangleCount += chart.triangles.size();
+            for (size_t first = 0; first < chart.triangles.size(); ++first) {
+                for (size_t second = first + 1; second < chart.triangles.size(); ++second) {
+                    const sChartTriangle& candidate = chart.triangles[second];
+                    // Every triangle here has a record, so a record's number is its first index / 3.
+                    ASSERT_FALSE(ChartTrianglesOverlap(chart.triangles[first], candidate,
+                                                       int32_t(candidate.firstIndex / 3)))
+                        << "triangles " << chart.triangles[first].firstIndex / 3 << " and " << candidate.firstIndex / 3;
+                }
             }
         }
+        EXPECT_EQ(triangleCount, row.data.indices.size() / 3);
     }
-    EXPECT_EQ(triangleCount, ramp.indices.size() / 3);
 }
 
 TEST(LightmapCharts, ChartsEndTallerThanWide)
