@@ -92,6 +92,7 @@ void RebuildInAtlas(sGeometryData& after, const sGeometryData& before, sChart* c
                 after.indices[triangle.firstIndex + k] = uint32_t(after.vertices.size());
                 after.vertices.push_back(welded[triangle.weldedIndices[k]]);
                 const uint32_t source = triangle.sourceIndices[k];
+                Q_ASSERT(!sourceInRange || source < sourceCount);
                 for (size_t set = 0; set < 3; ++set) {
                     if (carried(before.uvSets[set].size()))
                         after.uvSets[set].push_back(before.uvSets[set][source]);

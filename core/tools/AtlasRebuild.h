@@ -14,8 +14,8 @@
 // the order of the caller's geometry list.
 void GroupChartsByOwner(std::vector<sChart>& charts);
 
-// Rebuilds after from the geometry's placed charts (chartCount of them from charts, all of one owner) in an atlas of
-// side texels at scale texels per world unit:
+// Rebuilds after from the geometry's placed charts (chartCount of them from charts, all of one owner, built with
+// before.indices as their unwelded index list) in an atlas of side texels at scale texels per world unit:
 // - after holds the welded buffers the charts were built from; afterwards every charted triangle has three
 //   corners of its own, at the same place in the index list, and triangles without a chart (degenerate or not
 //   finite) are dropped;

@@ -166,16 +166,21 @@ void ShiftTriangle(sChartTriangle& triangle, const glm::vec2& offset)
     triangle.uvMax -= offset;
 }
 
-// The grid's cell side: about the mean extent of the records' boxes, so a box touches a few cells.
-float MeanBoxExtent(const std::vector<sChartTriangleRecord>& records)
+// The grid's cell side: the median extent of the records' boxes, so a typical box touches a few cells whatever
+// a few huge triangles measure.
+float MedianBoxExtent(const std::vector<sChartTriangleRecord>& records)
 {
-    double sum = 0.0;
+    std::vector<float> extents;
+    extents.reserve(records.size());
     for (const sChartTriangleRecord& record : records) {
         const glm::vec2 extent = record.uvMax - record.uvMin;
-        sum += double(std::max(extent.x, extent.y));
+        extents.push_back(std::max(extent.x, extent.y));
     }
-    const double mean = records.empty() ? 0.0 : sum / double(records.size());
-    return mean > 0.0 && std::isfinite(mean) ? float(mean) : 1.0f;
+    if (extents.empty())
+        return 1.0f;
+    const auto middle = extents.begin() + std::ptrdiff_t(extents.size() / 2);
+    std::nth_element(extents.begin(), middle, extents.end());
+    return *middle > 0.0f && std::isfinite(*middle) ? *middle : 1.0f;
 }
 
 } // namespace
@@ -263,10 +268,12 @@ void BuildChartTriangles(std::vector<sChartTriangleRecord>& records, const sGeom
 bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const std::vector<uint32_t>& sourceIndices,
                  const glm::mat4& world, uint32_t owner, const sBakeOptions& options, sBakeCounters& counters)
 {
-    if (sourceIndices.size() != welded.indices.size() || !welded.IndicesInRange() ||
-        welded.indices.size() / 3 > MaxBakedTriangles) {
-        LogWarning()
-            << QStringLiteral("Lightmap: geometry %1 has indices past its vertices and is not baked").arg(owner);
+    const char* refusal = !welded.IndicesInRange()                        ? "has indices past its vertices"
+                          : sourceIndices.size() != welded.indices.size() ? "has index lists of different lengths"
+                          : welded.indices.size() / 3 > MaxBakedTriangles ? "has too many triangles"
+                                                                          : nullptr;
+    if (refusal) {
+        LogWarning() << QStringLiteral("Lightmap: geometry %1 %2 and is not baked").arg(owner).arg(refusal);
         return false;
     }
     std::vector<sChartTriangleRecord> records;
@@ -278,7 +285,7 @@ bool BuildCharts(std::vector<sChart>& charts, const sGeometryData& welded, const
     double rotationsMs = 0.0;
     std::vector<uint8_t> visited(records.size(), 0);
     std::vector<int32_t> lastSeed(records.size(), -1);
-    ChartOverlapGrid grid(records, MeanBoxExtent(records));
+    ChartOverlapGrid grid(records, MedianBoxExtent(records));
     std::vector<int32_t> members;
     std::vector<int32_t> border;
     std::vector<glm::vec3> positions;

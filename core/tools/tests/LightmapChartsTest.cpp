@@ -238,16 +238,29 @@ TEST(LightmapCharts, ChartBuildingCountsReportsAndStopsOnCancel)
     EXPECT_TRUE(charts.empty());
 }
 
-TEST(LightmapCharts, GeometryWithIndicesPastItsVerticesIsRefusedWithOneWarning)
+TEST(LightmapCharts, UnsoundGeometryIsRefusedWithOneWarning)
 {
-    sGeometryData cube = MakeFlatCube();
-    cube.indices[4] = uint32_t(cube.vertices.size());
-    LogCapture log;
-    std::vector<sChart> charts;
-    sBakeCounters counters;
-    EXPECT_FALSE(BuildCharts(charts, cube, cube.indices, glm::mat4(1.0f), 0, {}, counters));
-    EXPECT_TRUE(charts.empty());
-    EXPECT_EQ(log.Captured().filter(QStringLiteral("WARNING")).size(), 1);
+    sGeometryData pastTheVertices = MakeFlatCube();
+    pastTheVertices.indices[4] = uint32_t(pastTheVertices.vertices.size());
+    const sGeometryData cube = MakeFlatCube();
+    const struct
+    {
+        const char* name;
+        const sGeometryData& welded;
+        std::vector<uint32_t> sourceIndices;
+    } rows[] = {
+        {"indexPastTheVertices", pastTheVertices, pastTheVertices.indices},
+        {"shorterSourceIndexList", cube, std::vector<uint32_t>(cube.indices.begin(), cube.indices.end() - 3)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogCapture log;
+        std::vector<sChart> charts;
+        sBakeCounters counters;
+        EXPECT_FALSE(BuildCharts(charts, row.welded, row.sourceIndices, glm::mat4(1.0f), 0, {}, counters));
+        EXPECT_TRUE(charts.empty());
+        EXPECT_EQ(log.Captured().filter(QStringLiteral("WARNING")).size(), 1);
+    }
 }
 
 TEST(LightmapCharts, TriangleLimitIsChecked)
