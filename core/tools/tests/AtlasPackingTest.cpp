@@ -143,6 +143,28 @@ TEST(AtlasPacking, ScaleSearchEdges)
     EXPECT_EQ(FindAtlasScale(one, 256, 256, 1, options), 0.0f);
 }
 
+// Charts of equal height, and one geometry's charts, keep the order they were made in, so the atlas does not
+// depend on where the sort's implementation happens to put them.
+TEST(AtlasPacking, SortsKeepTheOrderOfEqualCharts)
+{
+    std::vector<sChart> charts = MakeCharts({{1.0f, 1.0f}, {0.5f, 2.0f}, {2.0f, 1.0f}, {0.25f, 2.0f}, {1.5f, 1.0f}});
+    ASSERT_GT(FindAtlasScale(charts, 64, 64, 1), 0.0f);
+    std::vector<uint32_t> owners;
+    for (const sChart& chart : charts)
+        owners.push_back(chart.owner);
+    EXPECT_EQ(owners, (std::vector<uint32_t>{1, 3, 0, 2, 4}));
+
+    for (size_t index = 0; index < charts.size(); ++index) {
+        charts[index].x = int(index);
+        charts[index].owner = uint32_t(index % 2);
+    }
+    GroupChartsByOwner(charts);
+    std::vector<int> made;
+    for (const sChart& chart : charts)
+        made.push_back(chart.x);
+    EXPECT_EQ(made, (std::vector<int>{0, 2, 4, 1, 3}));
+}
+
 // An unwelded cube, one triangle's corners each its own vertex, whose UV sets and skin follow the position, and a
 // degenerate triangle at the end.
 sGeometryData MakeSkinnedSoupCube()
