@@ -247,28 +247,27 @@ private:
     std::vector<stbrp_rect> m_rects;
 };
 
-// FindAtlasScale's search over the stb packer: s and up to 15 halvings, then 10 bisections, then lo again when the
-// last try failed.
-float StbFindAtlasScale(StbPacker& packer, float maxWidth, float maxHeight)
+// The scales FindAtlasScale tries on the charts, in order, and the charts sorted as it leaves them.
+std::vector<float> OurTriedScales(std::vector<sChart>& sortedCharts)
 {
-    float scale = std::min(float(AtlasSide) / maxHeight, float(AtlasSide) / maxWidth);
-    float low = 0.0f;
-    for (int tryIndex = 0; tryIndex < 16 && low == 0.0f; ++tryIndex, scale /= 2.0f) {
+    sortedCharts = PackingCharts();
+    std::vector<float> scales;
+    sBakeOptions options;
+    options.packingTried = [&scales](float scale, bool) { scales.push_back(scale); };
+    FindAtlasScale(sortedCharts, AtlasSide, AtlasSide, Margin, options);
+    return scales;
+}
+
+// stb packs the same cells at every scale of our search, in the same order; its result is the largest of them
+// at which every cell fitted.
+float StbPackAtScales(StbPacker& packer, const std::vector<float>& scales)
+{
+    float fitted = 0.0f;
+    for (const float scale : scales) {
         if (packer.Pack(scale))
-            low = scale;
+            fitted = std::max(fitted, scale);
     }
-    if (low == 0.0f)
-        return 0.0f;
-    float high = 2.0f * low;
-    bool lastFitted = true;
-    for (int step = 0; step < 10; ++step) {
-        const float middle = (low + high) / 2.0f;
-        lastFitted = packer.Pack(middle);
-        (lastFitted ? low : high) = middle;
-    }
-    if (!lastFitted)
-        packer.Pack(low);
-    return low;
+    return fitted;
 }
 
 double FillRatio(const std::vector<sChart>& charts, float scale)
@@ -296,19 +295,12 @@ BENCHMARK(FindAtlasScaleCharts)->UseManualTime()->Apply(MinSeconds<2>)->Unit(ben
 // stb is handed the charts already sorted; the sort is ours alone and stays in our time.
 void StbRectPackCharts(benchmark::State& state)
 {
-    std::vector<sChart> charts = PackingCharts();
-    std::stable_sort(charts.begin(), charts.end(),
-                     [](const sChart& a, const sChart& b) { return a.size.y > b.size.y; });
-    float maxWidth = 0.0f;
-    float maxHeight = 0.0f;
-    for (const sChart& chart : charts) {
-        maxWidth = std::max(maxWidth, chart.size.x);
-        maxHeight = std::max(maxHeight, chart.size.y);
-    }
+    std::vector<sChart> charts;
+    const std::vector<float> scales = OurTriedScales(charts);
     StbPacker packer(charts);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const float scale = StbFindAtlasScale(packer, maxWidth, maxHeight);
+        const float scale = StbPackAtScales(packer, scales);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (scale <= 0.0f)
             state.SkipWithError("the charts did not fit");
@@ -330,18 +322,14 @@ void PrintFigures(const RatioReporter&)
     PrintStageTimes("Boxes", BoxScene());
     PrintStageTimes("Quad grid", QuadGridScene());
 
-    std::vector<sChart> ours = PackingCharts();
-    const float ourScale = FindAtlasScale(ours, AtlasSide, AtlasSide, Margin);
-    float maxWidth = 0.0f;
-    float maxHeight = 0.0f;
-    for (const sChart& chart : ours) {
-        maxWidth = std::max(maxWidth, chart.size.x);
-        maxHeight = std::max(maxHeight, chart.size.y);
-    }
+    std::vector<sChart> ours;
+    const std::vector<float> scales = OurTriedScales(ours);
+    // The search ends on the scale it settles on.
+    const float ourScale = scales.empty() ? 0.0f : scales.back();
     StbPacker packer(ours);
-    const float stbScale = StbFindAtlasScale(packer, maxWidth, maxHeight);
-    std::printf("Atlas scale: ours %.4f (fill %.3f), stb_rect_pack %.4f (fill %.3f)\n", double(ourScale),
-                FillRatio(ours, ourScale), double(stbScale), FillRatio(ours, stbScale));
+    const float stbScale = StbPackAtScales(packer, scales);
+    std::printf("Atlas scale after %zu tries: ours %.4f (fill %.3f), stb_rect_pack %.4f (fill %.3f)\n", scales.size(),
+                double(ourScale), FillRatio(ours, ourScale), double(stbScale), FillRatio(ours, stbScale));
 }
 
 } // namespace

@@ -128,6 +128,12 @@ bool PackCharts(std::vector<sChart>& charts, int width, int height, int margin, 
 
 float FindAtlasScale(std::vector<sChart>& charts, int width, int height, int margin, const sBakeOptions& options)
 {
+    const auto tryScale = [&](float scale) {
+        const bool fits = PackCharts(charts, width, height, margin, scale, options);
+        if (options.packingTried)
+            options.packingTried(scale, fits);
+        return fits;
+    };
     if (charts.empty())
         return 1.0f;
     std::stable_sort(charts.begin(), charts.end(),
@@ -147,7 +153,7 @@ float FindAtlasScale(std::vector<sChart>& charts, int width, int height, int mar
     for (int tryIndex = 0; tryIndex < ScaleTries && low == 0.0f; ++tryIndex, scale /= 2.0f) {
         if (options.IsCancelled())
             return 0.0f;
-        if (PackCharts(charts, width, height, margin, scale, options))
+        if (tryScale(scale))
             low = scale;
     }
     if (low == 0.0f)
@@ -159,13 +165,13 @@ float FindAtlasScale(std::vector<sChart>& charts, int width, int height, int mar
         if (options.IsCancelled())
             return 0.0f;
         const float middle = (low + high) / 2.0f;
-        lastFitted = PackCharts(charts, width, height, margin, middle, options);
+        lastFitted = tryScale(middle);
         if (lastFitted)
             low = middle;
         else
             high = middle;
     }
-    if (!lastFitted && !PackCharts(charts, width, height, margin, low, options))
+    if (!lastFitted && !tryScale(low))
         return 0.0f;
     LogInformation() << QString::asprintf("\n<<< Lightmap scale: %f >>>\n", double(low));
     return low;

@@ -18,6 +18,9 @@ struct sBakeOptions
     // Called on the calling thread after every 8,192nd triangle chart building visits, with the running count
     // and the bake's total (sBakeCounters); may be empty.
     std::function<void(uint64_t processed, uint64_t total)> progress;
+    // Called after each packing try of the atlas scale search, with the scale and whether every chart fitted;
+    // may be empty.
+    std::function<void(float scale, bool fits)> packingTried;
 
     bool IsCancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };

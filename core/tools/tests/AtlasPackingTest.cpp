@@ -105,8 +105,14 @@ TEST(AtlasPacking, ScaleSearchPlacesEveryChartInsideWithoutOverlap)
     std::vector<sChart> charts = MakeCharts(sizes);
     const int side = 256;
     const int margin = 1;
-    const float scale = FindAtlasScale(charts, side, side, margin);
+    std::vector<std::pair<float, bool>> tries;
+    sBakeOptions options;
+    options.packingTried = [&tries](float tried, bool fits) { tries.emplace_back(tried, fits); };
+    const float scale = FindAtlasScale(charts, side, side, margin, options);
     ASSERT_GT(scale, 0.0f);
+    // Halvings until one fits, ten bisection steps, and the fitting scale again when the last step failed.
+    ASSERT_GE(tries.size(), 11u);
+    EXPECT_EQ(tries.back(), std::make_pair(scale, true));
     EXPECT_TRUE(std::is_sorted(charts.begin(), charts.end(),
                                [](const sChart& a, const sChart& b) { return a.size.y > b.size.y; }));
     std::vector<int> owners(side * side, -1);
