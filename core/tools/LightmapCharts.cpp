@@ -28,6 +28,7 @@ constexpr uint64_t ProgressStride = 8192;
 constexpr float RotationStepRad = 0.09817477f; // a 32nd of a turn
 constexpr float QuarterTurnRad = 1.5707964f;
 constexpr int RotationSteps = 16;
+constexpr size_t InsertionSortLimit = 32;
 
 bool IsFinite(const glm::vec3& v)
 {
@@ -69,8 +70,14 @@ size_t PairNeighbours(std::vector<sChartTriangleRecord>& records, uint64_t verte
             edges[starts[low]++] = {record.edgeKeys[slot], uint32_t(number), slot * 2 + (from < to ? 0u : 1u)};
         }
     }
-    // starts[v] now ends vertex v's edges.
+    // starts[v] now ends vertex v's edges. A corner many triangles share (a fan's centre) is sorted, not inserted.
+    const auto byKey = [](const sEdgeEntry& a, const sEdgeEntry& b) { return a.key < b.key; };
     for (size_t vertex = 0, begin = 0; vertex < size_t(vertexCount); begin = starts[vertex++]) {
+        if (starts[vertex] - begin > InsertionSortLimit) {
+            std::stable_sort(edges.begin() + std::ptrdiff_t(begin), edges.begin() + std::ptrdiff_t(starts[vertex]),
+                             byKey);
+            continue;
+        }
         for (size_t index = begin + 1; index < starts[vertex]; ++index) {
             const sEdgeEntry edge = edges[index];
             size_t to = index;

@@ -106,6 +106,28 @@ TEST(LightmapCharts, TrianglesRunningAnEdgeTheSameWayAreNotNeighbours)
     EXPECT_EQ(records[1].edgeKeys[1], records[2].edgeKeys[1]);
 }
 
+TEST(LightmapCharts, FanAboutOneCornerPairsEveryNeighbour)
+{
+    // 64 triangles share the centre, more than a corner's edges are usually put in order one by one.
+    constexpr uint32_t Spokes = 64;
+    sGeometryData fan;
+    fan.vertices.push_back({glm::vec3(0.0f), glm::vec3(0, 0, 1)});
+    for (uint32_t spoke = 0; spoke < Spokes; ++spoke) {
+        const float angle = 6.2831855f * float(spoke) / float(Spokes);
+        fan.vertices.push_back({glm::vec3(std::cos(angle), std::sin(angle), 0.0f), glm::vec3(0, 0, 1)});
+        fan.indices.insert(fan.indices.end(), {0, 1 + spoke, 1 + (spoke + 1) % Spokes});
+    }
+    std::vector<sChartTriangleRecord> records;
+    BuildChartTriangles(records, fan, fan.indices, glm::mat4(1.0f));
+    ASSERT_EQ(records.size(), Spokes);
+    for (uint32_t triangle = 0; triangle < Spokes; ++triangle) {
+        SCOPED_TRACE(triangle);
+        const int32_t next = int32_t((triangle + 1) % Spokes);
+        const int32_t previous = int32_t((triangle + Spokes - 1) % Spokes);
+        EXPECT_EQ(records[triangle].neighbours, (std::array<int32_t, 3>{next, previous, -1}));
+    }
+}
+
 TEST(LightmapCharts, DegenerateAndNonFiniteTrianglesGetNoRecord)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
