@@ -23,6 +23,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # libvips is the reference of the resampling benchmark
   libvips-dev
+  # stb_rect_pack is the reference of the atlas packing benchmark
+  libstb-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Boost.Random's Sobol engine is the reference of the Sobol sampler's benchmark
