@@ -241,8 +241,8 @@ void ViewportInteraction::DragManipulator(const QPoint& position)
         if (CalloutNode* callout = SingleElement<CalloutNode>(SceneElementCalloutNode)) {
             if (m_bOverBody) {
                 // The label follows the pointer, x right and y up.
-                callout->GetOffsetParameter()->SetValueNoUndo(
-                    m_startOffset + glm::vec2(pointer.x - press.x, press.y - pointer.y));
+                callout->GetOffsetParameter()->SetValueNoUndo(m_startOffset +
+                                                              glm::vec2(pointer.x - press.x, press.y - pointer.y));
                 ShowLiveChange();
             } else {
                 if (!m_pPendingAnchorMove)
@@ -267,15 +267,15 @@ void ViewportInteraction::DragManipulator(const QPoint& position)
         break;
     case InteractionPictureMove:
         if (ImageNode* picture = SingleElement<ImageNode>(SceneElementImageNode)) {
-            PicturePosition(*picture)->SetValueNoUndo(
-                DragPicturePosition(m_startPosition, pointer - press, FrameSize(), snap));
+            PicturePosition(*picture)->SetValueNoUndo(DragPicturePosition(m_startPosition, pointer - press, FrameSize(),
+                                                                          snap));
             ShowLiveChange();
         }
         break;
     case InteractionPictureRotateScale:
         if (ImageNode* picture = SingleElement<ImageNode>(SceneElementImageNode)) {
-            const sRotateScale turn = DragPictureRotateScale(m_manipulatorCentre, press, pointer, m_handleAngleOffset,
-                                                             m_startScale, snap);
+            const sRotateScale turn =
+                DragPictureRotateScale(m_manipulatorCentre, press, pointer, m_handleAngleOffset, m_startScale, snap);
             picture->GetAngleParameter()->SetValueNoUndo(turn.angleDeg);
             PictureScale(*picture)->SetValueNoUndo(turn.scale);
             picture->OnParameterChanged(ParameterIds::ImageNodeAngle);
@@ -283,8 +283,8 @@ void ViewportInteraction::DragManipulator(const QPoint& position)
         break;
     case InteractionNoteMove:
         if (NoteNode* note = SingleElement<NoteNode>(SceneElementNoteNode)) {
-            NotePosition(*note)->SetValueNoUndo(
-                DragNotePosition(m_startPosition, pointer - press, FrameSize(), note->GetContentSize(), snap));
+            NotePosition(*note)->SetValueNoUndo(DragNotePosition(m_startPosition, pointer - press, FrameSize(),
+                                                                 note->GetContentSize(), snap));
             ShowLiveChange();
         }
         break;
