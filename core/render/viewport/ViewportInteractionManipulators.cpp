@@ -19,11 +19,13 @@
 #include "scene/callouts/MoveCalloutAnchorPointCommand.h"
 #include "scene/callouts/NoteNode.h"
 
+#include "CatchExceptions.h"
 #include "IApplicationContext.h"
 #include "IImage.h"
 #include "IImageManager.h"
 #include "IScalarParameter.h"
 #include "IVec2Parameter.h"
+#include "Loggers.h"
 #include "ParameterIds.h"
 
 #include <QOpenGLExtraFunctions>
@@ -513,6 +515,8 @@ void ViewportInteraction::DrawManipulatorOverlays()
 void ViewportInteraction::InitializeGL(RenderContext* context, float devicePixelRatio)
 {
     m_pRenderContext = context;
+    // Names of an earlier context stay with it: the renderer released or forgot them with that context.
+    m_gizmoTextures = {};
     Scene* scene = m_pRenderer->GetScene();
     IApplicationContext* application = scene ? scene->GetApplicationContext() : nullptr;
     IImageManager* images = application ? application->GetImageManager() : nullptr;
@@ -521,13 +525,19 @@ void ViewportInteraction::InitializeGL(RenderContext* context, float devicePixel
     static const char* const paths[] = {":/gizmo-decal-move.png", ":/gizmo-decal-move-active.png",
                                         ":/gizmo-decal-rotate.png", ":/gizmo-decal-rotate-active.png"};
     for (size_t i = 0; i < m_gizmoTextures.size(); ++i) {
-        if (m_gizmoTextures[i])
-            continue;
-        const std::shared_ptr<IImage> picture = GizmoPicture(*images, QString::fromLatin1(paths[i]), devicePixelRatio);
-        if (picture)
-            m_gizmoTextures[i] = CreateTexture2D(context->GetFunctions(), picture->GetWidth(), picture->GetHeight(),
-                                                 picture->GetData(), GL_CLAMP_TO_EDGE, GL_LINEAR, GL_UNSIGNED_BYTE);
+        // A picture that fails leaves its handle undrawn, never the view.
+        CatchExceptions(
+            [&] {
+                const std::shared_ptr<IImage> picture =
+                    GizmoPicture(*images, QString::fromLatin1(paths[i]), devicePixelRatio);
+                if (picture)
+                    m_gizmoTextures[i] =
+                        CreateTexture2D(context->GetFunctions(), picture->GetWidth(), picture->GetHeight(),
+                                        picture->GetData(), GL_CLAMP_TO_EDGE, GL_LINEAR, GL_UNSIGNED_BYTE);
+            },
+            [](const QString& text) { LogWarning() << text; });
     }
+    context->GetFunctions()->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void ViewportInteraction::ReleaseGL()
