@@ -2,6 +2,7 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
+#include "scene/SceneToolLink.h"
 #include "scene/meshedits/MergeMeshesCommand.h"
 #include "scene/meshedits/MeshRegrouping.h"
 #include "scene/meshedits/MoveMeshesCommand.h"
@@ -105,6 +106,8 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
 
 Scene::~Scene()
 {
+    // First: a tool's task may read the tree, and no tool may reach this scene once it goes.
+    DetachTools();
     m_skinningTimer.stop();
     // The shadow's task reads the tree and emits through this object: it must be over before either goes.
     m_groundShadow.Stop();
