@@ -343,7 +343,3 @@ glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
 void ViewportInteraction::InitializeGL(RenderContext*, float) {}
 
 void ViewportInteraction::ReleaseGL() {}
-
-void ViewportInteraction::DrawSelectionOverlays() {}
-
-void ViewportInteraction::DrawGizmos() {}

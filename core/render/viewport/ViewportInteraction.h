@@ -114,6 +114,8 @@ private:
     void EndGizmoDrag();
     // Pushes the drag's pending transformation, which already moved the nodes, onto the undo stack.
     void PushPendingTransformation();
+    // The handles of the single selected element, drawn last (ViewportInteractionDrawing.cpp).
+    void DrawManipulatorOverlays();
 
     CoreRenderer* m_pRenderer;
     Scene* m_pScene;
