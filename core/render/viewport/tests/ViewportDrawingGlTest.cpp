@@ -159,6 +159,30 @@ TEST_F(ViewportDrawingTest, TheHoveredArrowTurnsYellow)
     }
 }
 
+TEST_F(ViewportDrawingTest, WhileTheXArrowIsDraggedTheOtherAxesThinAndThePlanesGo)
+{
+    const QImage idle = Show({AddEmptyNode()}, GizmoMove);
+    const glm::vec2 handle = GizmoCentre() + glm::vec2(60.0f, 0.0f);
+    Send(QEvent::HoverMove, handle);
+    Send(QEvent::MouseButtonPress, handle);
+    Send(QEvent::MouseMove, handle + glm::vec2(10.0f, 0.0f));
+    ASSERT_EQ(m_pRenderer->GetInteraction().GetState(), InteractionGizmoDrag);
+    const QImage dragged = RenderFrame();
+    Send(QEvent::MouseButtonRelease, handle + glm::vec2(10.0f, 0.0f));
+
+    const auto zAxis = [](const QColor& colour) {
+        return colour.blue() > colour.red() + 60 && colour.blue() > colour.green() + 60;
+    };
+    // The plane across Y, facing the eye: half magenta over the background.
+    const auto yPlane = [](const QColor& colour) {
+        return colour.red() > colour.green() + 40 && std::abs(colour.red() - colour.blue()) < 8;
+    };
+    EXPECT_GT(BoundsOf(idle, zAxis).width(), 4);
+    EXPECT_LE(BoundsOf(dragged, zAxis).width(), 2);
+    EXPECT_FALSE(BoundsOf(idle, yPlane).isEmpty());
+    EXPECT_TRUE(BoundsOf(dragged, yPlane).isEmpty());
+}
+
 // The gizmos of each mode over a box turned 30 degrees; mode 0 shows the selected nodes' axes, dashed grey boxes
 // and a skeleton instead.
 TEST_F(ViewportDrawingTest, GizmosAndSelectionMarksMatchTheirBaselines)
