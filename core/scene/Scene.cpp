@@ -8,6 +8,7 @@
 #include "scene/meshedits/MoveMeshesCommand.h"
 
 #include "IApplicationContext.h"
+#include "ICoreRenderer.h"
 #include "IEditNormals.h"
 #include "IGeometry.h"
 #include "ILightmap.h"
@@ -560,6 +561,19 @@ Node& Scene::GetRoot()
 IApplicationContext* Scene::GetApplicationContext() const
 {
     return m_pApplicationContext;
+}
+
+void Scene::SetShowWireframe(bool show)
+{
+    if (m_bShowWireframe.exchange(show) == show)
+        return;
+    if (ICoreRenderer* renderer = m_pRenderer.load())
+        renderer->Invalidate();
+}
+
+bool Scene::IsWireframeShown() const
+{
+    return m_bShowWireframe.load();
 }
 
 ICoreInstance* Scene::DummyParameterOwner::GetCoreInstance()

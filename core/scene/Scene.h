@@ -256,6 +256,10 @@ public:
     QImage RenderPreviewImage();
     // The document's renderer, handed over by the core instance when it makes it; never made here.
     void SetRenderer(ICoreRenderer* renderer);
+    // The viewport draws the edges of the selected geometries while a tool shows its work on them (polygon
+    // reduction), besides the renderer's own wireframe flag. Any thread; off at construction.
+    void SetShowWireframe(bool show);
+    bool IsWireframeShown() const;
     // The preview size for an aspect (width over height), at least 1 x 1 for any input.
     static QSize PreviewImageSize(float aspect);
     // One SceneStateCommand from GetSceneState(1) to the state, applying the eSceneStateFlag parts of flags;
@@ -502,6 +506,7 @@ private:
     // Playing (26) for other threads' AdvanceAnimation, and whether a step is queued for the scene's thread.
     std::atomic<bool> m_bPlaying{false};
     std::atomic<bool> m_bAdvanceQueued{false};
+    std::atomic<bool> m_bShowWireframe{false};
     sKeyframeClipboard m_keyframeClipboard;
     // Last, so that it is destroyed first: its commands point into the tree and the parameters.
     QUndoStack m_undoStack;

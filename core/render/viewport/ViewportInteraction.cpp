@@ -358,17 +358,3 @@ glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
                              m_pRenderer->GetCameraBlock().fitScale);
 }
 
-void ViewportInteraction::DrawSelectionOverlays() {}
-
-void ViewportInteraction::DrawGizmos()
-{
-    if (!m_pRenderContext)
-        return;
-    QOpenGLExtraFunctions* gl = m_pRenderContext->GetFunctions();
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glEnable(GL_CULL_FACE);
-    gl->glEnable(GL_BLEND);
-    gl->glFrontFace(GL_CW);
-    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawManipulatorOverlays();
-}
