@@ -357,4 +357,3 @@ glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
     return ScreenToCameraNdc(glm::vec2(float(position.x()), float(position.y())), ViewportSize(),
                              m_pRenderer->GetCameraBlock().fitScale);
 }
-
