@@ -96,22 +96,46 @@ private:
     }
 };
 
-// Embree's record of a segment: origin, unit direction and length, no hit yet.
-inline void PrepareBareRay(RTCRayHit& rayHit, const glm::vec3& origin, const glm::vec3& direction, float length)
+// A ray of the comparisons: origin, unit direction and length.
+struct sBareRay
 {
-    rayHit.ray.org_x = origin.x;
-    rayHit.ray.org_y = origin.y;
-    rayHit.ray.org_z = origin.z;
+    glm::vec3 origin;
+    glm::vec3 direction;
+    float length;
+};
+
+// Embree's record of the ray, no hit yet.
+inline void PrepareBareRay(RTCRayHit& rayHit, const sBareRay& ray)
+{
+    rayHit.ray.org_x = ray.origin.x;
+    rayHit.ray.org_y = ray.origin.y;
+    rayHit.ray.org_z = ray.origin.z;
     rayHit.ray.tnear = 0.0f;
-    rayHit.ray.dir_x = direction.x;
-    rayHit.ray.dir_y = direction.y;
-    rayHit.ray.dir_z = direction.z;
+    rayHit.ray.dir_x = ray.direction.x;
+    rayHit.ray.dir_y = ray.direction.y;
+    rayHit.ray.dir_z = ray.direction.z;
     rayHit.ray.time = 0.0f;
-    rayHit.ray.tfar = length;
+    rayHit.ray.tfar = ray.length;
     rayHit.ray.mask = ~0u;
     rayHit.ray.id = 0;
     rayHit.ray.flags = 0;
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
     rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+}
+
+// Bare Embree's pass over the rays: rtcIntersect1 one at a time with a default context, in the floating-point mode
+// the caller set. The number of hits.
+inline size_t CastBareRays(RTCScene scene, const std::vector<sBareRay>& rays)
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    size_t hits = 0;
+    for (const sBareRay& ray : rays) {
+        RTCRayHit rayHit;
+        PrepareBareRay(rayHit, ray);
+        rtcIntersect1(scene, &context, &rayHit);
+        hits += rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
+    }
+    return hits;
 }

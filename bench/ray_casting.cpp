@@ -40,23 +40,11 @@ const int PatchColumns = SmokeOr(256, 32);               // quads along x
 const int PatchRows = SmokeOr(128, 16);                  // quads along y: 2 x 256 x 128 = 65,536 triangles
 const size_t RayCount = SmokeOr<size_t>(1000000, 20000); // the agreement check reads 20,000
 
-struct sRay
-{
-    glm::vec3 origin;
-    glm::vec3 direction;
-    float length;
-};
-
-void Prepare(RTCRayHit& rayHit, const sRay& ray)
-{
-    PrepareBareRay(rayHit, ray.origin, ray.direction, ray.length);
-}
-
 // The patch scene and the rays; about a quarter of them hit.
 struct sPickingScenes
 {
     sPatchScene patches{PatchColumns, PatchRows};
-    std::vector<sRay> rays;
+    std::vector<sBareRay> rays;
 
     sPickingScenes()
     {
@@ -96,9 +84,9 @@ void PickThroughTheScene(benchmark::State& state, bool oneBatch)
         std::optional<RayBatch> batch;
         if (oneBatch)
             batch.emplace();
-        for (const sRay& ray : scenes.rays) {
+        for (const sBareRay& ray : scenes.rays) {
             sRayHit record;
-            Prepare(record.rayHit, ray);
+            PrepareBareRay(record.rayHit, ray);
             hits += (batch ? scene.IntersectRay(record, *batch) : scene.IntersectRay(record)) ? 1 : 0;
         }
     }
@@ -126,9 +114,9 @@ void OursOcclusion(benchmark::State& state)
     float passed = 0.0f;
     for (auto _ : state) {
         const RayBatch batch;
-        for (const sRay& ray : scenes.rays) {
+        for (const sBareRay& ray : scenes.rays) {
             sRayHit record;
-            Prepare(record.rayHit, ray);
+            PrepareBareRay(record.rayHit, ray);
             record.occlusion = 1;
             passed += scene.TraceTransmission(record, ray.length, batch);
         }
@@ -142,17 +130,9 @@ void BarePick(benchmark::State& state)
 {
     sPickingScenes& scenes = PickingScenes();
     FlushDenormals();
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
     size_t hits = 0;
-    for (auto _ : state) {
-        for (const sRay& ray : scenes.rays) {
-            RTCRayHit rayHit;
-            Prepare(rayHit, ray);
-            rtcIntersect1(scenes.patches.bare, &context, &rayHit);
-            hits += rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
-        }
-    }
+    for (auto _ : state)
+        hits += CastBareRays(scenes.patches.bare, scenes.rays);
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
@@ -223,10 +203,10 @@ void CheckAgreement()
     constexpr size_t Checked = 20000;
     for (size_t index = 0; index < Checked; ++index) {
         sRayHit ours;
-        Prepare(ours.rayHit, scenes.rays[index]);
+        PrepareBareRay(ours.rayHit, scenes.rays[index]);
         const bool oursHit = scene.IntersectRay(ours);
         RTCRayHit bare;
-        Prepare(bare, scenes.rays[index]);
+        PrepareBareRay(bare, scenes.rays[index]);
         rtcIntersect1(scenes.patches.bare, &context, &bare);
         const bool bareHit = bare.hit.geomID != RTC_INVALID_GEOMETRY_ID;
         hits += bareHit ? 1 : 0;

@@ -38,20 +38,13 @@ namespace {
 const int Width = SmokeOr(1000, 100);
 const int Height = SmokeOr(1000, 100);
 
-struct sSegment
-{
-    glm::vec3 origin;
-    glm::vec3 direction;
-    float length;
-};
-
 // The patch scene seen by a renderer of the view's size, which needs no GL for its camera and picking, and the
 // segment of every pixel.
 struct sPickingView
 {
     sPatchScene patches{SmokeOr(256, 32), SmokeOr(128, 16)};
     std::unique_ptr<CoreRenderer> renderer;
-    std::vector<sSegment> segments;
+    std::vector<sBareRay> segments;
 
     sPickingView()
     {
@@ -109,17 +102,9 @@ void BarePick(benchmark::State& state)
 {
     sPickingView& view = PickingView();
     FlushDenormals();
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
     size_t hits = 0;
-    for (auto _ : state) {
-        for (const sSegment& segment : view.segments) {
-            RTCRayHit rayHit;
-            PrepareBareRay(rayHit, segment.origin, segment.direction, segment.length);
-            rtcIntersect1(view.patches.bare, &context, &rayHit);
-            hits += rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
-        }
-    }
+    for (auto _ : state)
+        hits += CastBareRays(view.patches.bare, view.segments);
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * Width * Height);
 }
@@ -132,9 +117,9 @@ void BareSceneCast(benchmark::State& state)
     FlushDenormals();
     size_t hits = 0;
     for (auto _ : state) {
-        for (const sSegment& segment : view.segments) {
+        for (const sBareRay& segment : view.segments) {
             sRayHit ray;
-            PrepareBareRay(ray.rayHit, segment.origin, segment.direction, segment.length);
+            PrepareBareRay(ray.rayHit, segment);
             sRayContext context(ray);
             rtcIntersect1(scene, &context.context, &ray.rayHit);
             hits += ray.rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
@@ -157,10 +142,10 @@ void CheckAgreement()
     const size_t checked = std::min<size_t>(view.segments.size(), 20000);
     for (size_t index = 0; index < checked; ++index) {
         const size_t pixel = index * (view.segments.size() / checked);
-        const sSegment& segment = view.segments[pixel];
+        const sBareRay& segment = view.segments[pixel];
         const sViewportPick ours = interaction.PickAtPoint(int(pixel % size_t(Width)), int(pixel / size_t(Width)));
         RTCRayHit bare;
-        PrepareBareRay(bare, segment.origin, segment.direction, segment.length);
+        PrepareBareRay(bare, segment);
         rtcIntersect1(view.patches.bare, &context, &bare);
         const bool bareHit = bare.hit.geomID != RTC_INVALID_GEOMETRY_ID;
         hits += bareHit ? 1 : 0;
