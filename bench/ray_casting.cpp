@@ -12,10 +12,8 @@
 // Also the rebuild of one node of 1,048,576 triangles against bare Embree committing the same triangles
 // at high build quality, both sharing their buffers.
 
-#include "BareTriangleScene.h"
+#include "PatchScene.h"
 #include "RatioReporter.h"
-#include "TestDocument.h"
-#include "TestMaterial.h"
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
@@ -29,9 +27,6 @@
 
 #include <glm/glm.hpp>
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,108 +36,19 @@
 
 namespace {
 
-constexpr int NodeCount = 16;
 const int PatchColumns = SmokeOr(256, 32);               // quads along x
 const int PatchRows = SmokeOr(128, 16);                  // quads along y: 2 x 256 x 128 = 65,536 triangles
 const size_t RayCount = SmokeOr<size_t>(1000000, 20000); // the agreement check reads 20,000
 
-void FlushDenormals()
-{
-    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-}
-
-// A 2 x 1 patch at z = 0, displaced by a few waves that differ per patch.
-void MakePatch(int seed, std::vector<sVertex>& vertices, std::vector<uint32_t>& indices)
-{
-    const float phase = float(seed) * 0.7f;
-    vertices.clear();
-    for (int row = 0; row <= PatchRows; ++row) {
-        for (int column = 0; column <= PatchColumns; ++column) {
-            const float x = 2.0f * float(column) / PatchColumns;
-            const float y = float(row) / PatchRows;
-            const float z = 0.08f * std::sin(9.0f * x + phase) * std::cos(7.0f * y - phase) +
-                            0.03f * std::sin(31.0f * x * y + 2.0f * phase);
-            vertices.push_back({glm::vec3(x, y, z), glm::vec3(0.0f, 0.0f, 1.0f)});
-        }
-    }
-    indices.clear();
-    const uint32_t stride = uint32_t(PatchColumns) + 1;
-    for (uint32_t row = 0; row < uint32_t(PatchRows); ++row) {
-        for (uint32_t column = 0; column < uint32_t(PatchColumns); ++column) {
-            const uint32_t corner = row * stride + column;
-            indices.insert(indices.end(), {corner, corner + 1, corner + stride + 1});
-            indices.insert(indices.end(), {corner, corner + stride + 1, corner + stride});
-        }
-    }
-}
-
-// Overlapping patches on a 4 x 4 grid, tilted and turned differently, so that rays cross several instances;
-// about a quarter of the rays hit.
-void PlacePatch(int index, glm::vec3& position, glm::vec3& rotationDeg)
-{
-    position = glm::vec3(float(index % 4) * 0.8f, float(index / 4) * 0.8f, float(index % 3) * 0.3f);
-    rotationDeg = glm::vec3(float(index * 23 % 90) - 45.0f, float(index * 37 % 60) - 30.0f, float(index * 53 % 360));
-}
-
-struct sRay
-{
-    glm::vec3 origin;
-    glm::vec3 direction;
-    float length;
-};
-
-void Prepare(RTCRayHit& rayHit, const sRay& ray)
-{
-    rayHit.ray.org_x = ray.origin.x;
-    rayHit.ray.org_y = ray.origin.y;
-    rayHit.ray.org_z = ray.origin.z;
-    rayHit.ray.tnear = 0.0f;
-    rayHit.ray.dir_x = ray.direction.x;
-    rayHit.ray.dir_y = ray.direction.y;
-    rayHit.ray.dir_z = ray.direction.z;
-    rayHit.ray.time = 0.0f;
-    rayHit.ray.tfar = ray.length;
-    rayHit.ray.mask = ~0u;
-    rayHit.ray.id = 0;
-    rayHit.ray.flags = 0;
-    rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rayHit.hit.primID = RTC_INVALID_GEOMETRY_ID;
-    rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-}
-
-// The scene with its 16 nodes, the bare scene with the same triangles in world space, and the rays.
+// The patch scene and the rays; about a quarter of them hit.
 struct sPickingScenes
 {
-    TestDocument document{nullptr};
-    TestMaterial material{true, true};
-    std::vector<glm::vec3> worldPositions;
-    std::vector<uint32_t> worldIndices;
-    RTCScene bare = nullptr;
-    std::vector<sRay> rays;
+    sPatchScene patches{PatchColumns, PatchRows};
+    std::vector<sBareRay> rays;
 
     sPickingScenes()
     {
-        FlushDenormals();
-        Scene& scene = document.GetSceneImpl();
-        scene.LockScene(SceneModificationStructure);
-        std::vector<MeshNode*> nodes;
-        std::vector<sVertex> vertices;
-        std::vector<uint32_t> indices;
-        for (int index = 0; index < NodeCount; ++index) {
-            glm::vec3 position;
-            glm::vec3 rotation;
-            PlacePatch(index, position, rotation);
-            MakePatch(index, vertices, indices);
-            nodes.push_back(AddPlacedMesh(scene, QStringLiteral("patch"), position, rotation, vertices, indices,
-                                          &material));
-        }
-        scene.GetRoot().BuildRayTracingScene();
-        scene.UnlockScene(SceneModificationStructure);
-
-        bare = MakeBareCopy(scene.GetRayDevice(), nodes, worldPositions, worldIndices);
-
-        const sBoundingBox& box = scene.GetRoot().GetBoundingBox();
+        const sBoundingBox& box = patches.GetScene().GetRoot().GetBoundingBox();
         const float length = glm::length(box.max - box.min);
         std::mt19937 engine(17);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -158,8 +64,6 @@ struct sPickingScenes
             rays.push_back({origin, direction / directionLength, length});
         }
     }
-
-    ~sPickingScenes() { rtcReleaseScene(bare); }
 };
 
 sPickingScenes& PickingScenes()
@@ -173,16 +77,16 @@ sPickingScenes& PickingScenes()
 void PickThroughTheScene(benchmark::State& state, bool oneBatch)
 {
     sPickingScenes& scenes = PickingScenes();
-    Scene& scene = scenes.document.GetSceneImpl();
+    Scene& scene = scenes.patches.GetScene();
     FlushDenormals();
     size_t hits = 0;
     for (auto _ : state) {
         std::optional<RayBatch> batch;
         if (oneBatch)
             batch.emplace();
-        for (const sRay& ray : scenes.rays) {
+        for (const sBareRay& ray : scenes.rays) {
             sRayHit record;
-            Prepare(record.rayHit, ray);
+            PrepareBareRay(record.rayHit, ray);
             hits += (batch ? scene.IntersectRay(record, *batch) : scene.IntersectRay(record)) ? 1 : 0;
         }
     }
@@ -205,14 +109,14 @@ BENCHMARK(OursPickSingle)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(M
 void OursOcclusion(benchmark::State& state)
 {
     sPickingScenes& scenes = PickingScenes();
-    Scene& scene = scenes.document.GetSceneImpl();
+    Scene& scene = scenes.patches.GetScene();
     FlushDenormals();
     float passed = 0.0f;
     for (auto _ : state) {
         const RayBatch batch;
-        for (const sRay& ray : scenes.rays) {
+        for (const sBareRay& ray : scenes.rays) {
             sRayHit record;
-            Prepare(record.rayHit, ray);
+            PrepareBareRay(record.rayHit, ray);
             record.occlusion = 1;
             passed += scene.TraceTransmission(record, ray.length, batch);
         }
@@ -226,17 +130,9 @@ void BarePick(benchmark::State& state)
 {
     sPickingScenes& scenes = PickingScenes();
     FlushDenormals();
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
     size_t hits = 0;
-    for (auto _ : state) {
-        for (const sRay& ray : scenes.rays) {
-            RTCRayHit rayHit;
-            Prepare(rayHit, ray);
-            rtcIntersect1(scenes.bare, &context, &rayHit);
-            hits += rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
-        }
-    }
+    for (auto _ : state)
+        hits += CastBareRays(scenes.patches.bare, scenes.rays);
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(int64_t(state.iterations() * RayCount));
 }
@@ -253,8 +149,8 @@ struct sRebuildScene
         FlushDenormals();
         sPickingScenes& picking = PickingScenes();
         std::vector<sVertex> vertices;
-        vertices.reserve(picking.worldPositions.size());
-        for (const glm::vec3& position : picking.worldPositions)
+        vertices.reserve(picking.patches.worldPositions.size());
+        for (const glm::vec3& position : picking.patches.worldPositions)
             vertices.push_back({position, glm::vec3(0.0f, 0.0f, 1.0f)});
         Scene& scene = document.GetSceneImpl();
         scene.LockScene(SceneModificationStructure);
@@ -262,7 +158,7 @@ struct sRebuildScene
                                                                       true));
         auto* geometry = static_cast<Geometry*>(node->AddGeometry(nullptr));
         geometry->SetVertices(vertices);
-        geometry->SetIndices(picking.worldIndices);
+        geometry->SetIndices(picking.patches.worldIndices);
         scene.GetRoot().BuildRayTracingScene();
         scene.UnlockScene(SceneModificationStructure);
     }
@@ -290,8 +186,8 @@ void BareCommit(benchmark::State& state)
     RTCDevice device = RebuildScene().document.GetSceneImpl().GetRayDevice();
     FlushDenormals();
     for (auto _ : state)
-        rtcReleaseScene(MakeBareTriangleScene(device, picking.worldPositions, picking.worldIndices));
-    state.SetItemsProcessed(int64_t(state.iterations() * picking.worldIndices.size() / 3));
+        rtcReleaseScene(MakeBareTriangleScene(device, picking.patches.worldPositions, picking.patches.worldIndices));
+    state.SetItemsProcessed(int64_t(state.iterations() * picking.patches.worldIndices.size() / 3));
 }
 BENCHMARK(BareCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<2>);
 
@@ -299,7 +195,7 @@ BENCHMARK(BareCommit)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSe
 void CheckAgreement()
 {
     sPickingScenes& scenes = PickingScenes();
-    Scene& scene = scenes.document.GetSceneImpl();
+    Scene& scene = scenes.patches.GetScene();
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     size_t agreeing = 0;
@@ -307,11 +203,11 @@ void CheckAgreement()
     constexpr size_t Checked = 20000;
     for (size_t index = 0; index < Checked; ++index) {
         sRayHit ours;
-        Prepare(ours.rayHit, scenes.rays[index]);
+        PrepareBareRay(ours.rayHit, scenes.rays[index]);
         const bool oursHit = scene.IntersectRay(ours);
         RTCRayHit bare;
-        Prepare(bare, scenes.rays[index]);
-        rtcIntersect1(scenes.bare, &context, &bare);
+        PrepareBareRay(bare, scenes.rays[index]);
+        rtcIntersect1(scenes.patches.bare, &context, &bare);
         const bool bareHit = bare.hit.geomID != RTC_INVALID_GEOMETRY_ID;
         hits += bareHit ? 1 : 0;
         if (oursHit == bareHit && (!oursHit || std::abs(ours.rayHit.ray.tfar - bare.ray.tfar) < 1e-3f))

@@ -383,30 +383,39 @@ glm::vec3 Geometry::GetVertexNormal(int vertex)
 {
     if (vertex < 0 || size_t(vertex) >= m_vertices.size())
         return glm::vec3(0.0f);
-    const glm::vec3& normal = m_vertices[size_t(vertex)].normal;
     const std::shared_ptr<ISkeleton> skeleton = SkinningSkeleton();
-    if (!skeleton) {
-        const glm::mat4& inverseWorld = m_pOwner ? m_pOwner->GetInverseWorldMatrix() : Identity;
-        return SafeNormalize(glm::transpose(glm::mat3(inverseWorld)) * normal);
-    }
-    glm::vec3 skinned = normal;
-    glm::mat4 blended;
-    if (BlendSkinningMatrices(m_skin[size_t(vertex)], skeleton->GetSkinningMatrices(), blended))
-        skinned = glm::mat3(blended) * (glm::mat3(m_bindMatrix) * normal);
-    INode* skeletonNode = skeleton->GetNode();
-    const glm::mat4& inverseWorld = skeletonNode ? skeletonNode->GetInverseWorldMatrix() : Identity;
-    return SafeNormalize(glm::transpose(glm::mat3(inverseWorld)) * skinned);
+    return WorldNormal(size_t(vertex), skeleton.get(), NormalMatrix(skeleton.get()));
 }
 
 glm::vec3 Geometry::GetInterpolatedNormal(int triangle, float u, float v)
 {
     if (triangle < 0 || 3 * size_t(triangle) + 2 >= m_indices.size())
         return glm::vec3(0.0f);
-    const uint32_t* corners = &m_indices[3 * size_t(triangle)];
-    const glm::vec3 a = GetVertexNormal(int(corners[0]));
-    const glm::vec3 b = GetVertexNormal(int(corners[1]));
-    const glm::vec3 c = GetVertexNormal(int(corners[2]));
-    return SafeNormalize(a + (b - a) * u + (c - a) * v);
+    // The skeleton and the matrix once for the three corners: a pick asks at every pointer move.
+    const std::shared_ptr<ISkeleton> skeleton = SkinningSkeleton();
+    const glm::mat3 normalMatrix = NormalMatrix(skeleton.get());
+    glm::vec3 corners[3];
+    for (size_t corner = 0; corner < 3; ++corner) {
+        const uint32_t vertex = m_indices[3 * size_t(triangle) + corner];
+        corners[corner] =
+            vertex < m_vertices.size() ? WorldNormal(vertex, skeleton.get(), normalMatrix) : glm::vec3(0.0f);
+    }
+    return SafeNormalize(corners[0] + (corners[1] - corners[0]) * u + (corners[2] - corners[0]) * v);
+}
+
+glm::mat3 Geometry::NormalMatrix(ISkeleton* skeleton) const
+{
+    INode* node = skeleton ? skeleton->GetNode() : m_pOwner;
+    return glm::transpose(glm::mat3(node ? node->GetInverseWorldMatrix() : Identity));
+}
+
+glm::vec3 Geometry::WorldNormal(size_t vertex, ISkeleton* skeleton, const glm::mat3& normalMatrix) const
+{
+    glm::vec3 normal = m_vertices[vertex].normal;
+    glm::mat4 blended;
+    if (skeleton && BlendSkinningMatrices(m_skin[vertex], skeleton->GetSkinningMatrices(), blended))
+        normal = glm::mat3(blended) * (glm::mat3(m_bindMatrix) * normal);
+    return SafeNormalize(normalMatrix * normal);
 }
 
 glm::vec2 Geometry::GetInterpolatedUv(int set, int triangle, float u, float v) const

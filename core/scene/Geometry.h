@@ -155,6 +155,11 @@ private:
     std::shared_ptr<ISkeleton> LockSkeleton() const;
     // LockSkeleton when the skin holds one record per vertex, else null.
     std::shared_ptr<ISkeleton> SkinningSkeleton() const;
+    // What carries vertex normals into world space: the inverse transpose of the owner's world matrix, or of the
+    // skeleton node's when skinned.
+    glm::mat3 NormalMatrix(ISkeleton* skeleton) const;
+    // A vertex normal in world space, skinned with the skeleton when there is one.
+    glm::vec3 WorldNormal(size_t vertex, ISkeleton* skeleton, const glm::mat3& normalMatrix) const;
     void MarkBuffersChanged();
     // The chunks' and pending GL names go to the render context, when one is known.
     void ReleaseDrawChunkBuffers();

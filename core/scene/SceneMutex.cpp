@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 void SceneMutex::lock()
 {
     std::unique_lock<std::mutex> guard(m_mutex);
@@ -102,17 +104,23 @@ bool SceneMutex::TryLockSharedUntil(Clock::time_point deadline)
 
 void SceneMutex::unlock_shared()
 {
+    // Only exclusive requests wait for readers to leave.
+    bool writersWait = false;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        const auto entry = m_readers.find(std::this_thread::get_id());
+        const auto entry = FindReader(std::this_thread::get_id());
         Q_ASSERT_X(entry != m_readers.end(), "SceneMutex::unlock_shared", "the thread holds no shared lock");
         if (entry == m_readers.end())
             return;
-        if (--entry->second == 0)
-            m_readers.erase(entry);
+        if (--entry->second == 0) {
+            *entry = m_readers.back();
+            m_readers.pop_back();
+        }
         --m_iReaderCount;
+        writersWait = m_iWaitingWriters > 0;
     }
-    m_released.notify_all();
+    if (writersWait)
+        m_released.notify_all();
 }
 
 void SceneMutex::PromiseHold()
@@ -163,8 +171,11 @@ bool SceneMutex::HoldsExclusively(std::thread::id thread) const
 
 int SceneMutex::SharedHolds(std::thread::id thread) const
 {
-    const auto entry = m_readers.find(thread);
-    return entry == m_readers.end() ? 0 : entry->second;
+    for (const auto& [reader, holds] : m_readers) {
+        if (reader == thread)
+            return holds;
+    }
+    return 0;
 }
 
 bool SceneMutex::IsFreeFor(std::thread::id thread) const
@@ -193,6 +204,16 @@ void SceneMutex::TakeExclusive(std::thread::id thread)
 
 void SceneMutex::AddReader(std::thread::id thread)
 {
-    ++m_readers[thread];
+    const auto entry = FindReader(thread);
+    if (entry == m_readers.end())
+        m_readers.emplace_back(thread, 1);
+    else
+        ++entry->second;
     ++m_iReaderCount;
+}
+
+std::vector<std::pair<std::thread::id, int>>::iterator SceneMutex::FindReader(std::thread::id thread)
+{
+    return std::find_if(m_readers.begin(), m_readers.end(),
+                        [thread](const std::pair<std::thread::id, int>& entry) { return entry.first == thread; });
 }

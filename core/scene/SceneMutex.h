@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // The scene's mutex. Recursive for the thread that holds it; any other thread waits until the last release.
 // Unlike std::recursive_mutex, the last release may come from another thread than the one that locked: a load
@@ -79,14 +80,16 @@ private:
     bool TryNestShared(std::thread::id thread);
     void TakeExclusive(std::thread::id thread);
     void AddReader(std::thread::id thread);
+    std::vector<std::pair<std::thread::id, int>>::iterator FindReader(std::thread::id thread);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     // No thread while the hold is promised to a worker that has not adopted it yet.
     std::thread::id m_holder;
     int m_iDepth = 0;
-    // Shared holds per thread, and their sum.
-    std::map<std::thread::id, int> m_readers;
+    // Shared holds per thread, and their sum. A list, since few threads read at once and a pick takes and ends
+    // its hold for every pointer move: the list keeps its room, where a map would allocate at every first hold.
+    std::vector<std::pair<std::thread::id, int>> m_readers;
     int m_iReaderCount = 0;
     // Exclusive requests waiting; new readers wait behind them.
     int m_iWaitingWriters = 0;

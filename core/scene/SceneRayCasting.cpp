@@ -101,7 +101,7 @@ float Scene::TraceTransmission(sRayHit& ray, float length, const RayBatch& batch
 
 glm::mat4 Scene::GetInverseViewProjection() const
 {
-    return glm::inverse(m_camera.GetViewProjectionMatrix());
+    return m_camera.GetInverseViewProjectionMatrix();
 }
 
 MeshNode* Scene::HitInstanceNode(const sRayHit& ray) const

@@ -352,6 +352,11 @@ const glm::mat4& Camera::GetViewProjectionMatrix() const
     return m_viewProjectionMatrix;
 }
 
+const glm::mat4& Camera::GetInverseViewProjectionMatrix() const
+{
+    return m_inverseViewProjectionMatrix;
+}
+
 glm::vec3 Camera::GetEye() const
 {
     return glm::vec3(m_worldMatrix[3]);

@@ -133,6 +133,8 @@ public:
     const glm::mat4& GetViewMatrix() const;
     const glm::mat4& GetProjectionMatrix() const;
     const glm::mat4& GetViewProjectionMatrix() const;
+    // Its inverse, kept with it: every pointer pick unprojects twice.
+    const glm::mat4& GetInverseViewProjectionMatrix() const;
     // The eye: the translation of the world matrix.
     glm::vec3 GetEye() const;
 
@@ -202,6 +204,7 @@ private:
     glm::mat4 m_viewMatrix{1.0f};
     glm::mat4 m_projectionMatrix{1.0f};
     glm::mat4 m_viewProjectionMatrix{1.0f};
+    glm::mat4 m_inverseViewProjectionMatrix{1.0f};
 
     EnumParameterImpl m_projection;           // 36
     Vec3ParameterImpl m_target;               // 31

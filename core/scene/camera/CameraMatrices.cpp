@@ -145,6 +145,7 @@ void Camera::FinishMatrices(bool notify)
 {
     m_viewMatrix = glm::inverse(m_worldMatrix);
     m_viewProjectionMatrix = m_projectionMatrix * m_viewMatrix;
+    m_inverseViewProjectionMatrix = glm::inverse(m_viewProjectionMatrix);
     if (m_pProjector)
         m_pProjector->Setup(this);
     if (notify)

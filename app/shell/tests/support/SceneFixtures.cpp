@@ -159,16 +159,45 @@ void WriteHouseScene(const QString& path)
     document->SaveScene(path, sSavingOptions{true, false, true});
 }
 
-void WriteCubeScene(const QString& path)
+namespace {
+
+// The cube scene's document: the cube, and the camera turned to the origin from its distance.
+std::unique_ptr<ICoreInstance> CreateCubeDocument()
 {
-    const std::unique_ptr<ICoreInstance> document = CreateDocument();
-    ASSERT_NE(document, nullptr);
+    std::unique_ptr<ICoreInstance> document = CreateDocument();
+    if (!document)
+        return nullptr;
     IScene& scene = *document->GetScene();
     // Clockwise seen from outside, the front of a one-sided material.
-    ASSERT_TRUE(AddCubeNode(scene, glm::vec3(0.0f), 1.0f, nullptr, true));
+    if (!AddCubeNode(scene, glm::vec3(0.0f), 1.0f, nullptr, true))
+        return nullptr;
     ICamera& camera = *scene.GetCamera();
     camera.GetTargetParameter()->SetValueNoUndo(glm::vec3(0.0f));
     camera.GetDistanceParameter()->SetValueNoUndo(CubeSceneCameraDistance);
+    return document;
+}
+
+} // namespace
+
+void WriteCubeScene(const QString& path)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateCubeDocument();
+    ASSERT_NE(document, nullptr);
+    document->SaveScene(path, sSavingOptions{true, false, true});
+}
+
+void WritePlainCubeScene(const QString& path)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateCubeDocument();
+    ASSERT_NE(document, nullptr);
+    IScene& scene = *document->GetScene();
+    ISceneProperties& properties = *scene.GetProperties();
+    properties.GetBackgroundModeParameter()->SetValueNoUndo(BackgroundPlain);
+    properties.GetBackgroundColorParameter()->SetValueNoUndo(ColorValue(CubeBackgroundColor));
+    properties.GetFloorEnabledParameter()->SetValueNoUndo(false);
+    ICamera& camera = *scene.GetCamera();
+    camera.GetYawParameter()->SetValueNoUndo(270.0f);
+    camera.GetSensitivityParameter()->SetValueNoUndo(100.0f);
     document->SaveScene(path, sSavingOptions{true, false, true});
 }
 

@@ -31,5 +31,10 @@ void WriteHouseScene(const QString& path);
 constexpr float CubeSceneCameraDistance = 8.0f;
 void WriteCubeScene(const QString& path);
 
+// The cube scene over the plain background CubeBackgroundColor without a floor, so that a picture of the window shows
+// where the view lies, with the camera's yaw at 270 and its sensitivity at 100 %.
+constexpr QRgb CubeBackgroundColor = qRgb(40, 80, 120);
+void WritePlainCubeScene(const QString& path);
+
 // The names of every node below the root of the scene file, parents before children; empty when it does not load.
 QStringList SceneNodeNames(const QString& path);

@@ -79,6 +79,25 @@ bool SendKeys(const XServer& server, const QString& windowId, const QStringList&
     return run.exitCode == 0 && !run.crashed;
 }
 
+bool MovePointer(const XServer& server, const QString& windowId, const QVector<QPoint>& points)
+{
+    QStringList arguments;
+    for (const QPoint& point : points) {
+        arguments << QStringLiteral("mousemove") << QStringLiteral("--sync") << QStringLiteral("--window") << windowId
+                  << QString::number(point.x()) << QString::number(point.y());
+    }
+    const sProgramRun run = server.RunTool(QStringLiteral("xdotool"), arguments);
+    return run.exitCode == 0 && !run.crashed;
+}
+
+bool SetMouseButton(const XServer& server, int button, bool down)
+{
+    const sProgramRun run =
+        server.RunTool(QStringLiteral("xdotool"),
+                       {down ? QStringLiteral("mousedown") : QStringLiteral("mouseup"), QString::number(button)});
+    return run.exitCode == 0 && !run.crashed;
+}
+
 QImage CaptureWindow(const XServer& server, const QString& windowId, const QString& path)
 {
     QFile::remove(path);

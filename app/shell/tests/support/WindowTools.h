@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QImage;
 class XServer;
@@ -23,5 +25,10 @@ QString WaitForWindowTitle(const XServer& server, const QString& windowId, const
 // "Delete", "alt+F4"). The focus comes first because no window manager gives one, Qt's shortcuts act only in the
 // active window, and xdotool sends a window without the focus synthetic events instead of XTEST's real ones.
 bool SendKeys(const XServer& server, const QString& windowId, const QStringList& keys);
+// Moves the pointer to each point of the window in turn (window coordinates) as a real mouse does, through XTest,
+// each move waited for until the server has the pointer there.
+bool MovePointer(const XServer& server, const QString& windowId, const QVector<QPoint>& points);
+// Presses (down) or releases a mouse button where the pointer is, through XTest: 1 is the left button.
+bool SetMouseButton(const XServer& server, int button, bool down);
 // Writes the window's picture as a PNG at path and reads it back; a null picture when the capture failed.
 QImage CaptureWindow(const XServer& server, const QString& windowId, const QString& path);

@@ -5,9 +5,13 @@
 #include "WindowProgramTest.h"
 #include "WindowTools.h"
 
+#include "ICamera.h"
+#include "ICameraProjector.h"
 #include "ICoreInstance.h"
 #include "INode.h"
+#include "IScalarParameter.h"
 #include "IScene.h"
+#include "IVec3Parameter.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -99,6 +106,65 @@ QStringList LoadedNodeNames(const QString& path)
     return names;
 }
 
+// The document of a scene file, loaded in this process; null when it does not load.
+std::unique_ptr<ICoreInstance> LoadDocument(const QString& path)
+{
+    std::unique_ptr<ICoreInstance> document = CreateDocument();
+    if (!document || !document->LoadScene(path, sLoadingOptions{true, true}))
+        return nullptr;
+    return document;
+}
+
+QPoint Rounded(const glm::vec2& point)
+{
+    return QPoint(qRound(point.x), qRound(point.y));
+}
+
+// A document camera seen in a viewport of the size, fitted into it as the view fits it: the camera's frame keeps its
+// aspect inside the viewport, the longer side shows more. Pixels are the viewport's logical pixels from its top left.
+class FittedView
+{
+public:
+    FittedView(ICamera& camera, const QSize& size) : m_camera(camera), m_size(float(size.width()), float(size.height()))
+    {
+        const float viewport = m_size.x / m_size.y;
+        const float frame = std::clamp(camera.GetAspectParameter()->GetValue(), 1e-4f, 1e4f);
+        m_fitScale = frame <= viewport ? glm::vec2(viewport / frame, 1.0f) : glm::vec2(1.0f, frame / viewport);
+    }
+
+    glm::vec2 Pixel(const glm::vec3& world) const
+    {
+        glm::vec2 ndc(0.0f);
+        EXPECT_TRUE(m_camera.GetProjector()->ProjectPoint(ndc, world, false));
+        ndc /= m_fitScale;
+        return glm::vec2((ndc.x + 1.0f) / 2.0f * m_size.x, (1.0f - ndc.y) / 2.0f * m_size.y);
+    }
+    // The world length that half a pixel spans at the point, across the view.
+    float ScreenScale(const glm::vec3& world) const
+    {
+        const glm::vec3 right = glm::normalize(glm::vec3(m_camera.GetNode()->GetWorldMatrix()[0]));
+        return 0.5f / glm::length(Pixel(world + right) - Pixel(world));
+    }
+    // The x of the point of the world's X axis nearest to the ray through the pixel.
+    float NearestAxisX(const QPoint& pixel) const
+    {
+        const glm::vec2 ndc =
+            glm::vec2(2.0f * float(pixel.x()) / m_size.x - 1.0f, 1.0f - 2.0f * float(pixel.y()) / m_size.y) *
+            m_fitScale;
+        glm::vec3 origin(0.0f);
+        glm::vec3 direction(0.0f);
+        m_camera.GetProjector()->GenerateRay(origin, direction, glm::vec2(ndc.x + 1.0f, 1.0f - ndc.y) / 2.0f, nullptr);
+        // The axis t (1, 0, 0) and the ray o + u d: t = (|d|^2 o.x - d.x (d . o)) / (|d|^2 - d.x^2).
+        const float squared = glm::dot(direction, direction);
+        return (squared * origin.x - direction.x * glm::dot(direction, origin)) / (squared - direction.x * direction.x);
+    }
+
+private:
+    ICamera& m_camera;
+    glm::vec2 m_size;
+    glm::vec2 m_fitScale{1.0f};
+};
+
 class MainViewProgramTest : public WindowProgramTest
 {
 protected:
@@ -156,6 +222,37 @@ protected:
     void ExpectTitle(const QString& windowId, const QString& title)
     {
         EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
+    }
+    // A left drag in the window from a point by a move, in equal steps.
+    void Drag(const QString& windowId, const QPoint& from, const QPoint& move, int steps)
+    {
+        EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
+        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
+        QVector<QPoint> points;
+        for (int step = 1; step <= steps; ++step)
+            points.append(from + move * step / steps);
+        EXPECT_TRUE(MovePointer(Server(), windowId, points));
+        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
+    }
+    void Click(const QString& windowId, const QPoint& at)
+    {
+        EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
+        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
+        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
+    }
+    // Ctrl+S, and the wait until the file in the work folder has been replaced by the saved one; its document then.
+    std::unique_ptr<ICoreInstance> Save(const QString& windowId, const QString& fileName)
+    {
+        FolderWatch watch(m_harness.Work());
+        EXPECT_TRUE(watch.IsValid());
+        Keys(windowId, {"ctrl+s"});
+        EXPECT_TRUE(
+            watch.WaitUntil([&](const std::vector<sFolderEvent>&) { return watch.Saw(fileName, FolderEventMovedTo); },
+                            XServer::TimeoutMs))
+            << ::testing::PrintToString(watch.Events()) << ProgramErrors();
+        std::unique_ptr<ICoreInstance> document = LoadDocument(m_harness.WorkPath(fileName));
+        EXPECT_NE(document, nullptr) << fileName.toStdString();
+        return document;
     }
     // Presses the key that closes, then answers the question whether to save the changes with the other key; with
     // a baseline name, the question's picture is compared first.
@@ -326,4 +423,109 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     ExpectTitle(window, UntitledTitle);
     EXPECT_EQ(Inode(path), inodeSaved);
     EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
+}
+
+namespace {
+
+// Reads the process's output into said until it holds the line, the process ends or the time is up; whether it came.
+bool WaitForLine(QProcess& process, QByteArray& said, const QByteArray& line)
+{
+    const QDeadlineTimer deadline(XServer::TimeoutMs);
+    while (!said.split('\n').contains(line) && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        said += process.readAllStandardOutput();
+    }
+    return said.split('\n').contains(line);
+}
+
+INode* SavedCube(ICoreInstance& document)
+{
+    return qobject_cast<INode*>(document.GetScene()->GetRootNode()->GetChild(0, SceneElementNode));
+}
+
+} // namespace
+
+// The mouse over the view of a real document: a left drag orbits; in mode 1 a click selects the cube, whose X arrow
+// then moves it as far as the pointer goes along the arrow, one undo step; and a model file dragged from another
+// program onto the tab bar opens in a tab of its own.
+TEST_F(MainViewProgramTest, OrbitsMovesAndUndoesWithTheMouseAndOpensAModelDroppedOnTheTabBar)
+{
+    const QString path = m_harness.WorkPath("cube.mivoScene");
+    WritePlainCubeScene(path);
+    StartMivo({"cube.mivoScene"});
+    const QString window = FindProgramWindow("Mivo$");
+    ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
+    const QString cubeTitle = QStringLiteral("cube \u2014 Mivo");
+    ExpectTitle(window, cubeTitle);
+    // The view: the background, darkened to half in the letterbox bars outside the camera's frame.
+    const QImage loaded = CaptureShowing(window, CubeBackgroundColor, "cube-loaded");
+    const QRgb barColor =
+        qRgb(qRed(CubeBackgroundColor) / 2, qGreen(CubeBackgroundColor) / 2, qBlue(CubeBackgroundColor) / 2);
+    const QRect viewport =
+        ColorBox(loaded, CubeBackgroundColor, loaded.rect()) | ColorBox(loaded, barColor, loaded.rect());
+    ASSERT_FALSE(viewport.isEmpty()) << "no background colour in the capture";
+
+    // A left drag of 100 pixels right in ten steps, left of the cube: the camera turns by -0.5 degree a pixel.
+    Drag(window, viewport.topLeft() + QPoint(20, viewport.height() / 2), QPoint(100, 0), 10);
+    Server().RunTool("xdotool", {"mousemove", "1599", "899"});
+    Screenshot(window, "orbited");
+    std::unique_ptr<ICoreInstance> saved = Save(window, "cube.mivoScene");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_NEAR(saved->GetScene()->GetCamera()->GetYawParameter()->GetValue(), 220.0f, 1e-3f);
+
+    // Translation, a click on the cube selects it and shows the move gizmo at its centre; the pointer hovers the X
+    // arrow 120 s out (60 pixels when the arrow lies across the view) and drags it 50 pixels further along the arrow.
+    Keys(window, {"ctrl+2"});
+    const FittedView view(*saved->GetScene()->GetCamera(), viewport.size());
+    const glm::vec2 centre = view.Pixel(glm::vec3(0.0f));
+    Click(window, viewport.topLeft() + Rounded(centre));
+    const QPoint hover = Rounded(view.Pixel(glm::vec3(120.0f * view.ScreenScale(glm::vec3(0.0f)), 0.0f, 0.0f)));
+    const glm::vec2 along = glm::normalize(glm::vec2(float(hover.x()), float(hover.y())) - centre);
+    const QPoint end = Rounded(glm::vec2(float(hover.x()), float(hover.y())) + 50.0f * along);
+    Drag(window, viewport.topLeft() + hover, end - hover, 5);
+    ExpectTitle(window, QStringLiteral("cube* \u2014 Mivo"));
+    saved = Save(window, "cube.mivoScene");
+    ASSERT_NE(saved, nullptr);
+    const FittedView savedView(*saved->GetScene()->GetCamera(), viewport.size());
+    const float predicted = savedView.NearestAxisX(end) - savedView.NearestAxisX(hover);
+    const glm::vec3 moved = SavedCube(*saved)->GetPositionParameter()->GetValue();
+    EXPECT_NEAR(moved.x, predicted, 0.02f * std::abs(predicted)) << "hover " << hover.x() << ", " << hover.y();
+    EXPECT_GT(predicted, 0.0f);
+    EXPECT_EQ(moved.y, 0.0f);
+    EXPECT_EQ(moved.z, 0.0f);
+
+    // The save cleared the undo history, so a second drag along the arrow is the one Ctrl+Z takes back: the cube is
+    // exactly where the first drag left it, and the document is as saved.
+    const glm::vec3 gizmo(moved.x, 0.0f, 0.0f);
+    const glm::vec2 movedCentre = savedView.Pixel(gizmo);
+    const glm::vec2 movedHover = savedView.Pixel(gizmo + glm::vec3(120.0f * savedView.ScreenScale(gizmo), 0.0f, 0.0f));
+    const QPoint secondHover = Rounded(movedHover);
+    Drag(window, viewport.topLeft() + secondHover, Rounded(50.0f * glm::normalize(movedHover - movedCentre)), 5);
+    ExpectTitle(window, QStringLiteral("cube* \u2014 Mivo"));
+    Keys(window, {"ctrl+z"});
+    ExpectTitle(window, cubeTitle);
+    saved = Save(window, "cube.mivoScene");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(SavedCube(*saved)->GetPositionParameter()->GetValue(), moved);
+
+    // Another program drags a model file onto the tab bar, the row above the view: it opens in a second tab.
+    const QString model = m_harness.WorkPath("second.mivoScene");
+    WriteScene(model, "Group", "Mesh");
+    QProcess source;
+    m_harness.Start(source, ProgramHarness::ProgramPath("MivoDragSourceProbe"), {model, "1440", "820"}, Environment());
+    const QString sourceWindow = FindWindow(Server(), "^Drag source$", source.processId());
+    ASSERT_FALSE(sourceWindow.isEmpty()) << source.readAllStandardError().toStdString();
+    EXPECT_TRUE(MovePointer(Server(), sourceWindow, {QPoint(60, 30)}));
+    EXPECT_TRUE(SetMouseButton(Server(), 1, true));
+    const QPoint tabBar = viewport.topLeft() + QPoint(viewport.width() / 2, -TabHeaderHeight / 2);
+    EXPECT_TRUE(MovePointer(Server(), window, {tabBar + QPoint(-20, 0), tabBar + QPoint(-10, 0), tabBar}));
+    // Released once the tab bar has taken the drag, as the source learns it.
+    QByteArray said;
+    EXPECT_TRUE(WaitForLine(source, said, "accepted")) << said.toStdString() << ProgramErrors();
+    EXPECT_TRUE(SetMouseButton(Server(), 1, false));
+    EXPECT_TRUE(WaitForLine(source, said, "dropped")) << said.toStdString() << ProgramErrors();
+    ExpectTitle(window, QStringLiteral("second \u2014 Mivo"));
+    EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
+    source.kill();
+    source.waitForFinished();
 }
