@@ -1,6 +1,7 @@
 #include "scene/GroundShadowState.h"
 
 #include "geometry/SobolSampler.h"
+#include "scene/CancellableHold.h"
 #include "scene/RayBatch.h"
 #include "scene/Scene.h"
 #include "scene/parameters/ScalarParameterImpl.h"
@@ -29,57 +30,8 @@ constexpr float TwoPi = 6.2831855f;
 // Rays start just below the ground, so that geometry lying on it still shadows.
 constexpr float OriginDepth = -0.001f;
 constexpr float MarginFactor = 1.03125f;
-constexpr auto HoldTry = std::chrono::milliseconds(10);
 
 const char* const FailureText = "Unable to compute the ground shadow: %1";
-
-// A hold of the scene mutex for the shadow task, asked for in short tries that each test the cancel flag
-// first, so that a waiting task never delays an edit by more than one try. Without take the caller holds the
-// mutex already and nothing is asked for.
-class CancellableHold
-{
-public:
-    enum eMode
-    {
-        Shared,
-        Exclusive,
-    };
-
-    CancellableHold(SceneMutex& mutex, eMode mode, const std::atomic<bool>& cancel, bool take)
-        : m_mutex(mutex), m_eMode(mode)
-    {
-        if (!take) {
-            m_bHeld = true;
-            return;
-        }
-        while (!m_bTaken && !cancel.load()) {
-            m_bTaken = mode == Shared ? mutex.try_lock_shared_for(HoldTry) : mutex.try_lock_for(HoldTry);
-        }
-        m_bHeld = m_bTaken;
-    }
-    ~CancellableHold() { Release(); }
-    CancellableHold(const CancellableHold&) = delete;
-    CancellableHold& operator=(const CancellableHold&) = delete;
-
-    bool IsHeld() const { return m_bHeld; }
-    void Release()
-    {
-        if (m_bTaken) {
-            if (m_eMode == Shared)
-                m_mutex.unlock_shared();
-            else
-                m_mutex.unlock();
-        }
-        m_bTaken = false;
-        m_bHeld = false;
-    }
-
-private:
-    SceneMutex& m_mutex;
-    eMode m_eMode;
-    bool m_bTaken = false;
-    bool m_bHeld = false;
-};
 
 // The 3 x 3 blur of the traced values (1/16 at the corners, 1/8 at the edges, 1/4 in the centre), the edge
 // cells standing in for their missing neighbours. False when cancel was raised before a row.
