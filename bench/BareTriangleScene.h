@@ -4,11 +4,15 @@
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
 
+#include <benchmark/benchmark.h>
+
 #include <embree3/rtcore.h>
 
 #include <glm/glm.hpp>
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 // The bare Embree side of the ray-casting comparisons: the triangles in world space as one geometry of one scene,
@@ -31,6 +35,46 @@ inline RTCScene MakeBareTriangleScene(RTCDevice device, std::vector<glm::vec3>& 
     rtcReleaseGeometry(geometry);
     rtcCommitScene(scene);
     return scene;
+}
+
+// 1 when the ray from origin along direction passes from 0.00001 length to length without meeting a triangle of the
+// bare scene, else 0: what the scene's transmission gives for opaque geometry.
+inline float BareTransmission(RTCScene scene, RTCIntersectContext& context, const glm::vec3& origin,
+                              const glm::vec3& direction, float length)
+{
+    RTCRay ray;
+    ray.org_x = origin.x;
+    ray.org_y = origin.y;
+    ray.org_z = origin.z;
+    ray.dir_x = direction.x;
+    ray.dir_y = direction.y;
+    ray.dir_z = direction.z;
+    ray.tnear = length * 0.00001f;
+    ray.tfar = length;
+    ray.time = 0.0f;
+    ray.mask = ~0u;
+    ray.id = 0;
+    ray.flags = 0;
+    rtcOccluded1(scene, &context, &ray);
+    // An occluded ray comes back with tfar at minus infinity.
+    return ray.tfar >= 0.0f ? 1.0f : 0.0f;
+}
+
+// Runs rows(nextRow, sink) on workerCount threads of their own, which share the row counter, and returns when all
+// are done; each worker's sink keeps what it sums for nothing alive.
+template <typename Rows>
+void RunBareWorkers(int workerCount, Rows rows)
+{
+    std::atomic<int> nextRow{0};
+    std::vector<float> sinks(size_t(workerCount), 0.0f);
+    std::vector<std::future<void>> workers;
+    for (int index = 0; index < workerCount; ++index) {
+        workers.push_back(std::async(std::launch::async,
+                                     [&rows, &nextRow, &sinks, index] { rows(nextRow, sinks[size_t(index)]); }));
+    }
+    for (std::future<void>& worker : workers)
+        worker.get();
+    benchmark::DoNotOptimize(sinks.data());
 }
 
 // A visible mesh node under the scene's root at the pose, with one geometry of the triangles; its ray casting is

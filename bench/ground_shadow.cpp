@@ -40,7 +40,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -172,26 +171,14 @@ void BareRows(eWork work, std::atomic<int>& nextRow, std::vector<float>& values,
                     const glm::vec2 jitter = sampler.Next2D();
                     const float angle = TwoPi * u.x;
                     const float radius = std::sqrt(1.0f - u.y);
-                    RTCRay ray;
-                    ray.org_x = scenes.box.min.x + (float(column) + jitter.x) * cellWidth;
-                    ray.org_y = scenes.box.min.y + (float(row) + jitter.y) * cellHeight;
-                    ray.org_z = -0.001f * length;
-                    ray.dir_x = std::cos(angle) * radius;
-                    ray.dir_y = std::sin(angle) * radius;
-                    ray.dir_z = std::sqrt(u.y);
+                    const glm::vec3 origin(scenes.box.min.x + (float(column) + jitter.x) * cellWidth,
+                                           scenes.box.min.y + (float(row) + jitter.y) * cellHeight, -0.001f * length);
+                    const glm::vec3 direction(std::cos(angle) * radius, std::sin(angle) * radius, std::sqrt(u.y));
                     if (work == eWork::SampleOnly) {
-                        directions += ray.dir_x + ray.dir_y + ray.dir_z + ray.org_x + ray.org_y;
+                        directions += direction.x + direction.y + direction.z + origin.x + origin.y;
                         continue;
                     }
-                    ray.tnear = length * 0.00001f;
-                    ray.tfar = length;
-                    ray.time = 0.0f;
-                    ray.mask = ~0u;
-                    ray.id = 0;
-                    ray.flags = 0;
-                    rtcOccluded1(scenes.bare, &context, &ray);
-                    // An occluded ray comes back with tfar at minus infinity.
-                    sum += ray.tfar >= 0.0f ? 1.0f : 0.0f;
+                    sum += BareTransmission(scenes.bare, context, origin, direction, length);
                 }
                 value = sum * 0.00390625f;
             }
@@ -203,17 +190,8 @@ void BareRows(eWork work, std::atomic<int>& nextRow, std::vector<float>& values,
 
 void BareTraceAll(eWork work, std::vector<float>& values)
 {
-    std::atomic<int> nextRow{0};
-    const int workerCount = WorkerCount();
-    std::vector<float> sinks(size_t(workerCount), 0.0f);
-    std::vector<std::future<void>> workers;
-    for (int index = 0; index < workerCount; ++index) {
-        workers.push_back(std::async(std::launch::async, BareRows, work, std::ref(nextRow), std::ref(values),
-                                     std::ref(sinks[size_t(index)])));
-    }
-    for (std::future<void>& worker : workers)
-        worker.get();
-    benchmark::DoNotOptimize(sinks.data());
+    RunBareWorkers(WorkerCount(),
+                   [work, &values](std::atomic<int>& nextRow, float& sink) { BareRows(work, nextRow, values, sink); });
 }
 
 void Blur(const std::vector<float>& values, std::vector<float>& blurred)
