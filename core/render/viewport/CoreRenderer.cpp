@@ -194,6 +194,12 @@ sCameraBlock CoreRenderer::GetCameraBlock() const
     return m_camera;
 }
 
+glm::vec2 CoreRenderer::GetFitScale() const
+{
+    std::lock_guard<std::mutex> lock(m_cameraMutex);
+    return m_camera.fitScale;
+}
+
 void CoreRenderer::UpdateCamera()
 {
     if (!m_pScene)

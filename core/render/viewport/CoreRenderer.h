@@ -144,6 +144,8 @@ public:
     RenderContext* GetRenderContext() const { return m_pRenderContext.get(); }
     QOpenGLContext* GetGLContext() const { return m_pGLContext; }
     sCameraBlock GetCameraBlock() const;
+    // The camera block's fit scale alone, for the many unprojections of picking.
+    glm::vec2 GetFitScale() const;
     const RenderTarget& GetRenderTarget(eRenderTarget role) const { return m_targets[size_t(role)]; }
     const QTimer& GetTimer() const { return m_timer; }
     // The largest side of an off-screen picture whatever the GL limits.

@@ -246,7 +246,8 @@ sViewportPick ViewportInteraction::PickAtPoint(int x, int y) const
         pick.node = ray.hitMeshNode;
         pick.geometry = ray.hitGeometry;
         pick.point = origin + direction * traced.tfar;
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(ray.hitMeshNode->GetWorldMatrix())));
+        // The node keeps its inverse: the normal matrix needs no inversion per pick.
+        const glm::mat3 normalMatrix = glm::transpose(glm::mat3(ray.hitMeshNode->GetInverseWorldMatrix()));
         const glm::vec3 face = normalMatrix * glm::vec3(hit.Ng_x, hit.Ng_y, hit.Ng_z);
         pick.faceNormal = glm::length(face) > 0.0f ? glm::normalize(face) : face;
         pick.shadingNormal = ray.hitGeometry->GetInterpolatedNormal(int(hit.primID), hit.u, hit.v);
@@ -355,5 +356,5 @@ sPointerSegment ViewportInteraction::PointerSegment(const QPoint& position) cons
 glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
 {
     return ScreenToCameraNdc(glm::vec2(float(position.x()), float(position.y())), ViewportSize(),
-                             m_pRenderer->GetCameraBlock().fitScale);
+                             m_pRenderer->GetFitScale());
 }
