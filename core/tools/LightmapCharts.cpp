@@ -17,11 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 constexpr size_t RecordCancelStride = 65536;
 constexpr uint64_t GrowthCancelStride = 1024;
 constexpr uint64_t ProgressStride = 8192;

@@ -142,7 +142,7 @@ TEST(AtlasPacking, ScaleSearchEdges)
     std::vector<sChart> many = MakeCharts(std::vector<glm::vec2>(100, glm::vec2(1.0f)));
     EXPECT_EQ(FindAtlasScale(many, 8, 8, 1), 0.0f);
 
-    const std::atomic<bool> cancel{true};
+    std::atomic<bool> cancel{true};
     sBakeOptions options;
     options.cancel = &cancel;
     std::vector<sChart> one = MakeCharts({glm::vec2(1.0f)});

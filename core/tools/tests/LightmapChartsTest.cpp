@@ -253,7 +253,7 @@ TEST(LightmapCharts, ChartBuildingCountsReportsAndStopsOnCancel)
     ASSERT_EQ(charts.size(), 1u);
     EXPECT_EQ(charts[0].owner, 3u);
 
-    const std::atomic<bool> cancel{true};
+    std::atomic<bool> cancel{true};
     options.cancel = &cancel;
     charts.clear();
     EXPECT_TRUE(BuildCharts(charts, grid, grid.indices, glm::mat4(1.0f), 3, options, counters));
