@@ -12,6 +12,7 @@
 // 1.5 times its time. Both scales and fill ratios (chart area x scale^2 / side^2) are printed, with the chart
 // stages' times.
 
+#include "LightmapBoxScene.h"
 #include "RatioReporter.h"
 
 #include "tools/AtlasPacking.h"
@@ -38,66 +39,9 @@
 
 namespace {
 
-constexpr int BoxGridSide = 16;
-constexpr int BoxSubdivisions = 8; // quads along each side of a face: 6 x 8 x 8 x 2 = 768 triangles a box
 constexpr int AtlasSide = 2048;
 constexpr int Margin = 1;
 constexpr int ChartCount = 20000;
-
-struct sPlacedGeometry
-{
-    sGeometryData data;
-    glm::mat4 world{1.0f};
-};
-
-// A box of 1 x 1 x 2 standing on z = 0, each face a grid of its own flat-shaded vertices.
-sGeometryData MakeSubdividedBox()
-{
-    sGeometryData box;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (const float sign : {-1.0f, 1.0f}) {
-            glm::vec3 normal(0.0f);
-            normal[axis] = sign;
-            glm::vec3 u(0.0f);
-            u[(axis + 1) % 3] = 1.0f;
-            const glm::vec3 v = glm::cross(normal, u);
-            const uint32_t base = uint32_t(box.vertices.size());
-            for (int j = 0; j <= BoxSubdivisions; ++j) {
-                for (int i = 0; i <= BoxSubdivisions; ++i) {
-                    const float s = 2.0f * float(i) / BoxSubdivisions - 1.0f;
-                    const float t = 2.0f * float(j) / BoxSubdivisions - 1.0f;
-                    const glm::vec3 unit = 0.5f * (normal + s * u + t * v);
-                    box.vertices.push_back({glm::vec3(unit.x, unit.y, 2.0f * unit.z + 1.0f), normal});
-                }
-            }
-            const auto at = [base](int i, int j) { return base + uint32_t(j * (BoxSubdivisions + 1) + i); };
-            for (int j = 0; j < BoxSubdivisions; ++j) {
-                for (int i = 0; i < BoxSubdivisions; ++i) {
-                    for (const uint32_t index :
-                         {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
-                        box.indices.push_back(index);
-                }
-            }
-        }
-    }
-    return box;
-}
-
-const std::vector<sPlacedGeometry>& BoxScene()
-{
-    static const std::vector<sPlacedGeometry> scene = [] {
-        std::vector<sPlacedGeometry> geometries;
-        const sGeometryData box = MakeSubdividedBox();
-        for (int y = 0; y < BoxGridSide; ++y) {
-            for (int x = 0; x < BoxGridSide; ++x) {
-                const glm::vec3 place(3.0f * float(x), 3.0f * float(y), 0.0f);
-                geometries.push_back({box, glm::translate(glm::mat4(1.0f), place)});
-            }
-        }
-        return geometries;
-    }();
-    return scene;
-}
 
 const std::vector<sPlacedGeometry>& QuadGridScene()
 {

@@ -1,5 +1,7 @@
 #include "tools/LightmapTexels.h"
 
+#include "tools/AtlasRebuild.h"
+
 #include "geometry/BoundingBox.h"
 
 #include <algorithm>
@@ -92,6 +94,33 @@ bool RasterizeChart(sTexelGrid& grid, const sChart& chart, const sBakeOptions& o
         return false;
     Rasterize(grid, chart.triangles, chart);
     Rasterize(grid, chart.border, chart);
+    return true;
+}
+
+bool RebuildAndRasterize(std::vector<sChart>& charts, std::vector<sGeometryData>& after,
+                         const std::vector<sGeometryData>& before, float scale, sTexelGrid& grid,
+                         const sBakeOptions& options)
+{
+    GroupChartsByOwner(charts);
+    bool cancelled = false;
+    const auto rasterize = [&grid, &options, &cancelled](const sChart& chart) {
+        cancelled = cancelled || !RasterizeChart(grid, chart, options);
+    };
+    size_t first = 0;
+    while (first < charts.size()) {
+        if (options.IsCancelled())
+            return false;
+        const uint32_t owner = charts[first].owner;
+        size_t end = first + 1;
+        while (end < charts.size() && charts[end].owner == owner)
+            ++end;
+        if (owner < after.size() && owner < before.size())
+            RebuildInAtlas(after[owner], before[owner], charts.data() + first, end - first, grid.width, scale,
+                           rasterize);
+        if (cancelled)
+            return false;
+        first = end;
+    }
     return true;
 }
 

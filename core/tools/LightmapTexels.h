@@ -54,6 +54,14 @@ void Rasterize(sTexelGrid& grid, const std::vector<sChartTriangle>& triangles, c
 // Rasterises the chart's triangles, then its border. False, writing nothing, when options' cancel is raised.
 bool RasterizeChart(sTexelGrid& grid, const sChart& chart, const sBakeOptions& options = {});
 
+// The atlas's last step for all geometries: groups the charts by owner, rebuilds after[owner] from before[owner] and
+// that owner's charts in an atlas of the grid's width (see RebuildInAtlas), and rasterises each chart as it is
+// placed. Charts of an owner without buffers are left out. False when options' cancel is raised (tested between
+// geometries and per chart); what was done so far stays.
+bool RebuildAndRasterize(std::vector<sChart>& charts, std::vector<sGeometryData>& after,
+                         const std::vector<sGeometryData>& before, float scale, sTexelGrid& grid,
+                         const sBakeOptions& options = {});
+
 // How far the occlusion rays reach from a box of the scene's visible content: a fifth of the box's diagonal in x and
 // y (z does not count), at least 1; the box from -10 to 10 on each axis stands in for an empty one. Rays start
 // offset off the surface, 0.001 of their length.

@@ -1,7 +1,6 @@
 #include "ChartFixtures.h"
 
 #include "tools/AtlasPacking.h"
-#include "tools/AtlasRebuild.h"
 #include "tools/LightmapRender.h"
 
 #include "MeshTestScene.h"
@@ -88,18 +87,8 @@ public:
         }
         const float scale = FindAtlasScale(charts, side, side, 1);
         EXPECT_GT(scale, 0.0f);
-        GroupChartsByOwner(charts);
         sTexelGrid grid(side, side);
-        size_t first = 0;
-        while (first < charts.size()) {
-            size_t end = first;
-            while (end < charts.size() && charts[end].owner == charts[first].owner)
-                ++end;
-            const uint32_t owner = charts[first].owner;
-            RebuildInAtlas(welded[owner], m_geometries[owner], charts.data() + first, end - first, side, scale,
-                           [&grid](const sChart& chart) { RasterizeChart(grid, chart); });
-            first = end;
-        }
+        EXPECT_TRUE(RebuildAndRasterize(charts, welded, m_geometries, scale, grid));
         return grid;
     }
 
