@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 build_dir=build-tsan
 programs=(CoreSceneTests CoreCameraTests CoreSnapshotsTests CoreCalloutsTests CoreAnnotationsTests CoreMeshEditsTests
-  CoreAppTests CoreMaterialsTests CoreTexturesTests CoreViewportGlTests)
+  CoreAppTests CoreMaterialsTests CoreTexturesTests CoreViewportGlTests CoreToolsTests)
 # Files the programs read beside themselves, which the full build makes: the library's environment picture, its
 # metal tables and materials.
 data=(LibraryEnvironments LibraryMetals LibraryMaterials)

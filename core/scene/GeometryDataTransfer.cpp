@@ -3,6 +3,19 @@
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 
+#include <cstring>
+
+namespace {
+
+// Bit for bit, so that a NaN written is still what was written.
+template <typename Item>
+bool SameBytes(const std::vector<Item>& a, const std::vector<Item>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Item)) == 0);
+}
+
+} // namespace
+
 void CopyGeometryData(sGeometryData& data, const Geometry* geometry, bool withUvSet3)
 {
     data.vertices = geometry->Vertices();
@@ -25,4 +38,17 @@ void ApplyGeometryData(const sGeometryData& data, Geometry* geometry)
     geometry->SetSkin(data.skin, data.bindMatrix, data.skeleton);
     if (MeshNode* owner = geometry->GetOwner())
         owner->RebuildRayTracingInstance();
+}
+
+bool GeometryHoldsData(const Geometry* geometry, const sGeometryData& data)
+{
+    for (int set = 0; set < 4; ++set) {
+        if (!SameBytes(geometry->UvSet(set), data.uvSets[size_t(set)]))
+            return false;
+    }
+    const std::weak_ptr<ISkeleton>& skeleton = geometry->GetSkeletonHandle();
+    return SameBytes(geometry->Indices(), data.indices) && SameBytes(geometry->Vertices(), data.vertices) &&
+           SameBytes(geometry->Skin(), data.skin) &&
+           std::memcmp(&geometry->BindMatrix(), &data.bindMatrix, sizeof(glm::mat4)) == 0 &&
+           !skeleton.owner_before(data.skeleton) && !data.skeleton.owner_before(skeleton);
 }

@@ -11,3 +11,6 @@ void CopyGeometryData(sGeometryData& data, const Geometry* geometry, bool withUv
 // they are given, then rebuilds the ray-casting instance of the geometry's mesh node. The caller holds the
 // scene locked for a geometry change.
 void ApplyGeometryData(const sGeometryData& data, Geometry* geometry);
+// The geometry holds data bit for bit: indices, vertices, the four UV sets, skin, bind matrix and the same skeleton
+// (or none on both sides). What a tool wrote is told from a later change so.
+bool GeometryHoldsData(const Geometry* geometry, const sGeometryData& data);

@@ -2,11 +2,13 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
+#include "scene/SceneToolLink.h"
 #include "scene/meshedits/MergeMeshesCommand.h"
 #include "scene/meshedits/MeshRegrouping.h"
 #include "scene/meshedits/MoveMeshesCommand.h"
 
 #include "IApplicationContext.h"
+#include "ICoreRenderer.h"
 #include "IEditNormals.h"
 #include "IGeometry.h"
 #include "ILightmap.h"
@@ -105,6 +107,8 @@ Scene::Scene(IApplicationContext* applicationContext, ICoreInstance* coreInstanc
 
 Scene::~Scene()
 {
+    // First: a tool's task may read the tree, and no tool may reach this scene once it goes.
+    DetachTools();
     m_skinningTimer.stop();
     // The shadow's task reads the tree and emits through this object: it must be over before either goes.
     m_groundShadow.Stop();
@@ -557,6 +561,19 @@ Node& Scene::GetRoot()
 IApplicationContext* Scene::GetApplicationContext() const
 {
     return m_pApplicationContext;
+}
+
+void Scene::SetShowWireframe(bool show)
+{
+    if (m_bShowWireframe.exchange(show) == show)
+        return;
+    if (ICoreRenderer* renderer = m_pRenderer.load())
+        renderer->Invalidate();
+}
+
+bool Scene::IsWireframeShown() const
+{
+    return m_bShowWireframe.load();
 }
 
 ICoreInstance* Scene::DummyParameterOwner::GetCoreInstance()

@@ -38,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 class Geometry;
 class IApplicationContext;
@@ -48,6 +49,7 @@ class ISkeleton;
 class MeshNode;
 class RayBatch;
 class RenderContext;
+class SceneToolLink;
 
 // What a scene state map holds and what Scene::SetSceneState applies of it. A snapshot's flags word uses the
 // same bits, with SceneStateVisible and SceneStateLightmap for its own use.
@@ -228,11 +230,17 @@ public:
     IApplicationContext* GetApplicationContext() const;
 
     // Document life.
-    // Empties the document before a load: selection and undo history first (they point into the tree), then
-    // the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists, the lightmap, the
-    // metadata of the scene and of the root, a new empty ray scene and the document defaults. Cancels a shadow
-    // computation and holds the mutex throughout (nesting into the calling thread's exclusive hold).
+    // Empties the document before a load: the open tools detached, then selection and undo history (they point
+    // into the tree), then the tree (its nodes deleted), the camera (reset, its node's tracks dropped), the lists,
+    // the lightmap, the metadata of the scene and of the root, a new empty ray scene and the document defaults.
+    // Cancels a shadow computation and holds the mutex throughout (nesting into the calling thread's exclusive
+    // hold).
     void Clear();
+    // The open tools (core/tools): each registers when made and unregisters when destroyed, on the document's
+    // thread. Clear and the destructor detach them first, with the list locked by its own mutex, so that a load's
+    // worker may detach while the document's thread makes or destroys a tool. A detached tool never unregisters.
+    void RegisterTool(SceneToolLink* tool);
+    void UnregisterTool(SceneToolLink* tool);
     // After a load or import: with adjust, the camera frames the root's box (unless keepCamera) and the
     // environment size becomes max(100, 5 x the diagonal of the root's box); then the tree's ray casting is
     // built.
@@ -248,6 +256,10 @@ public:
     QImage RenderPreviewImage();
     // The document's renderer, handed over by the core instance when it makes it; never made here.
     void SetRenderer(ICoreRenderer* renderer);
+    // The viewport draws the edges of the selected geometries while a tool shows its work on them (polygon
+    // reduction), besides the renderer's own wireframe flag. Any thread; off at construction.
+    void SetShowWireframe(bool show);
+    bool IsWireframeShown() const;
     // The preview size for an aspect (width over height), at least 1 x 1 for any input.
     static QSize PreviewImageSize(float aspect);
     // One SceneStateCommand from GetSceneState(1) to the state, applying the eSceneStateFlag parts of flags;
@@ -422,6 +434,8 @@ private:
     void EditAnimationKeyframes(const QString& text, void (Node::*edit)(IAnimation*, float));
     // The displayed lightmap again from the baked one at the shadow level (see DarkenByShadowLevel).
     void UpdateDisplayedLightmap();
+    // Detaches every open tool and empties the list; see RegisterTool.
+    void DetachTools();
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);
 
     IApplicationContext* m_pApplicationContext;
@@ -480,6 +494,9 @@ private:
     Camera m_camera;
     Node m_root;
     std::set<ISceneElement*> m_selection;
+    // Guarded by their own mutex: a load's worker detaches them while the document's thread may make or end one.
+    std::mutex m_toolsMutex;
+    std::vector<SceneToolLink*> m_tools;
     // After the tree and the shadow level its task reads; the destructor stops its task first.
     GroundShadowState m_groundShadow;
     std::shared_ptr<IImage> m_pBakedLightmap;
@@ -489,6 +506,7 @@ private:
     // Playing (26) for other threads' AdvanceAnimation, and whether a step is queued for the scene's thread.
     std::atomic<bool> m_bPlaying{false};
     std::atomic<bool> m_bAdvanceQueued{false};
+    std::atomic<bool> m_bShowWireframe{false};
     sKeyframeClipboard m_keyframeClipboard;
     // Last, so that it is destroyed first: its commands point into the tree and the parameters.
     QUndoStack m_undoStack;

@@ -3,6 +3,7 @@
 #include "materials/MaterialRenderState.h"
 #include "materials/textures/TextureImpl.h"
 #include "scene/SceneStateCommand.h"
+#include "scene/SceneToolLink.h"
 
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
@@ -37,8 +38,33 @@ void SetDefaultTextureValues(TextureImpl& texture, const QString& fileName)
 
 } // namespace
 
+void Scene::RegisterTool(SceneToolLink* tool)
+{
+    std::lock_guard<std::mutex> lock(m_toolsMutex);
+    m_tools.push_back(tool);
+}
+
+void Scene::UnregisterTool(SceneToolLink* tool)
+{
+    std::lock_guard<std::mutex> lock(m_toolsMutex);
+    m_tools.erase(std::remove(m_tools.begin(), m_tools.end(), tool), m_tools.end());
+}
+
+void Scene::DetachTools()
+{
+    // Under the list's mutex throughout: a tool being destroyed on the document's thread meanwhile waits in
+    // UnregisterTool until its link has been detached, and only then goes.
+    std::lock_guard<std::mutex> lock(m_toolsMutex);
+    for (SceneToolLink* tool : m_tools)
+        tool->DetachFromScene();
+    m_tools.clear();
+}
+
 void Scene::Clear()
 {
+    // Before the shadow's cancel and the hold: a tool's task may wait for a hold, and no tool may write into the
+    // tree once it goes.
+    DetachTools();
     // A running shadow computation lets go at once; no reader may see the tree while it goes.
     m_groundShadow.Cancel();
     std::lock_guard<SceneMutex> hold(m_mutex);

@@ -1,5 +1,6 @@
 #include "render/viewport/ViewportInteraction.h"
 
+#include "render/RenderContext.h"
 #include "render/viewport/CoreRenderer.h"
 #include "render/viewport/GizmoMath.h"
 #include "scene/Geometry.h"
@@ -9,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneMutex.h"
 #include "scene/TransformCommands.h"
+#include "scene/callouts/MoveCalloutAnchorPointCommand.h"
 #include "scene/camera/Camera.h"
 
 #include "CatchExceptions.h"
@@ -16,6 +18,7 @@
 #include "IVec3Parameter.h"
 #include "Loggers.h"
 
+#include <QOpenGLExtraFunctions>
 #include <QThread>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -59,6 +62,7 @@ void ViewportInteraction::Guarded(Call&& call)
         CatchExceptions(
             [this] {
                 PushPendingTransformation();
+                PushPendingManipulation();
                 EndGesture();
             },
             [](const QString& again) { LogError() << again; });
@@ -110,7 +114,9 @@ void ViewportInteraction::Press(const QPoint& position, Qt::MouseButton button, 
     } else if (button == Qt::LeftButton) {
         const glm::vec2 ndc = ViewportNdc(position);
         const int mode = m_gizmoMode.load();
-        if (m_hoveredHandle != NoHandle) {
+        if (PressManipulator()) {
+            // The single element's handles lie over the gizmo.
+        } else if (m_hoveredHandle != NoHandle) {
             m_state = InteractionGizmoDrag;
             m_gizmoStartMatrix = m_gizmoMatrix;
             m_startHandlePoint = m_handlePoint;
@@ -154,7 +160,10 @@ void ViewportInteraction::Move(const QPoint& position)
     case InteractionCalloutPlacement:
         m_pRenderer->RequestFrame();
         break;
+    case InteractionNotePlacement:
+        break;
     default:
+        DragManipulator(position);
         break;
     }
 }
@@ -184,6 +193,14 @@ void ViewportInteraction::Release(const QPoint& position, Qt::MouseButton button
         }
         case InteractionNotePlacement:
             scene->CreateNote(m_press.x(), m_press.y(), m_pRenderer->GetViewportSize());
+            break;
+        case InteractionCalloutDrag:
+        case InteractionDecalMove:
+        case InteractionDecalRotateScale:
+        case InteractionPictureMove:
+        case InteractionPictureRotateScale:
+        case InteractionNoteMove:
+            EndManipulatorDrag(position);
             break;
         default:
             break;
@@ -310,6 +327,7 @@ bool ViewportInteraction::HasSingleManipulatedElement() const
 void ViewportInteraction::UpdateHover()
 {
     UpdateGizmoHover();
+    UpdateManipulatorHover();
 }
 
 glm::vec2 ViewportInteraction::ViewportSize() const
@@ -340,10 +358,3 @@ glm::vec2 ViewportInteraction::CameraNdc(const QPoint& position) const
                              m_pRenderer->GetCameraBlock().fitScale);
 }
 
-void ViewportInteraction::InitializeGL(RenderContext*, float) {}
-
-void ViewportInteraction::ReleaseGL() {}
-
-void ViewportInteraction::DrawSelectionOverlays() {}
-
-void ViewportInteraction::DrawGizmos() {}

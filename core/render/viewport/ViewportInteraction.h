@@ -4,17 +4,27 @@
 #include <QPointer>
 #include <QString>
 #include <Qt>
+#include <qopengl.h>
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
 
+class CalloutNode;
 class CoreRenderer;
+class DecalNode;
 class Geometry;
 class ICoreInstance;
+class IScalarParameter;
+class IVec2Parameter;
+class ImageNode;
+class MoveCalloutAnchorPointCommand;
 class Node;
+class NoteNode;
+class QUndoCommand;
 class RenderContext;
 class Scene;
 class TransformationCommand;
@@ -83,6 +93,13 @@ public:
     bool IsDragged() const { return m_bDragged; }
     // A single callout, decal or picture is selected.
     bool HasSingleManipulatedElement() const;
+    // The handles of the single selected element under the pointer: the move (or anchor) handle, the rotate
+    // handle, the element itself (a callout's label, a note).
+    bool IsOverFirstHandle() const { return m_bOverFirstHandle; }
+    bool IsOverSecondHandle() const { return m_bOverSecondHandle; }
+    bool IsOverBody() const { return m_bOverBody; }
+    // The move, move active, rotate and rotate active pictures; 0 before InitializeGL and after ReleaseGL.
+    const std::array<GLuint, 4>& GetGizmoTextures() const { return m_gizmoTextures; }
 
     // Drawing, with the renderer's context current.
     void InitializeGL(RenderContext* context, float devicePixelRatio);
@@ -114,6 +131,32 @@ private:
     void EndGizmoDrag();
     // Pushes the drag's pending transformation, which already moved the nodes, onto the undo stack.
     void PushPendingTransformation();
+    // Handles of the single selected element (ViewportInteractionManipulators.cpp).
+    // The single element when it is of that type and still under the root.
+    template <typename NodeType>
+    NodeType* SingleElement(int type) const;
+    glm::vec2 FrameSize() const;
+    // A world point's logical pixel; false behind the camera.
+    bool WorldToScreen(const glm::vec3& world, glm::vec2& pixel) const;
+    // The cosine between the decal's direction and the camera's axis towards the viewer.
+    float DecalFacing(DecalNode& decal) const;
+    bool PictureCentre(ImageNode& picture, glm::vec2& pixel) const;
+    bool PlaceNoteNow(NoteNode& note) const;
+    void UpdateManipulatorHover();
+    // Enters the state of the handle under the pointer; false when none is.
+    bool PressManipulator();
+    void DragManipulator(const QPoint& position);
+    void MoveDecalTo(DecalNode& decal, const QPoint& position);
+    // The element moved without undo: the outline, the accumulation and the frame follow.
+    void ShowLiveChange();
+    void EndManipulatorDrag(const QPoint& position);
+    // A value set without undo during the drag becomes one undo step from the start value.
+    void CommitScalar(IScalarParameter& parameter, float start);
+    void CommitVec2(IVec2Parameter& parameter, const glm::vec2& start);
+    // Pushes a pending anchor move and lets go of the decal move on the stack.
+    void PushPendingManipulation();
+    // The handles' drawing and the callout placement's line, on top of the gizmo.
+    void DrawManipulatorOverlays();
 
     CoreRenderer* m_pRenderer;
     Scene* m_pScene;
@@ -140,4 +183,21 @@ private:
     // The single selected callout, decal, picture or note, by element type and id; type 0 when there is none.
     int m_singleType = 0;
     QString m_sSingleId;
+    bool m_bOverFirstHandle = false;
+    bool m_bOverSecondHandle = false;
+    bool m_bOverBody = false;
+    // Where a manipulator drag started: position (percent), angle, scale, the callout's label offset, and the
+    // centre (pixels) a rotation turns about.
+    glm::vec2 m_startPosition{0.0f};
+    float m_startAngle = 0.0f;
+    float m_startScale = 1.0f;
+    glm::vec2 m_startOffset{0.0f};
+    glm::vec2 m_manipulatorCentre{0.0f};
+    // The multiple of 90 degrees the picture's rotate handle is turned by, towards the pointer.
+    float m_handleAngleOffset = 0.0f;
+    std::unique_ptr<MoveCalloutAnchorPointCommand> m_pPendingAnchorMove;
+    // The decal move this drag pushed; compared with the stack's latest command, never reached through itself.
+    const QUndoCommand* m_pPendingDecalMove = nullptr;
+    RenderContext* m_pRenderContext = nullptr;
+    std::array<GLuint, 4> m_gizmoTextures{};
 };

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,4 +199,40 @@ TEST_F(MeshNodeTest, ApplyingDataRebuildsTheInstanceAndCanEmptyTheLightmapSet)
     // Embree's copy of the old triangles would miss the moved quad.
     EXPECT_EQ(Pick(m_scene, glm::vec2(0.0f, 5.0f)).hitGeometry, quad);
     EXPECT_FALSE(Pick(m_scene, glm::vec2(0.0f, 0.0f)).hitMeshNode);
+}
+
+// A copy holds bit for bit, NaN included; any one list, the bind matrix or the skeleton changed does not.
+TEST_F(MeshNodeTest, AGeometryHoldsItsCopyUntilAnyPartDiffers)
+{
+    Geometry* quad = AddQuad(*m_node, nullptr, 0.0f, eQuadFacing::FrontTowardsEye);
+    for (int set = 0; set < 4; ++set)
+        quad->SetUVSet(set, std::vector<glm::vec2>(4, glm::vec2(float(set))));
+    ISkeleton* skeleton = m_node->CreateSkeleton("rig", {"root"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)});
+    quad->SetSkin(std::vector<sVertexSkinning>(4), glm::mat4(2.0f), skeleton);
+    std::vector<sVertex> vertices = quad->Vertices();
+    vertices[1].position.x = std::numeric_limits<float>::quiet_NaN();
+    quad->SetVertices(vertices);
+    sGeometryData copy;
+    CopyGeometryData(copy, quad, true);
+    ASSERT_TRUE(GeometryHoldsData(quad, copy));
+
+    struct sChange
+    {
+        const char* name;
+        std::function<void(sGeometryData&)> change;
+    };
+    const std::vector<sChange> changes{
+        {"indices", [](sGeometryData& data) { std::swap(data.indices[0], data.indices[1]); }},
+        {"vertex normal", [](sGeometryData& data) { data.vertices[2].normal.z = -data.vertices[2].normal.z; }},
+        {"UV set 3", [](sGeometryData& data) { data.uvSets[3].pop_back(); }},
+        {"skin", [](sGeometryData& data) { data.skin[3].joints[1] = 1; }},
+        {"bind matrix", [](sGeometryData& data) { data.bindMatrix[3][0] = 1.0f; }},
+        {"skeleton", [](sGeometryData& data) { data.skeleton.reset(); }},
+    };
+    for (const sChange& row : changes) {
+        SCOPED_TRACE(row.name);
+        sGeometryData changed = copy;
+        row.change(changed);
+        EXPECT_FALSE(GeometryHoldsData(quad, changed));
+    }
 }

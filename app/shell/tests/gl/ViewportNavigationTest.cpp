@@ -9,6 +9,7 @@
 #include "ICoreInstance.h"
 #include "ICoreRenderer.h"
 #include "IGeometry.h"
+#include "IImageNode.h"
 #include "IMeshNode.h"
 #include "INode.h"
 #include "INoteNode.h"
@@ -18,7 +19,10 @@
 #include "IVec2Parameter.h"
 #include "IVec3Parameter.h"
 
+#include <QHoverEvent>
+#include <QImage>
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -341,4 +345,34 @@ TEST_F(ViewportNavigationTest, PlacementClicksCreateCalloutsAndNotesAtThePress)
     auto* note = static_cast<INoteNode*>(made.back()->qt_metacast("com.mivo3.INoteNode"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->GetPositionParameter()->GetValue(), position);
+}
+
+// The item hands hover and drags to the handles of a single selected picture, as it does the camera's gestures.
+TEST_F(ViewportNavigationTest, APictureDraggedInTheViewMovesAsOneStep)
+{
+    const QString file = m_folder.filePath(QStringLiteral("p.png"));
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(file));
+    IImageNode* picture = m_pScene->CreateWatermark(Centre().x(), Centre().y(), QSize(320, 240), file);
+    ASSERT_NE(picture, nullptr);
+    IVec2Parameter* position = picture->GetPositionParameter();
+    position->SetValueNoUndo(glm::vec2(50.0f));
+    auto* node = dynamic_cast<INode*>(picture);
+    ASSERT_NE(node, nullptr);
+    m_pScene->SetSelection({node}, SelectionReplace);
+    m_pView->grabFramebuffer();
+
+    // In the middle of the frame, which is the view's, the pointer is over the picture's move handle.
+    QUndoStack* stack = m_pScene->GetUndoStack();
+    const int index = stack->index();
+    const float yaw = Yaw();
+    // What the window's hover delivery hands the item.
+    QHoverEvent hover(QEvent::HoverMove, Centre(), Centre());
+    QCoreApplication::sendEvent(m_pView->rootObject(), &hover);
+    Drag(Qt::LeftButton, Centre(), QPoint(400, 0), 4);
+    EXPECT_EQ(position->GetValue(), glm::vec2(100.0f, 50.0f));
+    EXPECT_EQ(Yaw(), yaw);
+    ASSERT_EQ(stack->index(), index + 1);
+    EXPECT_EQ(stack->undoText(), QStringLiteral("Set parameter 100"));
 }

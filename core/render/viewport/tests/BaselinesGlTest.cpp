@@ -1,7 +1,5 @@
 #include "ViewportTestSupport.h"
 
-#include "ImageComparison.h"
-
 #include "MeshTestScene.h"
 #include "TestDocument.h"
 
@@ -40,7 +38,6 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 
 namespace {
 
@@ -60,36 +57,6 @@ std::shared_ptr<IImage> MakePicture(int width, int height, IImage::eFormat forma
 TextureImpl& TextureOf(IColorParameter* parameter)
 {
     return static_cast<TextureColorParameterImpl*>(parameter)->GetTextureImpl();
-}
-
-// The box between the corners, every face facing outwards.
-void MakeBox(Geometry& geometry, const glm::vec3& low, const glm::vec3& high)
-{
-    std::vector<sVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (const float side : {-1.0f, 1.0f}) {
-            glm::vec3 normal(0.0f);
-            normal[axis] = side;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const uint32_t first = uint32_t(vertices.size());
-            for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
-                glm::vec3 point(0.0f);
-                point[axis] = side > 0.0f ? high[axis] : low[axis];
-                point[u] = corner.x > 0.0f ? high[u] : low[u];
-                point[v] = corner.y > 0.0f ? high[v] : low[v];
-                vertices.push_back({point, normal});
-            }
-            // Front faces are clockwise seen from outside; (u, v) turns towards +axis.
-            if (side < 0.0f)
-                indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-            else
-                indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
-        }
-    }
-    geometry.SetVertices(vertices);
-    geometry.SetIndices(indices);
 }
 
 } // namespace
@@ -231,10 +198,7 @@ protected:
         RenderFrames(15);
         const QImage picture = RenderFrame();
         ASSERT_EQ(picture.size(), QSize(int(320 * ratio), int(240 * ratio)));
-        const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
-        if (renderer.find("llvmpipe") != std::string::npos) {
-            EXPECT_TRUE(MatchesBaseline(picture, QStringLiteral(MIVO_VIEWPORT_BASELINES "/%1.png").arg(name)));
-        }
+        EXPECT_TRUE(MatchesViewportBaseline(picture, QString::fromLatin1(name)));
     }
 };
 

@@ -341,6 +341,8 @@ TEST_F(GlowSelectionTest, PicturesMatchTheirBaselines)
             GetScene().SetSelection({&sphere}, SelectionReplace);
         }
         MakeRenderer();
+        // The rim alone: the edges the renderer shows by default would cover the selected sphere.
+        m_pRenderer->SetWireframeShown(false);
         const QImage picture = RenderAccumulated();
         // The baselines are llvmpipe's; other rasterizers (softpipe in the sanitizer build) differ in coverage.
         const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));

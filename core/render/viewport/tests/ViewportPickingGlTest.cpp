@@ -16,8 +16,6 @@
 #include "IVec3Parameter.h"
 #include "IStringParameter.h"
 
-#include <QHoverEvent>
-#include <QMouseEvent>
 #include <QUndoStack>
 
 #include <future>
@@ -45,24 +43,6 @@ protected:
         RenderFrame();
     }
 
-    // A pointer event at a logical pixel, straight to the renderer as its item forwards them.
-    void Send(QEvent::Type type, const glm::vec2& at, Qt::MouseButton button = Qt::LeftButton)
-    {
-        const QPointF point(double(at.x), double(at.y));
-        if (type == QEvent::HoverMove) {
-            QHoverEvent event(type, point, point);
-            m_pRenderer->HoverMoveEvent(&event);
-            return;
-        }
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent event(type, point, type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
-        if (type == QEvent::MouseButtonPress)
-            m_pRenderer->MousePressEvent(&event);
-        else if (type == QEvent::MouseMove)
-            m_pRenderer->MouseMoveEvent(&event);
-        else
-            m_pRenderer->MouseReleaseEvent(&event);
-    }
     // A left drag in steps.
     void Drag(const glm::vec2& from, const glm::vec2& move, int steps)
     {
@@ -71,15 +51,6 @@ protected:
             Send(QEvent::MouseMove, from + move * float(step) / float(steps));
         Send(QEvent::MouseButtonRelease, from + move);
     }
-    // The gizmo centre's logical pixel.
-    glm::vec2 GizmoCentre() const
-    {
-        glm::vec2 ndc(0.0f);
-        EXPECT_TRUE(ProjectToViewportNdc(m_pRenderer->GetCameraBlock().viewProjection,
-                                         glm::vec3(m_pRenderer->GetInteraction().GetGizmoMatrix()[3]), ndc));
-        return ViewportNdcToScreen(ndc, glm::vec2(320.0f, 240.0f));
-    }
-
     // The pixel 60 to the right of the gizmo centre in the mode, hovered; the X handle lies there.
     glm::vec2 HoverBesideGizmo(int mode)
     {

@@ -1,13 +1,20 @@
 #include "ViewportTestSupport.h"
 
+#include "ImageComparison.h"
+
 #include "app/Application.h"
+#include "render/viewport/GizmoMath.h"
+#include "render/viewport/ViewportInteraction.h"
 #include "scene/Geometry.h"
 
 #include <QCoreApplication>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 
 #include <cmath>
+#include <string>
 
 void ViewportTest::SetUp()
 {
@@ -54,6 +61,40 @@ void ViewportTest::RenderFrames(int count)
     m_pFramebuffer->release();
 }
 
+void ViewportTest::Send(QEvent::Type type, const glm::vec2& at, Qt::MouseButton button)
+{
+    const QPointF point(double(at.x), double(at.y));
+    if (type == QEvent::HoverMove) {
+        QHoverEvent event(type, point, point);
+        m_pRenderer->HoverMoveEvent(&event);
+        return;
+    }
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, point, type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
+    if (type == QEvent::MouseButtonPress)
+        m_pRenderer->MousePressEvent(&event);
+    else if (type == QEvent::MouseMove)
+        m_pRenderer->MouseMoveEvent(&event);
+    else
+        m_pRenderer->MouseReleaseEvent(&event);
+}
+
+glm::vec2 ViewportTest::GizmoCentre() const
+{
+    glm::vec2 ndc(0.0f);
+    EXPECT_TRUE(ProjectToViewportNdc(m_pRenderer->GetCameraBlock().viewProjection,
+                                     glm::vec3(m_pRenderer->GetInteraction().GetGizmoMatrix()[3]), ndc));
+    return ViewportNdcToScreen(ndc, glm::vec2(320.0f, 240.0f));
+}
+
+::testing::AssertionResult ViewportTest::MatchesViewportBaseline(const QImage& picture, const QString& name) const
+{
+    const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
+    if (renderer.find("llvmpipe") == std::string::npos)
+        return ::testing::AssertionSuccess();
+    return MatchesBaseline(picture, QStringLiteral(MIVO_VIEWPORT_BASELINES "/%1.png").arg(name));
+}
+
 ::testing::AssertionResult PixelNear(const QImage& image, int x, int y, const QColor& expected, int tolerance)
 {
     const QColor actual = image.pixelColor(x, y);
@@ -89,6 +130,35 @@ void MakeSphere(Geometry& geometry, bool outwards)
                 indices.insert(indices.end(), {a, a + 1, b, a + 1, b + 1, b});
             else
                 indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
+    geometry.SetVertices(vertices);
+    geometry.SetIndices(indices);
+}
+
+void MakeBox(Geometry& geometry, const glm::vec3& low, const glm::vec3& high)
+{
+    std::vector<sVertex> vertices;
+    std::vector<uint32_t> indices;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float side : {-1.0f, 1.0f}) {
+            glm::vec3 normal(0.0f);
+            normal[axis] = side;
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const uint32_t first = uint32_t(vertices.size());
+            for (const glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)}) {
+                glm::vec3 point(0.0f);
+                point[axis] = side > 0.0f ? high[axis] : low[axis];
+                point[u] = corner.x > 0.0f ? high[u] : low[u];
+                point[v] = corner.y > 0.0f ? high[v] : low[v];
+                vertices.push_back({point, normal});
+            }
+            // Front faces are clockwise seen from outside; (u, v) turns towards +axis.
+            if (side < 0.0f)
+                indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+            else
+                indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
         }
     }
     geometry.SetVertices(vertices);

@@ -6,8 +6,12 @@
 #include "render/viewport/CoreRenderer.h"
 #include "scene/Scene.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
+#include <QString>
+
+#include <glm/glm.hpp>
 
 #include <memory>
 
@@ -27,6 +31,13 @@ protected:
     QImage RenderFrame();
     void RenderFrames(int count);
     Scene& GetScene() { return m_pInstance->GetSceneImpl(); }
+    // A pointer event at a logical pixel, straight to the renderer as its item forwards them.
+    void Send(QEvent::Type type, const glm::vec2& at, Qt::MouseButton button = Qt::LeftButton);
+    // The gizmo centre's logical pixel in the 320 x 240 view.
+    glm::vec2 GizmoCentre() const;
+    // The picture against the named baseline of this folder on llvmpipe, whose pictures they are; other
+    // rasterizers (softpipe in the sanitizer build) draw the same frames for memory errors only.
+    ::testing::AssertionResult MatchesViewportBaseline(const QImage& picture, const QString& name) const;
 
     std::unique_ptr<CoreInstance> m_pInstance;
     CoreRenderer* m_pRenderer = nullptr;
@@ -39,3 +50,5 @@ protected:
 // A UV sphere of radius 1 about the origin, its normals outwards. Its triangles face outwards (clockwise seen from
 // outside), or inwards.
 void MakeSphere(Geometry& geometry, bool outwards = true);
+// The box between the corners, every face facing outwards.
+void MakeBox(Geometry& geometry, const glm::vec3& low, const glm::vec3& high);

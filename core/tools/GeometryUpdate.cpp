@@ -1,0 +1,141 @@
+#include "tools/GeometryUpdate.h"
+
+#include "scene/Geometry.h"
+#include "scene/GeometryDataTransfer.h"
+#include "scene/Scene.h"
+#include "scene/parameters/SceneLockGuard.h"
+#include "tools/SceneTool.h"
+
+#include "Loggers.h"
+
+#include <QSet>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+// Inside a write pass: each record's geometry while it is in the scene, else null (warned).
+std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records)
+{
+    QSet<QString> ids;
+    for (const sGeometryUpdate& record : records)
+        ids.insert(record.id);
+    std::set<const Geometry*> present;
+    for (ISceneElement* element : tool.CollectElementsInScene(ids)) {
+        if (const auto* geometry = qobject_cast<const Geometry*>(element))
+            present.insert(geometry);
+    }
+    std::vector<Geometry*> found;
+    found.reserve(records.size());
+    for (const sGeometryUpdate& record : records) {
+        // The pointer is only compared: it may point at a geometry freed with discarded history.
+        const bool inScene = present.count(record.geometry) != 0;
+        if (!inScene)
+            LogWarning() << QStringLiteral("Tool: geometry %1 is no longer in the scene").arg(record.id);
+        found.push_back(inScene ? record.geometry : nullptr);
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& geometries)
+{
+    std::vector<sGeometryUpdate> records;
+    records.reserve(geometries.size());
+    for (IGeometry* element : geometries) {
+        auto* geometry = qobject_cast<Geometry*>(element);
+        if (!geometry)
+            continue;
+        sGeometryUpdate record;
+        record.geometry = geometry;
+        record.id = geometry->GetId();
+        CopyGeometryData(record.before, geometry, true);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records,
+                          const std::function<void(const sGeometryData& before, sGeometryData& after)>& compute)
+{
+    tool.RunWritePass([&] {
+        const std::vector<Geometry*> geometries = FindGeometries(tool, records);
+        for (size_t index = 0; index < records.size(); ++index) {
+            if (!geometries[index])
+                continue;
+            sGeometryUpdate& record = records[index];
+            record.after = sGeometryData();
+            compute(record.before, record.after);
+            ApplyGeometryData(record.after, geometries[index]);
+            CopyGeometryData(record.after, geometries[index], true);
+            record.written = true;
+        }
+    });
+}
+
+void RestoreGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records)
+{
+    tool.RunWritePass([&] {
+        const std::vector<Geometry*> geometries = FindGeometries(tool, records);
+        for (size_t index = 0; index < records.size(); ++index) {
+            const sGeometryUpdate& record = records[index];
+            Geometry* geometry = geometries[index];
+            if (!geometry)
+                continue;
+            if (!GeometryHoldsData(geometry, record.written ? record.after : record.before)) {
+                LogWarning()
+                    << QStringLiteral("Tool: geometry %1 was changed elsewhere and is not restored").arg(record.id);
+            } else if (record.written) {
+                ApplyGeometryData(record.before, geometry);
+            }
+        }
+    });
+}
+
+bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records)
+{
+    std::vector<sGeometryUpdate> copies;
+    const bool attached = tool.RunWritePass([&] {
+        const std::vector<Geometry*> geometries = FindGeometries(tool, records);
+        for (size_t index = 0; index < records.size(); ++index) {
+            if (!geometries[index])
+                continue;
+            copies.push_back(records[index]);
+            if (!copies.back().written)
+                copies.back().after = copies.back().before;
+        }
+    });
+    if (!attached)
+        return false;
+    Scene* scene = tool.GetScene();
+    scene->GetUndoStack()->push(new UpdateGeometriesCommand(scene, std::move(copies)));
+    return true;
+}
+
+UpdateGeometriesCommand::UpdateGeometriesCommand(Scene* scene, std::vector<sGeometryUpdate> records)
+    : m_pScene(scene), m_records(std::move(records))
+{
+}
+
+void UpdateGeometriesCommand::undo()
+{
+    Write(&sGeometryUpdate::before);
+}
+
+void UpdateGeometriesCommand::redo()
+{
+    if (m_bSkipFirstRedo) {
+        m_bSkipFirstRedo = false;
+        return;
+    }
+    Write(&sGeometryUpdate::after);
+}
+
+void UpdateGeometriesCommand::Write(sGeometryData sGeometryUpdate::*state)
+{
+    SceneLockGuard lock(m_pScene, SceneModificationGeometry);
+    for (const sGeometryUpdate& record : m_records)
+        ApplyGeometryData(record.*state, record.geometry);
+}

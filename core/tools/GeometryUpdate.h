@@ -1,0 +1,64 @@
+#pragma once
+
+#include "geometry/GeometryData.h"
+
+#include <QString>
+#include <QUndoCommand>
+
+#include <functional>
+#include <vector>
+
+class Geometry;
+class IGeometry;
+class Scene;
+class SceneTool;
+
+// One geometry that a geometry tool (normals, polygon reduction, UV mapping) changes.
+struct sGeometryUpdate
+{
+    Geometry* geometry = nullptr; // the scene's, not owned; found again by id before every write
+    QString id;                   // the geometry's element id when the tool was made
+    sGeometryData before;         // the buffers when the tool was made, with all four UV sets
+    sGeometryData after;          // what the geometry held after the tool's last write; empty until then
+    bool written = false;         // after has been written into the geometry
+};
+
+// One record per geometry of the list, in its order, before copied now; null and foreign geometries are left out.
+std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& geometries);
+
+// The write passes of a geometry tool over its records (see SceneTool::RunWritePass). Each finds the records'
+// geometries in the scene by id and pointer and skips a missing one with the warning "Tool: geometry %1 is no longer
+// in the scene"; none does anything once the tool is detached.
+//
+// For each record, compute fills after from before alone (never from an earlier result); after goes into the
+// geometry and is then replaced by what the geometry holds, its setters having repaired what they were given.
+void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records,
+                          const std::function<void(const sGeometryData& before, sGeometryData& after)>& compute);
+// Closing without Accept: writes before back into each geometry that still holds what the tool last wrote (after,
+// or before where it wrote nothing). A geometry changed elsewhere meanwhile keeps that change, with the warning
+// "Tool: geometry %1 was changed elsewhere and is not restored".
+void RestoreGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records);
+// Accept: copies of the records whose geometries are in the scene (after = before where nothing was written) in one
+// UpdateGeometriesCommand, pushed with QUndoStack::push onto the scene's undo stack, never through PushCommand. An
+// empty list pushes an empty step. False, with nothing pushed, once the tool is detached.
+bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records);
+
+// The undo step of an accepted geometry tool: undo writes every record's before into its geometry, redo its after,
+// in record order under one geometry lock. It has no text and keeps the id -1, so it never merges: each Accept is
+// a step of its own. The first redo, the one QUndoStack::push makes, changes nothing: the scene shows after
+// already. The geometries are the scene's; the stack's order keeps them in the tree while the command can run.
+class UpdateGeometriesCommand final : public QUndoCommand
+{
+public:
+    UpdateGeometriesCommand(Scene* scene, std::vector<sGeometryUpdate> records);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    void Write(sGeometryData sGeometryUpdate::*state);
+
+    Scene* m_pScene;
+    std::vector<sGeometryUpdate> m_records;
+    bool m_bSkipFirstRedo = true;
+};
