@@ -207,6 +207,11 @@ void Lightmap::Stop()
     WaitForTask();
 }
 
+void Lightmap::Wait()
+{
+    WaitForTask();
+}
+
 void Lightmap::Accept()
 {
     WaitForTask();

@@ -55,6 +55,10 @@ public:
     // Waits for a running bake; one LightmapCommand when some bake applied, else nothing.
     void Accept() override;
 
+    // Implementation only API.
+    // Returns once a running bake has ended.
+    void Wait();
+
     void OnParameterChanged(int) override {}
 
     // Test hooks. The steps of a bake, in order; the renders' steps come at their first row, on a render worker.
