@@ -120,3 +120,41 @@ TEST_F(LightmapFailureTest, SnapshotsRemovedOrAddedMeanwhileAreLeftAlone)
     EXPECT_FALSE(removed->GetLightmap());
     EXPECT_EQ(added->GetLightmap(), addedImage);
 }
+
+// A later bake that fails after the document's render leaves the shown result whole: Accept makes a step of it.
+TEST_F(LightmapFailureTest, AFailedRebakeKeepsTheShownResultForAccept)
+{
+    AddGroundAndCube();
+    SnapshotImpl* snapshot = AddSnapshot(true, true);
+    const std::vector<sGeometryData> before = Copies();
+    const std::unique_ptr<Lightmap> tool = MakeTool();
+    tool->Compute();
+    tool->Wait();
+    const std::shared_ptr<IImage> baked = m_scene.GetBakedLightmap();
+    const std::shared_ptr<IImage> bakedSnapshot = snapshot->GetLightmap();
+    const std::vector<sGeometryData> after = Copies();
+    ASSERT_TRUE(baked);
+    ASSERT_TRUE(bakedSnapshot);
+    tool->stepReached = [](Lightmap::eBakeStep step, const std::atomic<bool>&) {
+        if (step == Lightmap::StepSnapshotRender)
+            throw LogicException(QStringLiteral("a step failed"));
+    };
+    tool->GetResolutionParameter()->SetValue(1);
+    sBakeSpies spies(tool.get());
+
+    tool->Compute();
+    tool->Wait();
+    ASSERT_EQ(spies.failed.count(), 1);
+    EXPECT_EQ(m_scene.GetBakedLightmap(), baked);
+    ExpectGeometriesAre(after);
+    const int steps = m_scene.GetUndoStack()->count();
+    tool->Accept();
+    ASSERT_EQ(m_scene.GetUndoStack()->count(), steps + 1);
+    m_scene.GetUndoStack()->undo();
+    ExpectGeometriesAre(before);
+    m_scene.GetUndoStack()->redo();
+
+    ExpectGeometriesAre(after);
+    EXPECT_EQ(m_scene.GetBakedLightmap(), baked);
+    EXPECT_EQ(snapshot->GetLightmap(), bakedSnapshot);
+}
