@@ -38,7 +38,8 @@ struct sLightmapImages
 // of texels at a time, so edits and drawing go on; the snapshots' renders move nodes, so that phase holds the
 // mutex exclusively with a transform lock nested inside; the result goes in under an exclusive hold with the
 // structure lock nested, and only then becomes the tool's. Every hold is asked for in short tries that test
-// cancel, so Stop returns within one try. Emits only the interface's signals, from the task.
+// cancel, so Stop returns within one try. Emits only the interface's signals, from the task and its render
+// workers.
 class Lightmap final : public ILightmap, public SceneTool
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     // Returns once a running bake has ended.
     void Wait();
 
+    // The options take effect at the next Compute.
     void OnParameterChanged(int) override {}
 
     // Test hooks. The steps of a bake, in order; the renders' steps come at their first row, on a render worker.
