@@ -30,8 +30,10 @@ public:
     virtual void Accept() = 0;
 
 signals:
-    // Declared for bakers that report by stage. The core's baker does not emit it: it reports through a signal
-    // progress(float) of its own class (0 to 1, per finished row), which observers connect to by name.
+    // These three are the baker's only signals: an implementation emits them and declares none of its own, since a
+    // signal declared again in a subclass is another signal, which connections to this interface never hear.
+    // stage: 0 chart building, 1 the document's render, 2 + i the render of snapshot i; progress: the fraction of
+    // the whole bake done, 0 to 1.
     void progress(int stage, float progress);
     // The bake has finished and can be accepted.
     void ready();

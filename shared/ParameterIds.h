@@ -231,4 +231,8 @@ constexpr int FitToViewIncludingChildrenObjects = 225;
 constexpr int FitToViewKeepAspect = 226;
 constexpr int FitToViewPadding = 227;
 
+// The lightmap baker's options: the atlas side and the rays per texel.
+constexpr int LightmapResolution = 249;
+constexpr int LightmapQuality = 250;
+
 } // namespace ParameterIds

@@ -314,7 +314,7 @@ std::unique_ptr<IPolygonReduction> Scene::CreatePolygonReduction(const std::vect
 
 std::unique_ptr<ILightmap> Scene::CreateLightmap()
 {
-    return nullptr;
+    return CreateLightmapTool(this);
 }
 
 QUndoStack* Scene::GetUndoStack()

@@ -331,6 +331,9 @@ public:
     // lightmapChanged. Null or the current picture change and emit nothing.
     void SetLightmap(std::shared_ptr<IImage> lightmap);
     std::shared_ptr<IImage> GetBakedLightmap() const;
+    // Drops the baked lightmap and its displayed picture under an image lock (nesting into the caller's), then
+    // lightmapChanged when there was one: the lightmap baker's undo when the document had none before it.
+    void ClearLightmap();
     std::shared_ptr<IImage> GetComputedShadowImage() const;
     std::shared_ptr<IImage> GetDisplayedShadowImage() const;
     // Null without a baked lightmap.
@@ -434,6 +437,8 @@ private:
     void EditAnimationKeyframes(const QString& text, void (Node::*edit)(IAnimation*, float));
     // The displayed lightmap again from the baked one at the shadow level (see DarkenByShadowLevel).
     void UpdateDisplayedLightmap();
+    // Clear and ClearLightmap, inside their holds: drops both lightmap pictures; true when there was one.
+    bool DropLightmap();
     // Detaches every open tool and empties the list; see RegisterTool.
     void DetachTools();
     QImage RenderPreviewImage(ICoreRenderer* renderer, const QSize& size);

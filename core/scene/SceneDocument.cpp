@@ -95,10 +95,7 @@ void Scene::Clear()
     if (hadStyles)
         m_calloutStyleManager.NotifyListChanged(nullptr);
     // A file without a lightmap must not show, nor save again, the previous document's.
-    const bool hadLightmap = m_pBakedLightmap || m_pDisplayedLightmap;
-    m_pBakedLightmap.reset();
-    m_pDisplayedLightmap.reset();
-    if (hadLightmap)
+    if (DropLightmap())
         emit lightmapChanged();
     // Likewise the metadata: a file without any would otherwise save the previous document's again.
     m_metadata.clear();

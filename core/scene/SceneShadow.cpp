@@ -74,6 +74,25 @@ void Scene::SetLightmap(std::shared_ptr<IImage> lightmap)
     emit lightmapChanged();
 }
 
+void Scene::ClearLightmap()
+{
+    bool dropped = false;
+    {
+        const SceneLockGuard lock(this, SceneModificationImages);
+        dropped = DropLightmap();
+    }
+    if (dropped)
+        emit lightmapChanged();
+}
+
+bool Scene::DropLightmap()
+{
+    const bool hadLightmap = m_pBakedLightmap || m_pDisplayedLightmap;
+    m_pBakedLightmap.reset();
+    m_pDisplayedLightmap.reset();
+    return hadLightmap;
+}
+
 void Scene::UpdateDisplayedLightmap()
 {
     DarkenByShadowLevel(m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr,

@@ -13,10 +13,7 @@
 #include <memory>
 #include <set>
 
-namespace {
-
-// Inside a write pass: each record's geometry while it is in the scene, else null (warned).
-std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records)
+std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records, bool warn)
 {
     QSet<QString> ids;
     for (const sGeometryUpdate& record : records)
@@ -31,14 +28,12 @@ std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeomet
     for (const sGeometryUpdate& record : records) {
         // The pointer is only compared: it may point at a geometry freed with discarded history.
         const bool inScene = present.count(record.geometry) != 0;
-        if (!inScene)
+        if (!inScene && warn)
             LogWarning() << QStringLiteral("Tool: geometry %1 is no longer in the scene").arg(record.id);
         found.push_back(inScene ? record.geometry : nullptr);
     }
     return found;
 }
-
-} // namespace
 
 std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& geometries)
 {
@@ -94,10 +89,10 @@ void RestoreGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& reco
     });
 }
 
-bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records)
+bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records,
+                         std::vector<sGeometryUpdate>& copies)
 {
-    std::vector<sGeometryUpdate> copies;
-    const bool attached = tool.RunWritePass([&] {
+    return tool.RunWritePass([&] {
         const std::vector<Geometry*> geometries = FindGeometries(tool, records);
         for (size_t index = 0; index < records.size(); ++index) {
             if (!geometries[index])
@@ -107,7 +102,12 @@ bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& re
                 copies.back().after = copies.back().before;
         }
     });
-    if (!attached)
+}
+
+bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records)
+{
+    std::vector<sGeometryUpdate> copies;
+    if (!CopyGeometryUpdates(tool, records, copies))
         return false;
     Scene* scene = tool.GetScene();
     scene->GetUndoStack()->push(new UpdateGeometriesCommand(scene, std::move(copies)));

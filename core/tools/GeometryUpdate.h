@@ -38,6 +38,13 @@ void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records
 // or before where it wrote nothing). A geometry changed elsewhere meanwhile keeps that change, with the warning
 // "Tool: geometry %1 was changed elsewhere and is not restored".
 void RestoreGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records);
+// Inside a write pass: each record's geometry while it is in the scene, else null (with warn, the warning "Tool:
+// geometry %1 is no longer in the scene").
+std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records, bool warn = true);
+// In a write pass: appends to copies the records whose geometries are in the scene, after = before where nothing
+// was written. False, copying nothing, once the tool is detached.
+bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records,
+                         std::vector<sGeometryUpdate>& copies);
 // Accept: copies of the records whose geometries are in the scene (after = before where nothing was written) in one
 // UpdateGeometriesCommand, pushed with QUndoStack::push onto the scene's undo stack, never through PushCommand. An
 // empty list pushes an empty step. False, with nothing pushed, once the tool is detached.

@@ -115,6 +115,11 @@ const std::atomic<bool>& SceneTool::CancelFlag() const
     return m_bCancel;
 }
 
+std::atomic<bool>& SceneTool::CancelFlag()
+{
+    return m_bCancel;
+}
+
 void SceneTool::Link::DetachFromScene()
 {
     m_tool.Detach();

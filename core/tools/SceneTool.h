@@ -75,6 +75,8 @@ protected:
     // Returns once the task, if any, has returned.
     void WaitForTask();
     const std::atomic<bool>& CancelFlag() const;
+    // The same flag for helpers that raise it themselves, as a bake's render does when one of its workers fails.
+    std::atomic<bool>& CancelFlag();
 
 private:
     // The scene's link to the tool. A member rather than a base: a load's worker may detach the tool while the
