@@ -69,14 +69,8 @@ class BaselinesTest : public ViewportTest
 protected:
     void SetUp() override
     {
-        // The application's services first, with the picture plug-in that decodes the default environment: a
-        // document made before it shows the white fallback instead.
-        TestApplicationContext();
-        static const bool started = [] {
-            static_cast<Application*>(QCoreApplication::instance())->StartPlugins();
-            return true;
-        }();
-        (void)started;
+        // Before the document: one made without the plug-ins shows fallback pictures.
+        StartTestPlugins();
         ViewportTest::SetUp();
     }
 

@@ -44,14 +44,8 @@ class ViewportManipulatorsTest : public ViewportTest
 protected:
     void SetUp() override
     {
-        // The application's services first, with the plug-in that decodes pictures: the gizmo pictures, the
-        // watermark's, notes and labels need them.
-        TestApplicationContext();
-        static const bool started = [] {
-            static_cast<Application*>(QCoreApplication::instance())->StartPlugins();
-            return true;
-        }();
-        (void)started;
+        // Before the document: one made without the plug-ins shows fallback pictures.
+        StartTestPlugins();
         ViewportTest::SetUp();
         if (IsSkipped())
             return;

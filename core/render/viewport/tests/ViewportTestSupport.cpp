@@ -1,6 +1,7 @@
 #include "ViewportTestSupport.h"
 
 #include "ImageComparison.h"
+#include "TestDocument.h"
 
 #include "app/Application.h"
 #include "render/viewport/GizmoMath.h"
@@ -163,4 +164,14 @@ void MakeBox(Geometry& geometry, const glm::vec3& low, const glm::vec3& high)
     }
     geometry.SetVertices(vertices);
     geometry.SetIndices(indices);
+}
+
+void StartTestPlugins()
+{
+    TestApplicationContext();
+    static const bool started = [] {
+        static_cast<Application*>(QCoreApplication::instance())->StartPlugins();
+        return true;
+    }();
+    (void)started;
 }

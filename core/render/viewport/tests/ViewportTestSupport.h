@@ -44,6 +44,10 @@ protected:
     std::unique_ptr<QOpenGLFramebufferObject> m_pFramebuffer;
 };
 
+// The test application's services with its plug-ins started, once per process: pictures (the default environment,
+// the gizmo pictures, watermarks, notes and labels) decode only through them.
+void StartTestPlugins();
+
 // Channel values within tolerance of the expected colour.
 ::testing::AssertionResult PixelNear(const QImage& image, int x, int y, const QColor& expected, int tolerance = 1);
 
