@@ -30,6 +30,10 @@ protected:
     void StartMivo(const QStringList& arguments = {});
     // The visible window of m_program whose title matches the pattern; waits for it; empty when none appeared.
     QString FindProgramWindow(const QString& titlePattern) const;
+    // Waits until m_program has used no processor time for a second: a window whose picture stands still may still
+    // be busy on its GUI thread (the sanitizer build's software rasteriser compiles shaders for seconds), and a
+    // second start gets only a few seconds' answer. False when it stayed busy for a minute.
+    bool WaitUntilProgramIdle();
     // Everything m_program wrote to standard error so far, for failure messages.
     std::string ProgramErrors();
 
