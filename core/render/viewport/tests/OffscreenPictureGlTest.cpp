@@ -201,6 +201,9 @@ TEST_F(OffscreenPictureTest, APostedRequestWaitsOutALockedSceneWithoutBlocking)
     MakeRenderer();
     std::atomic<int> polls{0};
     m_pRenderer->SetOffscreenPollHook([&] { polls.fetch_add(1); });
+    // The bound counts from the request, lock wait included; only a failing wait should meet it, also on a
+    // loaded machine under the sanitizers.
+    m_pRenderer->SetOffscreenTimeout(std::chrono::minutes(10));
     GetScene().LockScene(SceneModificationReadOnly);
     PictureCall call(m_pRenderer, 64, 48);
     // The posted render meets the lock and tries again later; this thread's loop keeps turning meanwhile.
