@@ -89,6 +89,15 @@ protected:
         ViewportTest::SetUp();
     }
 
+    // The renderer with a bound on picture requests that only a failing wait meets, also on a loaded machine
+    // under the sanitizers: the bound counts from the request, lock waits included.
+    CoreRenderer* MakeRenderer()
+    {
+        CoreRenderer* renderer = ViewportTest::MakeRenderer();
+        renderer->SetOffscreenTimeout(std::chrono::minutes(10));
+        return renderer;
+    }
+
     // Red in the top row, blue in the bottom one, and a selected node: what only the view shows (outline,
     // letterbox of a camera aspect other than the picture's) would change the rows.
     void MakeGradientScene()
@@ -201,9 +210,6 @@ TEST_F(OffscreenPictureTest, APostedRequestWaitsOutALockedSceneWithoutBlocking)
     MakeRenderer();
     std::atomic<int> polls{0};
     m_pRenderer->SetOffscreenPollHook([&] { polls.fetch_add(1); });
-    // The bound counts from the request, lock wait included; only a failing wait should meet it, also on a
-    // loaded machine under the sanitizers.
-    m_pRenderer->SetOffscreenTimeout(std::chrono::minutes(10));
     GetScene().LockScene(SceneModificationReadOnly);
     PictureCall call(m_pRenderer, 64, 48);
     // The posted render meets the lock and tries again later; this thread's loop keeps turning meanwhile.
