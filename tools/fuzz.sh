@@ -57,8 +57,10 @@ trap 'rm -rf "$work"' EXIT
 # every input; a smaller quarantine than AddressSanitizer's 256 MB runs them several times faster. The Core targets
 # draw nothing: the offscreen platform needs no display.
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Leaks are looked for input by input; at exit they would be Qt's platform and font caches.
-export ASAN_OPTIONS=quarantine_size_mb=16:leak_check_at_exit=0
+# Leaks are looked for input by input; at exit they would be Qt's platform and font caches. As in test.sh, the leak
+# check must not read thread-local blocks through g++ 12's interception, which crashes the tracer when a plug-in's
+# block lands 16 bytes into a page.
+export ASAN_OPTIONS=quarantine_size_mb=16:leak_check_at_exit=0:intercept_tls_get_addr=0
 export QT_QPA_PLATFORM=offscreen
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt
 
