@@ -8,7 +8,9 @@
 // Cancel: a 1024 x 1024 Good bake of the same boxes standing on a ground of 1,000,000 triangles, stopped at 40
 // moments spread evenly over its progress signal ((k + 0.5) / 40 of the whole bake), each moment once with the
 // scene free and once while another thread holds it exclusively, as a load does. Target: every Stop returns within
-// 250 ms; the worst and the mean are printed for both, with the bake's step at every moment over the bound.
+// 250 ms; the worst and the mean are printed for both, with the bake's step at every moment over the bound, and the
+// steps' times of one whole bake. Packing and rasterizing report no progress, so a Stop as each starts is printed
+// beside them; the ground is the document's first mesh, so rasterizing starts with its rebuild.
 
 #include "BareTriangleScene.h"
 #include "BenchApplication.h"
@@ -34,6 +36,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -57,11 +60,6 @@ constexpr int QualityGood = 1;
 constexpr double StopBoundMs = 250.0;
 constexpr double PeakBoundMiB = 1024.0;
 
-int StopMomentCount()
-{
-    return SmokeOr(40, 2);
-}
-
 double PeakResidentMiB()
 {
     rusage usage{};
@@ -74,10 +72,12 @@ double MillisecondsBetween(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+const char* const StepNames[] = {"charts", "packing", "rasterizing", "render", "snapshots", "snapshot render"};
+constexpr size_t StepCount = std::size(StepNames);
+
 const char* StepName(int step)
 {
-    static const char* const names[] = {"charts", "packing", "rasterizing", "render", "snapshots", "snapshot render"};
-    return step >= 0 && step < int(std::size(names)) ? names[step] : "start";
+    return step >= 0 && step < int(StepCount) ? StepNames[step] : "start";
 }
 
 // What the tool reports of its running bake, from whichever thread it reports on; the document's thread waits
@@ -95,7 +95,13 @@ public:
             Qt::DirectConnection);
         QObject::connect(
             &tool, &ILightmap::failed, &tool, [this] { Update([&] { m_ended = true; }); }, Qt::DirectConnection);
-        tool.stepReached = [this](Lightmap::eBakeStep step, const std::atomic<bool>&) { m_step.store(int(step)); };
+        tool.stepReached = [this](Lightmap::eBakeStep step, const std::atomic<bool>&) {
+            const Clock::time_point now = Clock::now();
+            Update([&] {
+                m_step = int(step);
+                m_stepTimes[size_t(step)] = now;
+            });
+        };
     }
 
     // Before each bake.
@@ -104,13 +110,14 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_progress = 0.0f;
         m_ready = m_ended = false;
-        m_step.store(-1);
+        m_step = -1;
+        m_stepTimes.fill(Clock::time_point());
     }
-    // False when the bake ended first.
-    bool WaitForProgress(float fraction)
+    // Until the bake has reached the step and the share of its progress; false when it ended first.
+    bool WaitFor(int step, float fraction)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ended || m_progress >= fraction; });
+        m_changed.wait(lock, [&] { return m_ended || (m_step >= step && m_progress >= fraction); });
         return !m_ended;
     }
     bool IsReady()
@@ -118,7 +125,17 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_ready;
     }
-    int GetStep() const { return m_step.load(); }
+    int GetStep()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_step;
+    }
+    // When the bake reached each step; the epoch for a step it did not reach.
+    std::array<Clock::time_point, StepCount> GetStepTimes()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stepTimes;
+    }
 
 private:
     template <typename Change>
@@ -136,11 +153,12 @@ private:
     float m_progress = 0.0f;
     bool m_ready = false;
     bool m_ended = false;
-    std::atomic<int> m_step{-1};
+    int m_step = -1;
+    std::array<Clock::time_point, StepCount> m_stepTimes{};
 };
 
-// The rays scene on a document, with a ground mesh of the given quads under it (none: 0), its ray casting built,
-// the floor shown, and the baker made on it at the given options.
+// The rays scene on a document, with a ground mesh of the given quads under it (none: 0) as the first mesh, its ray
+// casting built, the floor shown, and the baker made on it at the given options.
 class BakeDocument
 {
 public:
@@ -151,10 +169,6 @@ public:
         {
             const SceneLockGuard lock(&scene, SceneModificationStructure);
             IMaterial* material = scene.GetMaterialManager()->CreateMaterial(QStringLiteral("Surface"));
-            for (const sPlacedGeometry& placed : BoxScene()) {
-                AddPlacedMesh(scene, QStringLiteral("box"), glm::vec3(placed.world[3]), glm::vec3(0.0f),
-                              placed.data.vertices, placed.data.indices, material);
-            }
             if (groundColumns > 0) {
                 // Under the whole grid of boxes, a margin of two units around it.
                 const float span = 3.0f * float(SmokeOr(16, 2)) + 2.0f;
@@ -162,6 +176,10 @@ public:
                     groundColumns, groundRows, glm::vec2(span / float(groundColumns), span / float(groundRows)));
                 AddPlacedMesh(scene, QStringLiteral("ground"), glm::vec3(-2.5f, -2.5f, 0.0f), glm::vec3(0.0f),
                               ground.vertices, ground.indices, material);
+            }
+            for (const sPlacedGeometry& placed : BoxScene()) {
+                AddPlacedMesh(scene, QStringLiteral("box"), glm::vec3(placed.world[3]), glm::vec3(0.0f),
+                              placed.data.vertices, placed.data.indices, material);
             }
             scene.GetRoot().BuildRayTracingScene();
             scene.GetFloorEnabledParameter()->SetValueNoUndo(true);
@@ -245,9 +263,27 @@ private:
     std::thread m_thread;
 };
 
+// Where a bake is stopped: once it reached the step and the share of its progress.
+struct sMoment
+{
+    int step = -1;
+    float fraction = 0.0f;
+};
+
+std::vector<sMoment> StopMoments()
+{
+    std::vector<sMoment> moments;
+    const int count = SmokeOr(40, 2);
+    for (int moment = 0; moment < count; ++moment)
+        moments.push_back({-1, (float(moment) + 0.5f) / float(count)});
+    moments.push_back({Lightmap::StepPacking, 0.0f});
+    moments.push_back({Lightmap::StepRasterizing, 0.0f});
+    return moments;
+}
+
 struct sStop
 {
-    float fraction = 0.0f;
+    sMoment moment;
     bool held = false;
     int step = -1;     // the last step the bake reached before Stop
     double ms = 0.0;   // Stop's time
@@ -255,14 +291,17 @@ struct sStop
 };
 
 std::vector<sStop> g_stops;
+// One whole bake of the same document: when it reached each step, and its end.
+std::array<Clock::time_point, StepCount> g_wholeSteps{};
+Clock::time_point g_wholeEnd;
 
-sStop StopAt(BakeDocument& document, float fraction, bool holdScene)
+sStop StopAt(BakeDocument& document, const sMoment& moment, bool holdScene)
 {
     sStop stop;
-    stop.fraction = fraction;
+    stop.moment = moment;
     stop.held = holdScene;
     document.Compute();
-    stop.late = !document.GetWatch().WaitForProgress(fraction);
+    stop.late = !document.GetWatch().WaitFor(moment.step, moment.fraction);
     std::unique_ptr<ExclusiveHolder> holder;
     if (holdScene)
         holder = std::make_unique<ExclusiveHolder>(document.GetScene().GetSceneMutex());
@@ -276,14 +315,17 @@ sStop StopAt(BakeDocument& document, float fraction, bool holdScene)
 void StopDuringBake(benchmark::State& state)
 {
     BakeDocument document(g_pContext, SmokeOr(1000, 20), SmokeOr(500, 10), SmokeOr(Resolution1024, 0), QualityGood);
-    const int count = StopMomentCount();
+    // One whole bake first, for the steps' times.
+    document.Compute();
+    document.GetTool().Wait();
+    g_wholeSteps = document.GetWatch().GetStepTimes();
+    g_wholeEnd = Clock::now();
     for (auto _ : state) {
         g_stops.clear();
         double worst = 0.0;
-        for (int moment = 0; moment < count; ++moment) {
-            const float fraction = (float(moment) + 0.5f) / float(count);
+        for (const sMoment& moment : StopMoments()) {
             for (const bool held : {false, true}) {
-                g_stops.push_back(StopAt(document, fraction, held));
+                g_stops.push_back(StopAt(document, moment, held));
                 worst = std::max(worst, g_stops.back().ms);
                 if (g_stops.back().late)
                     state.SkipWithError("a bake ended before its moment");
@@ -296,25 +338,53 @@ BENCHMARK(StopDuringBake)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply
 
 void PrintStops(bool held)
 {
-    double worst = 0.0;
+    const sStop* worst = nullptr;
     double sum = 0.0;
     int count = 0;
     for (const sStop& stop : g_stops) {
-        if (stop.held != held)
+        if (stop.held != held || stop.moment.step >= 0)
             continue;
-        worst = std::max(worst, stop.ms);
+        if (!worst || stop.ms > worst->ms)
+            worst = &stop;
         sum += stop.ms;
         ++count;
         if (stop.ms > StopBoundMs) {
-            std::printf("  over the bound at %.4f of the bake (%s): %.1f ms\n", double(stop.fraction),
+            std::printf("  over the bound at %.4f of the bake (%s): %.1f ms\n", double(stop.moment.fraction),
                         StepName(stop.step), stop.ms);
         }
     }
-    if (count > 0) {
-        std::printf("Stop %s, %d moments: worst %.1f ms, mean %.1f ms (target: at most %.0f ms)\n",
-                    held ? "while another thread holds the scene" : "with the scene free", count, worst,
-                    sum / double(count), StopBoundMs);
+    if (worst) {
+        std::printf("Stop %s, %d moments: worst %.1f ms (at %.4f, %s), mean %.1f ms (target: at most %.0f ms)\n",
+                    held ? "while another thread holds the scene" : "with the scene free", count, worst->ms,
+                    double(worst->moment.fraction), StepName(worst->step), sum / double(count), StopBoundMs);
     }
+    for (const sStop& stop : g_stops) {
+        if (stop.held == held && stop.moment.step >= 0) {
+            std::printf("  and as %s starts: %.1f ms%s\n", StepName(stop.moment.step), stop.ms,
+                        stop.ms > StopBoundMs ? " (over the bound)" : "");
+        }
+    }
+}
+
+// The steps of the whole bake, each until the next one reached or the bake's end.
+void PrintWholeBake()
+{
+    if (g_wholeSteps[0] == Clock::time_point())
+        return;
+    std::printf("The whole 1024 x 1024 Good bake with the ground:");
+    for (size_t step = 0; step < StepCount; ++step) {
+        if (g_wholeSteps[step] == Clock::time_point())
+            continue;
+        Clock::time_point end = g_wholeEnd;
+        for (size_t next = step + 1; next < StepCount; ++next) {
+            if (g_wholeSteps[next] != Clock::time_point()) {
+                end = g_wholeSteps[next];
+                break;
+            }
+        }
+        std::printf(" %s %.0f ms,", StepNames[step], MillisecondsBetween(g_wholeSteps[step], end));
+    }
+    std::printf(" %.0f ms in all\n", MillisecondsBetween(g_wholeSteps[0], g_wholeEnd));
 }
 
 void PrintFigures(const RatioReporter&)
@@ -324,6 +394,7 @@ void PrintFigures(const RatioReporter&)
                     "%.0f MiB)\n",
                     g_peakMiB, g_beforeMiB, PeakBoundMiB);
     }
+    PrintWholeBake();
     PrintStops(false);
     PrintStops(true);
 }
