@@ -10,7 +10,7 @@
 // scene free and once while another thread holds it exclusively, as a load does. Target: every Stop returns within
 // 250 ms; the worst and the mean are printed for both, with the bake's step at every moment over the bound, and the
 // steps' times of one whole bake. Packing and rasterizing report no progress, so a Stop as each starts is printed
-// beside them; the ground is the document's first mesh, so rasterizing starts with its rebuild.
+// beside them; it comes before the step's first test of cancel, so it shows no stretch inside the step.
 
 #include "BareTriangleScene.h"
 #include "BenchApplication.h"
@@ -157,8 +157,8 @@ private:
     std::array<Clock::time_point, StepCount> m_stepTimes{};
 };
 
-// The rays scene on a document, with a ground mesh of the given quads under it (none: 0) as the first mesh, its ray
-// casting built, the floor shown, and the baker made on it at the given options.
+// The rays scene on a document, with a ground mesh of the given quads under it (none: 0), its ray casting built,
+// the floor shown, and the baker made on it at the given options.
 class BakeDocument
 {
 public:
