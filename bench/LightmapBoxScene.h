@@ -12,6 +12,7 @@
 
 // The lightmap benchmarks' scene: 16 x 16 boxes of 1 x 1 x 2 standing on z = 0, three units apart, each face a grid
 // of 8 x 8 quads with its own flat-shaded vertices (768 triangles a box, 196,608 in all); 2 x 2 boxes in a smoke run.
+// Also a flat grid of quads, one chart however large.
 
 struct sPlacedGeometry
 {
@@ -69,4 +70,26 @@ inline const std::vector<sPlacedGeometry>& BoxScene()
         return geometries;
     }();
     return scene;
+}
+
+// columns x rows quads of cell size on z = 0 from the origin, two triangles each, sharing their corners; wound as
+// the boxes are, so that the front-face rule sees the grid from above.
+inline sGeometryData MakeQuadGrid(int columns, int rows, const glm::vec2& cell)
+{
+    sGeometryData grid;
+    for (int y = 0; y <= rows; ++y) {
+        for (int x = 0; x <= columns; ++x) {
+            grid.vertices.push_back({glm::vec3(cell.x * float(x), cell.y * float(y), 0.0f),
+                                     glm::vec3(0.0f, 0.0f, 1.0f)});
+        }
+    }
+    const auto at = [columns](int x, int y) { return uint32_t(y * (columns + 1) + x); };
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            for (const uint32_t index :
+                 {at(x, y), at(x + 1, y + 1), at(x + 1, y), at(x, y), at(x, y + 1), at(x + 1, y + 1)})
+                grid.indices.push_back(index);
+        }
+    }
+    return grid;
 }

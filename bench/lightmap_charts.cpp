@@ -48,18 +48,7 @@ const std::vector<sPlacedGeometry>& QuadGridScene()
     static const std::vector<sPlacedGeometry> scene = [] {
         const int side = SmokeOr(224, 16);
         sPlacedGeometry grid;
-        for (int y = 0; y <= side; ++y) {
-            for (int x = 0; x <= side; ++x)
-                grid.data.vertices.push_back({glm::vec3(float(x), float(y), 0.0f), glm::vec3(0.0f, 0.0f, 1.0f)});
-        }
-        const auto at = [side](int x, int y) { return uint32_t(y * (side + 1) + x); };
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                for (const uint32_t index :
-                     {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)})
-                    grid.data.indices.push_back(index);
-            }
-        }
+        grid.data = MakeQuadGrid(side, side, glm::vec2(1.0f));
         return std::vector<sPlacedGeometry>{grid};
     }();
     return scene;
