@@ -22,8 +22,8 @@
 #include "IImage.h"
 #include "Loggers.h"
 #include "ParameterIds.h"
+#include "ThreadCalls.h"
 
-#include <QMetaObject>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -253,8 +253,7 @@ void Lightmap::Run(int side, int raysPerTexel)
         failedNames = HeaviestMeshes(TrianglesByMesh());
     }
     // The parameters are the tool thread's; the event goes with the tool if it is destroyed first.
-    QMetaObject::invokeMethod(
-        this, [this] { SetParametersEnabled(true); }, Qt::QueuedConnection);
+    PostToThreadOf(this, [this] { SetParametersEnabled(true); });
     if (applied)
         emit ready();
     else if (!failure.isNull() || !failedNames.isEmpty())
