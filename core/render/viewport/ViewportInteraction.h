@@ -26,7 +26,6 @@ class Node;
 class NoteNode;
 class QUndoCommand;
 class RenderContext;
-class Scene;
 class TransformationCommand;
 struct sPointerSegment;
 
@@ -159,7 +158,6 @@ private:
     void DrawManipulatorOverlays();
 
     CoreRenderer* m_pRenderer;
-    Scene* m_pScene;
     std::atomic<int> m_gizmoMode{0};
     int m_state = InteractionIdle;
     QPoint m_pointer;
