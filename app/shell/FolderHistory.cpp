@@ -1,4 +1,5 @@
 #include "FolderHistory.h"
+#include "ScreenPlacement.h"
 
 #include "ISettings.h"
 #include "StandardLocations.h"
@@ -53,8 +54,5 @@ void FolderHistory::SetPath(const QString& key, const QString& filePath)
 
 QString FolderHistory::SettingsName(const QString& key)
 {
-    quint32 hash = 0;
-    for (const QChar unit : key)
-        hash = 31 * hash + unit.unicode();
-    return QStringLiteral("path/%1").arg(QString::number(hash).left(5));
+    return FolderSettingsKey(key);
 }

@@ -28,8 +28,7 @@ public:
     // empty.
     void SetPath(const QString& key, const QString& filePath);
 
-    // "path/%1" with the first five decimal digits of the key's hash (h = 31 h + UTF-16 unit, modulo 2^32), the
-    // key form the QML dialogs' folder memory shares.
+    // The settings key of a list of formats, the one the QML dialogs' folder memory uses (FolderSettingsKey).
     static QString SettingsName(const QString& key);
 
 private:

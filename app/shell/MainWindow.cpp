@@ -4,6 +4,7 @@
 
 #include "FolderHistory.h"
 #include "MainView.h"
+#include "ScreenPlacement.h"
 
 #include "Exceptions.h"
 #include "IApplicationContext.h"
@@ -16,7 +17,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTimer>
 
 #include <exception>
@@ -26,8 +26,6 @@ namespace {
 constexpr int MinimumWidth = 1140;
 constexpr int MinimumHeight = 600;
 constexpr int DefaultWindowState = Qt::WindowActive;
-// A window of which no screen shows more than this is treated as lost.
-constexpr qint64 VisibleAreaPixels = 2500;
 
 QPointer<MainWindow> g_mainWindow;
 
@@ -125,14 +123,7 @@ void MainWindow::SaveGeometry()
 
 QRect MainWindow::KeepRectOnScreen(QRect rect)
 {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect overlap = screen->geometry().intersected(rect);
-        if (qint64(overlap.width()) * overlap.height() > VisibleAreaPixels)
-            return rect;
-    }
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        rect.moveCenter(primary->geometry().center());
-    return rect;
+    return KeepOnScreen(rect);
 }
 
 std::weak_ptr<FolderHistory> MainWindow::GetFolderHistory() const
