@@ -91,8 +91,9 @@ void MainWidget::SaveCopy(const sDocumentCopy& command)
         },
         [&](const QString& text) {
             LogError() << QStringLiteral("Getting error: ") + text;
-            // The box waits for the event loop, out of the code that threw. The text is taken here: a copy of the
-            // exception as its base class would lose what a subclass builds in GetErrorText.
+            // The box waits for the event loop, out of the code that threw; it holds no document and looks the
+            // window up when it runs. The text is taken here: a copy of the exception as its base class would lose
+            // what a subclass builds in GetErrorText.
             const QString title = QLatin1String(command.errorTitle);
             QTimer::singleShot(0, [title, text] { ShowErrorMessage(title, text, GetMainWindow()); });
         });
