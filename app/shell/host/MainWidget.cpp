@@ -276,8 +276,6 @@ bool MainWidget::isImageURL(QString url)
 
 // The tool windows come later; until then these do nothing.
 void MainWidget::onCalloutStyleEditor() {}
-void MainWidget::onExportGeometry() {}
-void MainWidget::onFileCollectResources() {}
 void MainWidget::fixTransparency() {}
 
 void MainWidget::showPopupMenu(int x, int y, QJSValue items)

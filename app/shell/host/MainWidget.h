@@ -24,6 +24,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class ViewportDrop;
+struct sDocumentCopy;
 
 // The main window's central widget: shows "qrc:/qml/Main.qml" and is the one object through which the QML user
 // interface talks to the program (context property "presenter"). It owns the open documents (one DocumentTab
@@ -210,6 +211,8 @@ private:
     void onSceneSavingDone(DocumentTab* tab);
     void onSceneSavingError(DocumentTab* tab, const QString& error);
     bool CloseCurrent(bool ask);
+    // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
+    void SaveCopy(const sDocumentCopy& command);
 
     void UpdateShowHideText();
     // A selected node (not a geometry) of the current scene is visible.

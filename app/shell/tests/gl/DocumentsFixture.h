@@ -7,25 +7,32 @@
 #include "QtPrinters.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QQmlContext>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <vector>
 
-// What a modal widget showed: a box's caption and text, or a file dialog's caption and name filters.
+// What a modal widget showed: a box's caption and text, or a file dialog's caption, name filters and the path it
+// proposed (its folder and the name in its name field).
 struct sShownModal
 {
     QString caption;
     QString text;
     QStringList nameFilters;
+    QString folder;
+    QString fileName;
 };
 
 // Answers the modal widgets that come up while it lives, in turn, from the event loop, after noting what each
@@ -86,11 +93,15 @@ private:
             modal->close();
             return;
         }
-        sShownModal shown{modal->windowTitle(), {}, {}};
+        sShownModal shown{modal->windowTitle(), {}, {}, {}, {}};
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             shown.text = box->text();
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             shown.nameFilters = dialog->nameFilters();
+            shown.folder = dialog->directory().absolutePath();
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                shown.fileName = edit->text();
+        }
         m_shown.push_back(shown);
         m_pAnswered = modal;
         if (m_shown.size() <= m_answers.size())
@@ -150,6 +161,37 @@ protected:
         if (tab && m_pWidget->GetCurrentTab() != tab)
             m_pWidget->activateTab(tab->GetUuid());
         return tab;
+    }
+
+    // A document of a scene file in its own folder, changed by one undo step.
+    DocumentTab* OpenChanged(const QString& name, const QString& change)
+    {
+        const QString folder = QFileInfo(Path(name)).absolutePath();
+        EXPECT_TRUE(QDir().mkpath(folder));
+        DocumentTab* tab = Open(WriteSceneFile(name, QFileInfo(name).completeBaseName()), false);
+        EXPECT_NE(tab, nullptr);
+        if (tab)
+            Change(tab, change);
+        return tab;
+    }
+
+    static int UndoSteps(DocumentTab* tab) { return tab->GetScene()->GetUndoStack()->count(); }
+
+    // Holds the document's save on its worker at its first progress until the returned flag is set.
+    static std::atomic<bool>& HoldSave(DocumentTab* tab, std::atomic<bool>& held)
+    {
+        static std::atomic<bool> release;
+        release = false;
+        held = false;
+        QObject::connect(
+            tab->GetDocument(), &ICoreInstance::updateProgress, tab->GetDocument(),
+            [&held] {
+                held = true;
+                while (!release)
+                    QThread::msleep(1);
+            },
+            Qt::DirectConnection);
+        return release;
     }
 
     // One undo step: the root's child nodes go into a new node of that name (a first node is made when none).

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <atomic>
 
@@ -13,37 +12,6 @@ namespace {
 class MainWidgetSaveTest : public DocumentsFixture
 {
 protected:
-    // A document of a scene file in its own folder, changed by one undo step.
-    DocumentTab* OpenChanged(const QString& name, const QString& change)
-    {
-        const QString folder = QFileInfo(Path(name)).absolutePath();
-        EXPECT_TRUE(QDir().mkpath(folder));
-        DocumentTab* tab = Open(WriteSceneFile(name, QFileInfo(name).completeBaseName()), false);
-        EXPECT_NE(tab, nullptr);
-        if (tab)
-            Change(tab, change);
-        return tab;
-    }
-
-    static int UndoSteps(DocumentTab* tab) { return tab->GetScene()->GetUndoStack()->count(); }
-
-    // Holds the document's save on its worker at its first progress until the returned flag is set.
-    static std::atomic<bool>& HoldSave(DocumentTab* tab, std::atomic<bool>& held)
-    {
-        static std::atomic<bool> release;
-        release = false;
-        held = false;
-        QObject::connect(
-            tab->GetDocument(), &ICoreInstance::updateProgress, tab->GetDocument(),
-            [&held] {
-                held = true;
-                while (!release)
-                    QThread::msleep(1);
-            },
-            Qt::DirectConnection);
-        return release;
-    }
-
     QStringList RecentFiles() const
     {
         return m_pContext->GetSettings()->GetValue("recentFiles", QStringList()).toStringList();
