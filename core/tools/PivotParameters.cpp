@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const CalculateOptions[] = {"Individually for each node", "By all the selected nodes",
-                                        "By the whole scene", nullptr};
+const char* const CalculateOptions[] = {"Individually for each node", "By all the selected nodes", "By the whole scene",
+                                        nullptr};
 const char* const AxisOptions[] = {"Minimum", "Center", "Maximum", nullptr};
 
 // An empty box counts as the zero box, so that no pivot coordinate comes from an empty box.
@@ -119,10 +119,9 @@ void PivotParameters::Accept()
             copy.children.erase(std::remove_if(copy.children.begin(), copy.children.end(),
                                                [&](const sPivotChild& entry) { return !present(entry.child); }),
                                 copy.children.end());
-            copy.geometries.erase(
-                std::remove_if(copy.geometries.begin(), copy.geometries.end(),
-                               [&](const sPivotGeometry& entry) { return !present(entry.geometry); }),
-                copy.geometries.end());
+            copy.geometries.erase(std::remove_if(copy.geometries.begin(), copy.geometries.end(),
+                                                 [&](const sPivotGeometry& entry) { return !present(entry.geometry); }),
+                                  copy.geometries.end());
             copies.push_back(std::move(copy));
         }
     });
@@ -172,9 +171,7 @@ PivotElementFilter PivotParameters::FindPresent()
         for (const sPivotGeometry& entry : record.geometries)
             warnMissing(entry.geometry, "geometry", entry.id);
     }
-    return [present](const ISceneElement* element) {
-        return present->count(const_cast<ISceneElement*>(element)) != 0;
-    };
+    return [present](const ISceneElement* element) { return present->count(const_cast<ISceneElement*>(element)) != 0; };
 }
 
 glm::vec3 PivotParameters::Choose(const sBoundingBox& box) const

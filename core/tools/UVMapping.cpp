@@ -152,8 +152,8 @@ bool ProjectUVs(const sGeometryData& before, sGeometryData& after, const sUVProj
             glm::vec3 normal(0.0f);
             if (first + 2 < cornerCount) {
                 const glm::vec3& p0 = after.vertices[first].position;
-                normal = turn * glm::cross(after.vertices[first + 2].position - p0,
-                                           after.vertices[first + 1].position - p0);
+                normal =
+                    turn * glm::cross(after.vertices[first + 2].position - p0, after.vertices[first + 1].position - p0);
             }
             for (size_t corner = first; corner < std::min(first + 3, cornerCount); ++corner)
                 uvs[corner] = MapBoxCorner(normal, place(after.vertices[corner].position));
@@ -194,9 +194,8 @@ UVMapping::UVMapping(Scene* scene, const std::vector<Geometry*>& geometries)
       m_records(MakeGeometryUpdates({geometries.begin(), geometries.end()})),
       m_mapping(UVMappingBox, MappingOptions, ParameterIds::UVMappingMapping, this),
       m_fitTo(UVFitNode, FitToOptions, ParameterIds::UVMappingFitTo, this),
-      m_uvSet(0, UVSetOptions, ParameterIds::UVMappingUVSet, this),
-      m_flipU(false, ParameterIds::UVMappingFlipU, this), m_flipV(false, ParameterIds::UVMappingFlipV, this),
-      m_normalize(false, ParameterIds::UVMappingNormalize, this),
+      m_uvSet(0, UVSetOptions, ParameterIds::UVMappingUVSet, this), m_flipU(false, ParameterIds::UVMappingFlipU, this),
+      m_flipV(false, ParameterIds::UVMappingFlipV, this), m_normalize(false, ParameterIds::UVMappingNormalize, this),
       m_scale(glm::vec3(1.0f), 3, ParameterIds::UVMappingScale, this),
       m_repeat(glm::vec2(1.0f), 3, ParameterIds::UVMappingRepeat, this)
 {
