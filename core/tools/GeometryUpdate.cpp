@@ -74,8 +74,12 @@ void WriteGeometryResults(
             sGeometryUpdate& record = records[index];
             record.after = sGeometryData();
             compute(*geometries[index], record.before, record.after);
-            ApplyGeometryData(record.after, geometries[index]);
-            CopyGeometryData(record.after, geometries[index], true);
+            // A result the geometry holds already is not written again: a geometry that passes through unchanged
+            // (one whose indices reach past its vertices) then warns no more than once.
+            if (!GeometryHoldsData(geometries[index], record.after)) {
+                ApplyGeometryData(record.after, geometries[index]);
+                CopyGeometryData(record.after, geometries[index], true);
+            }
             record.written = true;
         }
     });

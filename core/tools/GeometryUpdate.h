@@ -31,7 +31,8 @@ std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& 
 // in the scene"; none does anything once the tool is detached.
 //
 // For each record, compute fills after from before alone (never from an earlier result); after goes into the
-// geometry and is then replaced by what the geometry holds, its setters having repaired what they were given.
+// geometry, unless it holds after already, and is then replaced by what the geometry holds, its setters having
+// repaired what they were given.
 void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records,
                           const std::function<void(const sGeometryData& before, sGeometryData& after)>& compute);
 // The same for a computation that measures the scene: prepare runs first in the same pass, with each record's
