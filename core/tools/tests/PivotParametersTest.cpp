@@ -1,5 +1,7 @@
 #include "ToolTestScene.h"
 
+#include "LogCapture.h"
+
 #include "geometry/BoundingBox.h"
 #include "scene/parameters/SceneLockGuard.h"
 
@@ -216,4 +218,38 @@ TEST_F(PivotParametersTest, ChoosingTwiceEqualsChoosingTheFinalValueFirst)
         EXPECT_NE(once, untouched);
         EXPECT_EQ(twice, once);
     }
+}
+
+// A node deleted while the tool is open is skipped with a warning; a node another tool moved and accepted keeps that
+// move when the first closes, while the rest goes back.
+TEST_F(PivotParametersTest, ClosingRestoresOnlyWhatStillHoldsTheToolsLastPlacement)
+{
+    MeshNode* deleted = AddContentNode("Deleted", glm::mat4(1.0f), glm::vec3(1.0f), glm::vec3(2.0f));
+    MeshNode* moved = AddContentNode("Moved", glm::mat4(1.0f), glm::vec3(1.0f), glm::vec3(2.0f));
+    MeshNode* kept = AddContentNode("Kept", Turned, glm::vec3(1.0f), glm::vec3(2.0f));
+    const glm::mat4 keptLocal = kept->GetLocalMatrix();
+    auto tool = m_scene.CreatePivotParameters({deleted, moved, kept});
+    const QString deletedId = deleted->GetId();
+    m_scene.DeleteElements({deleted});
+    {
+        const std::unique_ptr<IPivotParameters> other = m_scene.CreatePivotParameters({moved});
+        other->GetPivotZParameter()->SetValue(Maximum);
+        other->Accept();
+    }
+    const glm::mat4 movedLocal = moved->GetLocalMatrix();
+
+    LogCapture log;
+    tool.reset();
+
+    // The moved node's child, geometry and the node itself each changed elsewhere.
+    QStringList expected{QStringLiteral("WARNING Tool: node %1 is no longer in the scene").arg(deletedId)};
+    for (const auto& element : {std::make_pair("node", moved->GetChild(1, SceneElementAll)),
+                                std::make_pair("geometry", moved->GetChild(0, SceneElementAll)),
+                                std::make_pair("node", static_cast<ISceneElement*>(moved))}) {
+        expected.append(QStringLiteral("WARNING Tool: %1 %2 was changed elsewhere and is not restored")
+                            .arg(QLatin1String(element.first), element.second->GetId()));
+    }
+    EXPECT_EQ(log.Captured().filter("Tool: ").join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(moved->GetLocalMatrix(), movedLocal);
+    EXPECT_EQ(kept->GetLocalMatrix(), keptLocal);
 }
