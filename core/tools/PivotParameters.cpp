@@ -24,6 +24,10 @@ const char* const CalculateOptions[] = {"Individually for each node", "By all th
                                         nullptr};
 const char* const AxisOptions[] = {"Minimum", "Center", "Maximum", nullptr};
 
+static_assert(ParameterIds::PivotParameters.Contains(ParameterIds::PivotCalculate) &&
+                  ParameterIds::PivotParameters.Contains(ParameterIds::PivotZ),
+              "the tool's ids lie in its block");
+
 // An empty box counts as the zero box, so that no pivot coordinate comes from an empty box.
 sBoundingBox OrZeroBox(const sBoundingBox& box)
 {

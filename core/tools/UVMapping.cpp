@@ -23,6 +23,10 @@ const char* const MappingOptions[] = {"Box",           "Planar X",      "Planar 
 const char* const FitToOptions[] = {"Node", "Geometry", "Scene", "Selection", nullptr};
 const char* const UVSetOptions[] = {"UV0", "UV1", nullptr};
 
+static_assert(ParameterIds::UVMapping.Contains(ParameterIds::UVMappingMapping) &&
+                  ParameterIds::UVMapping.Contains(ParameterIds::UVMappingRepeat),
+              "the tool's ids lie in its block");
+
 constexpr float HalfTurn = 0.15915494f; // 1 / (2 pi): radians to turns
 constexpr float Turn = 0.31830987f;     // 1 / pi
 
