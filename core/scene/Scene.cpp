@@ -287,9 +287,9 @@ bool IsMaterialUsedInScene(IScene* scene, IMaterial* material)
     return document && document->IsMaterialUsed(material);
 }
 
-std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>&)
+std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreateUVMappingTool(this, geometries);
 }
 
 std::unique_ptr<IEditNormals> Scene::CreateEditNormals(const std::vector<IGeometry*>&)
@@ -297,9 +297,9 @@ std::unique_ptr<IEditNormals> Scene::CreateEditNormals(const std::vector<IGeomet
     return nullptr;
 }
 
-std::unique_ptr<IPivotParameters> Scene::CreatePivotParameters(const std::vector<INode*>&)
+std::unique_ptr<IPivotParameters> Scene::CreatePivotParameters(const std::vector<INode*>& nodes)
 {
-    return nullptr;
+    return CreatePivotTool(this, nodes);
 }
 
 std::unique_ptr<IOrderTriangles> Scene::CreateOrderTriangles(const std::vector<IGeometry*>&)

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+class IGeometry;
 class ILightmap;
+class INode;
+class IPivotParameters;
+class IUVMapping;
 class Scene;
 
 // What the scene knows of an open tool (core/tools): the scene keeps the links of its open tools and detaches them
@@ -22,3 +27,8 @@ protected:
 
 // The lightmap baker of the scene, defined with the tools; IScene::CreateLightmap hands it out.
 std::unique_ptr<ILightmap> CreateLightmapTool(Scene* scene);
+
+// The pivot placement and UV mapping tools for IScene::CreatePivotParameters and IScene::CreateUVMapping. Each
+// takes any list: what does not belong to the scene's tree is left out with one warning giving the number.
+std::unique_ptr<IPivotParameters> CreatePivotTool(Scene* scene, const std::vector<INode*>& nodes);
+std::unique_ptr<IUVMapping> CreateUVMappingTool(Scene* scene, const std::vector<IGeometry*>& geometries);

@@ -55,16 +55,31 @@ std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& 
 void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records,
                           const std::function<void(const sGeometryData& before, sGeometryData& after)>& compute)
 {
+    WriteGeometryResults(tool, records, {},
+                         [&](Geometry&, const sGeometryData& before, sGeometryData& after) { compute(before, after); });
+}
+
+void WriteGeometryResults(
+    SceneTool& tool, std::vector<sGeometryUpdate>& records,
+    const std::function<void(const std::vector<Geometry*>& geometries)>& prepare,
+    const std::function<void(Geometry& geometry, const sGeometryData& before, sGeometryData& after)>& compute)
+{
     tool.RunWritePass([&] {
         const std::vector<Geometry*> geometries = FindGeometries(tool, records);
+        if (prepare)
+            prepare(geometries);
         for (size_t index = 0; index < records.size(); ++index) {
             if (!geometries[index])
                 continue;
             sGeometryUpdate& record = records[index];
             record.after = sGeometryData();
-            compute(record.before, record.after);
-            ApplyGeometryData(record.after, geometries[index]);
-            CopyGeometryData(record.after, geometries[index], true);
+            compute(*geometries[index], record.before, record.after);
+            // A result the geometry holds already is not written again: a geometry that passes through unchanged
+            // (one whose indices reach past its vertices) then warns no more than once.
+            if (!GeometryHoldsData(geometries[index], record.after)) {
+                ApplyGeometryData(record.after, geometries[index]);
+                CopyGeometryData(record.after, geometries[index], true);
+            }
             record.written = true;
         }
     });
