@@ -231,6 +231,16 @@ constexpr int FitToViewIncludingChildrenObjects = 225;
 constexpr int FitToViewKeepAspect = 226;
 constexpr int FitToViewPadding = 227;
 
+// The normals tool: calculate, make edges ("Hard", "Soft", "Auto"), the largest soft angle, and the two flips.
+constexpr int EditNormalsCalculate = 236;
+constexpr int EditNormalsMakeEdges = 237;
+constexpr int EditNormalsMaxSoftAngle = 238;
+constexpr int EditNormalsFlipNormals = 239;
+constexpr int EditNormalsFlipFacing = 240;
+
+// Triangle ordering's one rule, "Inside first, outside last".
+constexpr int OrderTrianglesOrder = 246;
+
 // The lightmap baker's options: the atlas side and the rays per texel.
 constexpr int LightmapResolution = 249;
 constexpr int LightmapQuality = 250;

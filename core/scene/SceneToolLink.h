@@ -1,8 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+class IEditNormals;
+class IGeometry;
 class ILightmap;
+class IOrderTriangles;
 class Scene;
 
 // What the scene knows of an open tool (core/tools): the scene keeps the links of its open tools and detaches them
@@ -22,3 +26,8 @@ protected:
 
 // The lightmap baker of the scene, defined with the tools; IScene::CreateLightmap hands it out.
 std::unique_ptr<ILightmap> CreateLightmapTool(Scene* scene);
+
+// The normals and triangle-order tools for the listed geometries, defined with the tools; IScene::CreateEditNormals
+// and IScene::CreateOrderTriangles hand them out. Each leaves out what a tool may not edit, with one warning.
+std::unique_ptr<IEditNormals> CreateEditNormalsTool(Scene* scene, const std::vector<IGeometry*>& geometries);
+std::unique_ptr<IOrderTriangles> CreateOrderTrianglesTool(Scene* scene, const std::vector<IGeometry*>& geometries);
