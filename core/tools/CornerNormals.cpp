@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t EmptySlot = std::numeric_limits<uint32_t>::max();
-
 bool IsFinite(const glm::vec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -32,7 +30,6 @@ struct sPositionKey
         : x(OrderedFloatWord(p.x)), y(OrderedFloatWord(p.y)), z(OrderedFloatWord(p.z))
     {
     }
-    bool operator==(const sPositionKey& other) const { return x == other.x && y == other.y && z == other.z; }
     uint32_t Hash() const
     {
         uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
@@ -51,21 +48,25 @@ uint32_t GroupCornersByPosition(const sGeometryData& before, size_t cornerCount,
     while (tableSize < 2 * vertices.size())
         tableSize *= 2;
     const size_t mask = tableSize - 1;
-    scratch.table.assign(tableSize, EmptySlot);
+    // The key's words sit in the slot beside the group, so that a probe reads one place.
+    scratch.table.assign(tableSize, sPositionSlot());
     scratch.groupOfVertex.resize(vertices.size());
-    // The group of a table slot is that of the vertex it holds.
     uint32_t groupCount = 0;
+    // Positions hash all over the table: asking for a slot some vertices ahead hides most of the wait for it.
+    constexpr uint32_t Ahead = 16;
     for (uint32_t vertex = 0; vertex < vertices.size(); ++vertex) {
+        if (vertex + Ahead < vertices.size())
+            __builtin_prefetch(&scratch.table[sPositionKey(vertices[vertex + Ahead].position).Hash() & mask]);
         const sPositionKey key(vertices[vertex].position);
         for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
-            const uint32_t held = scratch.table[slot];
-            if (held == EmptySlot) {
-                scratch.table[slot] = vertex;
+            sPositionSlot& held = scratch.table[slot];
+            if (held.group == UINT32_MAX) {
+                held = {key.x, key.y, key.z, groupCount};
                 scratch.groupOfVertex[vertex] = groupCount++;
                 break;
             }
-            if (sPositionKey(vertices[held].position) == key) {
-                scratch.groupOfVertex[vertex] = scratch.groupOfVertex[held];
+            if (held.x == key.x && held.y == key.y && held.z == key.z) {
+                scratch.groupOfVertex[vertex] = held.group;
                 break;
             }
         }
@@ -85,13 +86,14 @@ uint32_t GroupCornersByPosition(const sGeometryData& before, size_t cornerCount,
     return groupCount;
 }
 
-// The set's normalised sum of finite face normals (a non-number when none is finite), on every corner of it.
-void ShareNormal(const std::vector<uint32_t>& set, const std::vector<glm::vec3>& faces, std::vector<sVertex>& corners)
+// The set's normalised sum of finite face normals (a non-number when none is finite), on every corner of it; the
+// corners hold their face normals until then.
+void ShareNormal(const std::vector<uint32_t>& set, std::vector<sVertex>& corners)
 {
     glm::vec3 sum(0.0f);
     bool anyFinite = false;
     for (uint32_t corner : set) {
-        const glm::vec3& face = faces[corner / 3];
+        const glm::vec3& face = corners[corner].normal;
         if (IsFinite(face)) {
             sum += face;
             anyFinite = true;
@@ -104,15 +106,24 @@ void ShareNormal(const std::vector<uint32_t>& set, const std::vector<glm::vec3>&
 
 } // namespace
 
-void SplitIntoCorners(const sGeometryData& before, sGeometryData& corners)
+void SplitIntoFlatCorners(const sGeometryData& before, sGeometryData& corners)
 {
     const size_t cornerCount = before.indices.size() - before.indices.size() % 3;
     const size_t vertexCount = before.vertices.size();
+    const uint32_t* indices = before.indices.data();
     corners.indices.resize(cornerCount);
     corners.vertices.resize(cornerCount);
-    for (size_t corner = 0; corner < cornerCount; ++corner) {
-        corners.indices[corner] = uint32_t(corner);
-        corners.vertices[corner] = before.vertices[before.indices[corner]];
+    for (size_t first = 0; first < cornerCount; first += 3) {
+        const glm::vec3& p0 = before.vertices[indices[first]].position;
+        const glm::vec3& p1 = before.vertices[indices[first + 1]].position;
+        const glm::vec3& p2 = before.vertices[indices[first + 2]].position;
+        const glm::vec3 normal = Normalise(glm::cross(p2 - p0, p1 - p0));
+        corners.vertices[first] = {p0, normal};
+        corners.vertices[first + 1] = {p1, normal};
+        corners.vertices[first + 2] = {p2, normal};
+        corners.indices[first] = uint32_t(first);
+        corners.indices[first + 1] = uint32_t(first + 1);
+        corners.indices[first + 2] = uint32_t(first + 2);
     }
     for (size_t set = 0; set < before.uvSets.size(); ++set) {
         const std::vector<glm::vec2>& uvs = before.uvSets[set];
@@ -123,30 +134,17 @@ void SplitIntoCorners(const sGeometryData& before, sGeometryData& corners)
         }
         out.resize(cornerCount);
         for (size_t corner = 0; corner < cornerCount; ++corner)
-            out[corner] = uvs[before.indices[corner]];
+            out[corner] = uvs[indices[corner]];
     }
     if (!before.skin.empty() && before.skin.size() == vertexCount) {
         corners.skin.resize(cornerCount);
         for (size_t corner = 0; corner < cornerCount; ++corner)
-            corners.skin[corner] = before.skin[before.indices[corner]];
+            corners.skin[corner] = before.skin[indices[corner]];
     } else {
         corners.skin.clear();
     }
     corners.bindMatrix = before.bindMatrix;
     corners.skeleton = before.skeleton;
-}
-
-void SetFlatNormals(sGeometryData& corners)
-{
-    std::vector<sVertex>& vertices = corners.vertices;
-    for (size_t first = 0; first + 2 < vertices.size(); first += 3) {
-        const glm::vec3& p0 = vertices[first].position;
-        const glm::vec3 normal =
-            Normalise(glm::cross(vertices[first + 2].position - p0, vertices[first + 1].position - p0));
-        vertices[first].normal = normal;
-        vertices[first + 1].normal = normal;
-        vertices[first + 2].normal = normal;
-    }
 }
 
 void SmoothCornerNormals(const sGeometryData& before, sGeometryData& corners, int makeEdges, float maxSoftAngle,
@@ -157,12 +155,9 @@ void SmoothCornerNormals(const sGeometryData& before, sGeometryData& corners, in
     const float threshold = std::cos(maxSoftAngle * 0.017453292f);
     const size_t cornerCount = corners.vertices.size();
     const uint32_t groupCount = GroupCornersByPosition(before, cornerCount, scratch);
-    // Every comparison and sum reads the face normals, never a normal already shared.
-    std::vector<glm::vec3>& faces = scratch.faceNormals;
-    faces.resize(cornerCount / 3);
-    for (size_t triangle = 0; triangle < faces.size(); ++triangle)
-        faces[triangle] = corners.vertices[3 * triangle].normal;
-
+    // A corner's normal is its face normal until its set is complete, and each corner is in one set: every
+    // comparison and sum below reads face normals, never a normal already shared.
+    std::vector<sVertex>& vertices = corners.vertices;
     std::vector<uint32_t>& group = scratch.group;
     std::vector<uint32_t>& set = scratch.set;
     for (uint32_t index = 0; index < groupCount; ++index) {
@@ -172,7 +167,7 @@ void SmoothCornerNormals(const sGeometryData& before, sGeometryData& corners, in
             continue;
         if (makeEdges == MakeEdgesSoft) {
             set.assign(first, last);
-            ShareNormal(set, faces, corners.vertices);
+            ShareNormal(set, vertices);
             continue;
         }
         group.assign(first, last);
@@ -180,17 +175,17 @@ void SmoothCornerNormals(const sGeometryData& before, sGeometryData& corners, in
             set.assign(1, group.back());
             group.pop_back();
             for (size_t member = 0; member < set.size(); ++member) {
-                const glm::vec3 normal = faces[set[member] / 3];
+                const glm::vec3 normal = vertices[set[member]].normal;
                 size_t kept = 0;
                 for (uint32_t corner : group) {
-                    if (glm::dot(faces[corner / 3], normal) >= threshold)
+                    if (glm::dot(vertices[corner].normal, normal) >= threshold)
                         set.push_back(corner);
                     else
                         group[kept++] = corner;
                 }
                 group.resize(kept);
             }
-            ShareNormal(set, faces, corners.vertices);
+            ShareNormal(set, vertices);
         }
     }
 }
@@ -203,8 +198,7 @@ void ComputeEditedNormals(const sGeometryData& before, sGeometryData& after, con
         return;
     }
     if (options.calculate) {
-        SplitIntoCorners(before, after);
-        SetFlatNormals(after);
+        SplitIntoFlatCorners(before, after);
         SmoothCornerNormals(before, after, options.makeEdges, options.maxSoftAngle, scratch);
         OptimizeMesh(after, false);
     } else {

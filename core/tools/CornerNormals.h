@@ -25,6 +25,13 @@ struct sNormalsOptions
     bool flipFacing = false;
 };
 
+// A slot of the position hash: a position's ordered words and its group.
+struct sPositionSlot
+{
+    uint32_t x = 0, y = 0, z = 0;
+    uint32_t group = UINT32_MAX; // none: the slot is free
+};
+
 // Working lists of one computation, kept by a caller that computes again and again so that they are not
 // allocated anew each time.
 struct sCornerScratch
@@ -34,15 +41,13 @@ struct sCornerScratch
     std::vector<uint32_t> groupCorners;  // corners by group, ascending within each
     std::vector<uint32_t> group;         // the corners of one group still unassigned
     std::vector<uint32_t> set;           // one set of corners sharing a normal
-    std::vector<uint32_t> table;         // the position hash: a vertex of before per slot
-    std::vector<glm::vec3> faceNormals;  // by triangle
+    std::vector<sPositionSlot> table;    // the position hash
 };
 
-// One corner per index of before (whole triangles only), with its vertex, UV sets and skin copied; the lists of
-// another length than the vertices count as absent. Bind matrix and skeleton are kept.
-void SplitIntoCorners(const sGeometryData& before, sGeometryData& corners);
-// Each triangle's face normal on its three corners.
-void SetFlatNormals(sGeometryData& corners);
+// One corner per index of before (whole triangles only), with its position, UV sets and skin copied and its
+// triangle's face normal; the lists of another length than the vertices count as absent. Bind matrix and skeleton
+// are kept.
+void SplitIntoFlatCorners(const sGeometryData& before, sGeometryData& corners);
 // Smooths the flat normals of corners that share a position in before: "Soft" gives every position the normalised
 // sum of its corners' face normals, "Auto" gathers each position's corners into sets whose face normals lie within
 // maxSoftAngle of a member, starting from its last corner. "Hard", or an angle not above 0, changes nothing. Face
