@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -22,6 +23,11 @@ struct sFrameRow
     std::function<void(void* tool)> edit;
     std::function<void(void* tool)> accept;
 };
+
+void PrintTo(const sFrameRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const sFrameRow FrameRows[] = {
     {"EditNormals",
@@ -55,12 +61,24 @@ protected:
             geometry->SetVertices(vertices);
             m_before.push_back(Copy(geometry));
         }
+        m_seen = m_before;
         QObject::connect(&m_scene, &Scene::sceneLock, &m_context, [this](eSceneInternalModification kind, int) {
             m_locks.append(QString("lock %1").arg(kind));
+            if (kind == SceneModificationGeometry)
+                ExpectSeen();
         });
         QObject::connect(&m_scene, &Scene::sceneUnlock, &m_context, [this](eSceneInternalModification kind, int) {
             m_locks.append(QString("unlock %1").arg(kind));
+            for (size_t index = 0; kind == SceneModificationGeometry && index < m_geometries.size(); ++index)
+                m_seen[index] = Copy(m_geometries[index]);
         });
+    }
+
+    // Outside the geometry lock the geometries hold what they held when it last ended.
+    void ExpectSeen() const
+    {
+        for (size_t index = 0; index < m_geometries.size(); ++index)
+            EXPECT_TRUE(GeometryHoldsData(m_geometries[index], m_seen[index])) << "written outside the lock";
     }
 
     void ExpectNoneAsBefore() const
@@ -71,6 +89,7 @@ protected:
 
     QObject m_context;
     QStringList m_locks;
+    std::vector<sGeometryData> m_seen; // at the last end of a geometry lock
 };
 
 } // namespace
@@ -100,13 +119,12 @@ TEST_P(NormalsOrderFrameTest, EditsAddNoStepAndAcceptAddsOneThatUndoesBitForBit)
     ASSERT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->text(0), QString());
     stack->undo();
+    ExpectSeen();
     ExpectAsBefore();
     stack->redo();
     for (size_t index = 0; index < m_geometries.size(); ++index)
         ExpectHolds(m_geometries[index], result[index]);
-    // Every write of the tool and its step sits inside the geometry lock, nested in a parameter's own.
-    for (const QString& lock : m_locks)
-        EXPECT_TRUE(lock.endsWith(" 3") || lock.endsWith(" 0")) << lock.toStdString();
+    ExpectSeen();
     EXPECT_EQ(m_scene.GetLockCount(), 0);
 }
 
