@@ -140,23 +140,31 @@ TEST_P(NormalsOrderFrameTest, DestructionWithoutAcceptRestores)
     EXPECT_EQ(m_locks.mid(m_locks.size() - 2), QStringList({"lock 3", "unlock 3"}));
 }
 
-// The factories take any list: null entries, repeats and another scene's geometries are left out with one warning.
+// The factories take any list: null entries, repeats, another scene's geometries and a decal's are left out with one
+// warning.
 TEST_P(NormalsOrderFrameTest, TheFactoryLeavesOutWhatTheToolMayNotEditWithOneWarning)
 {
     TestDocument other{ToolsApplication()};
     Geometry* foreign =
         AddQuad(*AddMeshNode(other.GetSceneImpl().GetRoot(), "Other"), nullptr, 0.0f, eQuadFacing::FrontTowardsEye);
     const sGeometryData foreignBefore = Copy(foreign);
+    // A decal's geometry is its projection, rebuilt by its own commands.
+    auto* decal = static_cast<MeshNode*>(m_geometries[0]->GetOwner()->CreateChildNode(QStringLiteral("Decal"),
+                                                                                      SceneElementDecalNode, true));
+    auto* projection = static_cast<Geometry*>(decal->AddGeometry(nullptr));
+    SetQuad(*projection, 0.5f, eQuadFacing::FrontTowardsEye);
+    const sGeometryData projectionBefore = Copy(projection);
     LogCapture log;
 
     const std::shared_ptr<void> tool =
-        GetParam().make(m_scene, {m_geometries[0], nullptr, foreign, m_geometries[0], m_geometries[1]});
+        GetParam().make(m_scene, {m_geometries[0], nullptr, foreign, m_geometries[0], projection, m_geometries[1]});
 
     ExpectNoneAsBefore();
     ExpectHolds(foreign, foreignBefore);
+    ExpectHolds(projection, projectionBefore);
     const QStringList warnings = ToolWarnings(log.Captured());
     ASSERT_EQ(warnings.size(), 1) << log.Captured().join('\n').toStdString();
-    EXPECT_TRUE(warnings[0].contains("Tool: 3 of the listed geometries are left out")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("Tool: 4 of the listed geometries are left out")) << warnings[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, NormalsOrderFrameTest, ::testing::ValuesIn(FrameRows),
