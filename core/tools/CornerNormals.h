@@ -51,7 +51,8 @@ void SplitIntoFlatCorners(const sGeometryData& before, sGeometryData& corners);
 // Smooths the flat normals of corners that share a position in before: "Soft" gives every position the normalised
 // sum of its corners' face normals, "Auto" gathers each position's corners into sets whose face normals lie within
 // maxSoftAngle of a member, starting from its last corner. "Hard", or an angle not above 0, changes nothing. Face
-// normals that are not finite stay out of the sums; a set with none finite gets a non-number.
+// normals that are not finite stay out of the sums; a set with none finite gets a non-number. corners is the split of
+// before, whose indices lie below its vertex count.
 void SmoothCornerNormals(const sGeometryData& before, sGeometryData& corners, int makeEdges, float maxSoftAngle,
                          sCornerScratch& scratch);
 // The whole computation from before into after: split, face normals, smoothing and weld when calculating, else a
