@@ -21,7 +21,7 @@
 
 namespace {
 
-// Triangle t of data: its three positions.
+// The face normal of the triangle, as the tool computes it.
 glm::vec3 FaceNormal(const sGeometryData& data, size_t triangle)
 {
     const glm::vec3& p0 = data.vertices[data.indices[3 * triangle]].position;
