@@ -241,12 +241,22 @@ constexpr int UVMappingNormalize = 233;
 constexpr int UVMappingScale = 234;
 constexpr int UVMappingRepeat = 235;
 
+// The normals tool: calculate, make edges ("Hard", "Soft", "Auto"), the largest soft angle, and the two flips.
+constexpr int EditNormalsCalculate = 236;
+constexpr int EditNormalsMakeEdges = 237;
+constexpr int EditNormalsMaxSoftAngle = 238;
+constexpr int EditNormalsFlipNormals = 239;
+constexpr int EditNormalsFlipFacing = 240;
+
 // The pivot placement tool.
 constexpr int PivotCalculate = 241;
 constexpr int PivotIncludingChildren = 242;
 constexpr int PivotX = 243;
 constexpr int PivotY = 244;
 constexpr int PivotZ = 245;
+
+// Triangle ordering's one rule, "Inside first, outside last".
+constexpr int OrderTrianglesOrder = 246;
 
 // The lightmap baker's options: the atlas side and the rays per texel.
 constexpr int LightmapResolution = 249;

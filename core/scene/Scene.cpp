@@ -292,9 +292,9 @@ std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>
     return CreateUVMappingTool(this, geometries);
 }
 
-std::unique_ptr<IEditNormals> Scene::CreateEditNormals(const std::vector<IGeometry*>&)
+std::unique_ptr<IEditNormals> Scene::CreateEditNormals(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreateEditNormalsTool(this, geometries);
 }
 
 std::unique_ptr<IPivotParameters> Scene::CreatePivotParameters(const std::vector<INode*>& nodes)
@@ -302,9 +302,9 @@ std::unique_ptr<IPivotParameters> Scene::CreatePivotParameters(const std::vector
     return CreatePivotTool(this, nodes);
 }
 
-std::unique_ptr<IOrderTriangles> Scene::CreateOrderTriangles(const std::vector<IGeometry*>&)
+std::unique_ptr<IOrderTriangles> Scene::CreateOrderTriangles(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreateOrderTrianglesTool(this, geometries);
 }
 
 std::unique_ptr<IPolygonReduction> Scene::CreatePolygonReduction(const std::vector<IGeometry*>&)

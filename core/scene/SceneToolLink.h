@@ -3,9 +3,11 @@
 #include <memory>
 #include <vector>
 
+class IEditNormals;
 class IGeometry;
 class ILightmap;
 class INode;
+class IOrderTriangles;
 class IPivotParameters;
 class IUVMapping;
 class Scene;
@@ -32,3 +34,8 @@ std::unique_ptr<ILightmap> CreateLightmapTool(Scene* scene);
 // takes any list: what does not belong to the scene's tree is left out with one warning giving the number.
 std::unique_ptr<IPivotParameters> CreatePivotTool(Scene* scene, const std::vector<INode*>& nodes);
 std::unique_ptr<IUVMapping> CreateUVMappingTool(Scene* scene, const std::vector<IGeometry*>& geometries);
+
+// The normals and triangle-order tools for the listed geometries, defined with the tools; IScene::CreateEditNormals
+// and IScene::CreateOrderTriangles hand them out. Each leaves out what a tool may not edit, with one warning.
+std::unique_ptr<IEditNormals> CreateEditNormalsTool(Scene* scene, const std::vector<IGeometry*>& geometries);
+std::unique_ptr<IOrderTriangles> CreateOrderTrianglesTool(Scene* scene, const std::vector<IGeometry*>& geometries);

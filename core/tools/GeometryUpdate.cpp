@@ -15,22 +15,32 @@
 
 std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records, bool warn)
 {
-    QSet<QString> ids;
+    std::vector<std::pair<Geometry*, QString>> listed;
+    listed.reserve(records.size());
     for (const sGeometryUpdate& record : records)
-        ids.insert(record.id);
+        listed.emplace_back(record.geometry, record.id);
+    return FindListedGeometries(tool, listed, warn);
+}
+
+std::vector<Geometry*> FindListedGeometries(SceneTool& tool, const std::vector<std::pair<Geometry*, QString>>& listed,
+                                            bool warn)
+{
+    QSet<QString> ids;
+    for (const auto& entry : listed)
+        ids.insert(entry.second);
     std::set<const Geometry*> present;
     for (ISceneElement* element : tool.CollectElementsInScene(ids)) {
         if (const auto* geometry = qobject_cast<const Geometry*>(element))
             present.insert(geometry);
     }
     std::vector<Geometry*> found;
-    found.reserve(records.size());
-    for (const sGeometryUpdate& record : records) {
+    found.reserve(listed.size());
+    for (const auto& [pointer, id] : listed) {
         // The pointer is only compared: it may point at a geometry freed with discarded history.
-        const bool inScene = present.count(record.geometry) != 0;
+        const bool inScene = present.count(pointer) != 0;
         if (!inScene && warn)
-            LogWarning() << QStringLiteral("Tool: geometry %1 is no longer in the scene").arg(record.id);
-        found.push_back(inScene ? record.geometry : nullptr);
+            LogWarning() << QStringLiteral("Tool: geometry %1 is no longer in the scene").arg(id);
+        found.push_back(inScene ? pointer : nullptr);
     }
     return found;
 }

@@ -6,6 +6,7 @@
 #include <QUndoCommand>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class Geometry;
@@ -48,6 +49,9 @@ void RestoreGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& reco
 // Inside a write pass: each record's geometry while it is in the scene, else null (with warn, the warning "Tool:
 // geometry %1 is no longer in the scene").
 std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records, bool warn = true);
+// The same for geometries listed with the ids they had when the tool was made, for tools with records of their own.
+std::vector<Geometry*> FindListedGeometries(SceneTool& tool, const std::vector<std::pair<Geometry*, QString>>& listed,
+                                            bool warn = true);
 // In a write pass: appends to copies the records whose geometries are in the scene, after = before where nothing
 // was written. False, copying nothing, once the tool is detached.
 bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records,

@@ -12,8 +12,11 @@ namespace {
 
 void WarnLeftOut(size_t listed, size_t kept)
 {
-    if (kept < listed)
-        LogWarning() << QStringLiteral("Tool: %1 listed elements are left out").arg(listed - kept);
+    if (kept < listed) {
+        LogWarning() << QStringLiteral("Tool: %1 of the listed elements are left out: null, repeated, or not the "
+                                       "scene's for this tool to change")
+                            .arg(listed - kept);
+    }
 }
 
 } // namespace
@@ -36,4 +39,10 @@ std::vector<Node*> ListedToolNodes(Scene& scene, const std::vector<INode*>& node
     }
     WarnLeftOut(nodes.size(), listed.size());
     return listed;
+}
+
+void WarnOfUnusableIndices(int geometryId)
+{
+    LogWarning() << QStringLiteral("Tool: geometry %1 has indices past its vertices and is left unchanged")
+                        .arg(geometryId);
 }

@@ -241,7 +241,9 @@ TEST_P(MeshToolFrameTest, TheFactoryLeavesOutWhatItCannotChangeWithOneWarning)
     ASSERT_TRUE(tool);
     const QString leftOut = GetParam().lockKind == SceneModificationPivot ? "3" : "4";
     EXPECT_EQ(log.Captured().filter("WARNING"),
-              QStringList{"WARNING Tool: " + leftOut + " listed elements are left out"});
+              QStringList{"WARNING Tool: " + leftOut +
+                          " of the listed elements are left out: null, repeated, or not the scene's for this tool "
+                          "to change"});
     // The kept elements each changed once: a repeat would have moved the second node twice.
     const sToolState shown = State();
     tool.reset();
