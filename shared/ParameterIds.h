@@ -231,6 +231,10 @@ constexpr int FitToViewIncludingChildrenObjects = 225;
 constexpr int FitToViewKeepAspect = 226;
 constexpr int FitToViewPadding = 227;
 
+// Polygon reduction: the share of vertices kept (percent) and the vertex cap.
+constexpr int PolygonReductionLevelOfDetail = 247;
+constexpr int PolygonReductionMaxVertexCount = 248;
+
 // The lightmap baker's options: the atlas side and the rays per texel.
 constexpr int LightmapResolution = 249;
 constexpr int LightmapQuality = 250;

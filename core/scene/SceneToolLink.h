@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+class IGeometry;
 class ILightmap;
+class IPolygonReduction;
 class Scene;
 
 // What the scene knows of an open tool (core/tools): the scene keeps the links of its open tools and detaches them
@@ -22,3 +25,5 @@ protected:
 
 // The lightmap baker of the scene, defined with the tools; IScene::CreateLightmap hands it out.
 std::unique_ptr<ILightmap> CreateLightmapTool(Scene* scene);
+// The polygon reduction tool over the listed geometries; IScene::CreatePolygonReduction hands it out.
+std::unique_ptr<IPolygonReduction> CreatePolygonReductionTool(Scene* scene, const std::vector<IGeometry*>& geometries);

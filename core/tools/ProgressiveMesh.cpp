@@ -1,0 +1,541 @@
+#include "tools/ProgressiveMesh.h"
+
+#include "geometry/OrderedFloat.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+constexpr size_t CancelStride = 65536;
+constexpr float LonelyCost = -0.01f;
+constexpr uint32_t None = 0xFFFFFFFFu;
+
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// Every CancelStride items of a set-up loop.
+bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
+{
+    return item % CancelStride == 0 && Cancelled(cancel);
+}
+
+template <typename T>
+bool Contains(const std::vector<T>& list, T value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+template <typename T>
+void EraseValue(std::vector<T>& list, T value)
+{
+    const auto found = std::find(list.begin(), list.end(), value);
+    if (found != list.end())
+        list.erase(found);
+}
+
+template <typename T>
+void AddIfAbsent(std::vector<T>& list, T value)
+{
+    if (!Contains(list, value))
+        list.push_back(value);
+}
+
+glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
+{
+    return glm::normalize(glm::cross(p1 - p0, p2 - p1));
+}
+
+// (vertex, other corner of the same triangle), both indices of the input.
+using CornerPair = std::pair<uint32_t, uint32_t>;
+
+// A removal candidate: cheapest cost first (total order, NaN above everything), then the oldest entry. An entry
+// whose sequence is no longer its vertex's is stale and skipped.
+struct sQueueEntry
+{
+    uint32_t key;
+    uint32_t vertex;
+    uint64_t sequence;
+
+    // std::push_heap keeps the greatest on top: the greater entry is the later one to take.
+    bool operator<(const sQueueEntry& other) const
+    {
+        return key != other.key ? key > other.key : sequence > other.sequence;
+    }
+};
+
+// The working state of one generation: a vertex per distinct position, the live triangles, the cost queue.
+class Builder
+{
+public:
+    Builder(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, const std::atomic<bool>* cancel)
+        : m_input(vertices), m_indices(indices), m_cancel(cancel)
+    {
+    }
+
+    // Positions grouped, triangles made; false when cancelled.
+    bool BuildTopology();
+    // Costs, then every removal; false when cancelled.
+    bool Run(sProgressiveMesh& mesh);
+
+    uint32_t PositionOf(uint32_t vertex) const { return m_positionOf[vertex]; }
+    // Edge and vertex costs on the topology as built.
+    float EdgeCost(uint32_t from, uint32_t to)
+    {
+        CountBorder(from);
+        return EdgeCostCounted(from, to);
+    }
+    float VertexCost(uint32_t position)
+    {
+        EvaluateVertex(position);
+        return m_cost[position];
+    }
+
+private:
+    struct sTriangle
+    {
+        uint32_t corners[3];
+        glm::vec3 normal;
+        bool deleted;
+        bool Has(uint32_t position) const
+        {
+            return corners[0] == position || corners[1] == position || corners[2] == position;
+        }
+    };
+
+    void GroupPositions();
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
+    void Link(uint32_t from, uint32_t to) { AddIfAbsent(m_neighbours[from], to); }
+    void UpdateNormal(sTriangle& triangle) const;
+    // The border test's counts for u's neighbours; they depend on u alone.
+    void CountBorder(uint32_t u);
+    float EdgeCostCounted(uint32_t u, uint32_t v);
+    void EvaluateVertex(uint32_t u);
+    void Push(uint32_t u);
+    void UpdateCost(uint32_t u);
+    void Remove(uint32_t u, sProgressiveMesh& mesh);
+    void Collapse(uint32_t u, uint32_t v);
+    bool IsCornerOf(uint32_t position, uint32_t vertex) const;
+
+    const std::vector<sVertex>& m_input;
+    const std::vector<uint32_t>& m_indices;
+    const std::atomic<bool>* m_cancel;
+
+    std::vector<uint32_t> m_positionOf; // by input vertex
+    // By position, in ascending position order.
+    std::vector<glm::vec3> m_positions;
+    std::vector<std::vector<uint32_t>> m_neighbours;
+    std::vector<std::vector<uint32_t>> m_faces;
+    std::vector<uint32_t> m_cornerStart; // the corner pairs of position p: [m_cornerStart[p], m_cornerStart[p + 1])
+    std::vector<CornerPair> m_corners;
+    std::vector<float> m_cost;
+    std::vector<uint32_t> m_collapse;
+    std::vector<uint32_t> m_count;
+    std::vector<uint64_t> m_sequenceOf;
+    std::vector<uint8_t> m_removed;
+
+    std::vector<sTriangle> m_triangles;
+    std::vector<sQueueEntry> m_queue;
+    uint64_t m_nextSequence = 0;
+    std::vector<uint32_t> m_sides; // scratch of one edge evaluation
+    std::vector<int32_t> m_removalTarget;
+};
+
+void Builder::GroupPositions()
+{
+    const size_t count = m_input.size();
+    struct sKeyed
+    {
+        uint32_t key[3];
+        uint32_t vertex;
+    };
+    std::vector<sKeyed> keyed(count);
+    for (size_t vertex = 0; vertex < count; ++vertex) {
+        const glm::vec3& p = m_input[vertex].position;
+        keyed[vertex] = {{OrderedFloatWord(p.x), OrderedFloatWord(p.y), OrderedFloatWord(p.z)}, uint32_t(vertex)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const sKeyed& a, const sKeyed& b) {
+        if (a.key[0] != b.key[0])
+            return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1])
+            return a.key[1] < b.key[1];
+        if (a.key[2] != b.key[2])
+            return a.key[2] < b.key[2];
+        return a.vertex < b.vertex;
+    });
+    m_positionOf.resize(count);
+    for (size_t at = 0; at < count; ++at) {
+        const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
+        if (fresh)
+            m_positions.push_back(m_input[keyed[at].vertex].position);
+        m_positionOf[keyed[at].vertex] = uint32_t(m_positions.size() - 1);
+    }
+}
+
+bool Builder::BuildTopology()
+{
+    GroupPositions();
+    if (Cancelled(m_cancel))
+        return false;
+    const size_t positions = m_positions.size();
+    m_neighbours.resize(positions);
+    m_faces.resize(positions);
+    m_cost.assign(positions, 0.0f);
+    m_collapse.assign(positions, None);
+    m_count.assign(positions, 0);
+    m_sequenceOf.assign(positions, 0);
+    m_removed.assign(positions, 0);
+
+    // Corner pairs are fixed once made: two per usable triangle corner, counted first, then filled in order.
+    std::vector<uint8_t> usable(m_indices.size() / 3, 0);
+    m_cornerStart.assign(positions + 1, 0);
+    for (size_t triangle = 0; triangle < usable.size(); ++triangle) {
+        if (CancelledAt(triangle, m_cancel))
+            return false;
+        const uint32_t a = m_indices[3 * triangle], b = m_indices[3 * triangle + 1], c = m_indices[3 * triangle + 2];
+        const uint32_t p0 = m_positionOf[a], p1 = m_positionOf[b], p2 = m_positionOf[c];
+        if (a == b || b == c || a == c || p0 == p1 || p1 == p2 || p0 == p2)
+            continue;
+        usable[triangle] = 1;
+        m_cornerStart[p0 + 1] += 2;
+        m_cornerStart[p1 + 1] += 2;
+        m_cornerStart[p2 + 1] += 2;
+    }
+    std::partial_sum(m_cornerStart.begin(), m_cornerStart.end(), m_cornerStart.begin());
+    m_corners.resize(m_cornerStart.back());
+    std::vector<uint32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
+    for (size_t triangle = 0; triangle < usable.size(); ++triangle) {
+        if (CancelledAt(triangle, m_cancel))
+            return false;
+        if (!usable[triangle])
+            continue;
+        const uint32_t a = m_indices[3 * triangle], b = m_indices[3 * triangle + 1], c = m_indices[3 * triangle + 2];
+        const uint32_t p0 = m_positionOf[a], p1 = m_positionOf[b], p2 = m_positionOf[c];
+        m_corners[fill[p0]++] = {a, c};
+        m_corners[fill[p2]++] = {c, a};
+        m_corners[fill[p1]++] = {b, a};
+        m_corners[fill[p0]++] = {a, b};
+        m_corners[fill[p2]++] = {c, b};
+        m_corners[fill[p1]++] = {b, c};
+        AddTriangle(p0, p1, p2);
+    }
+    return true;
+}
+
+void Builder::AddTriangle(uint32_t p0, uint32_t p1, uint32_t p2)
+{
+    const auto index = uint32_t(m_triangles.size());
+    m_triangles.push_back({{p0, p1, p2}, glm::vec3(0.0f), false});
+    UpdateNormal(m_triangles.back());
+    AddIfAbsent(m_faces[p0], index);
+    Link(p0, p2);
+    Link(p2, p0);
+    AddIfAbsent(m_faces[p1], index);
+    Link(p1, p0);
+    Link(p0, p1);
+    AddIfAbsent(m_faces[p2], index);
+    Link(p2, p1);
+    Link(p1, p2);
+}
+
+void Builder::UpdateNormal(sTriangle& triangle) const
+{
+    triangle.normal = FaceNormal(m_positions[triangle.corners[0]], m_positions[triangle.corners[1]],
+                                 m_positions[triangle.corners[2]]);
+}
+
+void Builder::CountBorder(uint32_t u)
+{
+    for (uint32_t n : m_neighbours[u])
+        m_count[n] = 0;
+    for (uint32_t face : m_faces[u]) {
+        for (uint32_t corner : m_triangles[face].corners)
+            ++m_count[corner];
+    }
+}
+
+float Builder::EdgeCostCounted(uint32_t u, uint32_t v)
+{
+    const glm::vec3& pu = m_positions[u];
+    const glm::vec3& pv = m_positions[v];
+    const float length = glm::length(pv - pu);
+    if (length == 0.0f)
+        return 0.0f;
+    m_sides.clear();
+    for (uint32_t face : m_faces[u]) {
+        if (m_triangles[face].Has(v))
+            m_sides.push_back(face);
+    }
+    const glm::vec3 direction = (pv - pu) / length;
+    double border = 0.0;
+    for (uint32_t n : m_neighbours[u]) {
+        if (n != v && (m_count[n] & 1u))
+            border += 100.0 * double(std::fabs(glm::dot(m_positions[n] - pu, direction)));
+    }
+    float flatness = 1.0f;
+    for (uint32_t face : m_faces[u]) {
+        float most = -1.0f;
+        for (uint32_t side : m_sides)
+            most = std::max(most, glm::dot(m_triangles[face].normal, m_triangles[side].normal));
+        flatness = std::min(flatness, most);
+    }
+    return float((1.001 - double(flatness)) * double(length) + border);
+}
+
+void Builder::EvaluateVertex(uint32_t u)
+{
+    const std::vector<uint32_t>& neighbours = m_neighbours[u];
+    if (neighbours.empty()) {
+        m_collapse[u] = None;
+        m_cost[u] = LonelyCost;
+        return;
+    }
+    CountBorder(u);
+    // The first neighbour when no cost is finite, so that every vertex with neighbours moves somewhere.
+    uint32_t collapse = neighbours.front();
+    float cost = FLT_MAX;
+    for (uint32_t n : neighbours) {
+        const float edge = EdgeCostCounted(u, n);
+        if (edge < cost) {
+            cost = edge;
+            collapse = n;
+        }
+    }
+    m_collapse[u] = collapse;
+    m_cost[u] = cost;
+}
+
+void Builder::Push(uint32_t u)
+{
+    m_sequenceOf[u] = m_nextSequence++;
+    m_queue.push_back({OrderedFloatWord(m_cost[u]), u, m_sequenceOf[u]});
+    std::push_heap(m_queue.begin(), m_queue.end());
+}
+
+void Builder::UpdateCost(uint32_t u)
+{
+    const float old = m_cost[u];
+    EvaluateVertex(u);
+    const float cost = m_cost[u];
+    // Equal keys keep their place (and their age); -0.0 and +0.0 are one key.
+    if (OrderedFloatWord(old) != OrderedFloatWord(cost) || std::isnan(old) || std::isnan(cost))
+        Push(u);
+}
+
+bool Builder::IsCornerOf(uint32_t position, uint32_t vertex) const
+{
+    for (uint32_t at = m_cornerStart[position]; at < m_cornerStart[position + 1]; ++at) {
+        if (m_corners[at].first == vertex)
+            return true;
+    }
+    return false;
+}
+
+void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
+{
+    const auto begin = m_corners.begin() + m_cornerStart[u];
+    const auto end = m_corners.begin() + m_cornerStart[u + 1];
+    // Insertion sort: stable and without allocation; the lists are short.
+    for (auto at = begin + (begin != end ? 1 : 0); at < end; ++at) {
+        const CornerPair pair = *at;
+        auto hole = at;
+        for (; hole != begin && (hole - 1)->first > pair.first; --hole)
+            *hole = *(hole - 1);
+        *hole = pair;
+    }
+    const uint32_t v = m_collapse[u];
+    for (auto run = begin; run != end;) {
+        auto runEnd = run;
+        while (runEnd != end && runEnd->first == run->first)
+            ++runEnd;
+        int32_t target = -1;
+        if (v != None) {
+            for (auto pair = run; pair != runEnd && target < 0; ++pair) {
+                uint32_t reached = pair->second;
+                while (m_removalTarget[reached] >= 0)
+                    reached = uint32_t(m_removalTarget[reached]);
+                if (IsCornerOf(v, reached))
+                    target = int32_t(reached);
+            }
+            if (target < 0)
+                target = int32_t(m_corners[m_cornerStart[v]].first);
+        }
+        const uint32_t vertex = run->first;
+        m_removalTarget[vertex] = target;
+        --mesh.firstSlot;
+        mesh.permutation[vertex] = mesh.firstSlot;
+        mesh.collapseMap[size_t(mesh.firstSlot)] = target;
+        run = runEnd;
+    }
+    Collapse(u, v);
+    m_removed[u] = 1;
+}
+
+void Builder::Collapse(uint32_t u, uint32_t v)
+{
+    if (v == None)
+        return;
+    std::vector<uint32_t>& neighbours = m_neighbours[u];
+    for (uint32_t q : neighbours) {
+        std::vector<uint32_t>& list = m_neighbours[q];
+        if (q == v || Contains(list, v)) {
+            EraseValue(list, u);
+        } else {
+            *std::find(list.begin(), list.end(), u) = v;
+            m_neighbours[v].push_back(q);
+        }
+    }
+    for (uint32_t face : m_faces[u]) {
+        sTriangle& triangle = m_triangles[face];
+        for (uint32_t& corner : triangle.corners) {
+            if (corner == u)
+                corner = v;
+        }
+        const uint32_t* c = triangle.corners;
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+            EraseValue(m_faces[v], face);
+            for (uint32_t n : neighbours) {
+                if (n != v && triangle.Has(n))
+                    EraseValue(m_faces[n], face);
+            }
+            triangle.deleted = true;
+        } else {
+            UpdateNormal(triangle);
+            AddIfAbsent(m_faces[v], face);
+        }
+    }
+    for (uint32_t n : neighbours)
+        UpdateCost(n);
+    // Freed: nothing refers to u any more.
+    std::vector<uint32_t>().swap(neighbours);
+    std::vector<uint32_t>().swap(m_faces[u]);
+}
+
+bool Builder::Run(sProgressiveMesh& mesh)
+{
+    const size_t positions = m_positions.size();
+    m_queue.reserve(positions);
+    for (size_t position = 0; position < positions; ++position) {
+        if (CancelledAt(position, m_cancel))
+            return false;
+        EvaluateVertex(uint32_t(position));
+        Push(uint32_t(position));
+    }
+    const size_t count = m_input.size();
+    m_removalTarget.assign(count, -1);
+    mesh.permutation.assign(count, 0);
+    mesh.collapseMap.assign(count, 0);
+    mesh.firstSlot = int32_t(count);
+    while (!m_queue.empty()) {
+        std::pop_heap(m_queue.begin(), m_queue.end());
+        const sQueueEntry entry = m_queue.back();
+        m_queue.pop_back();
+        if (m_removed[entry.vertex] || entry.sequence != m_sequenceOf[entry.vertex])
+            continue;
+        if (Cancelled(m_cancel))
+            return false;
+        Remove(entry.vertex, mesh);
+    }
+    for (int32_t& slot : mesh.collapseMap)
+        slot = slot < 0 ? 0 : mesh.permutation[size_t(slot)];
+    return true;
+}
+
+} // namespace
+
+bool BuildProgressiveMesh(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices,
+                          sProgressiveMesh& mesh, const std::atomic<bool>* cancel)
+{
+    mesh = sProgressiveMesh();
+    for (uint32_t index : indices) {
+        if (index >= vertices.size())
+            return true;
+    }
+    Builder builder(vertices, indices, cancel);
+    return builder.BuildTopology() && builder.Run(mesh);
+}
+
+uint64_t ReductionTarget(size_t vertexCount, float share, int64_t maxVertexCount)
+{
+    const float wanted = float(vertexCount) * share;
+    const uint64_t kept = wanted > 0.0f ? uint64_t(wanted) : 0;
+    return std::min<uint64_t>(uint64_t(std::max<int64_t>(maxVertexCount, 0)), kept);
+}
+
+int32_t MapToTarget(const sProgressiveMesh& mesh, int32_t slot, uint64_t target)
+{
+    if (target == 0)
+        return 0;
+    while (uint64_t(slot) >= target)
+        slot = mesh.collapseMap[size_t(slot)];
+    return slot;
+}
+
+void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, uint64_t target, sGeometryData& after)
+{
+    const size_t count = before.vertices.size();
+    if (mesh.permutation.size() != count || !before.IndicesInRange()) {
+        after = before;
+        return;
+    }
+    after = sGeometryData();
+    after.bindMatrix = before.bindMatrix;
+    after.skeleton = before.skeleton;
+    after.vertices.resize(count);
+    for (size_t vertex = 0; vertex < count; ++vertex) {
+        if (mesh.HasSlot(uint32_t(vertex)))
+            after.vertices[size_t(mesh.permutation[vertex])] = before.vertices[vertex];
+    }
+    auto permute = [&](const auto& from, auto& to) {
+        if (from.size() != count)
+            return;
+        to.resize(count);
+        for (size_t vertex = 0; vertex < count; ++vertex) {
+            if (mesh.HasSlot(uint32_t(vertex)))
+                to[size_t(mesh.permutation[vertex])] = from[vertex];
+        }
+        to.resize(size_t(target));
+    };
+    for (size_t set = 0; set < before.uvSets.size(); ++set)
+        permute(before.uvSets[set], after.uvSets[set]);
+    permute(before.skin, after.skin);
+
+    after.indices.reserve(before.indices.size());
+    for (size_t corner = 0; corner + 2 < before.indices.size(); corner += 3) {
+        const uint32_t* triangle = &before.indices[corner];
+        if (!mesh.HasSlot(triangle[0]) || !mesh.HasSlot(triangle[1]) || !mesh.HasSlot(triangle[2]))
+            continue;
+        uint32_t mapped[3];
+        for (int k = 0; k < 3; ++k)
+            mapped[k] = uint32_t(MapToTarget(mesh, mesh.permutation[triangle[k]], target));
+        if (mapped[0] == mapped[1] || mapped[1] == mapped[2] || mapped[0] == mapped[2])
+            continue;
+        const glm::vec3& p0 = after.vertices[mapped[0]].position;
+        const glm::vec3& p1 = after.vertices[mapped[1]].position;
+        const glm::vec3& p2 = after.vertices[mapped[2]].position;
+        if (p0 == p1 || p1 == p2 || p0 == p2)
+            continue;
+        after.indices.insert(after.indices.end(), mapped, mapped + 3);
+    }
+    after.vertices.resize(size_t(target));
+}
+
+float EdgeCollapseCost(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, uint32_t from,
+                       uint32_t to)
+{
+    Builder builder(vertices, indices, nullptr);
+    builder.BuildTopology();
+    return builder.EdgeCost(builder.PositionOf(from), builder.PositionOf(to));
+}
+
+float VertexCollapseCost(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, uint32_t vertex)
+{
+    Builder builder(vertices, indices, nullptr);
+    builder.BuildTopology();
+    return builder.VertexCost(builder.PositionOf(vertex));
+}
