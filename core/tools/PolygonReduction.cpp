@@ -134,9 +134,9 @@ void PolygonReduction::ForgetRecords()
 void PolygonReduction::Generate()
 {
     const std::atomic<bool>& cancel = CancelFlag();
-    if (generationStarted)
-        generationStarted(cancel);
     const bool generated = RunLoggingFailure([&] {
+        if (generationStarted)
+            generationStarted(cancel);
         for (const sGeometryUpdate& record : m_records) {
             if (cancel.load())
                 return;
