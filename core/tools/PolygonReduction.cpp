@@ -10,8 +10,7 @@
 #include "Exceptions.h"
 #include "Loggers.h"
 #include "ParameterIds.h"
-
-#include <QMetaObject>
+#include "ThreadCalls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -153,8 +152,7 @@ void PolygonReduction::Generate()
     if (!generated || cancel.load() || m_meshes.size() != m_records.size())
         return;
     m_bGenerated.store(true);
-    QMetaObject::invokeMethod(
-        this, [this] { FinishGeneration(); }, Qt::QueuedConnection);
+    PostToThreadOf(this, [this] { FinishGeneration(); });
 }
 
 void PolygonReduction::FinishGeneration()

@@ -54,19 +54,92 @@ glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
 // (vertex, other corner of the same triangle), both indices of the input.
 using CornerPair = std::pair<uint32_t, uint32_t>;
 
-// A removal candidate: cheapest cost first (total order, NaN above everything), then the oldest entry. An entry
-// whose sequence is no longer its vertex's is stale and skipped.
+// A removal candidate: cheapest cost first (total order, NaN above everything), then the oldest entry.
 struct sQueueEntry
 {
     uint32_t key;
     uint32_t vertex;
     uint64_t sequence;
 
-    // std::push_heap keeps the greatest on top: the greater entry is the later one to take.
-    bool operator<(const sQueueEntry& other) const
+    bool TakenBefore(const sQueueEntry& other) const
     {
-        return key != other.key ? key > other.key : sequence > other.sequence;
+        return key != other.key ? key < other.key : sequence < other.sequence;
     }
+};
+
+// A four-way heap with one entry per live vertex, moved in place when its cost changes: a parent's children share
+// one cache line, and no stale entries pile up.
+class RemovalQueue
+{
+public:
+    explicit RemovalQueue(size_t vertexCount) : m_at(vertexCount, None) { m_entries.reserve(vertexCount); }
+    bool Empty() const { return m_entries.empty(); }
+    // Adds the vertex's entry or replaces it.
+    void Set(const sQueueEntry& entry)
+    {
+        uint32_t& at = m_at[entry.vertex];
+        if (at == None) {
+            m_entries.push_back(entry);
+            SiftUp(m_entries.size() - 1, entry);
+            return;
+        }
+        const bool earlier = entry.TakenBefore(m_entries[at]);
+        if (earlier)
+            SiftUp(at, entry);
+        else
+            SiftDown(at, entry);
+    }
+    sQueueEntry Pop()
+    {
+        const sQueueEntry first = m_entries.front();
+        m_at[first.vertex] = None;
+        const sQueueEntry last = m_entries.back();
+        m_entries.pop_back();
+        if (!m_entries.empty())
+            SiftDown(0, last);
+        return first;
+    }
+
+private:
+    void Place(size_t at, const sQueueEntry& entry)
+    {
+        m_entries[at] = entry;
+        m_at[entry.vertex] = uint32_t(at);
+    }
+    void SiftUp(size_t at, const sQueueEntry& entry)
+    {
+        while (at > 0) {
+            const size_t parent = (at - 1) / 4;
+            if (!entry.TakenBefore(m_entries[parent]))
+                break;
+            Place(at, m_entries[parent]);
+            at = parent;
+        }
+        Place(at, entry);
+    }
+    void SiftDown(size_t at, const sQueueEntry& entry)
+    {
+        const size_t count = m_entries.size();
+        for (;;) {
+            const size_t child = 4 * at + 1;
+            if (child >= count)
+                break;
+            size_t best = child;
+            const size_t end = std::min(child + 4, count);
+            for (size_t other = child + 1; other < end; ++other) {
+                if (m_entries[other].TakenBefore(m_entries[best]))
+                    best = other;
+            }
+            if (!m_entries[best].TakenBefore(entry))
+                break;
+            Place(at, m_entries[best]);
+            at = best;
+        }
+        Place(at, entry);
+    }
+
+    std::vector<sQueueEntry> m_entries;
+    std::vector<uint32_t> m_at; // by vertex: its entry's place, None when it has none
 };
 
 // The working state of one generation: a vertex per distinct position, the live triangles, the cost queue.
@@ -87,8 +160,8 @@ public:
     // Edge and vertex costs on the topology as built.
     float EdgeCost(uint32_t from, uint32_t to)
     {
-        CountBorder(from);
-        return EdgeCostCounted(from, to);
+        GatherAround(from);
+        return EdgeCostGathered(from, to);
     }
     float VertexCost(uint32_t position)
     {
@@ -112,15 +185,18 @@ private:
     void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
     void Link(uint32_t from, uint32_t to) { AddIfAbsent(m_neighbours[from], to); }
     void UpdateNormal(sTriangle& triangle) const;
-    // The border test's counts for u's neighbours; they depend on u alone.
-    void CountBorder(uint32_t u);
-    float EdgeCostCounted(uint32_t u, uint32_t v);
+    // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, and its
+    // border neighbours (those an odd number of its faces share) with their offsets, in neighbour order.
+    void GatherAround(uint32_t u);
+    float EdgeCostGathered(uint32_t u, uint32_t v);
     void EvaluateVertex(uint32_t u);
     void Push(uint32_t u);
     void UpdateCost(uint32_t u);
     void Remove(uint32_t u, sProgressiveMesh& mesh);
     void Collapse(uint32_t u, uint32_t v);
     bool IsCornerOf(uint32_t position, uint32_t vertex) const;
+    // The vertex that vertex's removals lead to, live or without a target.
+    uint32_t FollowRemovals(uint32_t vertex);
 
     const std::vector<sVertex>& m_input;
     const std::vector<uint32_t>& m_indices;
@@ -136,13 +212,15 @@ private:
     std::vector<float> m_cost;
     std::vector<uint32_t> m_collapse;
     std::vector<uint32_t> m_count;
-    std::vector<uint64_t> m_sequenceOf;
-    std::vector<uint8_t> m_removed;
 
     std::vector<sTriangle> m_triangles;
-    std::vector<sQueueEntry> m_queue;
+    RemovalQueue m_queue{0};
     uint64_t m_nextSequence = 0;
-    std::vector<uint32_t> m_sides; // scratch of one edge evaluation
+    // Scratch of one vertex evaluation (GatherAround).
+    std::vector<uint32_t> m_faceCorners;
+    std::vector<glm::vec3> m_faceNormals;
+    std::vector<std::pair<uint32_t, glm::vec3>> m_border;
+    std::vector<glm::vec3> m_sideNormals;
     std::vector<int32_t> m_removalTarget;
 };
 
@@ -188,8 +266,6 @@ bool Builder::BuildTopology()
     m_cost.assign(positions, 0.0f);
     m_collapse.assign(positions, None);
     m_count.assign(positions, 0);
-    m_sequenceOf.assign(positions, 0);
-    m_removed.assign(positions, 0);
 
     // Corner pairs are fixed once made: two per usable triangle corner, counted first, then filled in order.
     std::vector<uint8_t> usable(m_indices.size() / 3, 0);
@@ -249,39 +325,52 @@ void Builder::UpdateNormal(sTriangle& triangle) const
                                  m_positions[triangle.corners[2]]);
 }
 
-void Builder::CountBorder(uint32_t u)
+void Builder::GatherAround(uint32_t u)
 {
     for (uint32_t n : m_neighbours[u])
         m_count[n] = 0;
+    m_faceCorners.clear();
+    m_faceNormals.clear();
     for (uint32_t face : m_faces[u]) {
-        for (uint32_t corner : m_triangles[face].corners)
+        const sTriangle& triangle = m_triangles[face];
+        for (uint32_t corner : triangle.corners) {
             ++m_count[corner];
+            m_faceCorners.push_back(corner);
+        }
+        m_faceNormals.push_back(triangle.normal);
+    }
+    const glm::vec3& pu = m_positions[u];
+    m_border.clear();
+    for (uint32_t n : m_neighbours[u]) {
+        if (m_count[n] & 1u)
+            m_border.emplace_back(n, m_positions[n] - pu);
     }
 }
 
-float Builder::EdgeCostCounted(uint32_t u, uint32_t v)
+float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
 {
     const glm::vec3& pu = m_positions[u];
     const glm::vec3& pv = m_positions[v];
     const float length = glm::length(pv - pu);
     if (length == 0.0f)
         return 0.0f;
-    m_sides.clear();
-    for (uint32_t face : m_faces[u]) {
-        if (m_triangles[face].Has(v))
-            m_sides.push_back(face);
+    m_sideNormals.clear();
+    for (size_t face = 0; face < m_faceNormals.size(); ++face) {
+        const uint32_t* corners = &m_faceCorners[3 * face];
+        if (corners[0] == v || corners[1] == v || corners[2] == v)
+            m_sideNormals.push_back(m_faceNormals[face]);
     }
     const glm::vec3 direction = (pv - pu) / length;
     double border = 0.0;
-    for (uint32_t n : m_neighbours[u]) {
-        if (n != v && (m_count[n] & 1u))
-            border += 100.0 * double(std::fabs(glm::dot(m_positions[n] - pu, direction)));
+    for (const auto& [n, offset] : m_border) {
+        if (n != v)
+            border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
     }
     float flatness = 1.0f;
-    for (uint32_t face : m_faces[u]) {
+    for (const glm::vec3& normal : m_faceNormals) {
         float most = -1.0f;
-        for (uint32_t side : m_sides)
-            most = std::max(most, glm::dot(m_triangles[face].normal, m_triangles[side].normal));
+        for (const glm::vec3& side : m_sideNormals)
+            most = std::max(most, glm::dot(normal, side));
         flatness = std::min(flatness, most);
     }
     return float((1.001 - double(flatness)) * double(length) + border);
@@ -295,12 +384,12 @@ void Builder::EvaluateVertex(uint32_t u)
         m_cost[u] = LonelyCost;
         return;
     }
-    CountBorder(u);
+    GatherAround(u);
     // The first neighbour when no cost is finite, so that every vertex with neighbours moves somewhere.
     uint32_t collapse = neighbours.front();
     float cost = FLT_MAX;
     for (uint32_t n : neighbours) {
-        const float edge = EdgeCostCounted(u, n);
+        const float edge = EdgeCostGathered(u, n);
         if (edge < cost) {
             cost = edge;
             collapse = n;
@@ -312,9 +401,7 @@ void Builder::EvaluateVertex(uint32_t u)
 
 void Builder::Push(uint32_t u)
 {
-    m_sequenceOf[u] = m_nextSequence++;
-    m_queue.push_back({OrderedFloatWord(m_cost[u]), u, m_sequenceOf[u]});
-    std::push_heap(m_queue.begin(), m_queue.end());
+    m_queue.Set({OrderedFloatWord(m_cost[u]), u, m_nextSequence++});
 }
 
 void Builder::UpdateCost(uint32_t u)
@@ -325,6 +412,20 @@ void Builder::UpdateCost(uint32_t u)
     // Equal keys keep their place (and their age); -0.0 and +0.0 are one key.
     if (OrderedFloatWord(old) != OrderedFloatWord(cost) || std::isnan(old) || std::isnan(cost))
         Push(u);
+}
+
+uint32_t Builder::FollowRemovals(uint32_t vertex)
+{
+    uint32_t reached = vertex;
+    while (m_removalTarget[reached] >= 0)
+        reached = uint32_t(m_removalTarget[reached]);
+    // Only the end of a chain is ever asked for: point the walked links straight at it.
+    while (vertex != reached) {
+        const auto next = uint32_t(m_removalTarget[vertex]);
+        m_removalTarget[vertex] = int32_t(reached);
+        vertex = next;
+    }
+    return reached;
 }
 
 bool Builder::IsCornerOf(uint32_t position, uint32_t vertex) const
@@ -356,9 +457,7 @@ void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
         int32_t target = -1;
         if (v != None) {
             for (auto pair = run; pair != runEnd && target < 0; ++pair) {
-                uint32_t reached = pair->second;
-                while (m_removalTarget[reached] >= 0)
-                    reached = uint32_t(m_removalTarget[reached]);
+                const uint32_t reached = FollowRemovals(pair->second);
                 if (IsCornerOf(v, reached))
                     target = int32_t(reached);
             }
@@ -373,7 +472,6 @@ void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
         run = runEnd;
     }
     Collapse(u, v);
-    m_removed[u] = 1;
 }
 
 void Builder::Collapse(uint32_t u, uint32_t v)
@@ -419,7 +517,7 @@ void Builder::Collapse(uint32_t u, uint32_t v)
 bool Builder::Run(sProgressiveMesh& mesh)
 {
     const size_t positions = m_positions.size();
-    m_queue.reserve(positions);
+    m_queue = RemovalQueue(positions);
     for (size_t position = 0; position < positions; ++position) {
         if (CancelledAt(position, m_cancel))
             return false;
@@ -431,12 +529,8 @@ bool Builder::Run(sProgressiveMesh& mesh)
     mesh.permutation.assign(count, 0);
     mesh.collapseMap.assign(count, 0);
     mesh.firstSlot = int32_t(count);
-    while (!m_queue.empty()) {
-        std::pop_heap(m_queue.begin(), m_queue.end());
-        const sQueueEntry entry = m_queue.back();
-        m_queue.pop_back();
-        if (m_removed[entry.vertex] || entry.sequence != m_sequenceOf[entry.vertex])
-            continue;
+    while (!m_queue.Empty()) {
+        const sQueueEntry entry = m_queue.Pop();
         if (Cancelled(m_cancel))
             return false;
         Remove(entry.vertex, mesh);
