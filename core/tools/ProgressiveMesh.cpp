@@ -170,6 +170,11 @@ public:
     }
 
 private:
+    struct sPoint
+    {
+        glm::vec3 position;
+        uint32_t count;
+    };
     struct sTriangle
     {
         uint32_t corners[3];
@@ -204,14 +209,14 @@ private:
 
     std::vector<uint32_t> m_positionOf; // by input vertex
     // By position, in ascending position order.
-    std::vector<glm::vec3> m_positions;
+    // Position and the border test's scratch count side by side: an evaluation reads both for each neighbour.
+    std::vector<sPoint> m_points;
     std::vector<std::vector<uint32_t>> m_neighbours;
     std::vector<std::vector<uint32_t>> m_faces;
     std::vector<uint32_t> m_cornerStart; // the corner pairs of position p: [m_cornerStart[p], m_cornerStart[p + 1])
     std::vector<CornerPair> m_corners;
     std::vector<float> m_cost;
     std::vector<uint32_t> m_collapse;
-    std::vector<uint32_t> m_count;
 
     std::vector<sTriangle> m_triangles;
     RemovalQueue m_queue{0};
@@ -250,8 +255,8 @@ void Builder::GroupPositions()
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
-            m_positions.push_back(m_input[keyed[at].vertex].position);
-        m_positionOf[keyed[at].vertex] = uint32_t(m_positions.size() - 1);
+            m_points.push_back({m_input[keyed[at].vertex].position, 0});
+        m_positionOf[keyed[at].vertex] = uint32_t(m_points.size() - 1);
     }
 }
 
@@ -260,12 +265,11 @@ bool Builder::BuildTopology()
     GroupPositions();
     if (Cancelled(m_cancel))
         return false;
-    const size_t positions = m_positions.size();
+    const size_t positions = m_points.size();
     m_neighbours.resize(positions);
     m_faces.resize(positions);
     m_cost.assign(positions, 0.0f);
     m_collapse.assign(positions, None);
-    m_count.assign(positions, 0);
 
     // Corner pairs are fixed once made: two per usable triangle corner, counted first, then filled in order.
     std::vector<uint8_t> usable(m_indices.size() / 3, 0);
@@ -321,36 +325,36 @@ void Builder::AddTriangle(uint32_t p0, uint32_t p1, uint32_t p2)
 
 void Builder::UpdateNormal(sTriangle& triangle) const
 {
-    triangle.normal = FaceNormal(m_positions[triangle.corners[0]], m_positions[triangle.corners[1]],
-                                 m_positions[triangle.corners[2]]);
+    triangle.normal = FaceNormal(m_points[triangle.corners[0]].position, m_points[triangle.corners[1]].position,
+                                 m_points[triangle.corners[2]].position);
 }
 
 void Builder::GatherAround(uint32_t u)
 {
     for (uint32_t n : m_neighbours[u])
-        m_count[n] = 0;
+        m_points[n].count = 0;
     m_faceCorners.clear();
     m_faceNormals.clear();
     for (uint32_t face : m_faces[u]) {
         const sTriangle& triangle = m_triangles[face];
         for (uint32_t corner : triangle.corners) {
-            ++m_count[corner];
+            ++m_points[corner].count;
             m_faceCorners.push_back(corner);
         }
         m_faceNormals.push_back(triangle.normal);
     }
-    const glm::vec3& pu = m_positions[u];
+    const glm::vec3& pu = m_points[u].position;
     m_border.clear();
     for (uint32_t n : m_neighbours[u]) {
-        if (m_count[n] & 1u)
-            m_border.emplace_back(n, m_positions[n] - pu);
+        if (m_points[n].count & 1u)
+            m_border.emplace_back(n, m_points[n].position - pu);
     }
 }
 
 float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
 {
-    const glm::vec3& pu = m_positions[u];
-    const glm::vec3& pv = m_positions[v];
+    const glm::vec3& pu = m_points[u].position;
+    const glm::vec3& pv = m_points[v].position;
     const float length = glm::length(pv - pu);
     if (length == 0.0f)
         return 0.0f;
@@ -516,7 +520,7 @@ void Builder::Collapse(uint32_t u, uint32_t v)
 
 bool Builder::Run(sProgressiveMesh& mesh)
 {
-    const size_t positions = m_positions.size();
+    const size_t positions = m_points.size();
     m_queue = RemovalQueue(positions);
     for (size_t position = 0; position < positions; ++position) {
         if (CancelledAt(position, m_cancel))
