@@ -284,3 +284,25 @@ TEST_F(PolygonReductionTest, TheFactoryLeavesOutWhatItCannotReduce)
     EXPECT_EQ(log.Captured().filter("WARNING Polygon reduction: 3 of the listed geometries left out").size(), 1);
     EXPECT_EQ(Lines(log, "INFO Progressive mesh generation").size(), 1);
 }
+
+// Clearing the document detaches the tool: the generation stops at once, and nothing is written or pushed after.
+TEST_F(PolygonReductionTest, ClearingTheDocumentDuringTheGenerationDetachesTheTool)
+{
+    std::unique_ptr<PolygonReduction> tool = MakeTool();
+    QSignalSpy ready(tool.get(), &IPolygonReduction::ready);
+    std::atomic<bool> held{false};
+    HoldUntilCancelled(*tool, held);
+    tool->Compute();
+    while (!held.load())
+        std::this_thread::yield();
+
+    m_scene.Clear();
+
+    EXPECT_TRUE(tool->IsDetached());
+    tool->Accept();
+    QCoreApplication::processEvents();
+    tool.reset();
+    EXPECT_EQ(ready.count(), 0);
+    EXPECT_EQ(m_scene.GetUndoStack()->count(), 0);
+    EXPECT_EQ(m_scene.GetLockCount(), 0);
+}
