@@ -424,3 +424,28 @@ TEST(ProgressiveMeshTest, SeamVerticesKeepTheirOwnSlotsAndSides)
         EXPECT_TRUE(shared) << "vertex " << vertex << " moves onto " << onto;
     }
 }
+
+// Indices past the vertices leave the mesh as it is; non-finite positions still give every used vertex a slot.
+TEST(ProgressiveMeshTest, BadInputPassesThroughOrStillReduces)
+{
+    sGeometryData outOfRange = FlatGrid(3, 3);
+    outOfRange.indices.back() = 99;
+    sProgressiveMesh built;
+    EXPECT_TRUE(BuildProgressiveMesh(outOfRange.vertices, outOfRange.indices, built));
+    sGeometryData after;
+    ReduceGeometry(outOfRange, built, 2, after);
+    EXPECT_EQ(after.indices, outOfRange.indices);
+    EXPECT_EQ(after.vertices.size(), outOfRange.vertices.size());
+
+    sGeometryData nonFinite = FlatGrid(6, 6);
+    nonFinite.vertices[7].position.z = std::nanf("");
+    nonFinite.vertices[8].position.x = INFINITY;
+    nonFinite.vertices[20].position.z = std::nanf("");
+    built = Built(nonFinite);
+    EXPECT_EQ(built.firstSlot, 0);
+    for (uint64_t target = 0; target <= nonFinite.vertices.size(); ++target) {
+        ReduceGeometry(nonFinite, built, target, after);
+        for (uint32_t index : after.indices)
+            ASSERT_LT(index, target);
+    }
+}
