@@ -179,7 +179,6 @@ private:
     {
         uint32_t corners[3];
         glm::vec3 normal;
-        bool deleted;
         bool Has(uint32_t position) const
         {
             return corners[0] == position || corners[1] == position || corners[2] == position;
@@ -208,8 +207,8 @@ private:
     const std::atomic<bool>* m_cancel;
 
     std::vector<uint32_t> m_positionOf; // by input vertex
-    // By position, in ascending position order.
-    // Position and the border test's scratch count side by side: an evaluation reads both for each neighbour.
+    // By position, in ascending position order (so are the lists below). Position and the border test's scratch
+    // count side by side: an evaluation reads both for each neighbour.
     std::vector<sPoint> m_points;
     std::vector<std::vector<uint32_t>> m_neighbours;
     std::vector<std::vector<uint32_t>> m_faces;
@@ -310,7 +309,7 @@ bool Builder::BuildTopology()
 void Builder::AddTriangle(uint32_t p0, uint32_t p1, uint32_t p2)
 {
     const auto index = uint32_t(m_triangles.size());
-    m_triangles.push_back({{p0, p1, p2}, glm::vec3(0.0f), false});
+    m_triangles.push_back({{p0, p1, p2}, glm::vec3(0.0f)});
     UpdateNormal(m_triangles.back());
     AddIfAbsent(m_faces[p0], index);
     Link(p0, p2);
@@ -445,13 +444,19 @@ void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
 {
     const auto begin = m_corners.begin() + m_cornerStart[u];
     const auto end = m_corners.begin() + m_cornerStart[u + 1];
-    // Insertion sort: stable and without allocation; the lists are short.
-    for (auto at = begin + (begin != end ? 1 : 0); at < end; ++at) {
-        const CornerPair pair = *at;
-        auto hole = at;
-        for (; hole != begin && (hole - 1)->first > pair.first; --hole)
-            *hole = *(hole - 1);
-        *hole = pair;
+    // Stable by first index. Insertion sort for the usual short lists (no allocation); a position shared by very
+    // many triangles would make it quadratic.
+    constexpr ptrdiff_t ShortList = 64;
+    if (end - begin > ShortList) {
+        std::stable_sort(begin, end, [](const CornerPair& a, const CornerPair& b) { return a.first < b.first; });
+    } else {
+        for (auto at = begin + (begin != end ? 1 : 0); at < end; ++at) {
+            const CornerPair pair = *at;
+            auto hole = at;
+            for (; hole != begin && (hole - 1)->first > pair.first; --hole)
+                *hole = *(hole - 1);
+            *hole = pair;
+        }
     }
     const uint32_t v = m_collapse[u];
     for (auto run = begin; run != end;) {
@@ -500,12 +505,12 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         }
         const uint32_t* c = triangle.corners;
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+            // Gone: no list refers to it any more.
             EraseValue(m_faces[v], face);
             for (uint32_t n : neighbours) {
                 if (n != v && triangle.Has(n))
                     EraseValue(m_faces[n], face);
             }
-            triangle.deleted = true;
         } else {
             UpdateNormal(triangle);
             AddIfAbsent(m_faces[v], face);

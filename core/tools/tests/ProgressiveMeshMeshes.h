@@ -127,3 +127,21 @@ inline sGeometryData GridWithDegenerateTriangles()
     mesh.indices.insert(mesh.indices.end(), {7, 7, 8, first, 6, 11, 12, first + 1, 13, 18, 18, 18});
     return mesh;
 }
+
+// A cone of many triangles around one apex, which is two vertices used in turn (a seam at a crowded position).
+inline sGeometryData CrowdedApex(int segments)
+{
+    sGeometryData mesh;
+    mesh.vertices.push_back({glm::vec3(0, 0, 1), glm::vec3(0, 0, 1)});
+    mesh.vertices.push_back({glm::vec3(0, 0, 1), glm::vec3(0, 1, 0)});
+    for (int segment = 0; segment < segments; ++segment) {
+        const float angle = 6.2831853f * float(segment) / float(segments);
+        mesh.vertices.push_back({glm::vec3(std::cos(angle), std::sin(angle), 0.1f * float(segment % 3)),
+                                 glm::vec3(0, 0, 1)});
+    }
+    for (int segment = 0; segment < segments; ++segment) {
+        const auto apex = uint32_t(segment % 2);
+        mesh.indices.insert(mesh.indices.end(), {apex, uint32_t(2 + segment), uint32_t(2 + (segment + 1) % segments)});
+    }
+    return mesh;
+}
