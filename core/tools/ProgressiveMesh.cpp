@@ -25,26 +25,87 @@ bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
     return item % CancelStride == 0 && Cancelled(cancel);
 }
 
-template <typename T>
-bool Contains(const std::vector<T>& list, T value)
+// A short ordered list of ids kept in place, moved to the heap only when it outgrows its room: a vertex's
+// neighbours and faces are read at every evaluation, and most lists are short.
+class IdList
 {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
+public:
+    IdList() = default;
+    IdList(IdList&& other) noexcept : m_size(other.m_size), m_capacity(other.m_capacity)
+    {
+        if (other.OnHeap())
+            m_heap = other.m_heap;
+        else
+            std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+        other.m_size = 0;
+        other.m_capacity = Inline;
+    }
+    IdList(const IdList&) = delete;
+    IdList& operator=(const IdList&) = delete;
+    IdList& operator=(IdList&&) = delete;
+    ~IdList() { Release(); }
 
-template <typename T>
-void EraseValue(std::vector<T>& list, T value)
-{
-    const auto found = std::find(list.begin(), list.end(), value);
-    if (found != list.end())
-        list.erase(found);
-}
+    uint32_t* begin() { return OnHeap() ? m_heap : m_inline; }
+    uint32_t* end() { return begin() + m_size; }
+    const uint32_t* begin() const { return OnHeap() ? m_heap : m_inline; }
+    const uint32_t* end() const { return begin() + m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    uint32_t front() const { return *begin(); }
 
-template <typename T>
-void AddIfAbsent(std::vector<T>& list, T value)
-{
-    if (!Contains(list, value))
-        list.push_back(value);
-}
+    bool Contains(uint32_t id) const { return std::find(begin(), end(), id) != end(); }
+    void Append(uint32_t id)
+    {
+        if (m_size == m_capacity)
+            Grow();
+        begin()[m_size++] = id;
+    }
+    void AddIfAbsent(uint32_t id)
+    {
+        if (!Contains(id))
+            Append(id);
+    }
+    // Removes the first entry equal to id, keeping the order of the rest.
+    void Erase(uint32_t id)
+    {
+        uint32_t* found = std::find(begin(), end(), id);
+        if (found != end()) {
+            std::copy(found + 1, end(), found);
+            --m_size;
+        }
+    }
+    void Replace(uint32_t id, uint32_t by) { *std::find(begin(), end(), id) = by; }
+    void Release()
+    {
+        if (OnHeap())
+            delete[] m_heap;
+        m_size = 0;
+        m_capacity = Inline;
+    }
+
+private:
+    static constexpr uint32_t Inline = 6;
+
+    bool OnHeap() const { return m_capacity > Inline; }
+    void Grow()
+    {
+        const uint32_t capacity = 2 * m_capacity;
+        auto* heap = new uint32_t[capacity];
+        std::copy(begin(), end(), heap);
+        if (OnHeap())
+            delete[] m_heap;
+        m_heap = heap;
+        m_capacity = capacity;
+    }
+
+    uint32_t m_size = 0;
+    uint32_t m_capacity = Inline;
+    union
+    {
+        uint32_t m_inline[Inline];
+        uint32_t* m_heap;
+    };
+};
 
 glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
 {
@@ -187,7 +248,7 @@ private:
 
     void GroupPositions();
     void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
-    void Link(uint32_t from, uint32_t to) { AddIfAbsent(m_neighbours[from], to); }
+    void Link(uint32_t from, uint32_t to) { m_neighbours[from].AddIfAbsent(to); }
     void UpdateNormal(sTriangle& triangle) const;
     // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, and its
     // border neighbours (those an odd number of its faces share) with their offsets, in neighbour order.
@@ -210,8 +271,8 @@ private:
     // By position, in ascending position order (so are the lists below). Position and the border test's scratch
     // count side by side: an evaluation reads both for each neighbour.
     std::vector<sPoint> m_points;
-    std::vector<std::vector<uint32_t>> m_neighbours;
-    std::vector<std::vector<uint32_t>> m_faces;
+    std::vector<IdList> m_neighbours;
+    std::vector<IdList> m_faces;
     std::vector<uint32_t> m_cornerStart; // the corner pairs of position p: [m_cornerStart[p], m_cornerStart[p + 1])
     std::vector<CornerPair> m_corners;
     std::vector<float> m_cost;
@@ -311,13 +372,13 @@ void Builder::AddTriangle(uint32_t p0, uint32_t p1, uint32_t p2)
     const auto index = uint32_t(m_triangles.size());
     m_triangles.push_back({{p0, p1, p2}, glm::vec3(0.0f)});
     UpdateNormal(m_triangles.back());
-    AddIfAbsent(m_faces[p0], index);
+    m_faces[p0].AddIfAbsent(index);
     Link(p0, p2);
     Link(p2, p0);
-    AddIfAbsent(m_faces[p1], index);
+    m_faces[p1].AddIfAbsent(index);
     Link(p1, p0);
     Link(p0, p1);
-    AddIfAbsent(m_faces[p2], index);
+    m_faces[p2].AddIfAbsent(index);
     Link(p2, p1);
     Link(p1, p2);
 }
@@ -381,7 +442,7 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
 
 void Builder::EvaluateVertex(uint32_t u)
 {
-    const std::vector<uint32_t>& neighbours = m_neighbours[u];
+    const IdList& neighbours = m_neighbours[u];
     if (neighbours.empty()) {
         m_collapse[u] = None;
         m_cost[u] = LonelyCost;
@@ -487,14 +548,14 @@ void Builder::Collapse(uint32_t u, uint32_t v)
 {
     if (v == None)
         return;
-    std::vector<uint32_t>& neighbours = m_neighbours[u];
+    IdList& neighbours = m_neighbours[u];
     for (uint32_t q : neighbours) {
-        std::vector<uint32_t>& list = m_neighbours[q];
-        if (q == v || Contains(list, v)) {
-            EraseValue(list, u);
+        IdList& list = m_neighbours[q];
+        if (q == v || list.Contains(v)) {
+            list.Erase(u);
         } else {
-            *std::find(list.begin(), list.end(), u) = v;
-            m_neighbours[v].push_back(q);
+            list.Replace(u, v);
+            m_neighbours[v].Append(q);
         }
     }
     for (uint32_t face : m_faces[u]) {
@@ -506,21 +567,21 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         const uint32_t* c = triangle.corners;
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
             // Gone: no list refers to it any more.
-            EraseValue(m_faces[v], face);
+            m_faces[v].Erase(face);
             for (uint32_t n : neighbours) {
                 if (n != v && triangle.Has(n))
-                    EraseValue(m_faces[n], face);
+                    m_faces[n].Erase(face);
             }
         } else {
             UpdateNormal(triangle);
-            AddIfAbsent(m_faces[v], face);
+            m_faces[v].AddIfAbsent(face);
         }
     }
     for (uint32_t n : neighbours)
         UpdateCost(n);
     // Freed: nothing refers to u any more.
-    std::vector<uint32_t>().swap(neighbours);
-    std::vector<uint32_t>().swap(m_faces[u]);
+    neighbours.Release();
+    m_faces[u].Release();
 }
 
 bool Builder::Run(sProgressiveMesh& mesh)
