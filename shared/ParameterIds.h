@@ -258,6 +258,10 @@ constexpr int PivotZ = 245;
 // Triangle ordering's one rule, "Inside first, outside last".
 constexpr int OrderTrianglesOrder = 246;
 
+// Polygon reduction: the share of vertices kept (percent) and the vertex cap.
+constexpr int PolygonReductionLevelOfDetail = 247;
+constexpr int PolygonReductionMaxVertexCount = 248;
+
 // The lightmap baker's options: the atlas side and the rays per texel.
 constexpr int LightmapResolution = 249;
 constexpr int LightmapQuality = 250;

@@ -307,9 +307,9 @@ std::unique_ptr<IOrderTriangles> Scene::CreateOrderTriangles(const std::vector<I
     return CreateOrderTrianglesTool(this, geometries);
 }
 
-std::unique_ptr<IPolygonReduction> Scene::CreatePolygonReduction(const std::vector<IGeometry*>&)
+std::unique_ptr<IPolygonReduction> Scene::CreatePolygonReduction(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreatePolygonReductionTool(this, geometries);
 }
 
 std::unique_ptr<ILightmap> Scene::CreateLightmap()

@@ -9,6 +9,7 @@ class ILightmap;
 class INode;
 class IOrderTriangles;
 class IPivotParameters;
+class IPolygonReduction;
 class IUVMapping;
 class Scene;
 
@@ -39,3 +40,6 @@ std::unique_ptr<IUVMapping> CreateUVMappingTool(Scene* scene, const std::vector<
 // and IScene::CreateOrderTriangles hand them out. Each leaves out what a tool may not edit, with one warning.
 std::unique_ptr<IEditNormals> CreateEditNormalsTool(Scene* scene, const std::vector<IGeometry*>& geometries);
 std::unique_ptr<IOrderTriangles> CreateOrderTrianglesTool(Scene* scene, const std::vector<IGeometry*>& geometries);
+
+// The polygon reduction tool over the listed geometries; IScene::CreatePolygonReduction hands it out.
+std::unique_ptr<IPolygonReduction> CreatePolygonReductionTool(Scene* scene, const std::vector<IGeometry*>& geometries);
