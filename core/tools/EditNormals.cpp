@@ -1,10 +1,10 @@
 #include "tools/EditNormals.h"
 
+#include "scene/Geometry.h"
 #include "scene/Scene.h"
 #include "scene/SceneToolLink.h"
 #include "tools/ToolSelection.h"
 
-#include "Loggers.h"
 #include "ParameterIds.h"
 
 namespace {
@@ -19,7 +19,8 @@ std::unique_ptr<IEditNormals> CreateEditNormalsTool(Scene* scene, const std::vec
 }
 
 EditNormals::EditNormals(Scene* scene, const std::vector<Geometry*>& geometries)
-    : SceneTool(scene, SceneModificationGeometry), m_records(MakeGeometryUpdates({geometries.begin(), geometries.end()})),
+    : SceneTool(scene, SceneModificationGeometry),
+      m_records(MakeGeometryUpdates({geometries.begin(), geometries.end()})),
       m_calculateNormals(true, ParameterIds::EditNormalsCalculate, this),
       m_makeEdges(MakeEdgesAuto, MakeEdgesOptions, ParameterIds::EditNormalsMakeEdges, this),
       m_maxSoftAngle(30.0f, 0.0f, 180.0f, 1, ParameterIds::EditNormalsMaxSoftAngle, this),

@@ -82,14 +82,16 @@ void WriteGeometryResults(
             if (!geometries[index])
                 continue;
             sGeometryUpdate& record = records[index];
-            record.after = sGeometryData();
-            compute(*geometries[index], record.before, record.after);
+            // Into a copy first: if compute throws, the record still describes what the geometry holds.
+            sGeometryData after;
+            compute(*geometries[index], record.before, after);
             // A result the geometry holds already is not written again: a geometry that passes through unchanged
             // (one whose indices reach past its vertices) then warns no more than once.
-            if (!GeometryHoldsData(geometries[index], record.after)) {
-                ApplyGeometryData(record.after, geometries[index]);
-                CopyGeometryData(record.after, geometries[index], true);
+            if (!GeometryHoldsData(geometries[index], after)) {
+                ApplyGeometryData(after, geometries[index]);
+                CopyGeometryData(after, geometries[index], true);
             }
+            record.after = std::move(after);
             record.written = true;
         }
     });

@@ -51,7 +51,8 @@ std::unique_ptr<IPolygonReduction> CreatePolygonReductionTool(Scene* scene, cons
 }
 
 PolygonReduction::PolygonReduction(Scene* scene, const std::vector<Geometry*>& geometries)
-    : SceneTool(scene, SceneModificationGeometry), m_records(MakeGeometryUpdates({geometries.begin(), geometries.end()})),
+    : SceneTool(scene, SceneModificationGeometry),
+      m_records(MakeGeometryUpdates({geometries.begin(), geometries.end()})),
       m_levelOfDetail(20.0f, 0.0f, 100.0f, 1, ParameterIds::PolygonReductionLevelOfDetail, this, 0.01f),
       m_maxVertexCount(65535, 0, 2147483647, ParameterIds::PolygonReductionMaxVertexCount, this)
 {

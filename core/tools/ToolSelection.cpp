@@ -41,8 +41,8 @@ std::vector<Node*> ListedToolNodes(Scene& scene, const std::vector<INode*>& node
     return listed;
 }
 
-void WarnOfUnusableIndices(int geometryId)
+void WarnOfUnusableIndices(const QString& geometryId)
 {
-    LogWarning() << QStringLiteral("Tool: geometry %1 has indices past its vertices and is left unchanged")
-                        .arg(geometryId);
+    LogWarning()
+        << QStringLiteral("Tool: geometry %1 has indices past its vertices and is left unchanged").arg(geometryId);
 }

@@ -6,6 +6,7 @@ class Geometry;
 class IGeometry;
 class INode;
 class Node;
+class QString;
 class Scene;
 
 // The lists the tools' factories take: any list, cut to what a tool may change. Each logs one warning giving the
@@ -18,4 +19,4 @@ std::vector<Geometry*> ListedToolGeometries(Scene& scene, const std::vector<IGeo
 std::vector<Node*> ListedToolNodes(Scene& scene, const std::vector<INode*>& nodes);
 
 // The warning for a geometry whose indices reach past its vertices: the tools pass it through unchanged.
-void WarnOfUnusableIndices(int geometryId);
+void WarnOfUnusableIndices(const QString& geometryId);
