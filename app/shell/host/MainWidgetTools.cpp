@@ -314,8 +314,7 @@ void MainWidget::endAppSettings()
     Guarded([this] {
         if (!m_toolRuns.appSettings.Get())
             return;
-        const quint16 port =
-            McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort));
+        const quint16 port = McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort));
         // The port takes effect now, without a restart; a failure to listen is the server's to report.
         if (m_pMcpServer && port != m_pMcpServer->GetPort()) {
             m_pMcpServer->Stop();
