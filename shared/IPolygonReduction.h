@@ -9,7 +9,7 @@ class IScalarParameter;
 
 // Polygon reduction of a list of geometries, made by IScene for its caller, who owns it and deletes it when the tool
 // window closes. The reduced meshes are computed on a background task. Deleted without Accept, the tool gives the
-// scene back the state it had when the tool was made. Operations on the GUI thread; ready() comes from the task.
+// scene back the state it had when the tool was made. Operations and ready() on the tool's thread.
 class SHARED_EXPORT IPolygonReduction : public QObject
 {
     Q_OBJECT

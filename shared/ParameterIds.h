@@ -231,6 +231,37 @@ constexpr int FitToViewIncludingChildrenObjects = 225;
 constexpr int FitToViewKeepAspect = 226;
 constexpr int FitToViewPadding = 227;
 
+// The UV mapping tool: the mapping and the fit share 228, so either recomputes the same way; 229 stays unused.
+constexpr int UVMappingMapping = 228;
+constexpr int UVMappingFitTo = 228;
+constexpr int UVMappingUVSet = 230;
+constexpr int UVMappingFlipU = 231;
+constexpr int UVMappingFlipV = 232;
+constexpr int UVMappingNormalize = 233;
+constexpr int UVMappingScale = 234;
+constexpr int UVMappingRepeat = 235;
+
+// The normals tool: calculate, make edges ("Hard", "Soft", "Auto"), the largest soft angle, and the two flips.
+constexpr int EditNormalsCalculate = 236;
+constexpr int EditNormalsMakeEdges = 237;
+constexpr int EditNormalsMaxSoftAngle = 238;
+constexpr int EditNormalsFlipNormals = 239;
+constexpr int EditNormalsFlipFacing = 240;
+
+// The pivot placement tool.
+constexpr int PivotCalculate = 241;
+constexpr int PivotIncludingChildren = 242;
+constexpr int PivotX = 243;
+constexpr int PivotY = 244;
+constexpr int PivotZ = 245;
+
+// Triangle ordering's one rule, "Inside first, outside last".
+constexpr int OrderTrianglesOrder = 246;
+
+// Polygon reduction: the share of vertices kept (percent) and the vertex cap.
+constexpr int PolygonReductionLevelOfDetail = 247;
+constexpr int PolygonReductionMaxVertexCount = 248;
+
 // The lightmap baker's options: the atlas side and the rays per texel.
 constexpr int LightmapResolution = 249;
 constexpr int LightmapQuality = 250;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 // Stand-in of the MCP server the main view owns: it remembers the port it is asked to listen on and never listens.
 class McpServer : public QObject
@@ -16,7 +17,10 @@ public:
     void Stop();
     // The port of the last Listen, 0 before any.
     quint16 GetPort() const;
+    // What was asked of it, in order: "Listen <port>" and "Stop".
+    const QStringList& GetCalls() const;
 
 private:
     quint16 m_iPort = 0;
+    QStringList m_calls;
 };

@@ -66,23 +66,27 @@ Item {
         progressPopup.close()
     }
 
-    // The tool windows and the update popup open here once they are declared.
-    function runFitToView() {}
-    function runEditNormals() {}
-    function runUVMapping() {}
-    function runPivotParameters() {}
-    function runPolygonReduction() {}
-    function runLightmap() {}
-    function runExport() {}
-    function runResourceManager() {}
-    function runAppSettings() {}
-    function runScriptEditor() {}
-    function runCalloutStyleEditor() {}
-    function runMetadataEditor(index) {}
-    function runStartupAnimationsEditor(index) {}
+    // The tool windows: each opens on a run of its own, or comes to the front when open.
+    function runFitToView() { fitToViewWindow.open() }
+    function runEditNormals() { editNormalsWindow.open() }
+    function runUVMapping() { uvMappingWindow.open() }
+    function runPivotParameters() { pivotParametersWindow.open() }
+    function runPolygonReduction() { polygonReductionWindow.open() }
+    function runLightmap() { lightmapWindow.open() }
+    function runExport() { exportWindow.open() }
+    function runResourceManager() { resourceManagerWindow.open() }
+    function runAppSettings() { appSettingsWindow.open() }
+    function runScriptEditor() { editScriptWindow.open() }
+    function runCalloutStyleEditor() { editCalloutStyle.open() }
+    // Below 0 the selected node's metadata, else snapshot index's.
+    function runMetadataEditor(index) { metadataWindow.openAt(index) }
+    // -1 the scene's own start-up animations, else snapshot index's.
+    function runStartupAnimationsEditor(index) { editStartupAnimations.openAt(index) }
+    function setCalloutStyle(index) { editCalloutStyle.setCalloutStyle(index) }
+
+    // The update popup opens here once it is declared.
     function onUpdateFound() {}
     function checkerForUpdates() {}
-    function setCalloutStyle(index) {}
 
     function setMaterial(index) {
         forwardIndex(materialSettings, "setMaterial", index)
@@ -331,6 +335,21 @@ Item {
             }
         }
     }
+
+    // The tool windows, closed until their root function opens them.
+    FitToViewWindow { id: fitToViewWindow }
+    EditNormalsWindow { id: editNormalsWindow }
+    UVMappingWindow { id: uvMappingWindow }
+    PivotParametersWindow { id: pivotParametersWindow }
+    PolygonReductionWindow { id: polygonReductionWindow }
+    LightmapWindow { id: lightmapWindow }
+    ExportWindow { id: exportWindow }
+    MetadataWindow { id: metadataWindow }
+    ResourceManagerWindow { id: resourceManagerWindow }
+    AppSettingsWindow { id: appSettingsWindow }
+    EditScriptWindow { id: editScriptWindow }
+    EditCalloutStyle { id: editCalloutStyle }
+    EditStartupAnimations { id: editStartupAnimations }
 
     ProgressPopup {
         id: progressPopup

@@ -287,29 +287,29 @@ bool IsMaterialUsedInScene(IScene* scene, IMaterial* material)
     return document && document->IsMaterialUsed(material);
 }
 
-std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>&)
+std::unique_ptr<IUVMapping> Scene::CreateUVMapping(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreateUVMappingTool(this, geometries);
 }
 
-std::unique_ptr<IEditNormals> Scene::CreateEditNormals(const std::vector<IGeometry*>&)
+std::unique_ptr<IEditNormals> Scene::CreateEditNormals(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreateEditNormalsTool(this, geometries);
 }
 
-std::unique_ptr<IPivotParameters> Scene::CreatePivotParameters(const std::vector<INode*>&)
+std::unique_ptr<IPivotParameters> Scene::CreatePivotParameters(const std::vector<INode*>& nodes)
 {
-    return nullptr;
+    return CreatePivotTool(this, nodes);
 }
 
-std::unique_ptr<IOrderTriangles> Scene::CreateOrderTriangles(const std::vector<IGeometry*>&)
+std::unique_ptr<IOrderTriangles> Scene::CreateOrderTriangles(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreateOrderTrianglesTool(this, geometries);
 }
 
-std::unique_ptr<IPolygonReduction> Scene::CreatePolygonReduction(const std::vector<IGeometry*>&)
+std::unique_ptr<IPolygonReduction> Scene::CreatePolygonReduction(const std::vector<IGeometry*>& geometries)
 {
-    return nullptr;
+    return CreatePolygonReductionTool(this, geometries);
 }
 
 std::unique_ptr<ILightmap> Scene::CreateLightmap()

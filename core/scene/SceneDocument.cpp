@@ -65,6 +65,8 @@ void Scene::Clear()
     // Before the shadow's cancel and the hold: a tool's task may wait for a hold, and no tool may write into the
     // tree once it goes.
     DetachTools();
+    // What a detached tool showed goes with it: it no longer reaches this scene to take it back.
+    SetShowWireframe(false);
     // A running shadow computation lets go at once; no reader may see the tree while it goes.
     m_groundShadow.Cancel();
     std::lock_guard<SceneMutex> hold(m_mutex);

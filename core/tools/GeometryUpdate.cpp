@@ -15,22 +15,32 @@
 
 std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records, bool warn)
 {
-    QSet<QString> ids;
+    std::vector<std::pair<Geometry*, QString>> listed;
+    listed.reserve(records.size());
     for (const sGeometryUpdate& record : records)
-        ids.insert(record.id);
+        listed.emplace_back(record.geometry, record.id);
+    return FindListedGeometries(tool, listed, warn);
+}
+
+std::vector<Geometry*> FindListedGeometries(SceneTool& tool, const std::vector<std::pair<Geometry*, QString>>& listed,
+                                            bool warn)
+{
+    QSet<QString> ids;
+    for (const auto& entry : listed)
+        ids.insert(entry.second);
     std::set<const Geometry*> present;
     for (ISceneElement* element : tool.CollectElementsInScene(ids)) {
         if (const auto* geometry = qobject_cast<const Geometry*>(element))
             present.insert(geometry);
     }
     std::vector<Geometry*> found;
-    found.reserve(records.size());
-    for (const sGeometryUpdate& record : records) {
+    found.reserve(listed.size());
+    for (const auto& [pointer, id] : listed) {
         // The pointer is only compared: it may point at a geometry freed with discarded history.
-        const bool inScene = present.count(record.geometry) != 0;
+        const bool inScene = present.count(pointer) != 0;
         if (!inScene && warn)
-            LogWarning() << QStringLiteral("Tool: geometry %1 is no longer in the scene").arg(record.id);
-        found.push_back(inScene ? record.geometry : nullptr);
+            LogWarning() << QStringLiteral("Tool: geometry %1 is no longer in the scene").arg(id);
+        found.push_back(inScene ? pointer : nullptr);
     }
     return found;
 }
@@ -55,16 +65,33 @@ std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& 
 void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records,
                           const std::function<void(const sGeometryData& before, sGeometryData& after)>& compute)
 {
+    WriteGeometryResults(tool, records, {},
+                         [&](Geometry&, const sGeometryData& before, sGeometryData& after) { compute(before, after); });
+}
+
+void WriteGeometryResults(
+    SceneTool& tool, std::vector<sGeometryUpdate>& records,
+    const std::function<void(const std::vector<Geometry*>& geometries)>& prepare,
+    const std::function<void(Geometry& geometry, const sGeometryData& before, sGeometryData& after)>& compute)
+{
     tool.RunWritePass([&] {
         const std::vector<Geometry*> geometries = FindGeometries(tool, records);
+        if (prepare)
+            prepare(geometries);
         for (size_t index = 0; index < records.size(); ++index) {
             if (!geometries[index])
                 continue;
             sGeometryUpdate& record = records[index];
-            record.after = sGeometryData();
-            compute(record.before, record.after);
-            ApplyGeometryData(record.after, geometries[index]);
-            CopyGeometryData(record.after, geometries[index], true);
+            // Into a copy first: if compute throws, the record still describes what the geometry holds.
+            sGeometryData after;
+            compute(*geometries[index], record.before, after);
+            // A result the geometry holds already is not written again: a geometry that passes through unchanged
+            // (one whose indices reach past its vertices) then warns no more than once.
+            if (!GeometryHoldsData(geometries[index], after)) {
+                ApplyGeometryData(after, geometries[index]);
+                CopyGeometryData(after, geometries[index], true);
+            }
+            record.after = std::move(after);
             record.written = true;
         }
     });

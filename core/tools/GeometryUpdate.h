@@ -6,6 +6,7 @@
 #include <QUndoCommand>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class Geometry;
@@ -31,9 +32,16 @@ std::vector<sGeometryUpdate> MakeGeometryUpdates(const std::vector<IGeometry*>& 
 // in the scene"; none does anything once the tool is detached.
 //
 // For each record, compute fills after from before alone (never from an earlier result); after goes into the
-// geometry and is then replaced by what the geometry holds, its setters having repaired what they were given.
+// geometry, unless it holds after already, and is then replaced by what the geometry holds, its setters having
+// repaired what they were given.
 void WriteGeometryResults(SceneTool& tool, std::vector<sGeometryUpdate>& records,
                           const std::function<void(const sGeometryData& before, sGeometryData& after)>& compute);
+// The same for a computation that measures the scene: prepare runs first in the same pass, with each record's
+// geometry or null where it is missing, and compute gets the record's geometry.
+void WriteGeometryResults(
+    SceneTool& tool, std::vector<sGeometryUpdate>& records,
+    const std::function<void(const std::vector<Geometry*>& geometries)>& prepare,
+    const std::function<void(Geometry& geometry, const sGeometryData& before, sGeometryData& after)>& compute);
 // Closing without Accept: writes before back into each geometry that still holds what the tool last wrote (after,
 // or before where it wrote nothing). A geometry changed elsewhere meanwhile keeps that change, with the warning
 // "Tool: geometry %1 was changed elsewhere and is not restored".
@@ -41,6 +49,9 @@ void RestoreGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& reco
 // Inside a write pass: each record's geometry while it is in the scene, else null (with warn, the warning "Tool:
 // geometry %1 is no longer in the scene").
 std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeometryUpdate>& records, bool warn = true);
+// The same for geometries listed with the ids they had when the tool was made, for tools with records of their own.
+std::vector<Geometry*> FindListedGeometries(SceneTool& tool, const std::vector<std::pair<Geometry*, QString>>& listed,
+                                            bool warn = true);
 // In a write pass: appends to copies the records whose geometries are in the scene, after = before where nothing
 // was written. False, copying nothing, once the tool is detached.
 bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records,

@@ -1,19 +1,31 @@
 #include "MainWidget.h"
 
+#include "AppSettingsProxy.h"
 #include "CatchExceptions.h"
 #include "ContextMenu.h"
 #include "ContextPublication.h"
 #include "DocumentTab.h"
+#include "EditNormalsModel.h"
+#include "EditScriptProxy.h"
 #include "Exceptions.h"
+#include "ExportProxy.h"
+#include "FitToViewModel.h"
 #include "IApplicationContext.h"
 #include "ICoreInstance.h"
 #include "ICoreRenderer.h"
 #include "ISettings.h"
 #include "LibraryCollection.h"
+#include "LightmapModel.h"
 #include "Loggers.h"
 #include "MaterialInfo.h"
 #include "McpServer.h"
+#include "MetadataProxy.h"
+#include "PivotParamsModel.h"
+#include "PolygonReductionModel.h"
 #include "PreviewScenes.h"
+#include "ResourceManagerProxy.h"
+#include "StartupAnimationsProxy.h"
+#include "UVMappingModel.h"
 #include "ViewportDrop.h"
 #include "ViewportItems.h"
 
@@ -127,6 +139,7 @@ MainWidget::~MainWidget()
             m_pCurrentTab = nullptr;
             m_pCurrentScene = nullptr;
         }
+        EndToolRunsOf(tab->GetUuid());
         if (ICoreRenderer* renderer = tab->GetRenderer())
             renderer->Detach();
     }
@@ -134,6 +147,7 @@ MainWidget::~MainWidget()
     m_pMcpServer = nullptr;
     SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
+    DeleteToolRuns();
     m_pRightPanelGroup.reset();
     m_pLeftPanelGroup.reset();
     while (!m_collections.empty())
@@ -273,10 +287,6 @@ bool MainWidget::isImageURL(QString url)
 {
     return m_pDrop && m_pDrop->isImageURL(url);
 }
-
-// The tool windows come later; until then these do nothing.
-void MainWidget::onCalloutStyleEditor() {}
-void MainWidget::fixTransparency() {}
 
 void MainWidget::showPopupMenu(int x, int y, QJSValue items)
 {

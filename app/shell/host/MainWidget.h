@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IScene.h"
+#include "ToolRun.h"
 
 class DocumentTab;
 class IApplicationContext;
@@ -287,4 +288,65 @@ private:
     QAction* m_pPreviousTabAction = nullptr;
     QAction* m_pNextTabAction = nullptr;
     QMenu* m_pRecentMenu = nullptr;
+
+    // The tool windows (MainWidgetTools.cpp). A window's opening calls its begin operation, its OK the accept
+    // operation and its closing the end operation. A begin that finds no document or no suitable selection does
+    // nothing; otherwise it ends the run of its kind first. A run belongs to the document current at its begin and
+    // ends before that document goes.
+public:
+    Q_INVOKABLE void beginFitToView();
+    Q_INVOKABLE void acceptFitToView();
+    Q_INVOKABLE void endFitToView();
+    Q_INVOKABLE void beginEditNormals();
+    Q_INVOKABLE void acceptEditNormals();
+    Q_INVOKABLE void endEditNormals();
+    Q_INVOKABLE void beginUVMapping();
+    Q_INVOKABLE void acceptUVMapping();
+    Q_INVOKABLE void endUVMapping();
+    Q_INVOKABLE void beginPivotParameters();
+    Q_INVOKABLE void acceptPivotParameters();
+    Q_INVOKABLE void endPivotParameters();
+    Q_INVOKABLE void beginPolygonReduction();
+    Q_INVOKABLE void acceptPolygonReduction();
+    Q_INVOKABLE void endPolygonReduction();
+    Q_INVOKABLE void beginLightmap();
+    Q_INVOKABLE void computeLightmap();
+    Q_INVOKABLE void stopLightmap();
+    Q_INVOKABLE void acceptLightmap();
+    Q_INVOKABLE void endLightmap();
+    Q_INVOKABLE void beginExport();
+    Q_INVOKABLE void endExport();
+    // Exactly one node selected, else nothing.
+    Q_INVOKABLE void beginNodeMetadata();
+    // Below 0 or not below the snapshot count: nothing.
+    Q_INVOKABLE void beginSnapshotMetadata(int index);
+    Q_INVOKABLE void endMetadata();
+    // -1 is the scene's own list; nothing from the snapshot count on.
+    Q_INVOKABLE void beginEditStartupAnimations(int index);
+    Q_INVOKABLE void endEditStartupAnimations();
+    Q_INVOKABLE void beginResourceManager();
+    Q_INVOKABLE void endResourceManager();
+    Q_INVOKABLE void beginAppSettings();
+    // Restarts the MCP server on the port "mcpPort" names when it differs from the server's.
+    Q_INVOKABLE void endAppSettings();
+    Q_INVOKABLE void beginEditScript();
+    Q_INVOKABLE void endEditScript();
+    // Makes the callout-style list follow the selection.
+    Q_INVOKABLE void beginEditCalloutStyles();
+    Q_INVOKABLE void endEditCalloutStyles(bool save);
+    Q_INVOKABLE void beginTextureDialog();
+    Q_INVOKABLE void endTextureDialog();
+    // Read by tests: the open runs.
+    const sToolRuns& GetToolRuns() const { return m_toolRuns; }
+
+private:
+    // The scene the tools work on: the current one, once its first load has ended.
+    IScene* ToolScene() const;
+    QString CurrentDocument() const;
+    // Runs the end operation of every run that began on the document.
+    void EndToolRunsOf(const QString& document);
+    // Deletes the presenters still held, in the order the widget's destruction wants.
+    void DeleteToolRuns();
+
+    sToolRuns m_toolRuns;
 };

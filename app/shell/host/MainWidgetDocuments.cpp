@@ -484,6 +484,8 @@ bool MainWidget::CloseCurrent(bool ask)
     if (m_pCurrentTab == owned.get())
         onTabChanged(-1);
     UpdateTabNavigation();
+    // The tool windows' runs hold the document's scene, tools and core instance: they end before it goes.
+    EndToolRunsOf(owned->GetUuid());
     if (ICoreRenderer* renderer = owned->GetRenderer())
         renderer->Detach();
     // The QML tab and its item go before the document and its renderer. The document's progress signals stay

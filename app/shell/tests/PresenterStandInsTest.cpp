@@ -1,27 +1,46 @@
 #include "AnimationInfo.h"
+#include "AppSettingsProxy.h"
 #include "CalloutStyleInfo.h"
 #include "CameraInfo.h"
+#include "EditNormalsModel.h"
+#include "EditScriptProxy.h"
+#include "ExportProxy.h"
+#include "FitToViewModel.h"
 #include "LibraryCollection.h"
+#include "LightmapModel.h"
 #include "MaterialInfo.h"
 #include "McpServer.h"
+#include "MetadataProxy.h"
 #include "NodeInfo.h"
+#include "PivotParamsModel.h"
+#include "PolygonReductionModel.h"
+#include "ResourceManagerProxy.h"
 #include "SceneInfo.h"
 #include "SceneTree.h"
 #include "SnapshotInfo.h"
+#include "StartupAnimationsProxy.h"
+#include "UVMappingModel.h"
 
 #include "FakeAppInterfaces.h"
 #include "SceneFixtures.h"
 
+#include "FolderHistory.h"
+#include "IApplicationContext.h"
 #include "ICalloutStyleManager.h"
+#include "ICamera.h"
 #include "ICoreInstance.h"
+#include "IMetadata.h"
 #include "INode.h"
 #include "IScene.h"
+#include "ISnapshot.h"
+#include "ISnapshotManager.h"
 
 #include <QAbstractItemModel>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQuickWidget>
 
 #include <gtest/gtest.h>
 
@@ -222,4 +241,144 @@ TEST(McpServerStandInTest, RemembersThePortOfItsLastListenWithoutListening)
     server->Stop();
     EXPECT_FALSE(server->Listen(4444));
     EXPECT_EQ(server->GetPort(), 4444);
+    EXPECT_EQ(server->GetCalls(), QStringList({"Listen 3333", "Stop", "Listen 4444"}));
+}
+
+namespace {
+
+// One tool window's stand-in made on the context, with the names it publishes while it lives.
+struct sToolStandIn
+{
+    const char* kind;
+    std::function<std::shared_ptr<void>(IScene* scene, QQmlContext* context)> make;
+    QStringList names;
+};
+
+std::vector<sToolStandIn> ToolStandIns()
+{
+    return {
+        {"fit to view",
+         [](IScene* scene, QQmlContext* c) {
+             return std::make_shared<FitToViewModel>(scene->GetCamera()->CreateFitToView(), c);
+         },
+         {"fitToViewModel"}},
+        {"normals",
+         [](IScene* scene, QQmlContext* c) {
+             return std::make_shared<EditNormalsModel>(scene->CreateEditNormals({}), c);
+         },
+         {"editNormalsModel"}},
+        {"UV mapping",
+         [](IScene* scene, QQmlContext* c) { return std::make_shared<UVMappingModel>(scene->CreateUVMapping({}), c); },
+         {"uvMappingModel"}},
+        {"pivot",
+         [](IScene* scene, QQmlContext* c) {
+             return std::make_shared<PivotParamsModel>(scene->CreatePivotParameters({}), c);
+         },
+         {"pivotParamsModel"}},
+        {"reduction",
+         [](IScene* scene, QQmlContext* c) {
+             return std::make_shared<PolygonReductionModel>(scene->CreatePolygonReduction({}), c);
+         },
+         {"polygonReductionModel"}},
+        {"lightmap",
+         [](IScene* scene, QQmlContext* c) { return std::make_shared<LightmapModel>(scene->CreateLightmap(), c); },
+         {"lightmapModel"}},
+        {"export",
+         [](IScene* scene, QQmlContext* c) { return std::make_shared<ExportProxy>(nullptr, scene, c, "House"); },
+         {"exportPresenter", "exportParams", "exportTemplates", "exportTextures"}},
+        {"metadata",
+         [](IScene* scene, QQmlContext* c) {
+             return std::make_shared<MetadataProxy>(qobject_cast<IMetadata*>(scene->GetRootNode()), c);
+         },
+         {"metadataPresenter"}},
+        {"start-up animations",
+         [](IScene* scene, QQmlContext* c) { return std::make_shared<StartupAnimationsProxy>(scene, -1, c); },
+         {"startupAnimationsPresenter"}},
+        {"settings",
+         [](IScene*, QQmlContext* c) { return std::make_shared<AppSettingsProxy>(nullptr, c); },
+         {"appSettingsPresenter"}},
+        {"script",
+         [](IScene* scene, QQmlContext* c) { return std::make_shared<EditScriptProxy>(scene->GetNameParameter(), c); },
+         {"editScriptPresenter"}},
+    };
+}
+
+} // namespace
+
+TEST(ToolStandInsTest, PublishValuesWhileTheyLiveAndNullsAfter)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    QQmlEngine engine;
+    QQmlContext* context = engine.rootContext();
+    for (const sToolStandIn& standIn : ToolStandIns()) {
+        SCOPED_TRACE(standIn.kind);
+        std::shared_ptr<void> presenter = standIn.make(document->GetScene(), context);
+        for (const QString& name : standIn.names)
+            EXPECT_EQ(ReadInQml(context, name), "value") << name.toStdString();
+
+        presenter.reset();
+        for (const QString& name : standIn.names)
+            EXPECT_EQ(ReadInQml(context, name), "null") << name.toStdString();
+    }
+}
+
+TEST(ToolStandInsTest, OutliveTheContextTheyPublishOn)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    for (const sToolStandIn& standIn : ToolStandIns()) {
+        auto engine = std::make_unique<QQmlEngine>();
+        std::shared_ptr<void> presenter = standIn.make(document->GetScene(), engine->rootContext());
+        engine.reset();
+        // The destructor may not touch the gone context (address sanitizer build).
+        presenter.reset();
+    }
+}
+
+TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    IScene* scene = document->GetScene();
+    QQmlEngine engine;
+    QQmlContext* context = engine.rootContext();
+
+    LightmapModel lightmap(scene->CreateLightmap(), context);
+    ASSERT_NE(lightmap.GetTool(), nullptr);
+    EXPECT_EQ(lightmap.GetContext(), context);
+    EXPECT_EQ(lightmap.GetMap().keys(), QStringList({"events"}));
+    EXPECT_EQ(lightmap.GetMap().value("events").value<QObject*>(), lightmap.GetTool());
+    EXPECT_EQ(context->contextProperty("lightmapModel").toMap(), lightmap.GetMap());
+    PolygonReductionModel reduction(scene->CreatePolygonReduction({}), context);
+    EXPECT_EQ(reduction.GetMap().value("events").value<QObject*>(), reduction.GetTool());
+    UVMappingModel mapping(scene->CreateUVMapping({}), context);
+    EXPECT_TRUE(mapping.GetMap().isEmpty());
+
+    ExportProxy exportProxy(document.get(), scene, context, "House");
+    EXPECT_EQ(exportProxy.GetDocument(), document.get());
+    EXPECT_EQ(exportProxy.GetScene(), scene);
+    EXPECT_EQ(exportProxy.GetTitle(), "House");
+    EXPECT_EQ(context->contextProperty("exportPresenter").value<QObject*>(), &exportProxy);
+    EXPECT_EQ(context->contextProperty("exportParams").toMap(), QVariantMap());
+
+    ISnapshot* snapshot = scene->GetSnapshotManager()->AddSnapshot();
+    MetadataProxy metadata(snapshot, context);
+    EXPECT_EQ(metadata.GetMetadata(), static_cast<IMetadata*>(snapshot));
+    EXPECT_EQ(metadata.GetContext(), context);
+    StartupAnimationsProxy animations(scene, 0, context);
+    EXPECT_EQ(animations.GetScene(), scene);
+    EXPECT_EQ(animations.GetSnapshot(), 0);
+    EditScriptProxy script(scene->GetNameParameter(), context);
+    EXPECT_EQ(script.GetScript(), scene->GetNameParameter());
+    AppSettingsProxy settings(nullptr, context);
+    EXPECT_EQ(context->contextProperty("appSettingsPresenter").value<QObject*>(), &settings);
+
+    auto history = std::make_shared<FolderHistory>(nullptr);
+    QQuickWidget view;
+    ResourceManagerProxy resources(&view, history, scene);
+    EXPECT_EQ(resources.GetView(), &view);
+    EXPECT_EQ(resources.GetFolderHistory().lock(), history);
+    EXPECT_EQ(resources.GetScene(), scene);
+    EXPECT_FALSE(context->contextProperty("resManagerPresenter").isValid());
 }

@@ -31,15 +31,22 @@ TEST_F(SceneToolTest, EditsRecomputeFromBeforeUnderTheGeometryLockWithoutUndoSte
     EXPECT_EQ(locks, oneEdit + oneEdit);
 }
 
-TEST_F(SceneToolTest, AComputationThatThrowsLeavesTheSceneUnlocked)
+// A computation that throws after an earlier one was written leaves that result's record as it was, so closing
+// still restores.
+TEST_F(SceneToolTest, AComputationThatThrowsLeavesTheSceneUnlockedAndClosingRestores)
 {
-    LiftTool tool(m_scene, Selection());
-    tool.failNextCompute = true;
+    {
+        LiftTool tool(m_scene, Selection());
+        tool.GetLiftParameter()->SetValue(1.0f);
+        tool.failNextCompute = true;
 
-    EXPECT_THROW(tool.GetLiftParameter()->SetValue(1.0f), LogicException);
+        EXPECT_THROW(tool.GetLiftParameter()->SetValue(2.0f), LogicException);
 
-    EXPECT_EQ(m_scene.GetLockCount(), 0);
-    EXPECT_EQ(m_scene.GetUndoStack()->count(), 0);
+        EXPECT_EQ(m_scene.GetLockCount(), 0);
+        EXPECT_EQ(m_scene.GetUndoStack()->count(), 0);
+        ExpectLifted(0, 1.0f);
+    }
+    ExpectAsBefore();
 }
 
 // Accept makes one step whose first redo, the push's, writes nothing; undo and redo then swap before and after.

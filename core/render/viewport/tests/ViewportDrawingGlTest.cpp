@@ -13,6 +13,7 @@
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
 #include "IMaterialManager.h"
+#include "IPolygonReduction.h"
 #include "IStringParameter.h"
 #include "ITexture.h"
 
@@ -268,4 +269,25 @@ TEST_F(ViewportDrawingTest, TheNormalProbeShowsTheNormalsUnderThePointerWhileNor
             EXPECT_GT(yellow.right(), blue.right());
         }
     }
+}
+
+TEST_F(ViewportDrawingTest, AnOpenPolygonReductionShowsTheWireframeOfTheSelection)
+{
+    MeshNode* box = AddTurnedBox();
+    BuildRayCasting(GetScene());
+    IGeometry* geometry = box->GetGeometry(0);
+    // Only the scene's flag, which the tool sets, draws edges.
+    MakeRenderer();
+    m_pRenderer->SetWireframeShown(false);
+    auto isWhite = [](const QColor& colour) {
+        return colour.red() > 240 && colour.green() > 240 && colour.blue() > 240;
+    };
+    std::unique_ptr<IPolygonReduction> tool = GetScene().CreatePolygonReduction({geometry});
+    ASSERT_TRUE(tool);
+    // The box's edges span most of its picture.
+    EXPECT_GT(BoundsOf(Show({geometry}, GizmoNone), isWhite).width(), 60);
+    tool.reset();
+    EXPECT_FALSE(GetScene().IsWireframeShown());
+    const QRect white = BoundsOf(Show({geometry}, GizmoNone), isWhite);
+    EXPECT_TRUE(white.isEmpty()) << white.width() << " x " << white.height();
 }

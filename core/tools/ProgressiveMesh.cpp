@@ -1,0 +1,705 @@
+#include "tools/ProgressiveMesh.h"
+
+#include "geometry/OrderedFloat.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+constexpr size_t CancelStride = 65536;
+constexpr float LonelyCost = -0.01f;
+constexpr uint32_t None = 0xFFFFFFFFu;
+
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// Every CancelStride items of a set-up loop.
+bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
+{
+    return item % CancelStride == 0 && Cancelled(cancel);
+}
+
+// A short ordered list of ids kept in place, moved to the heap only when it outgrows its room: a vertex's
+// neighbours and faces are read at every evaluation, and most lists are short.
+class IdList
+{
+public:
+    IdList() = default;
+    IdList(IdList&& other) noexcept : m_size(other.m_size), m_capacity(other.m_capacity)
+    {
+        if (other.OnHeap())
+            m_heap = other.m_heap;
+        else
+            std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+        other.m_size = 0;
+        other.m_capacity = Inline;
+    }
+    IdList(const IdList&) = delete;
+    IdList& operator=(const IdList&) = delete;
+    IdList& operator=(IdList&&) = delete;
+    ~IdList() { Release(); }
+
+    uint32_t* begin() { return OnHeap() ? m_heap : m_inline; }
+    uint32_t* end() { return begin() + m_size; }
+    const uint32_t* begin() const { return OnHeap() ? m_heap : m_inline; }
+    const uint32_t* end() const { return begin() + m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    uint32_t front() const { return *begin(); }
+
+    bool Contains(uint32_t id) const { return std::find(begin(), end(), id) != end(); }
+    void Append(uint32_t id)
+    {
+        if (m_size == m_capacity)
+            Grow();
+        begin()[m_size++] = id;
+    }
+    void AddIfAbsent(uint32_t id)
+    {
+        if (!Contains(id))
+            Append(id);
+    }
+    // Removes the first entry equal to id, keeping the order of the rest.
+    void Erase(uint32_t id)
+    {
+        uint32_t* found = std::find(begin(), end(), id);
+        if (found != end()) {
+            std::copy(found + 1, end(), found);
+            --m_size;
+        }
+    }
+    void Replace(uint32_t id, uint32_t by) { *std::find(begin(), end(), id) = by; }
+    void Release()
+    {
+        if (OnHeap())
+            delete[] m_heap;
+        m_size = 0;
+        m_capacity = Inline;
+    }
+
+private:
+    static constexpr uint32_t Inline = 6;
+
+    bool OnHeap() const { return m_capacity > Inline; }
+    void Grow()
+    {
+        const uint32_t capacity = 2 * m_capacity;
+        auto* heap = new uint32_t[capacity];
+        std::copy(begin(), end(), heap);
+        if (OnHeap())
+            delete[] m_heap;
+        m_heap = heap;
+        m_capacity = capacity;
+    }
+
+    uint32_t m_size = 0;
+    uint32_t m_capacity = Inline;
+    union
+    {
+        uint32_t m_inline[Inline];
+        uint32_t* m_heap;
+    };
+};
+
+glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
+{
+    return glm::normalize(glm::cross(p1 - p0, p2 - p1));
+}
+
+// (vertex, other corner of the same triangle), both indices of the input.
+using CornerPair = std::pair<uint32_t, uint32_t>;
+
+// A removal candidate: cheapest cost first (total order, NaN above everything), then the oldest entry.
+struct sQueueEntry
+{
+    uint32_t key;
+    uint32_t vertex;
+    uint64_t sequence;
+
+    bool TakenBefore(const sQueueEntry& other) const
+    {
+        return key != other.key ? key < other.key : sequence < other.sequence;
+    }
+};
+
+// A four-way heap with one entry per live vertex, moved in place when its cost changes: a parent's children share
+// one cache line, and no stale entries pile up.
+class RemovalQueue
+{
+public:
+    explicit RemovalQueue(size_t vertexCount) : m_at(vertexCount, None) { m_entries.reserve(vertexCount); }
+    bool Empty() const { return m_entries.empty(); }
+    // Adds the vertex's entry or replaces it.
+    void Set(const sQueueEntry& entry)
+    {
+        uint32_t& at = m_at[entry.vertex];
+        if (at == None) {
+            m_entries.push_back(entry);
+            SiftUp(m_entries.size() - 1, entry);
+            return;
+        }
+        const bool earlier = entry.TakenBefore(m_entries[at]);
+        if (earlier)
+            SiftUp(at, entry);
+        else
+            SiftDown(at, entry);
+    }
+    sQueueEntry Pop()
+    {
+        const sQueueEntry first = m_entries.front();
+        m_at[first.vertex] = None;
+        const sQueueEntry last = m_entries.back();
+        m_entries.pop_back();
+        if (!m_entries.empty())
+            SiftDown(0, last);
+        return first;
+    }
+
+private:
+    void Place(size_t at, const sQueueEntry& entry)
+    {
+        m_entries[at] = entry;
+        m_at[entry.vertex] = uint32_t(at);
+    }
+    void SiftUp(size_t at, const sQueueEntry& entry)
+    {
+        while (at > 0) {
+            const size_t parent = (at - 1) / 4;
+            if (!entry.TakenBefore(m_entries[parent]))
+                break;
+            Place(at, m_entries[parent]);
+            at = parent;
+        }
+        Place(at, entry);
+    }
+    void SiftDown(size_t at, const sQueueEntry& entry)
+    {
+        const size_t count = m_entries.size();
+        for (;;) {
+            const size_t child = 4 * at + 1;
+            if (child >= count)
+                break;
+            size_t best = child;
+            const size_t end = std::min(child + 4, count);
+            for (size_t other = child + 1; other < end; ++other) {
+                if (m_entries[other].TakenBefore(m_entries[best]))
+                    best = other;
+            }
+            if (!m_entries[best].TakenBefore(entry))
+                break;
+            Place(at, m_entries[best]);
+            at = best;
+        }
+        Place(at, entry);
+    }
+
+    std::vector<sQueueEntry> m_entries;
+    std::vector<uint32_t> m_at; // by vertex: its entry's place, None when it has none
+};
+
+// The working state of one generation: a vertex per distinct position, the live triangles, the cost queue.
+class Builder
+{
+public:
+    Builder(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, const std::atomic<bool>* cancel)
+        : m_input(vertices), m_indices(indices), m_cancel(cancel)
+    {
+    }
+
+    // Positions grouped, triangles made; false when cancelled.
+    bool BuildTopology();
+    // Costs, then every removal; false when cancelled.
+    bool Run(sProgressiveMesh& mesh);
+
+    uint32_t PositionOf(uint32_t vertex) const { return m_positionOf[vertex]; }
+    // Edge and vertex costs on the topology as built.
+    float EdgeCost(uint32_t from, uint32_t to)
+    {
+        GatherAround(from);
+        return EdgeCostGathered(from, to);
+    }
+    float VertexCost(uint32_t position)
+    {
+        EvaluateVertex(position);
+        return m_cost[position];
+    }
+
+private:
+    struct sPoint
+    {
+        glm::vec3 position;
+        uint32_t count;
+    };
+    struct sTriangle
+    {
+        uint32_t corners[3];
+        glm::vec3 normal;
+        bool Has(uint32_t position) const
+        {
+            return corners[0] == position || corners[1] == position || corners[2] == position;
+        }
+    };
+
+    void GroupPositions();
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
+    void Link(uint32_t from, uint32_t to) { m_neighbours[from].AddIfAbsent(to); }
+    void UpdateNormal(sTriangle& triangle) const;
+    // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, and its
+    // border neighbours (those an odd number of its faces share) with their offsets, in neighbour order.
+    void GatherAround(uint32_t u);
+    float EdgeCostGathered(uint32_t u, uint32_t v);
+    void EvaluateVertex(uint32_t u);
+    void Push(uint32_t u);
+    void UpdateCost(uint32_t u);
+    void Remove(uint32_t u, sProgressiveMesh& mesh);
+    void Collapse(uint32_t u, uint32_t v);
+    bool IsCornerOf(uint32_t position, uint32_t vertex) const;
+    // The vertex that vertex's removals lead to, live or without a target.
+    uint32_t FollowRemovals(uint32_t vertex);
+
+    const std::vector<sVertex>& m_input;
+    const std::vector<uint32_t>& m_indices;
+    const std::atomic<bool>* m_cancel;
+
+    std::vector<uint32_t> m_positionOf; // by input vertex
+    // By position, in ascending position order (so are the lists below). Position and the border test's scratch
+    // count side by side: an evaluation reads both for each neighbour.
+    std::vector<sPoint> m_points;
+    std::vector<IdList> m_neighbours;
+    std::vector<IdList> m_faces;
+    std::vector<uint32_t> m_cornerStart; // the corner pairs of position p: [m_cornerStart[p], m_cornerStart[p + 1])
+    std::vector<CornerPair> m_corners;
+    std::vector<float> m_cost;
+    std::vector<uint32_t> m_collapse;
+
+    std::vector<sTriangle> m_triangles;
+    RemovalQueue m_queue{0};
+    uint64_t m_nextSequence = 0;
+    // Scratch of one vertex evaluation (GatherAround).
+    std::vector<uint32_t> m_faceCorners;
+    std::vector<glm::vec3> m_faceNormals;
+    std::vector<std::pair<uint32_t, glm::vec3>> m_border;
+    std::vector<glm::vec3> m_sideNormals;
+    std::vector<int32_t> m_removalTarget;
+};
+
+void Builder::GroupPositions()
+{
+    const size_t count = m_input.size();
+    struct sKeyed
+    {
+        uint32_t key[3];
+        uint32_t vertex;
+    };
+    std::vector<sKeyed> keyed(count);
+    for (size_t vertex = 0; vertex < count; ++vertex) {
+        const glm::vec3& p = m_input[vertex].position;
+        keyed[vertex] = {{OrderedFloatWord(p.x), OrderedFloatWord(p.y), OrderedFloatWord(p.z)}, uint32_t(vertex)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const sKeyed& a, const sKeyed& b) {
+        if (a.key[0] != b.key[0])
+            return a.key[0] < b.key[0];
+        if (a.key[1] != b.key[1])
+            return a.key[1] < b.key[1];
+        if (a.key[2] != b.key[2])
+            return a.key[2] < b.key[2];
+        return a.vertex < b.vertex;
+    });
+    m_positionOf.resize(count);
+    for (size_t at = 0; at < count; ++at) {
+        const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
+        if (fresh)
+            m_points.push_back({m_input[keyed[at].vertex].position, 0});
+        m_positionOf[keyed[at].vertex] = uint32_t(m_points.size() - 1);
+    }
+}
+
+bool Builder::BuildTopology()
+{
+    GroupPositions();
+    if (Cancelled(m_cancel))
+        return false;
+    const size_t positions = m_points.size();
+    m_neighbours.resize(positions);
+    m_faces.resize(positions);
+    m_cost.assign(positions, 0.0f);
+    m_collapse.assign(positions, None);
+
+    // Corner pairs are fixed once made: two per usable triangle corner, counted first, then filled in order.
+    std::vector<uint8_t> usable(m_indices.size() / 3, 0);
+    m_cornerStart.assign(positions + 1, 0);
+    for (size_t triangle = 0; triangle < usable.size(); ++triangle) {
+        if (CancelledAt(triangle, m_cancel))
+            return false;
+        const uint32_t a = m_indices[3 * triangle], b = m_indices[3 * triangle + 1], c = m_indices[3 * triangle + 2];
+        const uint32_t p0 = m_positionOf[a], p1 = m_positionOf[b], p2 = m_positionOf[c];
+        if (a == b || b == c || a == c || p0 == p1 || p1 == p2 || p0 == p2)
+            continue;
+        usable[triangle] = 1;
+        m_cornerStart[p0 + 1] += 2;
+        m_cornerStart[p1 + 1] += 2;
+        m_cornerStart[p2 + 1] += 2;
+    }
+    std::partial_sum(m_cornerStart.begin(), m_cornerStart.end(), m_cornerStart.begin());
+    m_corners.resize(m_cornerStart.back());
+    std::vector<uint32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
+    for (size_t triangle = 0; triangle < usable.size(); ++triangle) {
+        if (CancelledAt(triangle, m_cancel))
+            return false;
+        if (!usable[triangle])
+            continue;
+        const uint32_t a = m_indices[3 * triangle], b = m_indices[3 * triangle + 1], c = m_indices[3 * triangle + 2];
+        const uint32_t p0 = m_positionOf[a], p1 = m_positionOf[b], p2 = m_positionOf[c];
+        m_corners[fill[p0]++] = {a, c};
+        m_corners[fill[p2]++] = {c, a};
+        m_corners[fill[p1]++] = {b, a};
+        m_corners[fill[p0]++] = {a, b};
+        m_corners[fill[p2]++] = {c, b};
+        m_corners[fill[p1]++] = {b, c};
+        AddTriangle(p0, p1, p2);
+    }
+    return true;
+}
+
+void Builder::AddTriangle(uint32_t p0, uint32_t p1, uint32_t p2)
+{
+    const auto index = uint32_t(m_triangles.size());
+    m_triangles.push_back({{p0, p1, p2}, glm::vec3(0.0f)});
+    UpdateNormal(m_triangles.back());
+    m_faces[p0].AddIfAbsent(index);
+    Link(p0, p2);
+    Link(p2, p0);
+    m_faces[p1].AddIfAbsent(index);
+    Link(p1, p0);
+    Link(p0, p1);
+    m_faces[p2].AddIfAbsent(index);
+    Link(p2, p1);
+    Link(p1, p2);
+}
+
+void Builder::UpdateNormal(sTriangle& triangle) const
+{
+    triangle.normal = FaceNormal(m_points[triangle.corners[0]].position, m_points[triangle.corners[1]].position,
+                                 m_points[triangle.corners[2]].position);
+}
+
+void Builder::GatherAround(uint32_t u)
+{
+    for (uint32_t n : m_neighbours[u])
+        m_points[n].count = 0;
+    m_faceCorners.clear();
+    m_faceNormals.clear();
+    for (uint32_t face : m_faces[u]) {
+        const sTriangle& triangle = m_triangles[face];
+        for (uint32_t corner : triangle.corners) {
+            ++m_points[corner].count;
+            m_faceCorners.push_back(corner);
+        }
+        m_faceNormals.push_back(triangle.normal);
+    }
+    const glm::vec3& pu = m_points[u].position;
+    m_border.clear();
+    for (uint32_t n : m_neighbours[u]) {
+        if (m_points[n].count & 1u)
+            m_border.emplace_back(n, m_points[n].position - pu);
+    }
+}
+
+float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
+{
+    const glm::vec3& pu = m_points[u].position;
+    const glm::vec3& pv = m_points[v].position;
+    const float length = glm::length(pv - pu);
+    if (length == 0.0f)
+        return 0.0f;
+    m_sideNormals.clear();
+    for (size_t face = 0; face < m_faceNormals.size(); ++face) {
+        const uint32_t* corners = &m_faceCorners[3 * face];
+        if (corners[0] == v || corners[1] == v || corners[2] == v)
+            m_sideNormals.push_back(m_faceNormals[face]);
+    }
+    const glm::vec3 direction = (pv - pu) / length;
+    double border = 0.0;
+    for (const auto& [n, offset] : m_border) {
+        if (n != v)
+            border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
+    }
+    float flatness = 1.0f;
+    for (const glm::vec3& normal : m_faceNormals) {
+        float most = -1.0f;
+        for (const glm::vec3& side : m_sideNormals)
+            most = std::max(most, glm::dot(normal, side));
+        flatness = std::min(flatness, most);
+    }
+    return float((1.001 - double(flatness)) * double(length) + border);
+}
+
+void Builder::EvaluateVertex(uint32_t u)
+{
+    const IdList& neighbours = m_neighbours[u];
+    if (neighbours.empty()) {
+        m_collapse[u] = None;
+        m_cost[u] = LonelyCost;
+        return;
+    }
+    GatherAround(u);
+    // The first neighbour when no cost is finite, so that every vertex with neighbours moves somewhere.
+    uint32_t collapse = neighbours.front();
+    float cost = FLT_MAX;
+    for (uint32_t n : neighbours) {
+        const float edge = EdgeCostGathered(u, n);
+        if (edge < cost) {
+            cost = edge;
+            collapse = n;
+        }
+    }
+    m_collapse[u] = collapse;
+    m_cost[u] = cost;
+}
+
+void Builder::Push(uint32_t u)
+{
+    m_queue.Set({OrderedFloatWord(m_cost[u]), u, m_nextSequence++});
+}
+
+void Builder::UpdateCost(uint32_t u)
+{
+    const float old = m_cost[u];
+    EvaluateVertex(u);
+    const float cost = m_cost[u];
+    // Equal keys keep their place (and their age); -0.0 and +0.0 are one key.
+    if (OrderedFloatWord(old) != OrderedFloatWord(cost) || std::isnan(old) || std::isnan(cost))
+        Push(u);
+}
+
+uint32_t Builder::FollowRemovals(uint32_t vertex)
+{
+    uint32_t reached = vertex;
+    while (m_removalTarget[reached] >= 0)
+        reached = uint32_t(m_removalTarget[reached]);
+    // Only the end of a chain is ever asked for: point the walked links straight at it.
+    while (vertex != reached) {
+        const auto next = uint32_t(m_removalTarget[vertex]);
+        m_removalTarget[vertex] = int32_t(reached);
+        vertex = next;
+    }
+    return reached;
+}
+
+bool Builder::IsCornerOf(uint32_t position, uint32_t vertex) const
+{
+    for (uint32_t at = m_cornerStart[position]; at < m_cornerStart[position + 1]; ++at) {
+        if (m_corners[at].first == vertex)
+            return true;
+    }
+    return false;
+}
+
+void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
+{
+    const auto begin = m_corners.begin() + m_cornerStart[u];
+    const auto end = m_corners.begin() + m_cornerStart[u + 1];
+    // Stable by first index. Insertion sort for the usual short lists (no allocation); a position shared by very
+    // many triangles would make it quadratic.
+    constexpr ptrdiff_t ShortList = 64;
+    if (end - begin > ShortList) {
+        std::stable_sort(begin, end, [](const CornerPair& a, const CornerPair& b) { return a.first < b.first; });
+    } else {
+        for (auto at = begin + (begin != end ? 1 : 0); at < end; ++at) {
+            const CornerPair pair = *at;
+            auto hole = at;
+            for (; hole != begin && (hole - 1)->first > pair.first; --hole)
+                *hole = *(hole - 1);
+            *hole = pair;
+        }
+    }
+    const uint32_t v = m_collapse[u];
+    for (auto run = begin; run != end;) {
+        auto runEnd = run;
+        while (runEnd != end && runEnd->first == run->first)
+            ++runEnd;
+        int32_t target = -1;
+        if (v != None) {
+            for (auto pair = run; pair != runEnd && target < 0; ++pair) {
+                const uint32_t reached = FollowRemovals(pair->second);
+                if (IsCornerOf(v, reached))
+                    target = int32_t(reached);
+            }
+            if (target < 0)
+                target = int32_t(m_corners[m_cornerStart[v]].first);
+        }
+        const uint32_t vertex = run->first;
+        m_removalTarget[vertex] = target;
+        --mesh.firstSlot;
+        mesh.permutation[vertex] = mesh.firstSlot;
+        mesh.collapseMap[size_t(mesh.firstSlot)] = target;
+        run = runEnd;
+    }
+    Collapse(u, v);
+}
+
+void Builder::Collapse(uint32_t u, uint32_t v)
+{
+    if (v == None)
+        return;
+    IdList& neighbours = m_neighbours[u];
+    for (uint32_t q : neighbours) {
+        IdList& list = m_neighbours[q];
+        if (q == v || list.Contains(v)) {
+            list.Erase(u);
+        } else {
+            list.Replace(u, v);
+            m_neighbours[v].Append(q);
+        }
+    }
+    for (uint32_t face : m_faces[u]) {
+        sTriangle& triangle = m_triangles[face];
+        for (uint32_t& corner : triangle.corners) {
+            if (corner == u)
+                corner = v;
+        }
+        const uint32_t* c = triangle.corners;
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
+            // Gone: no list refers to it any more.
+            m_faces[v].Erase(face);
+            for (uint32_t n : neighbours) {
+                if (n != v && triangle.Has(n))
+                    m_faces[n].Erase(face);
+            }
+        } else {
+            UpdateNormal(triangle);
+            m_faces[v].AddIfAbsent(face);
+        }
+    }
+    for (uint32_t n : neighbours)
+        UpdateCost(n);
+    // Freed: nothing refers to u any more.
+    neighbours.Release();
+    m_faces[u].Release();
+}
+
+bool Builder::Run(sProgressiveMesh& mesh)
+{
+    const size_t positions = m_points.size();
+    m_queue = RemovalQueue(positions);
+    for (size_t position = 0; position < positions; ++position) {
+        if (CancelledAt(position, m_cancel))
+            return false;
+        EvaluateVertex(uint32_t(position));
+        Push(uint32_t(position));
+    }
+    const size_t count = m_input.size();
+    m_removalTarget.assign(count, -1);
+    mesh.permutation.assign(count, 0);
+    mesh.collapseMap.assign(count, 0);
+    mesh.firstSlot = int32_t(count);
+    while (!m_queue.Empty()) {
+        const sQueueEntry entry = m_queue.Pop();
+        if (Cancelled(m_cancel))
+            return false;
+        Remove(entry.vertex, mesh);
+    }
+    for (int32_t& slot : mesh.collapseMap)
+        slot = slot < 0 ? 0 : mesh.permutation[size_t(slot)];
+    return true;
+}
+
+} // namespace
+
+bool BuildProgressiveMesh(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices,
+                          sProgressiveMesh& mesh, const std::atomic<bool>* cancel)
+{
+    mesh = sProgressiveMesh();
+    for (uint32_t index : indices) {
+        if (index >= vertices.size())
+            return true;
+    }
+    Builder builder(vertices, indices, cancel);
+    return builder.BuildTopology() && builder.Run(mesh);
+}
+
+uint64_t ReductionTarget(size_t vertexCount, float share, int64_t maxVertexCount)
+{
+    const float wanted = float(vertexCount) * share;
+    const uint64_t kept = wanted > 0.0f ? uint64_t(wanted) : 0;
+    return std::min<uint64_t>(uint64_t(std::max<int64_t>(maxVertexCount, 0)), kept);
+}
+
+int32_t MapToTarget(const sProgressiveMesh& mesh, int32_t slot, uint64_t target)
+{
+    if (target == 0)
+        return 0;
+    while (uint64_t(slot) >= target)
+        slot = mesh.collapseMap[size_t(slot)];
+    return slot;
+}
+
+void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, uint64_t target, sGeometryData& after)
+{
+    const size_t count = before.vertices.size();
+    if (mesh.permutation.size() != count || !before.IndicesInRange()) {
+        after = before;
+        return;
+    }
+    after = sGeometryData();
+    after.bindMatrix = before.bindMatrix;
+    after.skeleton = before.skeleton;
+    after.vertices.resize(count);
+    for (size_t vertex = 0; vertex < count; ++vertex) {
+        if (mesh.HasSlot(uint32_t(vertex)))
+            after.vertices[size_t(mesh.permutation[vertex])] = before.vertices[vertex];
+    }
+    auto permute = [&](const auto& from, auto& to) {
+        if (from.size() != count)
+            return;
+        to.resize(count);
+        for (size_t vertex = 0; vertex < count; ++vertex) {
+            if (mesh.HasSlot(uint32_t(vertex)))
+                to[size_t(mesh.permutation[vertex])] = from[vertex];
+        }
+        to.resize(size_t(target));
+    };
+    for (size_t set = 0; set < before.uvSets.size(); ++set)
+        permute(before.uvSets[set], after.uvSets[set]);
+    permute(before.skin, after.skin);
+
+    after.indices.reserve(before.indices.size());
+    for (size_t corner = 0; corner + 2 < before.indices.size(); corner += 3) {
+        const uint32_t* triangle = &before.indices[corner];
+        if (!mesh.HasSlot(triangle[0]) || !mesh.HasSlot(triangle[1]) || !mesh.HasSlot(triangle[2]))
+            continue;
+        uint32_t mapped[3];
+        for (int k = 0; k < 3; ++k)
+            mapped[k] = uint32_t(MapToTarget(mesh, mesh.permutation[triangle[k]], target));
+        if (mapped[0] == mapped[1] || mapped[1] == mapped[2] || mapped[0] == mapped[2])
+            continue;
+        const glm::vec3& p0 = after.vertices[mapped[0]].position;
+        const glm::vec3& p1 = after.vertices[mapped[1]].position;
+        const glm::vec3& p2 = after.vertices[mapped[2]].position;
+        if (p0 == p1 || p1 == p2 || p0 == p2)
+            continue;
+        after.indices.insert(after.indices.end(), mapped, mapped + 3);
+    }
+    after.vertices.resize(size_t(target));
+}
+
+float EdgeCollapseCost(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, uint32_t from,
+                       uint32_t to)
+{
+    Builder builder(vertices, indices, nullptr);
+    builder.BuildTopology();
+    return builder.EdgeCost(builder.PositionOf(from), builder.PositionOf(to));
+}
+
+float VertexCollapseCost(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, uint32_t vertex)
+{
+    Builder builder(vertices, indices, nullptr);
+    builder.BuildTopology();
+    return builder.VertexCost(builder.PositionOf(vertex));
+}
