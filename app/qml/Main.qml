@@ -66,7 +66,7 @@ Item {
         progressPopup.close()
     }
 
-    // The tool windows and the update popup open here once they are declared.
+    // The tool windows open here once they are declared.
     function runFitToView() {}
     function runEditNormals() {}
     function runUVMapping() {}
@@ -80,8 +80,14 @@ Item {
     function runCalloutStyleEditor() {}
     function runMetadataEditor(index) {}
     function runStartupAnimationsEditor(index) {}
-    function onUpdateFound() {}
-    function checkerForUpdates() {}
+    function onUpdateFound() {
+        updateCheckerPopup.open()
+    }
+
+    function checkerForUpdates() {
+        presenter.updates.startChecking()
+        updateCheckerPopup.open()
+    }
     function setCalloutStyle(index) {}
 
     function setMaterial(index) {
@@ -336,5 +342,11 @@ Item {
         id: progressPopup
 
         objectName: "progressPopup"
+    }
+
+    UpdateCheckerPopup {
+        id: updateCheckerPopup
+
+        objectName: "updateCheckerPopup"
     }
 }

@@ -14,6 +14,7 @@
 #include "MaterialInfo.h"
 #include "McpServer.h"
 #include "PreviewScenes.h"
+#include "UpdateCheckerBridge.h"
 #include "ViewportDrop.h"
 #include "ViewportItems.h"
 
@@ -74,10 +75,13 @@ void CheckActionOf(QActionGroup* group, int index)
 } // namespace
 
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
-    : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context)
+    : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
+      m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); })
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
+    qRegisterMetaType<UpdateCheckerPresenter*>("UpdateCheckerPresenter *");
+    connect(&m_updateChecker, &UpdateChecker::updateFound, this, &MainWidget::showUpdateNotice);
 
     QQmlContext* root = rootContext();
     root->setContextProperty(QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(quickWindow()));
@@ -106,6 +110,7 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
         LogError() << error.toString();
 
     CreateMenus();
+    m_updateChecker.Start();
 
     m_pMcpServer = new McpServer(this);
     m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
@@ -279,6 +284,14 @@ void MainWidget::onCalloutStyleEditor() {}
 void MainWidget::onExportGeometry() {}
 void MainWidget::onFileCollectResources() {}
 void MainWidget::fixTransparency() {}
+
+void MainWidget::showUpdateNotice()
+{
+    m_updateNotice.Show();
+}
+
+void MainWidget::beginUpdateChecker() {}
+void MainWidget::endUpdateChecker() {}
 
 void MainWidget::showPopupMenu(int x, int y, QJSValue items)
 {

@@ -84,6 +84,8 @@ void ScriptedHttpServer::onReadyRead(QTcpSocket* socket)
             response += header.first + ": " + header.second + "\r\n";
         response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
         socket->write(response + answer.body);
+        // Sent now: a test may block its event loop (waiting for a program) right after this request.
+        socket->flush();
         socket->disconnectFromHost();
     }
     emit requestReceived(line);
