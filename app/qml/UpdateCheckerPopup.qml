@@ -28,9 +28,10 @@ Popup {
     onAboutToShow: presenter.beginUpdateChecker()
     onAboutToHide: presenter.endUpdateChecker()
 
+    // A presenter without a checker (a test's) leaves the popup empty.
     Component.onCompleted: {
-        updates = presenter.updates
-        if (updates.status === "unknown")
+        updates = presenter.updates || null
+        if (updates && updates.status === "unknown")
             updates.startChecking()
     }
 
