@@ -84,9 +84,14 @@ Item {
     function runStartupAnimationsEditor(index) { editStartupAnimations.openAt(index) }
     function setCalloutStyle(index) { editCalloutStyle.setCalloutStyle(index) }
 
-    // The update popup opens here once it is declared.
-    function onUpdateFound() {}
-    function checkerForUpdates() {}
+    function onUpdateFound() {
+        updateCheckerPopup.open()
+    }
+
+    function checkerForUpdates() {
+        presenter.updates.startChecking()
+        updateCheckerPopup.open()
+    }
 
     function setMaterial(index) {
         forwardIndex(materialSettings, "setMaterial", index)
@@ -355,5 +360,11 @@ Item {
         id: progressPopup
 
         objectName: "progressPopup"
+    }
+
+    UpdateCheckerPopup {
+        id: updateCheckerPopup
+
+        objectName: "updateCheckerPopup"
     }
 }

@@ -26,6 +26,7 @@
 #include "ResourceManagerProxy.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
+#include "UpdateCheckerBridge.h"
 #include "ViewportDrop.h"
 #include "ViewportItems.h"
 
@@ -86,10 +87,13 @@ void CheckActionOf(QActionGroup* group, int index)
 } // namespace
 
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
-    : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context)
+    : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
+      m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); })
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
+    qRegisterMetaType<UpdateCheckerPresenter*>("UpdateCheckerPresenter *");
+    connect(&m_updateChecker, &UpdateChecker::updateFound, this, &MainWidget::showUpdateNotice);
 
     QQmlContext* root = rootContext();
     root->setContextProperty(QStringLiteral("mainWindow"), QVariant::fromValue<QObject*>(quickWindow()));
@@ -118,6 +122,7 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
         LogError() << error.toString();
 
     CreateMenus();
+    m_updateChecker.Start();
 
     m_pMcpServer = new McpServer(this);
     m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
@@ -287,6 +292,14 @@ bool MainWidget::isImageURL(QString url)
 {
     return m_pDrop && m_pDrop->isImageURL(url);
 }
+
+void MainWidget::showUpdateNotice()
+{
+    m_updateNotice.Show();
+}
+
+void MainWidget::beginUpdateChecker() {}
+void MainWidget::endUpdateChecker() {}
 
 void MainWidget::showPopupMenu(int x, int y, QJSValue items)
 {

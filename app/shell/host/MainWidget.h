@@ -14,6 +14,8 @@
 
 #include "IScene.h"
 #include "ToolRun.h"
+#include "UpdateChecker.h"
+#include "UpdateNotice.h"
 
 class DocumentTab;
 class IApplicationContext;
@@ -53,6 +55,8 @@ class MainWidget : public QQuickWidget, public MainView
     Q_PROPERTY(QString materialPreviewScene READ getMaterialPreviewScene WRITE setMaterialPreviewScene NOTIFY
                    materialPreviewSceneChanged)
     Q_PROPERTY(QStringList previewScenes READ getPreviewScenes CONSTANT)
+    // Each read ends the program's own start-up check: the popup that read it checks for itself.
+    Q_PROPERTY(UpdateCheckerPresenter* updates READ getUpdates CONSTANT)
 
 public:
     // The parent is the main window (title, modified mark, menu bar, box parent); the context must outlive the
@@ -101,6 +105,7 @@ public:
     // Stores the name under "materialPreview" and loads that preview scene, waiting for it.
     void setMaterialPreviewScene(const QString& name);
     const QStringList& getPreviewScenes() const { return m_previewScenes; }
+    UpdateCheckerPresenter* getUpdates() { return m_updateChecker.GetPresenter(); }
 
     // Read by tests and the window: the open documents and the current one.
     int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
@@ -140,6 +145,8 @@ public slots:
     void onCalloutStyleEditor();
     void onHelpOpenSystemFolder();
     void onHelpAbout();
+    // Opens the update popup through the root's onUpdateFound, once a run.
+    void showUpdateNotice();
 
 public:
     Q_INVOKABLE void onLeftTabActivated(int index);
@@ -168,6 +175,9 @@ public:
     Q_INVOKABLE bool canPasteAnimationKeyframe();
     Q_INVOKABLE void fixTransparency();
     Q_INVOKABLE void showPopupMenu(int x, int y, QJSValue items);
+    // Called as the update popup shows and hides; nothing to do yet.
+    Q_INVOKABLE void beginUpdateChecker();
+    Q_INVOKABLE void endUpdateChecker();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -227,6 +237,9 @@ private:
 
     QWidget* m_pMainWindow;
     IApplicationContext* m_pContext;
+    // Destroyed after everything the destructor ends, before the QML that shows its presenter.
+    UpdateChecker m_updateChecker;
+    UpdateNotice m_updateNotice;
     std::vector<std::unique_ptr<LibraryCollection>> m_collections;
     std::unique_ptr<ICoreInstance> m_pMaterialPreviewDocument;
     ICoreRenderer* m_pMaterialPreviewRenderer = nullptr;

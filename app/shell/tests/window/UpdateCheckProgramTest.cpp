@@ -1,0 +1,120 @@
+#include "ScreenshotCheck.h"
+#include "ScriptedHttpServer.h"
+#include "WindowProgramTest.h"
+#include "WindowTools.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program's own start-up check waits 1000 ms; twice that without a request means none is coming.
+constexpr int NoRequestWaitMs = 2000;
+
+// The editor on an X server of its own, asking the scripted server of this test for updates.
+class UpdateCheckProgramTest : public WindowProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_server.Listen());
+        m_server.AnswerBody("/updates", QJsonDocument(QJsonObject{{"version", "3.0.1"},
+                                                                  {"build-date", "2026-01-01"},
+                                                                  {"url", "https://www.mivo.example/3.0.1"}})
+                                            .toJson());
+        Store("UpdateChecker/Server", m_server.Url().toString());
+        // The pointer leaves the window, which then shows no hover.
+        Server().RunTool("xdotool", {"mousemove", "1599", "899"});
+    }
+
+    // A value of the program's settings store, written before it starts and read after it wrote.
+    void Store(const QString& key, const QVariant& value)
+    {
+        QSettings(SettingsPath(), QSettings::IniFormat).setValue(key, value);
+    }
+    QVariant Stored(const QString& key) const { return QSettings(SettingsPath(), QSettings::IniFormat).value(key); }
+    QString SettingsPath() const { return m_harness.Root() + "/config/VeySoftware/Mivo.conf"; }
+
+    // Starts the editor and waits until its main view stands: its window's id.
+    QString StartEditor()
+    {
+        StartMivo();
+        const QString window = FindProgramWindow("^Mivo$");
+        EXPECT_FALSE(window.isEmpty()) << ProgramErrors();
+        return window;
+    }
+
+    // Waits until the server has seen the number of requests; false when it did not.
+    bool WaitForRequests(int count)
+    {
+        QSignalSpy received(&m_server, &ScriptedHttpServer::requestReceived);
+        while (m_server.RequestLines().size() < count) {
+            if (!received.wait(XServer::TimeoutMs))
+                return false;
+        }
+        return true;
+    }
+
+    // Ends the editor through its menu's key, so it writes its settings as on any exit.
+    void CloseEditor(const QString& window)
+    {
+        EXPECT_TRUE(SendKeys(Server(), window, {"alt+F4"}));
+        EXPECT_TRUE(m_program.waitForFinished(XServer::TimeoutMs)) << ProgramErrors();
+    }
+
+    void Screenshot(const QString& window, const char* name)
+    {
+        EXPECT_TRUE(MatchesScreenshotBaseline(
+            Server(), window,
+            QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name)),
+            QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures")));
+    }
+
+    ScriptedHttpServer m_server;
+};
+
+} // namespace
+
+// A found update opens the popup by itself; after "Later" the next start asks again and stays quiet.
+TEST_F(UpdateCheckProgramTest, AFoundUpdateOpensThePopupUntilLater)
+{
+    const QString window = StartEditor();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitForRequests(1)) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    Screenshot(window, "update-found");
+    EXPECT_EQ(m_server.RequestLines().size(), 1) << m_server.RequestLines().join('\n').toStdString();
+
+    // "Yes" holds the focus; the next button is "Later".
+    ASSERT_TRUE(SendKeys(Server(), window, {"Tab", "space"}));
+    CloseEditor(window);
+    EXPECT_EQ(Stored("UpdateChecker/LastUpdateChecked").toDate(), QDate::currentDate());
+
+    const QString second = StartEditor();
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_TRUE(WaitForRequests(2)) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    EXPECT_EQ(m_server.RequestLines().size(), 2) << m_server.RequestLines().join('\n').toStdString();
+    // The window as any start shows it, without the popup.
+    Screenshot(second, "empty");
+}
+
+TEST_F(UpdateCheckProgramTest, SwitchedOffTheEditorAsksNothingAtStart)
+{
+    Store("UpdateChecker/Disabled", true);
+    const QString window = StartEditor();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    QSignalSpy received(&m_server, &ScriptedHttpServer::requestReceived);
+    EXPECT_FALSE(received.wait(NoRequestWaitMs));
+    EXPECT_TRUE(m_server.RequestLines().isEmpty()) << m_server.RequestLines().join('\n').toStdString();
+}
