@@ -68,13 +68,6 @@ protected:
             m_scene.CreatePolygonReduction({m_geometries.begin(), m_geometries.end()});
         return std::unique_ptr<PolygonReduction>(static_cast<PolygonReduction*>(tool.release()));
     }
-    // Computes and waits for ready() through the event loop.
-    static void ComputeAndWait(PolygonReduction& tool, QSignalSpy& ready)
-    {
-        tool.Compute();
-        while (ready.count() == 0)
-            QCoreApplication::processEvents();
-    }
     bool Holds(size_t index, const sGeometryData& data) const { return GeometryHoldsData(m_geometries[index], data); }
     bool HoldsWelded() const { return Holds(0, m_welded[0]) && Holds(1, m_welded[1]); }
     static bool Enabled(PolygonReduction& tool)
@@ -278,9 +271,7 @@ TEST_F(PolygonReductionTest, TheFactoryLeavesOutWhatItCannotReduce)
         m_scene.CreatePolygonReduction({nullptr, m_geometries[1], m_geometries[1], foreign});
     ASSERT_TRUE(tool);
     QSignalSpy ready(tool.get(), &IPolygonReduction::ready);
-    tool->Compute();
-    while (ready.count() == 0)
-        QCoreApplication::processEvents();
+    ComputeAndWait(*tool, ready);
     EXPECT_EQ(log.Captured().filter("WARNING Tool: 3 of the listed elements are left out").size(), 1);
     EXPECT_EQ(Lines(log, "INFO Progressive mesh generation").size(), 1);
 }

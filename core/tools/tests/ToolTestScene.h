@@ -8,6 +8,11 @@
 #include "app/Application.h"
 #include "scene/GeometryDataTransfer.h"
 
+#include "IPolygonReduction.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <gtest/gtest.h>
@@ -19,6 +24,15 @@
 // makes it before the first test, so that no test document's stand-in reader of pasted nodes comes first and claims
 // the native files.
 Application* ToolsApplication();
+
+// Starts the reduction's generation and returns once ready, watched by the spy, came through the event loop.
+inline void ComputeAndWait(IPolygonReduction& tool, QSignalSpy& ready)
+{
+    const int before = ready.count();
+    tool.Compute();
+    while (ready.count() == before)
+        QCoreApplication::processEvents();
+}
 
 // Two mesh nodes with one quad each, every buffer filled: the four UV sets, a skin on a one-joint skeleton and a bind
 // matrix, so that a restore that drops any of them shows.
