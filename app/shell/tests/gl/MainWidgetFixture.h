@@ -43,6 +43,9 @@ protected:
         ASSERT_NE(m_pContext, nullptr);
         for (const char* key : {"recentFiles", "mcpPort", "materialPreview", "showWireframe", "showNormal"})
             m_pContext->GetSettings()->SetValue(QLatin1String(key), QVariant());
+        // The widget's update check asks a port where nothing listens, never the maker's service.
+        m_pContext->GetSettings()->SetValue(QStringLiteral("UpdateChecker/Server"),
+                                            QStringLiteral("http://127.0.0.1:9/"));
         MakeWidget();
     }
 

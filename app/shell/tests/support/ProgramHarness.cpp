@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 
 #include <unistd.h>
 
@@ -18,8 +19,13 @@ QStringList sProgramRun::OutputLines() const
 
 ProgramHarness::ProgramHarness() : m_root(QDir::tempPath() + "/mivo-program-XXXXXX")
 {
-    if (m_root.isValid())
-        QDir(m_root.path()).mkpath(QStringLiteral("work"));
+    if (!m_root.isValid())
+        return;
+    QDir(m_root.path()).mkpath(QStringLiteral("work"));
+    // No program run asks the maker's service: nothing listens there, and the update check's own test points the
+    // program at its scripted server.
+    QSettings(m_root.filePath(QStringLiteral("config/VeySoftware/Mivo.conf")), QSettings::IniFormat)
+        .setValue(QStringLiteral("UpdateChecker/Server"), QStringLiteral("http://127.0.0.1:9/"));
 }
 
 QString ProgramHarness::Work() const
