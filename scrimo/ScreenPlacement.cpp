@@ -28,3 +28,8 @@ QString FolderSettingsKey(const QString& filters)
         hash = 31 * hash + unit.unicode();
     return QStringLiteral("path/%1").arg(QString::number(hash).left(5));
 }
+
+bool IsNetworkPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("//")) || path.startsWith(QLatin1String("\\\\"));
+}

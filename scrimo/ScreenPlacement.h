@@ -12,3 +12,7 @@ SCRIMO_EXPORT QRect KeepOnScreen(QRect rect);
 // The settings key under which the last folder of a list of formats is remembered: "path/" and the first five
 // digits of the list text's hash. The main window's file dialogs and the QML dialogs share it.
 SCRIMO_EXPORT QString FolderSettingsKey(const QString& filters);
+
+// A path on a network share ("//" or two backslashes): never remembered, since a share that is gone at the next start
+// would make every dialog wait for the network.
+SCRIMO_EXPORT bool IsNetworkPath(const QString& path);

@@ -14,10 +14,8 @@ FolderHistory::~FolderHistory()
     if (!m_pSettings)
         return;
     for (auto path = m_paths.cbegin(); path != m_paths.cend(); ++path) {
-        // A share that is gone at the next start would make every dialog wait for the network.
-        const bool networkPath =
-            path.value().startsWith(QLatin1String("//")) || path.value().startsWith(QLatin1String("\\\\"));
-        m_pSettings->SetValue(SettingsName(path.key()), networkPath ? QString(QLatin1String("")) : path.value());
+        m_pSettings->SetValue(SettingsName(path.key()),
+                              IsNetworkPath(path.value()) ? QString(QLatin1String("")) : path.value());
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "MessageBoxes.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-// The editor's own message boxes: application-modal Qt boxes, usable before any window exists. The body of
-// every box is JoinMessage(title, text); a title never becomes the window caption.
+// The program's boxes over Scrimo's (ShowMessageBox). The body of every box is JoinMessage(title, text); a title
+// never becomes the window caption.
 //
 // On a platform without a screen (offscreen, minimal) no box is shown: "<caption>: <body>" and a line break go
 // to standard error and the box answers at once, OK for error boxes and Cancel for the save question. Called
@@ -41,9 +43,6 @@ private:
 };
 
 } // namespace ui
-
-// title + "\n\n" + text when both are given, else whichever is not empty.
-QString JoinMessage(const QString& title, const QString& text);
 
 // The error box captioned "Mivo"; returns once it is closed.
 void ShowErrorMessage(const QString& title, const QString& text, QWidget* parent);

@@ -23,3 +23,11 @@ TEST(ScreenPlacementTest, FolderKeysTakeTheFirstFiveDigitsOfTheHash)
     EXPECT_EQ(FolderSettingsKey("abc"), "path/96354");
     EXPECT_EQ(FolderSettingsKey(""), "path/0");
 }
+
+TEST(ScreenPlacementTest, NetworkPathsStartWithTwoSlashesOrTwoBackslashes)
+{
+    EXPECT_TRUE(IsNetworkPath("//srv/share/a.png"));
+    EXPECT_TRUE(IsNetworkPath("\\\\srv\\share\\a.png"));
+    EXPECT_FALSE(IsNetworkPath("/srv/share/a.png"));
+    EXPECT_FALSE(IsNetworkPath(""));
+}

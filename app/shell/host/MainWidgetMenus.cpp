@@ -1,7 +1,7 @@
 // The menu bar, its handlers and the keys the widget takes.
 #include "MainWidget.h"
 
-#include "AboutDialog.h"
+#include "AboutPresenter.h"
 #include "DocumentTab.h"
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
@@ -11,6 +11,7 @@
 #include "Loggers.h"
 #include "MainWindow.h"
 #include "OpenDialog.h"
+#include "QmlDialog.h"
 #include "UserTempFolder.h"
 
 #include <QAction>
@@ -302,7 +303,9 @@ void MainWidget::onHelpOpenSystemFolder()
 
 void MainWidget::onHelpAbout()
 {
-    ShowAboutDialog(this);
+    QmlDialog dialog(QUrl(QStringLiteral("qrc:/qml/AboutDialog.qml")), QSharedPointer<QObject>(new AboutPresenter),
+                     this);
+    dialog.exec();
 }
 
 void MainWidget::keyPressEvent(QKeyEvent* event)

@@ -1,4 +1,5 @@
 #include "host/ContextMenu.h"
+#include "PopupMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,7 +114,7 @@ TEST_F(ContextMenuTest, EntriesBecomeActionsByTheirKeys)
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<QMenu> menu(BuildContextMenu(
+        std::unique_ptr<QMenu> menu(buildMenu(
             Items(QString("(function() { var f = function() {}; return %1; })()").arg(row.entries)), nullptr));
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(Describe(menu.get()), row.expected);
@@ -123,9 +124,9 @@ TEST_F(ContextMenuTest, EntriesBecomeActionsByTheirKeys)
 TEST_F(ContextMenuTest, SubmenusThatHoldThemselvesEndAtTheDepthBound)
 {
     std::unique_ptr<QMenu> menu(
-        BuildContextMenu(Items("(function() { var items = []; items.push({type: 'submenu', items: items}); "
-                               "return items; })()"),
-                         nullptr));
+        buildMenu(Items("(function() { var items = []; items.push({type: 'submenu', items: items}); "
+                        "return items; })()"),
+                  nullptr));
 
     ASSERT_NE(menu, nullptr);
     int depth = 0;

@@ -1,9 +1,14 @@
 #include "FolderHistory.h"
+#include "GuiApplication.h"
+#include "QmlFileDialogs.h"
 
+#include "ModalAnswer.h"
 #include "QtPrinters.h"
 #include "ShellTestDoubles.h"
 
 #include "StandardLocations.h"
+
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -53,4 +58,30 @@ TEST(FolderHistory, OnlyThisRunsKeysAreSavedAndNetworkPathsAsEmptyText)
     EXPECT_EQ(settings.values, QVariantMap({{FolderHistory::SettingsName("stored"), "/earlier/run.obj"},
                                             {FolderHistory::SettingsName("local"), "/models/a.obj"},
                                             {FolderHistory::SettingsName("share"), ""}}));
+}
+
+TEST(FolderHistory, AFileChosenInAQmlOpenDialogIsWhatTheNextRunsHistoryReads)
+{
+    auto* application = qobject_cast<GuiApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath("a.png");
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const ModalAnswer answer([&chosen](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {
+            modal->close();
+            return;
+        }
+        name->setText(chosen);
+        QMetaObject::invokeMethod(modal, "accept");
+    });
+
+    EXPECT_EQ(QmlFileDialogs::openFileDialog("Open", "", {QVariant(QVariantList{"Images", "png"})}, nullptr), chosen);
+
+    // A new run reads the settings afresh.
+    application->Init(LoggingModeNowhere);
+    const FolderHistory history(application->GetSettings());
+    EXPECT_EQ(history.GetPath("Images (*.png)"), chosen);
 }

@@ -1,92 +1,68 @@
-#include "QuickWidgetTest.h"
+#include "MainWidgetFixture.h"
 
-#include "GuiApplication.h"
-#include "host/AboutDialog.h"
+#include "QmlDialog.h"
+#include "QmlWidget.h"
 
-#include "ModalAnswer.h"
-
-#include <QDialog>
 #include <QQmlContext>
 #include <QQuickItem>
-#include <QQuickWidget>
 
 namespace {
 
 struct sShownAbout
 {
+    bool qmlDialog = false;
     QUrl source;
-    QString version;
-    int year = 0;
-    QString versionText;
-    QString copyrightText;
-    QString caption;
-    QSize size;
+    QString texts;
     QWidget* owner = nullptr;
     bool modal = false;
-    bool accepted = false;
+    bool closedByPresenter = false;
 };
 
-QString LabelText(const QQuickItem* root, const char* name)
+// Every text the QML shows, one a line.
+QString Texts(const QQuickItem* root)
 {
-    const QObject* label = root->findChild<QObject*>(QLatin1String(name));
-    return label ? label->property("text").toString() : QString();
+    QStringList texts;
+    for (const QObject* item : root->findChildren<QObject*>()) {
+        const QVariant text = item->property("text");
+        if (text.isValid())
+            texts.append(text.toString());
+    }
+    return texts.join('\n');
 }
 
 } // namespace
 
-class AboutDialogTest : public QuickWidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        QuickWidgetTest::SetUp();
-        if (IsSkipped())
-            return;
-        // The program's version is set when its application starts.
-        auto* application = qobject_cast<GuiApplication*>(QCoreApplication::instance());
-        ASSERT_TRUE(application);
-        application->Init(LoggingModeNowhere);
-    }
-};
+using AboutDialogTest = MainWidgetTest;
 
-TEST_F(AboutDialogTest, ShowsVersionAndYearAndClosesOnThePresentersClose)
+TEST_F(AboutDialogTest, HelpAboutShowsVersionAndYearInAQmlDialogThatThePresentersCloseEnds)
 {
-    QWidget window;
-    window.show();
+    QAction* about = Action("About...");
+    ASSERT_NE(about, nullptr);
     sShownAbout shown;
 
     const ModalAnswer answer([&shown](QWidget* modal) {
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        auto* view = modal->findChild<QQuickWidget*>();
-        if (!dialog || !view || !view->rootObject()) {
+        auto* dialog = qobject_cast<QmlDialog*>(modal);
+        if (!dialog || !dialog->widget().rootObject()) {
             modal->close();
             return;
         }
-        auto* presenter = qvariant_cast<QObject*>(view->rootContext()->contextProperty(QStringLiteral("presenter")));
-        shown = {view->source(),
-                 presenter->property("version").toString(),
-                 presenter->property("year").toInt(),
-                 LabelText(view->rootObject(), "versionLabel"),
-                 LabelText(view->rootObject(), "copyrightLabel"),
-                 dialog->windowTitle(),
-                 dialog->size(),
-                 dialog->parentWidget(),
-                 dialog->isModal()};
-        QObject::connect(dialog, &QDialog::accepted, [&shown] { shown.accepted = true; });
+        QmlWidget& view = dialog->widget();
+        shown = {true, view.source(), Texts(view.rootObject()), dialog->parentWidget(), dialog->isModal()};
+        auto* presenter = qvariant_cast<QObject*>(view.rootContext()->contextProperty(QStringLiteral("presenter")));
+        ASSERT_NE(presenter, nullptr);
         QMetaObject::invokeMethod(presenter, "close");
+        // The close is queued; once it ran the modal run ends, long before the answer's own close of leftovers.
+        QCoreApplication::processEvents();
+        shown.closedByPresenter = !dialog->isVisible();
     });
-    ShowAboutDialog(&window);
+    about->trigger();
 
     ASSERT_TRUE(answer.WasAnswered());
+    EXPECT_TRUE(shown.qmlDialog);
     EXPECT_EQ(shown.source, QUrl(QStringLiteral("qrc:/qml/AboutDialog.qml")));
-    EXPECT_EQ(shown.version, "3.0.0");
-    EXPECT_EQ(shown.year, 2026);
-    EXPECT_TRUE(shown.versionText.contains("3.0.0")) << shown.versionText.toStdString();
-    EXPECT_TRUE(shown.copyrightText.contains("2026")) << shown.copyrightText.toStdString();
-    EXPECT_EQ(shown.caption, "About Mivo");
-    EXPECT_EQ(shown.size, QSize(400, 220));
-    EXPECT_EQ(shown.owner, &window);
+    EXPECT_TRUE(shown.texts.contains("3.0.0")) << shown.texts.toStdString();
+    EXPECT_TRUE(shown.texts.contains("2026")) << shown.texts.toStdString();
+    EXPECT_EQ(shown.owner, m_pWidget);
     EXPECT_TRUE(shown.modal);
-    // Closed by the presenter, not by the answer's leftover close, which rejects.
-    EXPECT_TRUE(shown.accepted);
+    EXPECT_TRUE(shown.closedByPresenter);
 }

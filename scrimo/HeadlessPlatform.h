@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScrimoGlobal.h"
+
 // The running application draws on no screen (the offscreen or the minimal platform), so nothing it shows
 // can be seen. False without a GUI application.
-bool IsHeadlessPlatform();
+SCRIMO_EXPORT bool IsHeadlessPlatform();
