@@ -33,6 +33,7 @@ protected:
 
 private:
     QStringList m_warnings;
+    bool m_bLeakChecksOff = false;
     // Before the view goes: their items live in its window.
     std::vector<std::unique_ptr<QObject>> m_objects;
 };
