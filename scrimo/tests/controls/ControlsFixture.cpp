@@ -12,20 +12,11 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 void ControlsFixture::SetUp()
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs a display";
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa's software rasterizer never frees two small objects of the first quad a Qt Quick context draws; the
-    // address checks still run, only this thread's leaks go uncounted meanwhile.
-    __lsan_disable();
-    m_bLeakChecksOff = true;
-#endif
+    m_leakChecksPause.emplace();
     dummyScrimo();
     RecordingUi::Register();
     QQmlEngine* engine = m_view.engine();
@@ -43,10 +34,7 @@ void ControlsFixture::SetUp()
 void ControlsFixture::TearDown()
 {
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join(QLatin1Char('\n')).toStdString();
-#if defined(__SANITIZE_ADDRESS__)
-    if (m_bLeakChecksOff)
-        __lsan_enable();
-#endif
+    m_leakChecksPause.reset();
 }
 
 QObject* ControlsFixture::Create(const QByteArray& qml, const QUrl& url, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LeakChecksPause.h"
+
 #include <QByteArray>
 #include <QQuickView>
 #include <QStringList>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QQuickItem;
@@ -33,7 +36,8 @@ protected:
 
 private:
     QStringList m_warnings;
-    bool m_bLeakChecksOff = false;
+    // Over the drawing: the GL driver keeps what it allocates.
+    std::optional<LeakChecksPause> m_leakChecksPause;
     // Before the view goes: their items live in its window.
     std::vector<std::unique_ptr<QObject>> m_objects;
 };
