@@ -1,9 +1,9 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import Scrimo 1.0
 
-// The About box. The dialog that shows it takes its title and size from here; the button asks the presenter to
-// close it.
+// The About box, in the dialogs' dark look. The dialog that shows it takes its title and size from here; the button
+// asks the presenter to close it.
 Rectangle {
     id: dialog
 
@@ -11,17 +11,15 @@ Rectangle {
 
     width: 400
     height: 220
-    color: "#f4f4f4"
+    color: Theme.gWindowBackgroundColor
 
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
-        spacing: 8
+        spacing: 0
 
-        Label {
+        Title {
             text: "Mivo"
-            font.pixelSize: 24
-            font.bold: true
         }
 
         Label {

@@ -3,13 +3,12 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include "LeakChecksPause.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include <optional>
 
 // Set before the test main makes the application, which picks the offscreen platform only when none is chosen: the
 // display when there is one (Xvfb), else offscreen.
@@ -29,12 +28,7 @@ protected:
     {
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             GTEST_SKIP() << "needs a display";
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa's software rasterizer keeps two small objects of the first quad a Qt Quick context draws and never
-        // frees them; the address checks still run, only this thread's leaks are not counted meanwhile.
-        __lsan_disable();
-        m_bLeakChecksOff = true;
-#endif
+        m_leakChecksPause.emplace();
         {
             const std::lock_guard<std::mutex> lock(s_mutex);
             s_pWarnings = &m_warnings;
@@ -51,10 +45,7 @@ protected:
             s_pWarnings = nullptr;
         }
         EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join(QLatin1Char('\n')).toStdString();
-#if defined(__SANITIZE_ADDRESS__)
-        if (m_bLeakChecksOff)
-            __lsan_enable();
-#endif
+        m_leakChecksPause.reset();
     }
 
 private:
@@ -74,7 +65,5 @@ private:
     static inline QtMessageHandler s_previousHandler = nullptr;
 
     QStringList m_warnings;
-#if defined(__SANITIZE_ADDRESS__)
-    bool m_bLeakChecksOff = false;
-#endif
+    std::optional<LeakChecksPause> m_leakChecksPause;
 };
