@@ -445,7 +445,8 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
                 border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
         }
     }
-    // Side by side, each face's largest dot with a side (maxima and minima do not depend on the order).
+    // Side by side, each face's largest dot with a side: the order of the maxima changes at most a zero's sign,
+    // which the cost does not see, and a normal-less face's dots still never win.
     const float* x = m_faceNormals.data();
     const float* y = x + faces;
     const float* z = y + faces;
