@@ -283,9 +283,10 @@ private:
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
     std::vector<uint32_t> m_faceCorners;
-    std::vector<glm::vec3> m_faceNormals;
+    std::vector<float> m_faceNormals; // x of every face, then y, then z: one side's dots with all faces vectorise
+    std::vector<uint32_t> m_sides;
+    std::vector<float> m_most; // by face: its largest dot with a side of the edge
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
-    std::vector<glm::vec3> m_sideNormals;
     std::vector<int32_t> m_removalTarget;
 };
 
@@ -391,17 +392,26 @@ void Builder::UpdateNormal(sTriangle& triangle) const
 
 void Builder::GatherAround(uint32_t u)
 {
+    const IdList& faces = m_faces[u];
+    const size_t count = faces.size();
     for (uint32_t n : m_neighbours[u])
         m_points[n].count = 0;
-    m_faceCorners.clear();
-    m_faceNormals.clear();
-    for (uint32_t face : m_faces[u]) {
+    m_faceCorners.resize(3 * count);
+    m_faceNormals.resize(3 * count);
+    m_sides.resize(count);
+    m_most.resize(count);
+    uint32_t* corners = m_faceCorners.data();
+    float* normals = m_faceNormals.data();
+    for (uint32_t face : faces) {
         const sTriangle& triangle = m_triangles[face];
         for (uint32_t corner : triangle.corners) {
             ++m_points[corner].count;
-            m_faceCorners.push_back(corner);
+            *corners++ = corner;
         }
-        m_faceNormals.push_back(triangle.normal);
+        normals[0] = triangle.normal.x;
+        normals[count] = triangle.normal.y;
+        normals[2 * count] = triangle.normal.z;
+        ++normals;
     }
     const glm::vec3& pu = m_points[u].position;
     m_border.clear();
@@ -418,25 +428,39 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
     const float length = glm::length(pv - pu);
     if (length == 0.0f)
         return 0.0f;
-    m_sideNormals.clear();
-    for (size_t face = 0; face < m_faceNormals.size(); ++face) {
-        const uint32_t* corners = &m_faceCorners[3 * face];
-        if (corners[0] == v || corners[1] == v || corners[2] == v)
-            m_sideNormals.push_back(m_faceNormals[face]);
+    // The faces that have v as a corner, appended without a branch: whether a face has v is a coin toss.
+    const size_t faces = m_most.size();
+    const uint32_t* corners = m_faceCorners.data();
+    uint32_t* sides = m_sides.data();
+    size_t sideCount = 0;
+    for (size_t face = 0; face < faces; ++face, corners += 3) {
+        sides[sideCount] = uint32_t(face);
+        sideCount += size_t((corners[0] == v) | (corners[1] == v) | (corners[2] == v));
     }
-    const glm::vec3 direction = (pv - pu) / length;
     double border = 0.0;
-    for (const auto& [n, offset] : m_border) {
-        if (n != v)
-            border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
+    if (!m_border.empty()) {
+        const glm::vec3 direction = (pv - pu) / length;
+        for (const auto& [n, offset] : m_border) {
+            if (n != v)
+                border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
+        }
+    }
+    // Side by side, each face's largest dot with a side: the order of the maxima changes at most a zero's sign,
+    // which the cost does not see, and a normal-less face's dots still never win.
+    const float* x = m_faceNormals.data();
+    const float* y = x + faces;
+    const float* z = y + faces;
+    float* most = m_most.data();
+    std::fill(most, most + faces, -1.0f);
+    for (size_t at = 0; at < sideCount; ++at) {
+        const uint32_t side = sides[at];
+        const glm::vec3 normal(x[side], y[side], z[side]);
+        for (size_t face = 0; face < faces; ++face)
+            most[face] = std::max(most[face], glm::dot(glm::vec3(x[face], y[face], z[face]), normal));
     }
     float flatness = 1.0f;
-    for (const glm::vec3& normal : m_faceNormals) {
-        float most = -1.0f;
-        for (const glm::vec3& side : m_sideNormals)
-            most = std::max(most, glm::dot(normal, side));
-        flatness = std::min(flatness, most);
-    }
+    for (size_t face = 0; face < faces; ++face)
+        flatness = std::min(flatness, most[face]);
     return float((1.001 - double(flatness)) * double(length) + border);
 }
 

@@ -128,6 +128,16 @@ inline sGeometryData GridWithDegenerateTriangles()
     return mesh;
 }
 
+// A grid whose second row lies on the first row's line, shifted half a cell: the triangles between the two rows
+// have three collinear corners and so no normal.
+inline sGeometryData GridWithCollinearTriangles()
+{
+    sGeometryData mesh = FlatGrid(6, 4);
+    for (int x = 0; x < 6; ++x)
+        mesh.vertices[size_t(6 + x)].position = glm::vec3(float(x) + 0.5f, 0.0f, 0.0f);
+    return mesh;
+}
+
 // A cone of many triangles around one apex, which is two vertices used in turn (a seam at a crowded position).
 inline sGeometryData CrowdedApex(int segments)
 {

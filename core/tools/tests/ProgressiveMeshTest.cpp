@@ -291,6 +291,7 @@ TEST(ProgressiveMeshTest, OrdersRemovalsAsTheSortedCostList)
         {"UV seam", SeamStrip(9)},
         {"two components", Appended(FlatGrid(4, 5), Shifted(RandomHeightField(5, 4), glm::vec3(10, 0, 0)))},
         {"degenerate triangles", GridWithDegenerateTriangles()},
+        {"collinear triangles", GridWithCollinearTriangles()},
         {"crowded apex", CrowdedApex(50)},
     };
     for (const sNamedMesh& entry : cases) {
