@@ -1,4 +1,5 @@
 #include "host/ContextMenu.h"
+#include "MenuDescription.h"
 #include "PopupMenu.h"
 
 #include <QAction>
@@ -29,27 +30,6 @@ protected:
 
     // Lets the event loop's deferred deletions run, as they would once the menu has closed.
     static void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-    // One line per action: text, state and shortcut; a submenu lists its actions in brackets.
-    static QString Describe(const QMenu* menu)
-    {
-        QStringList lines;
-        for (const QAction* action : menu->actions()) {
-            if (action->isSeparator()) {
-                lines.append("---");
-                continue;
-            }
-            QString line = action->text() + (action->isEnabled() ? " on" : " off");
-            if (action->isCheckable())
-                line += action->isChecked() ? " checked" : " unchecked";
-            if (!action->shortcut().isEmpty())
-                line += " " + action->shortcut().toString(QKeySequence::PortableText);
-            if (action->menu())
-                line += " [" + Describe(action->menu()) + "]";
-            lines.append(line);
-        }
-        return lines.join(", ");
-    }
 
     QJSEngine m_engine;
 };
@@ -117,7 +97,7 @@ TEST_F(ContextMenuTest, EntriesBecomeActionsByTheirKeys)
         std::unique_ptr<QMenu> menu(buildMenu(
             Items(QString("(function() { var f = function() {}; return %1; })()").arg(row.entries)), nullptr));
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(Describe(menu.get()), row.expected);
+        EXPECT_EQ(DescribeMenu(menu.get()), row.expected);
     }
 }
 

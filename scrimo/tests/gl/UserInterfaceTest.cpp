@@ -1,5 +1,6 @@
 #include "QmlWidget.h"
 
+#include "MenuDescription.h"
 #include "ModalAnswer.h"
 #include "QmlGlTest.h"
 #include "QtPrinters.h"
@@ -70,23 +71,6 @@ protected:
 
     // The menus the widget holds now.
     QList<QMenu*> Menus() const { return m_pWidget->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly); }
-
-    // One line per action: text, state and shortcut; a submenu lists its actions in brackets.
-    static QString Describe(const QMenu* menu)
-    {
-        QStringList lines;
-        for (const QAction* action : menu->actions()) {
-            QString line = action->isSeparator() ? "---" : action->text() + (action->isEnabled() ? " on" : " off");
-            if (action->isCheckable())
-                line += action->isChecked() ? " checked" : " unchecked";
-            if (!action->shortcut().isEmpty())
-                line += " " + action->shortcut().toString(QKeySequence::PortableText);
-            if (action->menu())
-                line += " [" + Describe(action->menu()) + "]";
-            lines.append(line);
-        }
-        return lines.join(", ");
-    }
 
     QWidget m_window;
     QmlWidget* m_pWidget = nullptr;
@@ -203,7 +187,7 @@ TEST_F(UserInterfaceTest, MenusFollowTheirEntriesAndGoOnceHidden)
         ASSERT_EQ(menus.size(), 1);
         QPointer<QMenu> menu = menus.first();
         EXPECT_TRUE(menu->isVisible());
-        EXPECT_EQ(Describe(menu), row.expected);
+        EXPECT_EQ(DescribeMenu(menu), row.expected);
         menu->hide();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(menu, nullptr);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The title is read again after this while it differs; the wait ends on the title or the deadline.
+// The title is read again after this while it differs (or the window still exists); the wait ends on the title or
+// the deadline.
 constexpr unsigned long TitlePollMs = 50;
 
 // The tool's standard output when it succeeded, else empty.
@@ -27,7 +28,15 @@ QString FindWindow(const XServer& server, const QString& titlePattern, qint64 pi
     if (pid != 0)
         arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << titlePattern;
-    return ToolOutput(server, QStringLiteral("xdotool"), arguments).section(QLatin1Char('\n'), 0, 0);
+    // A window that goes while the search reads it ends the search with an X error (BadWindow), as the windows of a
+    // menu and the dialog it opens come and go: that search proves nothing, so it is made again.
+    const QDeadlineTimer deadline(XServer::TimeoutMs);
+    sProgramRun run;
+    do {
+        run = server.RunTool(QStringLiteral("xdotool"), arguments, int(deadline.remainingTime()));
+    } while (run.exitCode != 0 && !run.crashed && run.standardError.contains(QLatin1String("X Error")) &&
+             !deadline.hasExpired());
+    return run.exitCode == 0 && !run.crashed ? run.standardOutput.section(QLatin1Char('\n'), 0, 0) : QString();
 }
 
 QRect WindowGeometry(const XServer& server, const QString& windowId)
@@ -66,6 +75,20 @@ QString WaitForWindowTitle(const XServer& server, const QString& windowId, const
         title = WindowTitle(server, windowId);
     }
     return title;
+}
+
+bool WaitUntilWindowGone(const XServer& server, const QString& windowId)
+{
+    const QDeadlineTimer deadline(XServer::TimeoutMs);
+    const auto exists = [&] {
+        return server.RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windowId}).exitCode == 0;
+    };
+    bool open = exists();
+    while (open && !deadline.hasExpired()) {
+        QThread::msleep(TitlePollMs);
+        open = exists();
+    }
+    return !open;
 }
 
 bool SendKeys(const XServer& server, const QString& windowId, const QStringList& keys)

@@ -21,6 +21,9 @@ QRect WindowGeometry(const XServer& server, const QString& windowId);
 QString WindowTitle(const XServer& server, const QString& windowId);
 // Reads the title until it equals expected or the time runs out; the last title read.
 QString WaitForWindowTitle(const XServer& server, const QString& windowId, const QString& expected);
+// Waits until the window no longer exists, as a dialog's once its owner has let it go; false when it still did when
+// the time ran out.
+bool WaitUntilWindowGone(const XServer& server, const QString& windowId);
 // Gives the window the input focus, then presses the keys one after another in xdotool's names ("ctrl+z",
 // "Delete", "alt+F4"). The focus comes first because no window manager gives one, Qt's shortcuts act only in the
 // active window, and xdotool sends a window without the focus synthetic events instead of XTEST's real ones.

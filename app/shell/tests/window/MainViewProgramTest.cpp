@@ -266,12 +266,8 @@ protected:
             Screenshot(question, baseline);
         Keys(question, {answerKey});
         // The next question must not find this one, which lives on for a moment after its answer.
-        const QDeadlineTimer deadline(XServer::TimeoutMs);
-        bool open = true;
-        while (open && !deadline.hasExpired())
-            open = Server().RunTool("xdotool", {"getwindowname", question}).exitCode == 0;
-        EXPECT_FALSE(open) << "the question after " << closeKey.toStdString() << " stayed after "
-                           << answerKey.toStdString();
+        EXPECT_TRUE(WaitUntilWindowGone(Server(), question))
+            << "the question after " << closeKey.toStdString() << " stayed after " << answerKey.toStdString();
     }
 };
 

@@ -84,7 +84,8 @@ protected:
 
 } // namespace
 
-// A found update opens the popup by itself; after "Later" the next start asks again and stays quiet.
+// A found update opens the popup by itself; after "Later" the next start asks again and stays quiet, and its Help menu
+// shows the About box.
 TEST_F(UpdateCheckProgramTest, AFoundUpdateOpensThePopupUntilLater)
 {
     const QString window = StartEditor();
@@ -106,6 +107,20 @@ TEST_F(UpdateCheckProgramTest, AFoundUpdateOpensThePopupUntilLater)
     EXPECT_EQ(m_server.RequestLines().size(), 2) << m_server.RequestLines().join('\n').toStdString();
     // The window as any start shows it, without the popup.
     Screenshot(second, "empty");
+
+    // Help > "About...": no menu has a mnemonic, so Alt selects the bar's first menu, Left wraps round to Help, Down
+    // opens it and Up wraps round to its last entry. The box's Close button, the next in the focus chain, ends it;
+    // the window is as before and takes its keys again.
+    ASSERT_TRUE(SendKeys(Server(), second, {"alt", "Left", "Down", "Up", "Return"}));
+    const QString about = FindProgramWindow("^About Mivo$");
+    ASSERT_FALSE(about.isEmpty()) << ProgramErrors();
+    Screenshot(about, "about");
+    ASSERT_TRUE(SendKeys(Server(), about, {"Tab", "space"}));
+    ASSERT_TRUE(WaitUntilWindowGone(Server(), about)) << ProgramErrors();
+    Screenshot(second, "empty");
+    CloseEditor(second);
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << ProgramErrors();
+    EXPECT_EQ(m_program.exitCode(), 0) << ProgramErrors();
 }
 
 TEST_F(UpdateCheckProgramTest, SwitchedOffTheEditorAsksNothingAtStart)
