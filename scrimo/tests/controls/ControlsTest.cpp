@@ -99,6 +99,9 @@ TEST_F(ControlsTest, TheControlsTakeTheThemesValues)
          true},
         {"Theme.availableFontName(['No Such Family', 'Nor This One'])", ""},
         {"Theme.availableFontName([])", ""},
+        // A theme font none of whose families exists draws in the application's family, never the matcher's own.
+        {"Theme.controlFont(Qt.font({family: ''})).family === Qt.application.font.family", true},
+        {"title.font.family !== ''", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);

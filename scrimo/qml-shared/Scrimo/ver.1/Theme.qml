@@ -3,7 +3,7 @@ import QtQuick 2.9
 
 // The dark look of the dialogs: every control takes its fonts, colours and sizes from here.
 Item {
-    // The first of names the system has, or "" so that Qt's default family is used.
+    // The first of names the system has, or "" when it has none (controlFont then takes the application's).
     function availableFontName(names) {
         var families = Qt.fontFamilies();
         for (var i = 0; i < names.length; ++i) {
@@ -13,10 +13,11 @@ Item {
         return "";
     }
 
-    // What a control takes of a theme font. Bold is left out: it only restates the weight.
+    // What a control takes of a theme font. Bold is left out: it only restates the weight. An empty family would
+    // let the font matcher pick its own default, a serif face on many systems, so it becomes the application's.
     function controlFont(source) {
         return Qt.font({
-            family: source.family,
+            family: source.family !== "" ? source.family : Qt.application.font.family,
             italic: source.italic,
             underline: source.underline,
             pixelSize: source.pixelSize,
