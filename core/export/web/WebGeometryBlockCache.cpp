@@ -17,8 +17,8 @@ const WebGeometryBlockCache::Values* WebGeometryBlockCache::Find(size_t elementC
 void WebGeometryBlockCache::Add(size_t elementCount, const QByteArray& source, const Values& values)
 {
     // A deep copy: the source may be raw data over an array that dies after this call.
-    m_entries[Key(elementCount, source)].push_back(
-        {elementCount, QByteArray(source.constData(), source.size()), values});
+    m_entries[Key(elementCount, source)].push_back({elementCount, QByteArray(source.constData(), source.size()),
+                                                    values});
 }
 
 uint64_t WebGeometryBlockCache::Key(size_t elementCount, const QByteArray& source)

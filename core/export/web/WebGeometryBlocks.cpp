@@ -8,8 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // 65536 / 2 pi: radians to steps of a full turn.
 constexpr double StepsPerRadian = 10430.378;

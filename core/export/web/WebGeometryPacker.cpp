@@ -7,8 +7,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 
 // The bytes a cache compares, over the caller's array without copying it.
 template <typename T>
