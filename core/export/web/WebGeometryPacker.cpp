@@ -2,6 +2,7 @@
 
 #include "export/web/WebGeometryBlocks.h"
 #include "geometry/GeometryData.h"
+#include "render/DrawChunk.h"
 
 #include <QtGlobal>
 
@@ -134,6 +135,25 @@ sWebChunkPart WebGeometryPacker::ExportChunk(const sGeometryData& chunk, const s
         }
     }
     ExportIndices(part, chunk.indices);
+    return result;
+}
+
+sWebGeometryObject WebGeometryPacker::ExportGeometry(const QString& id, const QString& materialKey,
+                                                     const sBoundingBox& box, const std::vector<sDrawChunk>& chunks,
+                                                     const sWebChunkOptions& options)
+{
+    ++m_counters.geometries;
+    sWebGeometryObject result;
+    QVariantList parts;
+    for (const sDrawChunk& chunk : chunks) {
+        sWebChunkPart part = ExportChunk(chunk, options);
+        result.skinLeftOut = result.skinLeftOut || part.skinLeftOut;
+        parts.append(part.part);
+    }
+    result.object = {{QStringLiteral("id"), id},
+                     {QStringLiteral("material"), materialKey},
+                     {QStringLiteral("bb"), WebBoxValues(box)},
+                     {QStringLiteral("data"), WebGeometryData(parts)}};
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+struct sDrawChunk;
 struct sGeometryData;
 
 // Appends one uncompressed block payload to the export's data blob and returns the block's offset there.
@@ -49,6 +50,13 @@ struct sWebChunkPart
     bool skinLeftOut = false;
 };
 
+// A geometry object and whether any of its parts left its skin out (sWebChunkPart).
+struct sWebGeometryObject
+{
+    QVariantMap object;
+    bool skinLeftOut = false;
+};
+
 // Writes geometry blocks through an appender and builds the part objects that name them. Equal arrays of one kind
 // (vertex runs, UV sets, index lists, skin lists) are written once when reuse is asked for; index lists and skins
 // always reuse. One packer serves one export; it is not thread-safe.
@@ -71,6 +79,10 @@ public:
     // keys ("skelId", "gbt", "jointIndices", "jointWeights") when the chunk has skin records and a skeleton name
     // is given, then the indices.
     sWebChunkPart ExportChunk(const sGeometryData& chunk, const sWebChunkOptions& options);
+    // The geometry object {"id", "material", "bb", "data"} over the geometry's draw chunks, one part each; counts
+    // the geometry. "data" is the part itself for one chunk, else the list of parts.
+    sWebGeometryObject ExportGeometry(const QString& id, const QString& materialKey, const sBoundingBox& box,
+                                      const std::vector<sDrawChunk>& chunks, const sWebChunkOptions& options);
     // A flat part (picture and note quads, callout labels and leader lines): vertices without reuse, UV set 0
     // with or without it, then the indices.
     QVariantMap ExportFlatPart(const std::vector<sVertex>& vertices, const std::vector<glm::vec2>& coordinates,
@@ -80,8 +92,6 @@ public:
     QVariantMap ExportQuad(const QString& id, const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& uv0,
                            const glm::vec2& uv1);
 
-    // Counts one geometry object.
-    void CountGeometry() { ++m_counters.geometries; }
     const sWebGeometryCounters& GetCounters() const { return m_counters; }
 
 private:

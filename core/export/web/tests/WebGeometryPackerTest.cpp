@@ -91,17 +91,20 @@ TEST(WebGeometryPacker, TwoIdenticalCubesShareTheirBlocksAndCountOnce)
 {
     FakeBlob blob;
     WebGeometryPacker packer(blob.Appender());
-    const sGeometryData first = Cube();
-    const sGeometryData second = Cube();
+    const std::vector<sDrawChunk> first = SplitIntoDrawChunks(Cube(), sDrawChunk::MaxVertices);
+    const std::vector<sDrawChunk> second = SplitIntoDrawChunks(Cube(), sDrawChunk::MaxVertices);
+    const sBoundingBox box{glm::vec3(-1), glm::vec3(1)};
 
-    packer.CountGeometry();
-    const QVariantMap a = packer.ExportChunk(first, {}).part;
+    const QVariantMap a = packer.ExportGeometry("g1", "m1", box, first, {}).object;
     const int blocksOfOne = blob.blockCount;
-    packer.CountGeometry();
-    const QVariantMap b = packer.ExportChunk(second, {}).part;
+    const QVariantMap b = packer.ExportGeometry("g2", "m1", box, second, {}).object;
 
+    EXPECT_EQ(a.keys(), QStringList({"bb", "data", "id", "material"}));
+    EXPECT_EQ(a.value("bb").toList(), QVariantList({-1.0, -1.0, -1.0, 1.0, 1.0, 1.0}));
+    const QVariantMap partA = a.value("data").toMap();
+    const QVariantMap partB = b.value("data").toMap();
     for (const char* key : {"vertices", "normals", "indices", "tc0"})
-        EXPECT_EQ(Offset(a, key), Offset(b, key)) << key;
+        EXPECT_EQ(Offset(partA, key), Offset(partB, key)) << key;
     EXPECT_EQ(blob.blockCount, blocksOfOne);
     EXPECT_EQ(FormatWebGeometryInfo(packer.GetCounters()),
               QStringLiteral("HTML info: 2 geometries, 12/24 triangles, 24/48 vertices"));
@@ -357,25 +360,32 @@ TEST(WebGeometryPacker, DataIsThePartForOneChunkAndAListOtherwise)
         big.vertices.push_back({{f, std::fmod(f, 3.0f), 0.0f}, {0, 0, 1}});
         big.indices.push_back(i);
     }
-    const std::vector<sDrawChunk> chunks = SplitIntoDrawChunks(big, sDrawChunk::MaxVertices);
-    ASSERT_EQ(chunks.size(), 2u);
+    const std::vector<sDrawChunk> two = SplitIntoDrawChunks(big, sDrawChunk::MaxVertices);
+    ASSERT_EQ(two.size(), 2u);
+    const std::vector<sDrawChunk> three = SplitIntoDrawChunks(Cube(), 9);
+    ASSERT_EQ(three.size(), 3u);
+    const std::vector<sDrawChunk> one = SplitIntoDrawChunks(Cube(), sDrawChunk::MaxVertices);
 
     FakeBlob blob;
     WebGeometryPacker packer(blob.Appender());
-    QVariantList parts;
-    for (const sDrawChunk& chunk : chunks)
-        parts.append(packer.ExportChunk(chunk, {}).part);
-    const QVariant two = WebGeometryData(parts);
-    const QVariant one = WebGeometryData(parts.mid(0, 1));
-    const QVariant three = WebGeometryData(parts + parts.mid(0, 1));
+    const sBoundingBox box;
+    const QVariant dataOfTwo = packer.ExportGeometry("a", "", box, two, {}).object.value("data");
+    const QVariant dataOfThree = packer.ExportGeometry("b", "", box, three, {}).object.value("data");
+    const QVariant dataOfOne = packer.ExportGeometry("c", "", box, one, {}).object.value("data");
+    const QVariant dataOfNone = packer.ExportGeometry("d", "", box, {}, {}).object.value("data");
 
-    ASSERT_EQ(two.type(), QVariant::List);
-    EXPECT_EQ(two.toList().size(), 2);
-    ASSERT_EQ(one.type(), QVariant::Map);
-    EXPECT_TRUE(one.toMap().contains(QStringLiteral("vertices")));
-    EXPECT_EQ(three.toList().size(), 3);
-    EXPECT_EQ(WebGeometryData({}).toList().size(), 0);
-    EXPECT_EQ(packer.GetCounters().vertices, 70002);
+    ASSERT_EQ(dataOfTwo.type(), QVariant::List);
+    EXPECT_EQ(dataOfTwo.toList().size(), 2);
+    EXPECT_EQ(dataOfThree.toList().size(), 3);
+    ASSERT_EQ(dataOfOne.type(), QVariant::Map);
+    EXPECT_TRUE(dataOfOne.toMap().contains(QStringLiteral("vertices")));
+    ASSERT_EQ(dataOfNone.type(), QVariant::List);
+    EXPECT_TRUE(dataOfNone.toList().isEmpty());
+    EXPECT_EQ(packer.GetCounters().geometries, 4);
+    int64_t vertexCount = 70002 + 24;
+    for (const sDrawChunk& chunk : three)
+        vertexCount += static_cast<int64_t>(chunk.vertices.size());
+    EXPECT_EQ(packer.GetCounters().vertices, vertexCount);
 }
 
 TEST(WebGeometryPacker, QuadCornersRunFromTheTopLeftWithTheirCoordinates)
