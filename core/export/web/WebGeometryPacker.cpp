@@ -125,9 +125,9 @@ sWebChunkPart WebGeometryPacker::ExportChunk(const sGeometryData& chunk, const s
         ExportUVSet(part, set, chunk.uvSets[set], true);
     if (options.writeLightmap)
         ExportUVSet(part, 3, chunk.uvSets[3], true);
-    if (!chunk.skin.empty() && !options.skeletonName.isEmpty()) {
+    if (!chunk.skin.empty() && options.skeletonName) {
         if (WebSkinFitsJointBytes(chunk.skin.data(), chunk.skin.size())) {
-            part.insert(QStringLiteral("skelId"), options.skeletonName);
+            part.insert(QStringLiteral("skelId"), *options.skeletonName);
             part.insert(QStringLiteral("gbt"), WebMatrixValues(chunk.bindMatrix));
             ExportSkin(part, chunk.skin);
         } else {
@@ -181,6 +181,13 @@ QVariantMap WebGeometryPacker::ExportQuad(const QString& id, const glm::vec2& p0
     const std::vector<glm::vec2> coordinates = {{uv0.x, uv1.y}, {uv1.x, uv1.y}, {uv1.x, uv0.y}, {uv0.x, uv0.y}};
     return {{QStringLiteral("data"), ExportFlatPart(vertices, coordinates, WebLabelIndices(), false)},
             {QStringLiteral("id"), id}};
+}
+
+QString WebSkinLeftOutWarning(const QString& skeletonName)
+{
+    // A joint-index block gives each joint one byte; a higher joint would skin against the wrong one.
+    return QStringLiteral("Skeleton '%1' has more than 256 joints, its skinning is left out of the web export")
+        .arg(skeletonName);
 }
 
 QVariant WebGeometryData(const QVariantList& parts)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct sDrawChunk;
@@ -38,8 +39,8 @@ struct sWebChunkOptions
 {
     // Writes UV set 3 as "tc3": the export asked for the lightmap and the mesh node uses it.
     bool writeLightmap = false;
-    // The name of the skeleton the geometry is bound to; empty when it has none, which leaves the skin out.
-    QString skeletonName;
+    // The name of the skeleton the geometry is bound to (possibly empty); none leaves the skin out.
+    std::optional<QString> skeletonName;
 };
 
 // One chunk's part object and whether a skin it had was left out because a joint index does not fit a byte (the
@@ -76,8 +77,8 @@ public:
     void ExportSkin(QVariantMap& part, const std::vector<sVertexSkinning>& records);
 
     // The part object of one draw chunk: vertices and UV sets 0 to 2 with reuse, set 3 under the option, the skin
-    // keys ("skelId", "gbt", "jointIndices", "jointWeights") when the chunk has skin records and a skeleton name
-    // is given, then the indices.
+    // keys ("skelId", "gbt", "jointIndices", "jointWeights") when the chunk has skin records and the geometry a
+    // skeleton, then the indices.
     sWebChunkPart ExportChunk(const sGeometryData& chunk, const sWebChunkOptions& options);
     // The geometry object {"id", "material", "bb", "data"} over the geometry's draw chunks, one part each; counts
     // the geometry. "data" is the part itself for one chunk, else the list of parts.
@@ -104,6 +105,9 @@ private:
     WebGeometryBlockCache m_skins;
     sWebGeometryCounters m_counters;
 };
+
+// The warning the driver logs once per skeleton whose skin a part left out.
+QString WebSkinLeftOutWarning(const QString& skeletonName);
 
 // A geometry's "data": the one part object itself, else the list of parts (empty without chunks).
 QVariant WebGeometryData(const QVariantList& parts);

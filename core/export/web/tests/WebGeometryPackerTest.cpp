@@ -332,6 +332,11 @@ TEST(WebGeometryPacker, SkinKeysNeedASkeletonAndJointsThatFitAByte)
     }
     EXPECT_FALSE(unbound.skinLeftOut);
     EXPECT_TRUE(tooMany.skinLeftOut);
+
+    // A bound skeleton without a name still skins its parts.
+    const sWebChunkPart nameless = packer.ExportChunk(chunk, {false, QString()});
+    EXPECT_TRUE(nameless.part.contains(QStringLiteral("jointIndices")));
+    EXPECT_EQ(nameless.part.value("skelId"), QVariant(QString()));
 }
 
 TEST(WebGeometryPacker, LightmapCoordinatesAreWrittenOnlyWhenAsked)
@@ -343,7 +348,7 @@ TEST(WebGeometryPacker, LightmapCoordinatesAreWrittenOnlyWhenAsked)
     FakeBlob blob;
     WebGeometryPacker packer(blob.Appender());
     const QVariantMap without = packer.ExportChunk(chunk, {}).part;
-    const QVariantMap with = packer.ExportChunk(chunk, {true, QString()}).part;
+    const QVariantMap with = packer.ExportChunk(chunk, {true, std::nullopt}).part;
 
     EXPECT_EQ(without.keys(), QStringList({"indices", "normals", "tc0", "tc2", "vertices"}));
     EXPECT_EQ(with.keys(), QStringList({"indices", "normals", "tc0", "tc2", "tc3", "vertices"}));
