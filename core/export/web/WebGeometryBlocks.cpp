@@ -33,7 +33,10 @@ uint16_t AngleSteps(double radians)
 uint16_t QuantisedStep(float value, float minimum, double scale)
 {
     const double step = std::trunc(scale * value - static_cast<double>(minimum) * scale);
-    return static_cast<uint16_t>(std::clamp(step, 0.0, 65535.0));
+    // Rounding may carry the maximum a hair past the last step; a NaN must not reach the conversion.
+    if (!(step > 0.0))
+        return 0;
+    return static_cast<uint16_t>(std::min(step, 65535.0));
 }
 
 } // namespace
