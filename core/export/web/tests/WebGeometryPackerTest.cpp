@@ -145,6 +145,9 @@ TEST(WebGeometryPacker, UvSetsAreQuantisedOnlyAboveEightCoordinatesSpanningLessT
         EXPECT_EQ(value < 0, row.quantised);
         EXPECT_EQ(std::abs(value), sizeBefore);
         EXPECT_EQ(blob.bytes.size() - sizeBefore, row.quantised ? 16 + 4 * count : 8 * count);
+        if (!row.quantised) { // plain sets keep every float bit for bit, a NaN too
+            EXPECT_EQ(std::memcmp(blob.bytes.constData() + value, row.coordinates.data(), 8 * size_t(count)), 0);
+        }
     }
 }
 
