@@ -5,8 +5,6 @@
 #include "IImageSaver.h"
 #include "Loggers.h"
 
-#include <QVariantList>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -73,6 +71,14 @@ QVariantMap sWebTexture::ToVariant(eWebTextureForm form, qint64 geometryDataSize
         object.insert(QStringLiteral("idata"), idata);
     }
     return object;
+}
+
+QVariantList WebTextureObjects(const std::vector<sWebTexture>& textures, eWebTextureForm form, qint64 geometryDataSize)
+{
+    QVariantList objects;
+    for (const sWebTexture& texture : textures)
+        objects.append(texture.ToVariant(form, geometryDataSize));
+    return objects;
 }
 
 sWebTextureSavers FindWebTextureSavers(IImageManager& images)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtGlobal>
 
@@ -54,6 +55,9 @@ struct sWebTexture
     // data part; a position beyond 2^31 - 1 throws Exception "Web export is too large ...".
     QVariantMap ToVariant(eWebTextureForm form, qint64 geometryDataSize) const;
 };
+
+// The description's "textures" list for one document, in the order written.
+QVariantList WebTextureObjects(const std::vector<sWebTexture>& textures, eWebTextureForm form, qint64 geometryDataSize);
 
 // Where a compressed data block landed.
 struct sWebDataBlock

@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "RecordingLog.h"
+#include "TestImageCodecs.h"
 #include "TestObjectsFactory.h"
 
 #include "IImageSaver.h"
@@ -334,15 +335,14 @@ TEST_F(WebTexturesTest, IdataPlacesThePictureInTheDataPartOrTheImageText)
     const auto written = textures->WriteTextures(m_options, nullptr);
     ASSERT_EQ(written.size(), 2u);
     const int base64Length = Encoded("PNG", 700).toBase64().size();
-    const qint64 geometrySize = 1234;
-    EXPECT_EQ(written[0].ToVariant(eWebTextureForm::File, geometrySize).value("idata").toList(),
-              (QVariantList{1234, 700}));
-    EXPECT_EQ(written[1].ToVariant(eWebTextureForm::File, geometrySize).value("idata").toList(),
-              (QVariantList{1934, 700}));
-    EXPECT_EQ(written[0].ToVariant(eWebTextureForm::Inline, geometrySize).value("idata").toList(),
-              (QVariantList{0, base64Length}));
-    EXPECT_EQ(written[1].ToVariant(eWebTextureForm::Inline, geometrySize).value("idata").toList(),
-              (QVariantList{base64Length, base64Length}));
+    const QVariantList file = WebTextureObjects(written, eWebTextureForm::File, 1234);
+    const QVariantList inlined = WebTextureObjects(written, eWebTextureForm::Inline, 1234);
+    ASSERT_EQ(file.size(), 2);
+    ASSERT_EQ(inlined.size(), 2);
+    EXPECT_EQ(file[0].toMap().value("idata").toList(), (QVariantList{1234, 700}));
+    EXPECT_EQ(file[1].toMap().value("idata").toList(), (QVariantList{1934, 700}));
+    EXPECT_EQ(inlined[0].toMap().value("idata").toList(), (QVariantList{0, base64Length}));
+    EXPECT_EQ(inlined[1].toMap().value("idata").toList(), (QVariantList{base64Length, base64Length}));
     for (const sWebTexture& texture : written)
         EXPECT_EQ(QByteArray::fromBase64(textures->GetImageText().mid(texture.textOffset, texture.textLength)),
                   textures->GetTextureData().mid(texture.fileOffset, texture.fileLength));
@@ -391,4 +391,27 @@ TEST_F(WebTexturesTest, APictureWithoutPixelsIsWrittenAsOneWhitePixel)
     EXPECT_FALSE(object.contains("idata"));
     EXPECT_EQ(png->calls, 0);
     EXPECT_EQ(m_aBlocks.back(), QByteArray(3, '\xff'));
+}
+
+TEST_F(WebTexturesTest, RegisteredSaversAreFoundAndAMissingOneIsNotTried)
+{
+    auto picture = Colourful(64, 64, IImage::RGB);
+    {
+        // No saver registered: the picture is written raw.
+        auto textures = Textures();
+        const sWebTextureSavers none = FindWebTextureSavers(m_manager);
+        EXPECT_FALSE(none.png);
+        EXPECT_FALSE(none.jpeg);
+        textures->PrepareTexture(picture, QStringLiteral("1"), m_options, false);
+        EXPECT_TRUE(textures->GetTextureData().isEmpty());
+    }
+    RegisterTestImageCodecs(m_manager);
+    const sWebTextureSavers found = FindWebTextureSavers(m_manager);
+    ASSERT_TRUE(found.png);
+    ASSERT_TRUE(found.jpeg);
+    auto textures = Textures(found.png, found.jpeg);
+    const sWebTexture texture = textures->PrepareTexture(picture, QStringLiteral("1"), m_options, false);
+    const QByteArray stored = textures->GetTextureData().mid(texture.fileOffset, texture.fileLength);
+    EXPECT_TRUE(stored.startsWith("\x89PNG") || stored.startsWith("\xff\xd8\xff")) << stored.left(4).toHex().data();
+    EXPECT_LE(texture.width, 16);
 }
