@@ -7,6 +7,7 @@
 #include "TestImageCodecs.h"
 #include "TestObjectsFactory.h"
 
+#include "Exceptions.h"
 #include "IImageSaver.h"
 
 #include <QVariantList>
@@ -343,6 +344,14 @@ TEST_F(WebTexturesTest, IdataPlacesThePictureInTheDataPartOrTheImageText)
     EXPECT_EQ(file[1].toMap().value("idata").toList(), (QVariantList{1934, 700}));
     EXPECT_EQ(inlined[0].toMap().value("idata").toList(), (QVariantList{0, base64Length}));
     EXPECT_EQ(inlined[1].toMap().value("idata").toList(), (QVariantList{base64Length, base64Length}));
+    // The player reads positions as signed 32-bit numbers.
+    try {
+        written[1].ToVariant(eWebTextureForm::File, WebExportMaximumBytes - 700 + 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.GetErrorText(),
+                  QStringLiteral("Web export is too large (2147483648 bytes, at most 2147483647)."));
+    }
     for (const sWebTexture& texture : written)
         EXPECT_EQ(QByteArray::fromBase64(textures->GetImageText().mid(texture.textOffset, texture.textLength)),
                   textures->GetTextureData().mid(texture.fileOffset, texture.fileLength));
