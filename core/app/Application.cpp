@@ -11,6 +11,7 @@
 #include "app/ModelSaversRegistry.h"
 #include "app/OsDescription.h"
 #include "app/Settings.h"
+#include "export/web/WebPlayerScript.h"
 #include "materials/ImageManager.h"
 #include "materials/MaterialInformation.h"
 #include "materials/SpectralWeights.h"
@@ -20,6 +21,7 @@
 #include "Exceptions.h"
 #include "IImage.h"
 #include "IModelSaversRegistry.h"
+#include "ProductVersion.h"
 #include "StandardLocations.h"
 
 #include <QCoreApplication>
@@ -31,9 +33,6 @@
 namespace {
 
 const char* const VersionText = "%1.%2.%3";
-constexpr int VersionMajor = 3;
-constexpr int VersionMinor = 0;
-constexpr int VersionBuild = 0;
 // Longest side of the thumbnail of a picture offered as a material.
 constexpr int MaxThumbnailSide = 512;
 
@@ -116,7 +115,8 @@ void Application::Init(eLoggingMode mode)
 
 void Application::SetVersion()
 {
-    const QString version = QString::fromLatin1(VersionText).arg(VersionMajor).arg(VersionMinor).arg(VersionBuild);
+    const QString version =
+        QString::fromLatin1(VersionText).arg(ProductVersionMajor).arg(ProductVersionMinor).arg(ProductVersionBuild);
     setApplicationName(QStringLiteral("Mivo"));
     setApplicationVersion(version);
     setOrganizationDomain(QStringLiteral("mivo3.com"));
@@ -204,10 +204,9 @@ ICoreInstance* Application::CreateCoreInstance()
     return new CoreInstance(this);
 }
 
-// TODO: empty until the web exporter brings the player script.
 QByteArray Application::GetCoreJS() const
 {
-    return QByteArray();
+    return LoadCoreJS(0);
 }
 
 IApplicationContext::sMaterialInformation Application::LoadMaterialInformation(const QByteArray& data) const

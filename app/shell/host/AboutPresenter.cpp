@@ -1,12 +1,8 @@
 #include "AboutPresenter.h"
 
+#include "ProductVersion.h"
+
 #include <QCoreApplication>
-
-namespace {
-
-constexpr int CopyrightYear = 2026;
-
-} // namespace
 
 AboutPresenter::AboutPresenter(QObject* parent) : QObject(parent) {}
 
@@ -17,7 +13,7 @@ QString AboutPresenter::GetVersion() const
 
 int AboutPresenter::GetYear() const
 {
-    return CopyrightYear;
+    return ProductCopyrightYear;
 }
 
 void AboutPresenter::close()

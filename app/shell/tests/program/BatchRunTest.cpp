@@ -208,8 +208,12 @@ TEST_F(BatchRunTest, ExportJsWritesThePlayerScriptWhateverElseIsAsked)
     EXPECT_TRUE(HasLine(run, "Mivo JS engine was exported to 'core-3.0.0.js'"));
     QFile script(WorkPath("core-3.0.0.js"));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    // The player script comes with the web exporter; until then it is empty.
-    EXPECT_EQ(script.readAll(), QByteArray());
+    // The script for high-DPI screens, every marker filled in.
+    const QByteArray text = script.readAll();
+    EXPECT_TRUE(text.contains("Mivo 3.0.0")) << text.constData();
+    EXPECT_TRUE(text.contains("supportHighDPI: true")) << text.constData();
+    EXPECT_FALSE(text.contains("{{")) << text.constData();
+    EXPECT_FALSE(text.contains("$SUPPORT_HI_DPI")) << text.constData();
 }
 
 TEST_F(BatchRunTest, ExportJsIntoAMissingFolderReportsTheFileError)
