@@ -1,12 +1,12 @@
 #include "NetworkRequest.h"
 
 #include "Exceptions.h"
+#include "OsDescription.h"
 
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSysInfo>
 #include <QUrlQuery>
 
 #include <exception>
@@ -26,14 +26,6 @@ bool IsWebScheme(const QString& scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// The kernel's architecture rather than the build's, so a 32-bit build on a 64-bit system says 64.
-bool Is64BitSystem()
-{
-    const QString architecture = QSysInfo::currentCpuArchitecture();
-    return architecture.contains(QLatin1String("64")) || architecture == QLatin1String("sparcv9") ||
-           architecture == QLatin1String("s390x");
-}
-
 } // namespace
 
 NetworkRequest::NetworkRequest(const QUrl& server, int transferTimeoutMs)
@@ -44,7 +36,7 @@ NetworkRequest::NetworkRequest(const QUrl& server, int transferTimeoutMs)
 
 QString NetworkRequest::OperatingSystem()
 {
-    return QStringLiteral("Linux %1 (%2 bit)").arg(QSysInfo::prettyProductName()).arg(Is64BitSystem() ? 64 : 32);
+    return GetOsName() + QLatin1Char(' ') + GetOsVersionDescription();
 }
 
 bool NetworkRequest::IsAllowedRedirect(const QUrl& from, const QUrl& to)

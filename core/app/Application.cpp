@@ -9,7 +9,7 @@
 #include "app/MainFactory.h"
 #include "app/ModelLoadersRegistry.h"
 #include "app/ModelSaversRegistry.h"
-#include "app/OsDescription.h"
+#include "OsDescription.h"
 #include "app/Settings.h"
 #include "export/web/WebPlayerScript.h"
 #include "materials/ImageManager.h"

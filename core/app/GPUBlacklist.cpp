@@ -1,6 +1,6 @@
 #include "app/GPUBlacklist.h"
 
-#include "app/OsDescription.h"
+#include "OsDescription.h"
 
 #include "ILog.h"
 #include "ISettings.h"

@@ -12,7 +12,7 @@
 #include "ISettings.h"
 #include "UserTempFolder.h"
 
-#include "app/OsDescription.h"
+#include "OsDescription.h"
 #include "scene/parameters/SceneInternalModification.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "WebTexturePixels.h"
+#include "export/web/WebTexturePixels.h"
 
 #include "render/PowerOfTwo.h"
 

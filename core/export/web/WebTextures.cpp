@@ -1,4 +1,4 @@
-#include "WebTextures.h"
+#include "export/web/WebTextures.h"
 
 #include "Exceptions.h"
 #include "IImageManager.h"

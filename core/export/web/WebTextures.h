@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebTexturePixels.h"
+#include "export/web/WebTexturePixels.h"
 
 #include "IImage.h"
 

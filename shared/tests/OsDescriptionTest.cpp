@@ -1,4 +1,4 @@
-#include "app/OsDescription.h"
+#include "OsDescription.h"
 
 #include "QtPrinters.h"
 
