@@ -69,10 +69,10 @@ uint32_t WebDataBlob::AppendDataBlock(const QByteArray& compressed)
     return AppendZlibStream(compressed.constData() + (compressed.size() - size), size);
 }
 
-uint32_t WebDataBlob::AddDataBlock(const QByteArray& payload)
+sWebDataBlock WebDataBlob::AddDataBlock(const QByteArray& payload)
 {
     const QByteArray stream = CompressWebPayload(payload);
-    return AppendZlibStream(stream.constData(), stream.size());
+    return {qint32(AppendZlibStream(stream.constData(), stream.size())), stream.size()};
 }
 
 uint32_t WebDataBlob::AppendZlibStream(const char* stream, int size)
@@ -88,7 +88,7 @@ QVariantList WebDataBlob::AddShaderBlocks()
 {
     QVariantList offsets;
     for (const char* resource : ShaderResources)
-        offsets.append(AddDataBlock(ReadAllFile(QString::fromLatin1(resource))));
+        offsets.append(AddDataBlock(ReadAllFile(QString::fromLatin1(resource))).offset);
     return offsets;
 }
 

@@ -5,6 +5,18 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
+
+// Where a compressed data block landed.
+struct sWebDataBlock
+{
+    qint32 offset = 0;
+    qint64 compressedSize = 0; // the zlib stream's bytes
+};
+
+// Compresses one payload into a data block of the export and says where it landed; the data blob provides it to the
+// geometry and texture packers.
+using WebDataBlockAppender = std::function<sWebDataBlock(const QByteArray& payload)>;
 
 // The byte buffers of one web export and the ways data enters them. The geometry data is a run of data
 // blocks, each a little-endian 32-bit length L followed by an L-byte zlib stream, with no padding; the texture
@@ -21,8 +33,9 @@ public:
     // compressed is a qCompress result (a 4-byte big-endian size, then the zlib stream; at least 4 bytes).
     // Appends the stream as a block; returns the block's offset (the geometry data's size before).
     uint32_t AppendDataBlock(const QByteArray& compressed);
-    // Compresses payload at zlib's default level and appends it as a block; returns its offset.
-    uint32_t AddDataBlock(const QByteArray& payload);
+    // Compresses payload at zlib's default level and appends it as a block.
+    sWebDataBlock AddDataBlock(const QByteArray& payload);
+    WebDataBlockAppender Appender() { return [this](const QByteArray& payload) { return AddDataBlock(payload); }; }
     // The six shader sources the player compiles, each a block, in the order the description lists them:
     // background, material and blend, each vertex then fragment. Returns their offsets.
     QVariantList AddShaderBlocks();

@@ -30,14 +30,14 @@ QString FormatWebGeometryInfo(const sWebGeometryCounters& counters)
         .arg(counters.vertices);
 }
 
-WebGeometryPacker::WebGeometryPacker(WebBlockAppender appendBlock) : m_appendBlock(std::move(appendBlock))
+WebGeometryPacker::WebGeometryPacker(WebDataBlockAppender appendBlock) : m_appendBlock(std::move(appendBlock))
 {
     Q_ASSERT(m_appendBlock);
 }
 
 int64_t WebGeometryPacker::Append(const QByteArray& payload)
 {
-    return m_appendBlock(payload);
+    return m_appendBlock(payload).offset;
 }
 
 void WebGeometryPacker::ExportVertices(QVariantMap& part, const std::vector<sVertex>& vertices, bool reuse)

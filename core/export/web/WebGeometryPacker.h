@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/web/WebDataBlob.h"
 #include "export/web/WebGeometryBlockCache.h"
 
 #include "SceneTypes.h"
@@ -17,9 +18,6 @@
 
 struct sDrawChunk;
 struct sGeometryData;
-
-// Appends one uncompressed block payload to the export's data blob and returns the block's offset there.
-using WebBlockAppender = std::function<int64_t(const QByteArray& payload)>;
 
 // What the driver logs once every geometry is written.
 struct sWebGeometryCounters
@@ -64,7 +62,7 @@ struct sWebGeometryObject
 class WebGeometryPacker
 {
 public:
-    explicit WebGeometryPacker(WebBlockAppender appendBlock);
+    explicit WebGeometryPacker(WebDataBlockAppender appendBlock);
 
     // "vertices" and "normals".
     void ExportVertices(QVariantMap& part, const std::vector<sVertex>& vertices, bool reuse);
@@ -98,7 +96,7 @@ public:
 private:
     int64_t Append(const QByteArray& payload);
 
-    WebBlockAppender m_appendBlock;
+    WebDataBlockAppender m_appendBlock;
     WebGeometryBlockCache m_vertexRuns;
     WebGeometryBlockCache m_uvSets;
     WebGeometryBlockCache m_indexLists;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/web/WebDataBlob.h"
 #include "export/web/WebTexturePixels.h"
 
 #include "IImage.h"
@@ -58,16 +59,6 @@ struct sWebTexture
 
 // The description's "textures" list for one document, in the order written.
 QVariantList WebTextureObjects(const std::vector<sWebTexture>& textures, eWebTextureForm form, qint64 geometryDataSize);
-
-// Where a compressed data block landed.
-struct sWebDataBlock
-{
-    qint32 offset = 0;
-    qint64 compressedSize = 0;
-};
-
-// Compresses a payload into a data block of the export and says where it is; the data blob provides it.
-using WebDataBlockAppender = std::function<sWebDataBlock(const QByteArray& payload)>;
 
 // The texture key of a picture or cube-map source: lowercase hexadecimal text of a number unique to the object
 // within the export; the driver provides it so that keys stay apart from material keys.

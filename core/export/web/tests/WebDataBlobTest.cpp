@@ -35,9 +35,11 @@ TEST(WebDataBlob, BlocksFollowOneAnotherAsLengthAndZlibStream)
     uint32_t expectedOffset = 0;
     for (const QByteArray& payload : payloads) {
         SCOPED_TRACE(payload.size());
-        const uint32_t offset = blob.AddDataBlock(payload);
+        const sWebDataBlock block = blob.AddDataBlock(payload);
+        const auto offset = uint32_t(block.offset);
         EXPECT_EQ(offset, expectedOffset);
         const uint32_t length = ReadUInt32LE(blob.GetGeometryData(), offset);
+        EXPECT_EQ(block.compressedSize, length);
         expectedOffset = offset + 4 + length;
         EXPECT_EQ(InflateBlockAt(blob.GetGeometryData(), offset), payload);
         if (!payload.isEmpty()) { // the stream qCompress makes at the default level, without its size prefix
@@ -55,8 +57,8 @@ TEST(WebDataBlob, AppendingACompressedPayloadWritesTheSameBlockAsAddingIt)
     WebDataBlob appended;
     added.AddDataBlock("first");
     appended.AddDataBlock("first");
-    const uint32_t offset = added.AddDataBlock(payload);
-    EXPECT_EQ(appended.AppendDataBlock(qCompress(payload, -1)), offset);
+    const qint32 offset = added.AddDataBlock(payload).offset;
+    EXPECT_EQ(qint32(appended.AppendDataBlock(qCompress(payload, -1))), offset);
     EXPECT_EQ(appended.GetGeometryData(), added.GetGeometryData());
 }
 

@@ -21,13 +21,13 @@ struct FakeBlob
     QByteArray bytes;
     int blockCount = 0;
 
-    WebBlockAppender Appender()
+    WebDataBlockAppender Appender()
     {
         return [this](const QByteArray& payload) {
-            const int64_t offset = bytes.size();
+            const sWebDataBlock block{qint32(bytes.size()), payload.size()};
             bytes += payload;
             ++blockCount;
-            return offset;
+            return block;
         };
     }
 
