@@ -35,7 +35,10 @@ public:
     uint32_t AppendDataBlock(const QByteArray& compressed);
     // Compresses payload at zlib's default level and appends it as a block.
     sWebDataBlock AddDataBlock(const QByteArray& payload);
-    WebDataBlockAppender Appender() { return [this](const QByteArray& payload) { return AddDataBlock(payload); }; }
+    WebDataBlockAppender Appender()
+    {
+        return [this](const QByteArray& payload) { return AddDataBlock(payload); };
+    }
     // The six shader sources the player compiles, each a block, in the order the description lists them:
     // background, material and blend, each vertex then fragment. Returns their offsets.
     QVariantList AddShaderBlocks();
