@@ -5,7 +5,9 @@
 #include "scene/annotations/DecalNode.h"
 #include "scene/annotations/ImageNode.h"
 #include "scene/callouts/CalloutNode.h"
+#include "scene/callouts/NoteNode.h"
 
+#include "LogCapture.h"
 #include "MeshTestScene.h"
 #include "WebNodeTestSession.h"
 
@@ -14,9 +16,12 @@
 #include "IImageManager.h"
 #include "IImageNode.h"
 #include "IMaterialManager.h"
+#include "INoteNode.h"
 #include "IScalarParameter.h"
+#include "ISkeleton.h"
 #include "ISnapshotManager.h"
 #include "IStringParameter.h"
+#include "IVec3Parameter.h"
 #include "IVec2Parameter.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +36,10 @@ protected:
     {
         return static_cast<Node*>(Root().CreateChildNode(QString::fromLatin1(name), type, visible));
     }
+    // As the driver does: draw chunks and labels made anew without a GL context.
     QVariantMap Export()
     {
+        scene.SetRenderContext(nullptr, false);
         Root().UpdateBoundingBoxes();
         return ExportWebNodeTree(session);
     }
@@ -41,6 +48,7 @@ protected:
 TEST_F(WebNodeTreeTest, AHiddenNodeGoesOutWithItsSubtreeUnlessASnapshotShowsIt)
 {
     AddNode("Shown", SceneElementNode);
+    AddNode("Mirrored", SceneElementNode)->GetScaleParameter()->SetValue(glm::vec3(-1.0f, 1.0f, 1.0f));
     Node* hidden = AddNode("Hidden", SceneElementNode);
     Node* gone = AddNode("Gone", SceneElementNode, false);
     gone->CreateChildNode(QStringLiteral("Inner"), SceneElementNode, true);
@@ -49,8 +57,9 @@ TEST_F(WebNodeTreeTest, AHiddenNodeGoesOutWithItsSubtreeUnlessASnapshotShowsIt)
 
     const QVariantMap root = Export();
     EXPECT_EQ(root.value(QStringLiteral("id")).toString(), session.rootId);
-    EXPECT_EQ(root.value(QStringLiteral("children")).toList().size(), 2);
+    EXPECT_EQ(root.value(QStringLiteral("children")).toList().size(), 3);
     EXPECT_EQ(Child(root, QStringLiteral("Shown")).value(QStringLiteral("f")).toInt(), 1);
+    EXPECT_EQ(Child(root, QStringLiteral("Mirrored")).value(QStringLiteral("f")).toInt(), 1 | 2);
     const QVariantMap shownBySnapshot = Child(root, QStringLiteral("Hidden"));
     ASSERT_FALSE(shownBySnapshot.isEmpty());
     EXPECT_EQ(shownBySnapshot.value(QStringLiteral("f")).toInt(), 0);
@@ -100,9 +109,47 @@ TEST_F(WebNodeTreeTest, MeshAndDecalNodesWriteTheirCountedGeometriesOverAValidBo
         for (const QVariant& geometry : geometries)
             EXPECT_TRUE(dictionary.contains(geometry.toMap().value(QStringLiteral("material")).toString()));
     }
+    const QVariantMap quad = Child(root, QStringLiteral("Quad"));
+    const QVariantList box = quad.value(QStringLiteral("bb")).toList();
+    const double corners[] = {-1.0, -1.0, 0.0, 1.0, 1.0, 0.0};
+    ASSERT_EQ(box.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i].toDouble(), corners[i], 1e-5) << i; // the scene widens boxes by a hair
+    EXPECT_TRUE(quad.value(QStringLiteral("geometries"))
+                    .toList()
+                    .value(0)
+                    .toMap()
+                    .value(QStringLiteral("data"))
+                    .toMap()
+                    .contains(QStringLiteral("vertices")));
     // The empty geometry is still written and counted.
     EXPECT_EQ(session.geometry.GetCounters().geometries, 1 + 0 + 1 + 2 + 1);
     EXPECT_EQ(WebMaterialsList(session), QVariantList{QStringLiteral("Paint")});
+}
+
+// A skin naming a joint past one byte is left out of every part; the skeleton is warned about once.
+TEST_F(WebNodeTreeTest, ASkinPastByteJointsIsLeftOutWithOneWarningPerSkeleton)
+{
+    MeshNode* rig = AddMeshNode(Root(), "Rig");
+    ISkeleton* skeleton = rig->CreateSkeleton("bones", {"root"}, {glm::mat4(1.0f)}, {glm::mat4(1.0f)});
+    sVertexSkinning far;
+    far.joints[0] = 300;
+    far.weights[0] = 1.0f;
+    for (float depth : {0.0f, 1.0f})
+        AddQuad(*rig, nullptr, depth, eQuadFacing::FrontTowardsEye)
+            ->SetSkin(std::vector<sVertexSkinning>(4, far), glm::mat4(1.0f), skeleton);
+
+    LogCapture log;
+    const QVariantMap node = Child(Export(), QStringLiteral("Rig"));
+    EXPECT_EQ(log.Captured().filter(QStringLiteral("WARNING ") + WebSkinLeftOutWarning(QStringLiteral("bones"))).size(),
+              1)
+        << log.Captured().join(QLatin1Char('\n')).toStdString();
+    const QVariantList geometries = node.value(QStringLiteral("geometries")).toList();
+    ASSERT_EQ(geometries.size(), 2);
+    for (const QVariant& geometry : geometries)
+        EXPECT_FALSE(geometry.toMap().value(QStringLiteral("data")).toMap().contains(QStringLiteral("skelId")));
+    EXPECT_EQ(node.value(QStringLiteral("skeleton")).toMap().value(QStringLiteral("id")).toString(),
+              QStringLiteral("bones"));
 }
 
 // Pictures, notes and callouts: their placement keys, flags and tap actions.
@@ -121,6 +168,14 @@ TEST_F(WebNodeTreeTest, ScreenElementsAndCalloutsWriteTheirKindsKeys)
                                                                                                    IImage::Byte));
     picture->GetActionTypeParameter()->SetValue(1); // no snapshot chosen
 
+    IMaterialManager* materials = scene.GetMaterialManager();
+    materials->CreateMaterial(QStringLiteral("Swatch"));
+    auto* note = dynamic_cast<NoteNode*>(AddNode("Note", SceneElementNoteNode));
+    static_cast<INoteNode&>(*note).GetPositionParameter()->SetValue(glm::vec2(50.0f, 0.0f));
+    note->GetActionTypeParameter()->SetValue(3); // load a picture into the last material's emissive slot
+    note->GetMaterialParameter()->SetValue(int(materials->GetMaterialCount()));
+    note->GetTextureSlotParameter()->SetValue(1);
+
     auto* wide = dynamic_cast<CalloutNode*>(AddNode("Wide", SceneElementCalloutNode));
     ICalloutNode& wideCallout = *wide;
     wideCallout.GetVisibilityAngleParameter()->SetValue(180.0f);
@@ -132,8 +187,6 @@ TEST_F(WebNodeTreeTest, ScreenElementsAndCalloutsWriteTheirKindsKeys)
     narrowCallout.GetVisibilityDistanceParameter()->SetValue(5.0f);
     narrowCallout.GetFixedSizeParameter()->SetValue(true);
     narrowCallout.GetOffsetParameter()->SetValue(glm::vec2(3.0f, -1.0f));
-    scene.SetRenderContext(nullptr, false);
-
     const QVariantMap root = Export();
     const QVariantMap dictionary = WebMaterialsDict(session);
 
@@ -161,6 +214,14 @@ TEST_F(WebNodeTreeTest, ScreenElementsAndCalloutsWriteTheirKindsKeys)
     const QVariantMap quadLayer = quadMaterial.value(QStringLiteral("layers")).toList().value(0).toMap();
     EXPECT_EQ(quadLayer.value(QStringLiteral("defs")).toULongLong(), 0x200042u);
     EXPECT_EQ(quadLayer.value(QStringLiteral("dcF")).toInt(), 2);
+
+    const QVariantMap noteObject = Child(root, QStringLiteral("Note"));
+    EXPECT_EQ(noteObject.value(QStringLiteral("f")).toInt(), 1 | 4);
+    EXPECT_EQ(noteObject.value(QStringLiteral("p")), (QVariantList{0.0, 1.0, 0.0}));
+    EXPECT_EQ(noteObject.value(QStringLiteral("r")), (QVariantList{0.0, 0.0, 0.0}));
+    EXPECT_EQ(noteObject.value(QStringLiteral("s")), (QVariantList{1.0, 1.0, 1.0}));
+    EXPECT_EQ(noteObject.value(QStringLiteral("material")).toString(), QStringLiteral("Swatch"));
+    EXPECT_EQ(noteObject.value(QStringLiteral("texture")).toInt(), 1);
 
     const QVariantMap wideObject = Child(root, QStringLiteral("Wide"));
     EXPECT_EQ(wideObject.value(QStringLiteral("f")).toInt(), 1 | 16);
