@@ -82,19 +82,33 @@ QVariantList WebWrapModes(ITexture& texture)
     return {mode(texture.GetWrapXParameter()), mode(texture.GetWrapYParameter())};
 }
 
-void ExportWebTextureSlot(WebExportSession& session, QVariantMap& object, const QString& prefix, ITexture* texture,
-                          int filter)
+namespace {
+
+// Layer pictures share a key with any equal picture; flat pictures (labels, screen pictures) join the list once by
+// identity, as the background does.
+void ExportSlot(WebExportSession& session, QVariantMap& object, const QString& prefix, ITexture* texture, int filter,
+                bool byIdentity)
 {
     if (!TakesEffect(texture))
         return;
     TextureImpl& impl = *AsTextureImpl(texture);
-    const QString key = session.textures.AddImage(impl.GetWorkingImage(), WebTextures::Pictures);
+    const std::shared_ptr<IImage> picture = impl.GetWorkingImage();
+    const QString key = byIdentity ? session.textures.AddBackgroundImage(picture)
+                                   : session.textures.AddImage(picture, WebTextures::Pictures);
     if (key.isEmpty())
         return;
     object.insert(prefix + QLatin1String("T"), key);
     object.insert(prefix + QLatin1String("TM"), TextureMatrixValues(impl));
     object.insert(prefix + QLatin1String("WM"), WebWrapModes(impl));
     object.insert(prefix + QLatin1String("F"), filter >= 0 ? filter : impl.GetFilteringParameter()->GetValue());
+}
+
+} // namespace
+
+void ExportWebTextureSlot(WebExportSession& session, QVariantMap& object, const QString& prefix, ITexture* texture,
+                          int filter)
+{
+    ExportSlot(session, object, prefix, texture, filter, false);
 }
 
 QVariantMap ExportWebLayer(WebExportSession& session, MaterialLayerImpl& layer, bool refractive)
@@ -199,7 +213,7 @@ QVariantMap ExportWebFlatMaterial(WebExportSession& session, const sWebFlatMater
     QVariantMap layer{
         {QStringLiteral("defs"), QVariant::fromValue<quint64>(MakeSimpleProgramMask(TakesEffect(flat.texture)))},
         {QStringLiteral("dc"), ColorAnd(glm::vec4(flat.color, 0.0f), 1.0)}};
-    ExportWebTextureSlot(session, layer, QStringLiteral("dc"), flat.texture, 2);
+    ExportSlot(session, layer, QStringLiteral("dc"), flat.texture, 2, true);
     return {{QStringLiteral("flags"), 3}, {QStringLiteral("layers"), QVariantList{layer}}};
 }
 

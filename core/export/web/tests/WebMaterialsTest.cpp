@@ -33,9 +33,12 @@ protected:
         layer.GetMaskParameter()->SetValue(100.0f);
         return layer;
     }
+    // Equal pixels every time.
     static std::shared_ptr<IImage> Picture()
     {
-        return TestApplicationContext()->GetImageManager()->CreateImage(4, 4, IImage::RGB, IImage::Byte);
+        const std::vector<uint8_t> pixels(4 * 4 * 3, 128);
+        return TestApplicationContext()->GetImageManager()->CreateImageFromData(4, 4, pixels.data(), IImage::RGB,
+                                                                                IImage::Byte);
     }
     static void ExpectNumbers(const QVariant& actual, const std::vector<double>& expected)
     {
@@ -124,6 +127,22 @@ TEST_F(WebMaterialsTest, FlatMaterialsAreOneColourLayerTexturedOrNot)
     EXPECT_EQ(texturedLayer.value(QStringLiteral("dc")), (QVariantList{1.0, 1.0, 1.0, 1.0}));
     EXPECT_EQ(texturedLayer.value(QStringLiteral("dcF")).toInt(), 2);
     EXPECT_FALSE(texturedLayer.value(QStringLiteral("dcT")).toString().isEmpty());
+
+    // Flat pictures join the list by identity: an equal picture of another texture gets a key of its own, where a
+    // layer's slot would share it.
+    TextureImpl& twin = AddMaterial("Twin").GetLayerImpl(0)->DiffuseColor().GetTextureImpl();
+    twin.SetImage(Picture());
+    const QString twinKey = session.AddFlatMaterial(&twin, glm::vec3(1.0f));
+    const QVariantMap twinLayer =
+        WebMaterialsDict(session).value(twinKey).toMap().value(QStringLiteral("layers")).toList().value(0).toMap();
+    ASSERT_TRUE(twinLayer.contains(QStringLiteral("dcT")));
+    EXPECT_NE(twinLayer.value(QStringLiteral("dcT")), texturedLayer.value(QStringLiteral("dcT")));
+    QVariantMap layerSlots[2];
+    ExportWebTextureSlot(session, layerSlots[0], QStringLiteral("dc"), &textured);
+    TextureImpl& third = AddMaterial("Third").GetLayerImpl(0)->DiffuseColor().GetTextureImpl();
+    third.SetImage(Picture());
+    ExportWebTextureSlot(session, layerSlots[1], QStringLiteral("dc"), &third);
+    EXPECT_EQ(layerSlots[0].value(QStringLiteral("dcT")), layerSlots[1].value(QStringLiteral("dcT")));
 }
 
 } // namespace
