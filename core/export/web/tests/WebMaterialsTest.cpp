@@ -75,6 +75,26 @@ TEST_F(WebMaterialsTest, AMaterialWithoutLayersAndALayerWithEveryChannelOff)
     EXPECT_EQ(layer.keys(), (QStringList{QStringLiteral("defs"), QStringLiteral("name")}));
 }
 
+TEST_F(WebMaterialsTest, MaterialFlagsAndTheSpecularKeys)
+{
+    MaterialImpl& shiny = AddMaterial("Shiny");
+    MaterialLayerImpl& layer = AllOff(*shiny.GetLayerImpl(0));
+    layer.GetDiffuseEnabledParameter()->SetValue(true);
+    layer.GetSpecularEnabledParameter()->SetValue(true);
+    shiny.GetDoubleSidedParameter()->SetValue(true);
+
+    const QVariantMap material = ExportWebMaterial(session, shiny);
+    EXPECT_EQ(material.value(QStringLiteral("flags")).toInt(), 1 | 4); // double-sided, specular, opaque
+    const QVariantList layers = material.value(QStringLiteral("layers")).toList();
+    ASSERT_EQ(layers.size(), 1);
+    const QVariantMap object = layers[0].toMap();
+    EXPECT_EQ(object.value(QStringLiteral("rc")), (QVariantList{1.0, 1.0, 1.0, 1.0}));
+    const glm::vec3 t = layer.GetTransmissionColor();
+    ExpectNumbers(object.value(QStringLiteral("tc")), {t.r, t.g, t.b, 0.212671 * t.r + 0.71516 * t.g + 0.072169 * t.b});
+    for (const char* key : {"ro", "a", "aa", "eta", "o", "bl", "ec"})
+        EXPECT_FALSE(object.contains(QLatin1String(key))) << key;
+}
+
 // The slot keys of a transformed diffuse picture, and roughness used squared.
 TEST_F(WebMaterialsTest, DiffuseSlotKeysAndRoughness)
 {
