@@ -258,7 +258,7 @@ QVariantMap ExportWebBackground(WebExportSession& session)
         break;
     }
     IBooleanParameter* floor = properties.GetBackgroundFloorEnabledParameter();
-    if ((defs & DefsCube) && floor->IsVisible() && floor->GetValue())
+    if ((defs & DefsCube) && floor->IsEnabled() && floor->GetValue())
         defs |= DefsDome;
     background.insert(QStringLiteral("defs"), defs);
     background.insert(QStringLiteral("color"), Vec4(glm::vec4(color, 1.0f)));
