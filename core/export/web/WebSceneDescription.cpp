@@ -25,6 +25,7 @@
 #include "ISettings.h"
 #include "IStringParameter.h"
 #include "ITexture.h"
+#include "StartupAnimation.h"
 
 #include <QByteArray>
 
@@ -191,19 +192,6 @@ bool InvertsWheel(Scene& scene)
     return settings && settings->GetValue(QStringLiteral("invertMouseWheel"), false).toBool();
 }
 
-QVariantList StartAnimations(Scene& scene)
-{
-    QVariantList list;
-    for (const sStartupAnimation& entry : scene.GetStartupAnimations()) {
-        list.append(QVariantMap{{QStringLiteral("index"), entry.animation},
-                                {QStringLiteral("delay"), entry.delay},
-                                {QStringLiteral("fadeInTime"), entry.fadeInTime},
-                                {QStringLiteral("loop"), entry.loop},
-                                {QStringLiteral("invert"), entry.invert}});
-    }
-    return list;
-}
-
 } // namespace
 
 QVariantMap ExportWebEnvironment(WebExportSession& session)
@@ -344,9 +332,28 @@ void WriteWebSceneKeys(WebExportSession& session, QVariantMap& root)
         root.insert(QStringLiteral("startSnapshot"), startSnapshot - 1);
         root.insert(QStringLiteral("snapshotDelay"), properties.GetSnapshotDelayParameter()->GetValue());
     }
-    const QVariantList startAnimations = StartAnimations(scene);
+    const QVariantList startAnimations = WebStartupAnimations(scene.GetStartupAnimations(), false);
     if (!startAnimations.isEmpty())
         root.insert(QStringLiteral("startAnimations"), startAnimations);
+}
+
+QVariantList WebStartupAnimations(const std::vector<sStartupAnimation>& entries, bool snapshotKeys)
+{
+    QVariantList list;
+    for (const sStartupAnimation& entry : entries) {
+        QVariantMap object{{QStringLiteral("index"), entry.animation},
+                           {QStringLiteral("delay"), entry.delay},
+                           {QStringLiteral("fadeInTime"), entry.fadeInTime},
+                           {QStringLiteral("loop"), entry.loop},
+                           {QStringLiteral("invert"), entry.invert}};
+        if (snapshotKeys) {
+            object.insert(QStringLiteral("play"), entry.play);
+            object.insert(QStringLiteral("stop"), entry.stop);
+            object.insert(QStringLiteral("fadeOutTime"), entry.fadeOutTime);
+        }
+        list.append(object);
+    }
+    return list;
 }
 
 QVariantList ExportWebAnimations(Scene& scene)

@@ -3,7 +3,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <vector>
+
 class Scene;
+struct sStartupAnimation;
 class WebExportSession;
 
 // The scene-wide part of the web description: environment, background, ground shadow, floor, glow, lightmap,
@@ -22,3 +25,6 @@ QVariantMap ExportWebShadow(WebExportSession& session);
 void WriteWebSceneKeys(WebExportSession& session, QVariantMap& root);
 // "animations": one object per animation of the manager, in order (may be empty).
 QVariantList ExportWebAnimations(Scene& scene);
+// Start-up animation objects of the scene's list, or with snapshotKeys of a snapshot's ("play", "stop",
+// "fadeOutTime" besides).
+QVariantList WebStartupAnimations(const std::vector<sStartupAnimation>& entries, bool snapshotKeys);

@@ -104,22 +104,6 @@ QVariantMap GeometryStates(WebExportSession& session, QVariantMap geometries)
     return geometries;
 }
 
-QVariantList SnapshotAnimations(SnapshotImpl& snapshot)
-{
-    QVariantList list;
-    for (const sStartupAnimation& entry : snapshot.GetStartupAnimations()) {
-        list.append(QVariantMap{{QStringLiteral("index"), entry.animation},
-                                {QStringLiteral("play"), entry.play},
-                                {QStringLiteral("delay"), entry.delay},
-                                {QStringLiteral("fadeInTime"), entry.fadeInTime},
-                                {QStringLiteral("loop"), entry.loop},
-                                {QStringLiteral("invert"), entry.invert},
-                                {QStringLiteral("stop"), entry.stop},
-                                {QStringLiteral("fadeOutTime"), entry.fadeOutTime}});
-    }
-    return list;
-}
-
 // Shadow objects by the node states they were computed for: snapshots with equal states share one.
 using ShadowCache = std::vector<std::pair<QVariantMap, QVariantMap>>;
 
@@ -183,7 +167,7 @@ public:
         }
         object.insert(GeometriesKey, geometries);
 
-        const QVariantList animations = SnapshotAnimations(snapshot);
+        const QVariantList animations = WebStartupAnimations(snapshot.GetStartupAnimations(), true);
         if (!animations.isEmpty())
             object.insert(QStringLiteral("animations"), animations);
         if (m_session.exportLightmap && (flags & SceneStateLightmap) && snapshot.GetLightmap()) {

@@ -10,6 +10,8 @@
 #include "materials/MaterialManager.h"
 #include "materials/textures/TextureImpl.h"
 
+#include "IAnimation.h"
+#include "IAnimationManager.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
@@ -187,6 +189,16 @@ TEST_F(WebSceneKeys, OptionalKeysFollowTheirSettings)
          [&] { scene.GetSnapshotManager()->AddSnapshot(); },
          {},
          {"startSnapshot", "snapshotDelay"}},
+        {"start animations",
+         [&] {
+             scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+             sStartupAnimation entry;
+             entry.animation = 0;
+             entry.delay = 2.0f;
+             scene.SetStartupAnimations({entry});
+         },
+         {"startAnimations"},
+         {}},
         {"start snapshot first",
          [&] { scene.GetStartSnapshotParameter()->SetValue(1); },
          {"startSnapshot", "snapshotDelay"},
@@ -204,6 +216,11 @@ TEST_F(WebSceneKeys, OptionalKeysFollowTheirSettings)
             EXPECT_FALSE(root.contains(key)) << key.toStdString();
         if (root.contains("glow")) {
             EXPECT_FLOAT_EQ(root.value("glow").toMap().value("level").toFloat(), 0.5f);
+        }
+        if (root.contains("startAnimations")) {
+            const QVariantMap entry = root.value("startAnimations").toList().value(0).toMap();
+            EXPECT_EQ(entry.keys(), (QStringList{"delay", "fadeInTime", "index", "invert", "loop"}));
+            EXPECT_EQ(entry.value("delay").toFloat(), 2.0f);
         }
         if (root.contains("startSnapshot")) {
             EXPECT_EQ(root.value("startSnapshot").toInt(), 0);
