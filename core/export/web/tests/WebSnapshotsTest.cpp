@@ -147,6 +147,24 @@ TEST_F(WebSnapshots, ProgressCountsTheSnapshotsAndOneMore)
     EXPECT_EQ(progress, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
 }
 
+TEST_F(WebSnapshots, AStoredLightmapIsWrittenOnlyWhenLightmapsAreExported)
+{
+    const int side = 8;
+    std::shared_ptr<IImage> lightmap =
+        TestApplicationContext()->GetImageManager()->CreateImage(side, side, IImage::Gray, IImage::Byte);
+    ISnapshot& snapshot = AddSnapshot(SceneStateVisibility | SceneStateLightmap);
+    static_cast<SnapshotImpl&>(snapshot).SetLightmap(lightmap);
+    for (const bool exported : {false, true}) {
+        m_pSession.reset();
+        Session().exportLightmap = exported;
+        const QVariantMap object = Write().value(0).toMap();
+        EXPECT_EQ(object.contains("lightmap"), exported);
+        if (exported) {
+            EXPECT_FALSE(object.value("lightmap").toMap().value("texture").toString().isEmpty());
+        }
+    }
+}
+
 // A failure inside the second snapshot, after the first applied its node states and environment.
 TEST_F(WebSnapshots, TheSceneStateIsRestoredWhenASnapshotFails)
 {
