@@ -101,8 +101,9 @@ struct sCubeRule
 {
     int wideLimit; // wider pictures take the face of wideFace
     int wideFace;
-    float blur;      // fraction
-    bool blurSource; // the blurred picture becomes the cube map's source
+    float blur;           // fraction
+    bool blurSource;      // the blurred picture becomes the cube map's source
+    bool processedSource; // the resized and blurred picture is the source in any case
 };
 
 // Adds the cube map of the picture and returns its key; picture becomes the resized and blurred picture the
@@ -122,6 +123,8 @@ QString AddEquirectangularCube(WebExportSession& session, std::shared_ptr<IImage
         if (rule.blurSource)
             source = picture;
     }
+    if (rule.processedSource)
+        source = picture;
     const glm::mat4 orientation = session.scene.GetEnvironmentMatrix();
     sWebCubeMap cube;
     cube.source = source;
@@ -202,7 +205,7 @@ QVariantMap ExportWebEnvironment(WebExportSession& session)
     if (!picture)
         return environment;
     const bool backgroundShowsIt = properties.GetBackgroundModeParameter()->GetValue() == BackgroundEnvironment;
-    const sCubeRule rule{1027, 256, Fraction(properties.GetEnvironmentBlurParameter()), !backgroundShowsIt};
+    const sCubeRule rule{1027, 256, Fraction(properties.GetEnvironmentBlurParameter()), !backgroundShowsIt, false};
     environment.insert(QStringLiteral("texture"), AddEquirectangularCube(session, picture, rule));
     environment.insert(QStringLiteral("diffuseTexture"), AddIrradianceCube(session, picture));
     return environment;
@@ -255,7 +258,7 @@ QVariantMap ExportWebBackground(WebExportSession& session)
         if (mode == BackgroundEnvironment) {
             background.insert(QStringLiteral("texture"), session.textures.GetCubeMapKey(picture.get()));
         } else if (mode == BackgroundSpherical) {
-            const sCubeRule rule{4099, 1024, Fraction(properties.GetBackgroundBlurParameter()), true};
+            const sCubeRule rule{4099, 1024, Fraction(properties.GetBackgroundBlurParameter()), true, true};
             background.insert(QStringLiteral("texture"), AddEquirectangularCube(session, picture, rule));
         } else {
             ITexture& texture = *TextureOf(backgroundParameter);

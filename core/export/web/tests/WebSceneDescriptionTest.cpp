@@ -147,6 +147,24 @@ TEST_F(WebSceneKeys, AWideEnvironmentIsReducedBeforeItsFacesAreTaken)
     EXPECT_TRUE(environment.contains("diffuseTexture"));
 }
 
+TEST_F(WebSceneKeys, TheSphericalCubeMapIsMadeFromTheReducedPicture)
+{
+    Scene& scene = GetScene();
+    const std::shared_ptr<IImage> picture = Picture(256, 256);
+    Texture(scene.GetBackgroundColorParameter()).SetImage(picture);
+    scene.GetBackgroundModeParameter()->SetValue(3);
+    QVariantMap background;
+    Locked([&] { background = ExportWebBackground(Session()); });
+    ASSERT_EQ(m_images.resized.size(), 1u);
+    EXPECT_EQ(m_images.resized[0].width, 256);
+    EXPECT_EQ(m_images.resized[0].height, 128);
+    EXPECT_EQ(m_images.CountMade(64, 64, false), 6);
+    const QString key = background.value("texture").toString();
+    EXPECT_TRUE(key.startsWith('X'));
+    EXPECT_NE(key,
+              Session().textures.GetCubeMapKey(Texture(scene.GetBackgroundColorParameter()).GetWorkingImage().get()));
+}
+
 TEST_F(WebSceneKeys, OptionalKeysFollowTheirSettings)
 {
     Scene& scene = GetScene();
