@@ -34,15 +34,29 @@ export function unpack(bytes) {
   assert.equal(typeof document.rId, 'string');
   assert.equal(document.rId, document.root.id, '"rId" is the root\'s "id"');
   const data = bytes.subarray(8 + n1);
-  let blocksEnd = 0;
-  const block = (offset) => {
-    assert.ok(Number.isInteger(offset) && offset >= 0 && offset + 4 <= data.length, `block offset ${offset}`);
+  // The geometry data is a run of blocks without gaps; the picture files follow it back to back.
+  const files = (document.textures ?? []).filter((texture) => texture.idata).map((texture) => texture.idata);
+  files.sort((a, b) => a[0] - b[0]);
+  const geometrySize = files.length ? files[0][0] : data.length;
+  let next = geometrySize;
+  for (const [offset, length] of files) {
+    assert.equal(offset, next, 'picture files follow one another from the end of the blocks');
+    next += length;
+  }
+  assert.equal(next, data.length, 'the picture files end the data part');
+  const blocks = new Map();
+  for (let offset = 0; offset < geometrySize; ) {
+    assert.ok(offset + 4 <= geometrySize, `a block header at ${offset}`);
     const length = data.readUInt32LE(offset);
-    assert.ok(offset + 4 + length <= data.length, `block at ${offset} of ${length} bytes passes the data part`);
-    blocksEnd = Math.max(blocksEnd, offset + 4 + length);
-    return zlib.inflateSync(data.subarray(offset + 4, offset + 4 + length));
+    assert.ok(offset + 4 + length <= geometrySize, `the block at ${offset} of ${length} bytes passes the blocks`);
+    blocks.set(offset, data.subarray(offset + 4, offset + 4 + length));
+    offset += 4 + length;
+  }
+  const block = (offset) => {
+    assert.ok(blocks.has(offset), `a block starts at ${offset}`);
+    return zlib.inflateSync(blocks.get(offset));
   };
-  return { document, data, block, blocksEnd: () => blocksEnd };
+  return { document, data, block, geometrySize };
 }
 
 // The source's float arrays: Base64 of little-endian 32-bit patterns, as bytes and as values.
@@ -59,6 +73,7 @@ function readChunk(chunk) {
   return {
     ...chunk,
     positionBytes: sourceBytes(chunk.positions),
+    normalBytes: sourceBytes(chunk.normals),
     normals: sourceFloats(chunk.normals),
     uvBytes: chunk.uvSets.map(sourceBytes),
     uvSets: chunk.uvSets.map(sourceFloats),
@@ -156,6 +171,20 @@ function checkPart(unpacked, part, chunk, where) {
   chunk.indices.forEach((index, at) => assert.equal(indices.readUInt16LE(at * 2), index, `${where}: index ${at}`));
 }
 
+// Equal arrays of a mesh's chunks are written once: the same source bytes always name the same block.
+function checkShared(shared, part, chunk, where) {
+  const runs = [
+    ['vertices', Buffer.concat([chunk.positionBytes, chunk.normalBytes]), `${part.vertices},${part.normals}`],
+    ['indices', Buffer.from(new Uint32Array(chunk.indices).buffer), `${part.indices}`],
+    ...[0, 1, 2].filter((set) => chunk.uvBytes[set].length).map((set) => ['uv', chunk.uvBytes[set], `${part[`tc${set}`]}`]),
+  ];
+  for (const [kind, bytes, offsets] of runs) {
+    const key = `${kind}:${bytes.toString('base64')}`;
+    if (!shared.has(key)) shared.set(key, offsets);
+    assert.equal(offsets, shared.get(key), `${where}: equal ${kind} share their blocks`);
+  }
+}
+
 function* walk(node) {
   yield node;
   for (const child of node.children ?? []) yield* walk(child);
@@ -169,6 +198,7 @@ export function checkPacked(bytes, source, label) {
   for (const offset of document.shaders) assert.ok(unpacked.block(offset).length > 0, 'a shader source');
 
   const seen = new Set();
+  const shared = new Map();
   for (const node of walk(document.root)) {
     for (const geometry of node.geometries ?? []) {
       const parts = Array.isArray(geometry.data) ? geometry.data : [geometry.data];
@@ -177,8 +207,12 @@ export function checkPacked(bytes, source, label) {
       seen.add(geometry.id);
       assert.equal(Array.isArray(geometry.data), chunks.length !== 1, `${label} ${geometry.id}: one part an object`);
       assert.equal(parts.length, chunks.length, `${label} ${geometry.id}: a part per draw chunk`);
-      parts.forEach((part, index) =>
-        checkPart(unpacked, part, readChunk(chunks[index]), `${label} ${geometry.id}/${index}`));
+      parts.forEach((part, index) => {
+        const chunk = readChunk(chunks[index]);
+        const where = `${label} ${geometry.id}/${index}`;
+        checkPart(unpacked, part, chunk, where);
+        checkShared(shared, part, chunk, where);
+      });
     }
   }
   assert.deepEqual([...seen].sort(), Object.keys(source.geometries).sort(), `${label}: every source geometry`);
@@ -193,10 +227,8 @@ export function checkPacked(bytes, source, label) {
       assert.equal(unpacked.block(offset).length, texture.w * texture.h * pixelBytes, `${where}: raw block size`);
     if (texture.idata) pictures.push({ id: texture.id, idata: texture.idata });
   }
-  // Blocks come before the picture files: the geometry data ends where the first picture starts.
   for (const { id, idata } of pictures) {
     const [offset, length] = idata;
-    assert.ok(offset >= unpacked.blocksEnd() && offset + length <= data.length, `${label} ${id}: "idata" in range`);
     const file = data.subarray(offset, offset + length);
     assert.ok(file.subarray(0, 8).equals(PNG_SIGNATURE) || file.subarray(0, 3).equals(JPEG_SIGNATURE),
       `${label} ${id}: a PNG or JPEG file`);
@@ -231,22 +263,29 @@ export function readZip(bytes) {
   return members;
 }
 
-// The text between the quotes of `var <name>=atob('...')` or `var <name>='...'` in the inline page.
-function pageString(page, name) {
-  const match = new RegExp(`var ${name}=(?:atob\\()?'([^']*)'`).exec(page);
-  assert.ok(match, `the page sets ${name}`);
-  return match[1];
-}
+// The fixture program's template is "<html><body{{MIVO_DATA_SCENE_ATTRIBUTE}}>{{MIVO_SCRIPT}}</body></html>"; the inline
+// form fills it with the script element of ten lines, tab-indented, the player script last.
+const INLINE_PAGE = new RegExp(
+  '^<html><body><script type="text/javascript">\\n' +
+    'function mivoCreate\\(viewport\\) \\{\\n' +
+    "\\tvar sceneInfo=atob\\('([A-Za-z0-9+/=]*)'\\);\\n" +
+    "\\tvar sceneData=atob\\('([A-Za-z0-9+/=]*)'\\);\\n" +
+    "\\tvar sceneData2='([A-Za-z0-9+/=]*)';\\n" +
+    '\\tvar mivo = new Mivo\\.Viewport\\(\\);\\n' +
+    '\\tmivo\\.init\\(viewport, \\[sceneInfo, sceneData, sceneData2\\]\\);\\n' +
+    '\\}\\n\\n([\\s\\S]*)</script></body></html>$',
+);
 
-function checkInlinePage(page, shared, sharedUnpacked, label) {
-  assert.ok(!page.includes('data-scene'), `${label}: no data-scene attribute`);
-  const info = JSON.parse(zlib.inflateSync(Buffer.from(pageString(page, 'sceneInfo'), 'base64')).toString('utf8'));
+function checkInlinePage(page, script, sharedUnpacked, label) {
+  const match = INLINE_PAGE.exec(page);
+  assert.ok(match, `${label}: the page holds the inline script element`);
+  const [, sceneInfo, sceneData, imageText, player] = match;
+  assert.equal(player, script, `${label}: the player script closes the element`);
+  const info = JSON.parse(zlib.inflateSync(Buffer.from(sceneInfo, 'base64')).toString('utf8'));
   assert.equal(info.rId, sharedUnpacked.document.rId, `${label}: the inline description has the same root`);
-  const geometryData = Buffer.from(pageString(page, 'sceneData'), 'base64');
   const { data } = sharedUnpacked;
-  assert.ok(geometryData.length >= sharedUnpacked.blocksEnd(), `${label}: sceneData holds every block`);
-  assert.ok(data.subarray(0, geometryData.length).equals(geometryData), `${label}: sceneData is the geometry data`);
-  const imageText = pageString(page, 'sceneData2');
+  const geometryData = Buffer.from(sceneData, 'base64');
+  assert.ok(data.subarray(0, sharedUnpacked.geometrySize).equals(geometryData), `${label}: sceneData is the blocks`);
   const files = new Map((sharedUnpacked.document.textures ?? []).map((texture) => [texture.id, texture.idata]));
   for (const texture of info.textures ?? []) {
     if (!texture.idata) continue;
@@ -277,16 +316,21 @@ function checkFileForm(folder, name, source) {
   const dataFile = read(path.join(fileForm, `${name}.mivoDat`));
   assert.ok(dataFile.equals(read(path.join(fileForm, 'share.mivoDat'))), `${name}: ":share-with-us" is the data`);
   checkPacked(dataFile, source, `${name} file`);
-  const filePage = read(path.join(fileForm, `${name}.html`)).toString('utf8');
-  assert.ok(filePage.includes(` data-scene="${encodeURIComponent(name)}.mivoDat"`), `${name}: data-scene`);
-  assert.ok(filePage.includes('<script type="text/javascript" src="mivo-3.0.0.js"></script>'), `${name}: script`);
+  assert.equal(
+    read(path.join(fileForm, `${name}.html`)).toString('utf8'),
+    `<html><body data-scene="${encodeURIComponent(name)}.mivoDat">` +
+      '<script type="text/javascript" src="mivo-3.0.0.js"></script></body></html>',
+    `${name}: the file form's page`,
+  );
+  assert.ok(!read(path.join(fileForm, 'mivo-3.0.0.js')).includes('$SUPPORT_HI_DPI'), `${name}: the script is filled`);
 }
 
 function checkInlineForm(folder, name, source) {
   const inlineForm = path.join(folder, 'inline');
   const shared = read(path.join(inlineForm, 'share.mivoDat'));
   const sharedUnpacked = checkPacked(shared, source, `${name} inline`);
-  checkInlinePage(read(path.join(inlineForm, `${name}.html`)).toString('utf8'), shared, sharedUnpacked,
+  const script = read(path.join(folder, 'file', 'mivo-3.0.0.js')).toString('utf8');
+  checkInlinePage(read(path.join(inlineForm, `${name}.html`)).toString('utf8'), script, sharedUnpacked,
     `${name} inline`);
 }
 
