@@ -146,9 +146,7 @@ function checkSkin(unpacked, part, chunk, where) {
     return;
   }
   assert.equal(part.skelId, chunk.skeleton, `${where}: "skelId" names the skeleton`);
-  // JSON numbers keep every float's value but not the sign of a zero.
-  const gbt = new Float32Array(part.gbt ?? []);
-  assert.ok(gbt.length === 16 && chunk.bindMatrix.every((value, index) => value === gbt[index]), `${where}: "gbt"`);
+  assert.ok(sameFloats(part.gbt ?? [], chunk.bindMatrix), `${where}: "gbt"`);
   assert.ok(Buffer.from(chunk.joints).equals(unpacked.block(part.jointIndices)), `${where}: joint bytes exact`);
   assert.ok(chunk.weightBytes.equals(unpacked.block(part.jointWeights)), `${where}: weights exact`);
 }
@@ -185,6 +183,24 @@ function checkShared(shared, part, chunk, where) {
   }
 }
 
+// JSON numbers keep every float's value but not the sign of a zero: compared as values.
+function sameFloats(numbers, floats) {
+  const values = new Float32Array(numbers);
+  return values.length === floats.length && floats.every((value, index) => value === values[index]);
+}
+
+function checkSkeleton(skeleton, source, where) {
+  assert.ok(source, `${where}: a skeleton of the source`);
+  assert.deepEqual(skeleton.joints, source.joints, `${where}: joint names`);
+  assert.deepEqual(skeleton.pi, source.parents, `${where}: parents`);
+  for (const [key, matrices] of [['rt', sourceFloats(source.rest)], ['bt', sourceFloats(source.bind)]]) {
+    assert.equal(skeleton[key].length, source.joints.length, `${where}: "${key}" a matrix per joint`);
+    skeleton[key].forEach((matrix, joint) =>
+      assert.ok(sameFloats(matrix, matrices.slice(joint * 16, joint * 16 + 16)), `${where}: "${key}" ${joint}`));
+  }
+  assert.ok(Array.isArray(skeleton.anims), `${where}: "anims"`);
+}
+
 function* walk(node) {
   yield node;
   for (const child of node.children ?? []) yield* walk(child);
@@ -216,6 +232,10 @@ export function checkPacked(bytes, source, label) {
     }
   }
   assert.deepEqual([...seen].sort(), Object.keys(source.geometries).sort(), `${label}: every source geometry`);
+  const skeletons = [...walk(document.root)].filter((node) => node.skeleton).map((node) => node.skeleton);
+  for (const skeleton of skeletons) checkSkeleton(skeleton, source.skeletons[skeleton.id], `${label} ${skeleton.id}`);
+  assert.deepEqual(skeletons.map((skeleton) => skeleton.id).sort(), Object.keys(source.skeletons).sort(),
+    `${label}: every skeleton`);
 
   const pictures = [];
   for (const texture of document.textures ?? []) {
