@@ -183,6 +183,18 @@ function checkShared(shared, part, chunk, where) {
   }
 }
 
+// RGBE: each channel byte × 2^(e − 136), within 1/128 of the pixel's largest channel.
+function checkRgbe(pixels, floats, where) {
+  assert.equal(pixels.length / 4, floats.length / 3, `${where}: a pixel per source pixel`);
+  for (let pixel = 0; pixel < floats.length / 3; ++pixel) {
+    const colour = floats.slice(pixel * 3, pixel * 3 + 3);
+    const largest = Math.max(...colour);
+    const scale = pixels[pixel * 4 + 3] ? 2 ** (pixels[pixel * 4 + 3] - 136) : 0;
+    colour.forEach((value, channel) =>
+      assert.ok(Math.abs(pixels[pixel * 4 + channel] * scale - value) <= largest / 128 + 1e-30, `${where}: ${pixel}`));
+  }
+}
+
 // JSON numbers keep every float's value but not the sign of a zero: compared as values.
 function sameFloats(numbers, floats) {
   const values = new Float32Array(numbers);
@@ -243,8 +255,12 @@ export function checkPacked(bytes, source, label) {
     const rgbe = texture.t === GL_FLOAT && texture.f === GL_RGB;
     const pixelBytes = rgbe ? 4 : CHANNELS[texture.f] * BYTES_PER_CHANNEL[texture.t];
     assert.ok(pixelBytes > 0, `${where}: known format and type`);
-    for (const offset of [texture.data].flat())
-      assert.equal(unpacked.block(offset).length, texture.w * texture.h * pixelBytes, `${where}: raw block size`);
+    [texture.data].flat().forEach((offset, face) => {
+      const pixels = unpacked.block(offset);
+      assert.equal(pixels.length, texture.w * texture.h * pixelBytes, `${where}: raw block size`);
+      const faces = source.cubes?.[texture.id];
+      if (rgbe && faces) checkRgbe(pixels, sourceFloats(faces[face]), `${where} face ${face}`);
+    });
     if (texture.idata) pictures.push({ id: texture.id, idata: texture.idata });
   }
   for (const { id, idata } of pictures) {
