@@ -21,6 +21,18 @@ const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0
 const JPEG_SIGNATURE = Buffer.from([0xff, 0xd8, 0xff]);
 const ANGLE_STEP = (2 * Math.PI) / 65536;
 
+// No white space outside the strings.
+function isCompact(json) {
+  let inString = false;
+  for (let at = 0; at < json.length; ++at) {
+    const character = json[at];
+    if (inString && character === '\\') ++at;
+    else if (character === '"') inString = !inString;
+    else if (!inString && ' \t\r\n'.includes(character)) return false;
+  }
+  return true;
+}
+
 // The packed data: its description and data part, with a reader of the blocks it addresses.
 export function unpack(bytes) {
   assert.ok(bytes.length >= 8, `packed data of ${bytes.length} bytes has no header`);
@@ -29,7 +41,7 @@ export function unpack(bytes) {
   assert.equal(bytes.length, 8 + n1 + n2, 'file size is 8 + N1 + N2');
   const json = zlib.inflateSync(bytes.subarray(8, 8 + n1)).toString('utf8');
   const document = JSON.parse(json);
-  assert.ok(!json.includes('\n') && !json.includes('": '), 'the description is compact JSON');
+  assert.ok(isCompact(json), 'the description is compact JSON');
   assert.equal(document.version, '3.0.0');
   assert.equal(typeof document.rId, 'string');
   assert.equal(document.rId, document.root.id, '"rId" is the root\'s "id"');
