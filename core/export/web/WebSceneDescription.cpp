@@ -1,6 +1,7 @@
 #include "export/web/WebSceneDescription.h"
 
 #include "export/web/WebExportSession.h"
+#include "export/web/WebMaterials.h"
 #include "geometry/BoundingBox.h"
 #include "materials/MaterialImpl.h"
 #include "materials/MaterialManager.h"
@@ -82,18 +83,6 @@ std::shared_ptr<IImage> PictureOf(IColorParameter* parameter)
 {
     const TextureImpl* texture = TextureOf(parameter);
     return texture && texture->IsActive() ? texture->GetWorkingImage() : nullptr;
-}
-
-// GL wrap modes of the Repeat, Clamp and Mirror choices.
-int GlWrapMode(int wrap)
-{
-    static const int Modes[] = {0x2901, 0x812F, 0x8370};
-    return wrap >= 0 && wrap < 3 ? Modes[wrap] : Modes[0];
-}
-
-QVariantList WebWrapModes(ITexture& texture)
-{
-    return {GlWrapMode(texture.GetWrapXParameter()->GetValue()), GlWrapMode(texture.GetWrapYParameter()->GetValue())};
 }
 
 // How a cube map is made from an equirectangular picture: the environment's rule or the spherical background's.

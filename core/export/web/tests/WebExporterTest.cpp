@@ -1,9 +1,9 @@
 #include "export/web/WebExporter.h"
 
 #include "ZipArchiveReader.h"
-#include "ZlibStreams.h"
 
 #include "LogCapture.h"
+#include "QtPrinters.h"
 #include "TestDocument.h"
 
 #include "app/Application.h"
@@ -36,10 +36,17 @@ namespace {
 
 const QByteArray Template = "<html{{MIVO_DATA_SCENE_ATTRIBUTE}}><body>{{MIVO_SCRIPT}}</body></html>";
 
+// The running application with its services and the picture plug-in's savers, started once.
 Application& App()
 {
-    TestApplicationContext(); // makes the services once, the picture plug-in's savers among them
-    return *qobject_cast<Application*>(QCoreApplication::instance());
+    TestApplicationContext();
+    auto& application = *qobject_cast<Application*>(QCoreApplication::instance());
+    static const bool started = [&] {
+        application.StartPlugins();
+        return true;
+    }();
+    (void)started;
+    return application;
 }
 
 // The 24 welded vertices and 12 triangles of an axis-aligned cube of side 2 at centre.
@@ -73,6 +80,18 @@ void AddCube(IMeshNode& node, IMaterial* material, const glm::vec3& centre = glm
 uint32_t ReadU32(const QByteArray& bytes, int offset)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + offset);
+}
+
+// A zlib stream inflated; qUncompress takes one behind a size hint, which it grows past as needed.
+QByteArray InflateZlibStream(const QByteArray& stream)
+{
+    return qUncompress(QByteArray(4, '\0') + stream);
+}
+
+// The payload of the data block at offset: a little-endian length, then that many bytes of zlib stream.
+QByteArray InflateBlockAt(const QByteArray& data, uint32_t offset)
+{
+    return InflateZlibStream(data.mid(int(offset) + 4, int(ReadU32(data, int(offset)))));
 }
 
 // The packed data file's parts: the description and the data part behind it.
@@ -160,11 +179,14 @@ TEST_F(WebExporterTest, TheResultHoldsTheEntriesOfItsForm)
     QByteArray inlineShare;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.files.join(' ').toStdString());
+        LogCapture log;
         const QVariantMap result = Export(Options("scene", row.forServer, row.zip));
-        EXPECT_EQ(result.keys(), QStringList{":share-with-us"} + row.files) << "no renderer, no preview";
+        EXPECT_EQ(result.keys(), QStringList{":share-with-us"} + row.files) << "no renderer, no preview\n"
+                                                                            << log.Captured().join('\n').toStdString();
         const QByteArray share = result.value(":share-with-us").toByteArray();
-        if (row.forServer && !row.zip)
+        if (row.forServer && !row.zip) {
             EXPECT_EQ(share, result.value("scene.mivoDat").toByteArray());
+        }
         if (!row.forServer && !row.zip)
             inlineShare = share;
         // No quads or leader lines, whose ids are drawn anew: every form packs the same bytes.
@@ -176,7 +198,8 @@ TEST_F(WebExporterTest, PagesCarryTheSceneInlineOrNameTheDataFile)
 {
     AddCubeNode("Cube");
     const QByteArray inlinePage = Export(Options("scene", false, false)).value("scene.html").toByteArray();
-    EXPECT_TRUE(inlinePage.startsWith("<html><body><script type=\"text/javascript\">\nfunction mivoCreate(viewport) {"));
+    EXPECT_TRUE(
+        inlinePage.startsWith("<html><body><script type=\"text/javascript\">\nfunction mivoCreate(viewport) {"));
     EXPECT_TRUE(inlinePage.endsWith("</script></body></html>"));
     EXPECT_FALSE(inlinePage.contains("data-scene"));
     EXPECT_FALSE(inlinePage.contains("$SUPPORT_HI_DPI"));
@@ -271,8 +294,9 @@ TEST_F(WebExporterTest, ProgressRisesThroughTheStages)
         for (float value : values) {
             if (next < row.expected.size() && std::abs(value - row.expected[next]) < 1e-6f)
                 ++next;
-            if (row.snapshots == 0)
+            if (row.snapshots == 0) {
                 EXPECT_FALSE(value > 0.15f + 1e-6f && value < 0.7f - 1e-6f) << value;
+            }
         }
         EXPECT_EQ(next, row.expected.size());
         EXPECT_FLOAT_EQ(values.back(), 1.0f);
@@ -289,8 +313,10 @@ TEST_F(WebExporterTest, TheDocumentIsAsBeforeAndUnlockedAfterEveryExport)
         LogCapture log;
         const QVariantMap result = Export(Options(name, true, false));
         EXPECT_EQ(result.isEmpty(), name != "scene");
-        if (result.isEmpty())
-            EXPECT_TRUE(log.Captured().contains("ERROR Invalid export name")) << log.Captured().join('\n').toStdString();
+        if (result.isEmpty()) {
+            EXPECT_TRUE(log.Captured().contains("ERROR Invalid export name"))
+                << log.Captured().join('\n').toStdString();
+        }
         EXPECT_EQ(GetScene().GetSceneState(1), before);
         EXPECT_EQ(GetScene().GetLockCount(), 0);
     }
@@ -355,11 +381,14 @@ TEST(WebExporter, WithoutAJpegSaverTheExportFailsBeforeLockingAnything)
     } context;
     TestDocument document(&context);
     Scene& scene = document.GetSceneImpl();
-    LogCapture log;
     WebExporter exporter;
-    EXPECT_THROW(exporter.Export(&scene, nullptr, Template, Options("scene", false, false)), Exception);
-    EXPECT_TRUE(log.Captured().join('\n').contains("Can't find saving plugin for MIME type 'image/jpeg'"))
-        << log.Captured().join('\n').toStdString();
+    try {
+        exporter.Export(&scene, nullptr, Template, Options("scene", false, false));
+        ADD_FAILURE() << "exported without savers";
+    } catch (const Exception& exception) {
+        // The text the core instance logs as the export's error.
+        EXPECT_EQ(exception.GetErrorText(), "Can't find saving plugin for MIME type 'image/jpeg'");
+    }
     EXPECT_EQ(scene.GetLockCount(), 0);
     scene.GetRoot().CreateChildNode(QStringLiteral("After"), SceneElementNode, true);
     EXPECT_EQ(scene.GetRoot().GetChildCount(SceneElementAllNodes), 1u) << "a following edit is not blocked";

@@ -73,8 +73,10 @@ TEST(WebPage, TheArchiveHoldsEveryEntryInAscendingKeyOrder)
     QByteArray large(200000, '\0');
     for (int index = 0; index < large.size(); ++index)
         large[index] = char((index * 7919) >> 5);
-    const QVariantMap entries{{"scene.mivoDat", large}, {"mivo-3.0.0.js", QByteArray("var Mivo = {};")},
-                              {"scene.html", QByteArray("<html></html>")}, {"empty", QByteArray()}};
+    const QVariantMap entries{{"scene.mivoDat", large},
+                              {"mivo-3.0.0.js", QByteArray("var Mivo = {};")},
+                              {"scene.html", QByteArray("<html></html>")},
+                              {"empty", QByteArray()}};
     const auto members = ReadZipMembers(ZipWebEntries(entries));
     ASSERT_EQ(members.size(), size_t(entries.size()));
     auto expected = entries.cbegin();

@@ -389,9 +389,12 @@ function checkZipForm(folder, name, source) {
   const names = members.map((member) => member.name);
   assert.deepEqual(names, [...names].sort(), `${name}: members in ascending order`);
   assert.deepEqual(names, [`${name}.html`, `${name}.mivoDat`, 'mivo-3.0.0.js'].sort(), `${name}: zip members`);
+  // The data file is the zip export's own packed data; quads and leader lines draw new ids in every export, so
+  // only the page and the script are compared with the file form.
   for (const member of members) {
-    const unzipped = read(path.join(folder, 'file', member.name));
-    assert.ok(member.bytes.equals(unzipped), `${name}: ${member.name} as the file form has it`);
+    const expected = member.name.endsWith('.mivoDat') ? read(path.join(zipForm, 'share.mivoDat'))
+      : read(path.join(folder, 'file', member.name));
+    assert.ok(member.bytes.equals(expected), `${name}: ${member.name} as the export without the archive has it`);
   }
   checkPacked(members.find((member) => member.name === `${name}.mivoDat`).bytes, source, `${name} zip`);
 }
