@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "materials/ImageManager.h"
+#include "materials/textures/TextureImpl.h"
 #include "scene/Scene.h"
 #include "scene/snapshots/SnapshotImpl.h"
 #include "scene/snapshots/SnapshotManager.h"
@@ -15,6 +16,7 @@
 #include "Exceptions.h"
 #include "FileUtils.h"
 #include "IApplicationContext.h"
+#include "IColorParameter.h"
 #include "IImageManager.h"
 #include "IMaterialManager.h"
 #include "IMeshNode.h"
@@ -23,11 +25,13 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -343,6 +347,48 @@ TEST_F(WebExporterTest, SnapshotsHoldTheirFlagsAfterAnExportOnAnyThread)
     while (!second->GetState().contains("flags"))
         QCoreApplication::processEvents(); // one turn of this thread's loop
     EXPECT_EQ(second->GetState().value("flags").toUInt(), second->GetFlags());
+}
+
+TEST_F(WebExporterTest, AnExportOnAPoolThreadEndsWhileEveryOtherPoolThreadWaits)
+{
+    AddCubeNode("Cube");
+    IImageManager& images = *App().GetImageManager();
+    auto* environment = static_cast<TextureImpl*>(GetScene().GetEnvironmentColorParameter()->GetTexture());
+    environment->SetImage(images.CreateImage(512, 256, IImage::RGB, IImage::Float));
+
+    // Every pool thread but one waits, so the export's parallel picture steps find no helper free.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int blockers = std::max(pool.maxThreadCount() - 1, 0);
+    QSemaphore started;
+    QSemaphore release;
+    for (int index = 0; index < blockers; ++index) {
+        pool.start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(blockers);
+    QVariantMap result;
+    std::atomic<bool> done{false};
+    pool.start([&] {
+        result = Export(Options("scene", true, false));
+        done.store(true);
+    });
+    while (!done.load())
+        QCoreApplication::processEvents();
+    release.release(blockers);
+    pool.waitForDone();
+    const sPacked packed = Unpack(result.value(":share-with-us").toByteArray());
+    const QString key = packed.description.value("environment").toMap().value("texture").toString();
+    bool found = false;
+    for (const QVariant& texture : packed.description.value("textures").toList()) {
+        const QVariantMap object = texture.toMap();
+        if (object.value("id").toString() == key) {
+            found = true;
+            EXPECT_EQ(object.value("w").toInt(), 128) << "faces a quarter of the picture's width";
+        }
+    }
+    EXPECT_TRUE(found) << key.toStdString();
 }
 
 TEST(WebExporter, WithoutAJpegSaverTheExportFailsBeforeLockingAnything)
