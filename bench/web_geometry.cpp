@@ -56,9 +56,9 @@ void PackBoxes(benchmark::State& state, size_t exportBoxes)
         for (size_t first = 0; first < boxes.size(); first += exportBoxes) {
             QByteArray blob;
             WebGeometryPacker packer([&blob](const QByteArray& payload) {
-                const int64_t offset = blob.size();
+                const sWebDataBlock block{qint32(blob.size()), payload.size()};
                 blob += payload;
-                return offset;
+                return block;
             });
             for (size_t box = first; box < std::min(boxes.size(), first + exportBoxes); ++box)
                 benchmark::DoNotOptimize(packer.ExportChunk(boxes[box], {}));

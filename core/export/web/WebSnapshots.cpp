@@ -6,6 +6,7 @@
 #include "scene/snapshots/SnapshotImpl.h"
 #include "scene/snapshots/SnapshotManager.h"
 
+#include "Exceptions.h"
 #include "IBooleanParameter.h"
 #include "IEnumParameter.h"
 #include "IMaterial.h"
@@ -41,12 +42,16 @@ public:
     SavedSceneState& operator=(const SavedSceneState&) = delete;
     ~SavedSceneState()
     {
-        // Unwinding already: the first error is the one reported.
+        // Unwinding already: the first error is the one reported, and nothing may leave a destructor.
+        const QString failed = QStringLiteral("The scene state after the web export's snapshots was not restored:");
         try {
             Restore();
+        } catch (const Exception& error) {
+            LogWarning() << failed << error.GetErrorText();
         } catch (const std::exception& error) {
-            LogWarning() << QStringLiteral("The scene state after the web export's snapshots was not restored:")
-                         << QString::fromLocal8Bit(error.what());
+            LogWarning() << failed << QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            LogWarning() << failed << QStringLiteral("unknown error");
         }
     }
 
