@@ -329,6 +329,19 @@ function checkSnapshots(document, label) {
   }
 }
 
+// Track maps keyed by animation index: the camera's only for animations that drive it; each track holds its type's
+// number of values a key time.
+function checkTracks(anims, animations, cameraOnly, where) {
+  const components = (type) => ({ rotateX: 1, rotateY: 1, rotateZ: 1, orient: 4, transform: 16 })[type] ?? 3;
+  for (const [index, tracks] of Object.entries(anims ?? {})) {
+    const animation = animations[Number(index)];
+    assert.ok(animation, `${where}: "anims" key ${index} names an animation`);
+    if (cameraOnly) assert.equal(animation.controlsCamera, true, `${where}: animation ${index} drives the camera`);
+    for (const track of tracks)
+      assert.equal(track.values.length, track.timeSamples.length * components(track.type), `${where}: ${track.type}`);
+  }
+}
+
 // The driver's description beyond geometry: materials named by key, snapshots, background, start-up list.
 function checkDescription(unpacked, label) {
   const { document } = unpacked;
@@ -346,8 +359,11 @@ function checkDescription(unpacked, label) {
   if (document.background.texture !== undefined)
     assert.ok(textures.has(document.background.texture), `${label}: the background's texture is written`);
   checkDome(unpacked, document.background, label);
+  const animations = document.animations ?? [];
+  for (const node of walk(document.root)) checkTracks(node.anims, animations, false, `${label} node ${node.id}`);
+  checkTracks(document.camera?.anims, animations, true, `${label} camera`);
   for (const entry of document.startAnimations ?? [])
-    assert.ok(entry.index >= 0 && entry.index < (document.animations ?? []).length, `${label}: start-up index`);
+    assert.ok(entry.index >= 0 && entry.index < animations.length, `${label}: start-up index`);
 }
 
 // The members of a zip archive (stored or deflated), in archive order, read from its central directory.
