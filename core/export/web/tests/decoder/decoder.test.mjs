@@ -322,11 +322,24 @@ function checkSnapshots(document, label) {
         assert.deepEqual(snapshot.shadow, other.shadow, `${label} snapshot ${index}: equal node states, one shadow`);
     }
   }
+  const shownBySnapshot = (id) => snapshots.some((snapshot) => (snapshot.nodes[id]?.f ?? 0) & 1);
   for (const node of walk(document.root)) {
     if (node === document.root || (node.f & 1) !== 0) continue;
-    assert.ok(snapshots.some((snapshot) => (snapshot.nodes[node.id]?.f ?? 0) & 1),
-      `${label} node ${node.id}: written hidden only when a snapshot shows it`);
+    assert.ok(shownBySnapshot(node.id), `${label} node ${node.id}: written hidden only when a snapshot shows it`);
   }
+  return shownBySnapshot;
+}
+
+// The scene's nodes that go out: those under exported parents that are visible or that some snapshot shows; a
+// hidden node no snapshot shows is left out with all of its children.
+function checkNodeSet(document, sourceNodes, shownBySnapshot, label) {
+  const exported = new Set();
+  for (const node of sourceNodes) {
+    if ((node.parent === '' || exported.has(node.parent)) && (node.visible || shownBySnapshot(node.id)))
+      exported.add(node.id);
+  }
+  const written = [...walk(document.root)].filter((node) => node !== document.root).map((node) => node.id);
+  assert.deepEqual(written.sort(), [...exported].sort(), `${label}: the exported nodes`);
 }
 
 // Track maps keyed by animation index: the camera's only for animations that drive it; each track holds its type's
@@ -343,7 +356,7 @@ function checkTracks(anims, animations, cameraOnly, where) {
 }
 
 // The driver's description beyond geometry: materials named by key, snapshots, background, start-up list.
-function checkDescription(unpacked, label) {
+function checkDescription(unpacked, source, label) {
   const { document } = unpacked;
   const dictionary = document.materialsDict ?? {};
   const named = (key, where) => assert.ok(Object.hasOwn(dictionary, key), `${label} ${where}: "${key}" in "materialsDict"`);
@@ -354,7 +367,7 @@ function checkDescription(unpacked, label) {
     assert.equal(typeof snapshot.geometries, 'object', `${label} snapshot ${index}: "geometries"`);
     for (const [id, state] of Object.entries(snapshot.geometries)) named(state.m, `snapshot ${index} geometry ${id}`);
   }
-  checkSnapshots(document, label);
+  checkNodeSet(document, source.nodes, checkSnapshots(document, label), label);
   const textures = new Set((document.textures ?? []).map((texture) => texture.id));
   if (document.background.texture !== undefined)
     assert.ok(textures.has(document.background.texture), `${label}: the background's texture is written`);
@@ -445,7 +458,7 @@ function checkFileForm(folder, name, source) {
   const fileForm = path.join(folder, 'file');
   const dataFile = read(path.join(fileForm, `${name}.mivoDat`));
   assert.ok(dataFile.equals(read(path.join(fileForm, 'share.mivoDat'))), `${name}: ":share-with-us" is the data`);
-  checkDescription(checkPacked(dataFile, source, `${name} file`), `${name} file`);
+  checkDescription(checkPacked(dataFile, source, `${name} file`), source, `${name} file`);
   assert.equal(
     read(path.join(fileForm, `${name}.html`)).toString('utf8'),
     `<html><body data-scene="${encodeURIComponent(name)}.mivoDat">` +
@@ -459,7 +472,7 @@ function checkInlineForm(folder, name, source) {
   const inlineForm = path.join(folder, 'inline');
   const shared = read(path.join(inlineForm, 'share.mivoDat'));
   const sharedUnpacked = checkPacked(shared, source, `${name} inline`);
-  checkDescription(sharedUnpacked, `${name} inline`);
+  checkDescription(sharedUnpacked, source, `${name} inline`);
   const script = read(path.join(folder, 'file', 'mivo-3.0.0.js')).toString('utf8');
   checkInlinePage(read(path.join(inlineForm, `${name}.html`)).toString('utf8'), script, sharedUnpacked,
     `${name} inline`);
@@ -480,7 +493,7 @@ function checkZipForm(folder, name, source) {
     assert.ok(member.bytes.equals(expected), `${name}: ${member.name} as the export without the archive has it`);
   }
   const zipped = members.find((member) => member.name === `${name}.mivoDat`).bytes;
-  checkDescription(checkPacked(zipped, source, `${name} zip`), `${name} zip`);
+  checkDescription(checkPacked(zipped, source, `${name} zip`), source, `${name} zip`);
 }
 
 if (nodeMajor < 20) {
