@@ -8,6 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import util from 'node:util';
 import zlib from 'node:zlib';
 
 const nodeMajor = Number(process.versions.node.split('.')[0]);
@@ -20,6 +21,7 @@ const BYTES_PER_CHANNEL = { [GL_UNSIGNED_BYTE]: 1, [GL_UNSIGNED_SHORT]: 2, [GL_F
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 const JPEG_SIGNATURE = Buffer.from([0xff, 0xd8, 0xff]);
 const ANGLE_STEP = (2 * Math.PI) / 65536;
+const DOME_POSITIONS = 258, DOME_INDICES = 1536;
 
 // No white space outside the strings.
 function isCompact(json) {
@@ -284,6 +286,99 @@ export function checkPacked(bytes, source, label) {
   return unpacked;
 }
 
+function isVector(value, length) {
+  return Array.isArray(value) && value.length === length && value.every(Number.isFinite);
+}
+
+// The floor dome's blocks: positions as 3 floats each, 16-bit indices within them.
+function checkDome(unpacked, background, label) {
+  const dome = (background.defs & 32) !== 0;
+  assert.equal(background.data !== undefined, dome, `${label}: dome "data" exactly with "defs" bit 32`);
+  if (!dome) return;
+  assert.equal(typeof background.scale, 'number', `${label}: dome "scale"`);
+  const positions = unpacked.block(background.data.vertices);
+  assert.equal(positions.length, DOME_POSITIONS * 12, `${label}: dome positions`);
+  for (let at = 0; at < positions.length; at += 4)
+    assert.ok(Number.isFinite(positions.readFloatLE(at)), `${label}: dome position float ${at / 4}`);
+  const indices = unpacked.block(background.data.indices);
+  assert.equal(indices.length, DOME_INDICES * 2, `${label}: dome indices`);
+  for (let at = 0; at < indices.length; at += 2)
+    assert.ok(indices.readUInt16LE(at) < DOME_POSITIONS, `${label}: dome index ${at / 2}`);
+}
+
+// Node states: "f" (1 visible, 2 mirrored) and the three vectors; equal node states share their shadow, and a
+// node written hidden is one that some snapshot shows.
+function checkSnapshots(document, label) {
+  const snapshots = document.snapshots ?? [];
+  for (const [index, snapshot] of snapshots.entries()) {
+    assert.equal(typeof snapshot.nodes, 'object', `${label} snapshot ${index}: "nodes"`);
+    for (const [id, state] of Object.entries(snapshot.nodes)) {
+      assert.ok(Number.isInteger(state.f), `${label} snapshot ${index} node ${id}: "f"`);
+      for (const key of ['p', 'r', 's'])
+        assert.ok(isVector(state[key], 3), `${label} snapshot ${index} node ${id}: "${key}"`);
+    }
+    for (const other of snapshots.slice(0, index)) {
+      if (snapshot.shadow && other.shadow && util.isDeepStrictEqual(snapshot.nodes, other.nodes))
+        assert.deepEqual(snapshot.shadow, other.shadow, `${label} snapshot ${index}: equal node states, one shadow`);
+    }
+  }
+  const shownBySnapshot = (id) => snapshots.some((snapshot) => (snapshot.nodes[id]?.f ?? 0) & 1);
+  for (const node of walk(document.root)) {
+    if (node === document.root || (node.f & 1) !== 0) continue;
+    assert.ok(shownBySnapshot(node.id), `${label} node ${node.id}: written hidden only when a snapshot shows it`);
+  }
+  return shownBySnapshot;
+}
+
+// The scene's nodes that go out: those under exported parents that are visible or that some snapshot shows; a
+// hidden node no snapshot shows is left out with all of its children.
+function checkNodeSet(document, sourceNodes, shownBySnapshot, label) {
+  const exported = new Set();
+  for (const node of sourceNodes) {
+    if ((node.parent === '' || exported.has(node.parent)) && (node.visible || shownBySnapshot(node.id)))
+      exported.add(node.id);
+  }
+  const written = [...walk(document.root)].filter((node) => node !== document.root).map((node) => node.id);
+  assert.deepEqual(written.sort(), [...exported].sort(), `${label}: the exported nodes`);
+}
+
+// Track maps keyed by animation index: the camera's only for animations that drive it; each track holds its type's
+// number of values a key time.
+function checkTracks(anims, animations, cameraOnly, where) {
+  const components = (type) => ({ rotateX: 1, rotateY: 1, rotateZ: 1, orient: 4, transform: 16 })[type] ?? 3;
+  for (const [index, tracks] of Object.entries(anims ?? {})) {
+    const animation = animations[Number(index)];
+    assert.ok(animation, `${where}: "anims" key ${index} names an animation`);
+    if (cameraOnly) assert.equal(animation.controlsCamera, true, `${where}: animation ${index} drives the camera`);
+    for (const track of tracks)
+      assert.equal(track.values.length, track.timeSamples.length * components(track.type), `${where}: ${track.type}`);
+  }
+}
+
+// The driver's description beyond geometry: materials named by key, snapshots, background, start-up list.
+function checkDescription(unpacked, source, label) {
+  const { document } = unpacked;
+  const dictionary = document.materialsDict ?? {};
+  const named = (key, where) => assert.ok(Object.hasOwn(dictionary, key), `${label} ${where}: "${key}" in "materialsDict"`);
+  for (const key of document.materials ?? []) named(key, '"materials"');
+  for (const node of walk(document.root))
+    for (const geometry of node.geometries ?? []) named(geometry.material, `geometry ${geometry.id}`);
+  for (const [index, snapshot] of (document.snapshots ?? []).entries()) {
+    assert.equal(typeof snapshot.geometries, 'object', `${label} snapshot ${index}: "geometries"`);
+    for (const [id, state] of Object.entries(snapshot.geometries)) named(state.m, `snapshot ${index} geometry ${id}`);
+  }
+  checkNodeSet(document, source.nodes, checkSnapshots(document, label), label);
+  const textures = new Set((document.textures ?? []).map((texture) => texture.id));
+  if (document.background.texture !== undefined)
+    assert.ok(textures.has(document.background.texture), `${label}: the background's texture is written`);
+  checkDome(unpacked, document.background, label);
+  const animations = document.animations ?? [];
+  for (const node of walk(document.root)) checkTracks(node.anims, animations, false, `${label} node ${node.id}`);
+  checkTracks(document.camera?.anims, animations, true, `${label} camera`);
+  for (const entry of document.startAnimations ?? [])
+    assert.ok(entry.index >= 0 && entry.index < animations.length, `${label}: start-up index`);
+}
+
 // The members of a zip archive (stored or deflated), in archive order, read from its central directory.
 export function readZip(bytes) {
   let end = bytes.length - 22;
@@ -363,7 +458,7 @@ function checkFileForm(folder, name, source) {
   const fileForm = path.join(folder, 'file');
   const dataFile = read(path.join(fileForm, `${name}.mivoDat`));
   assert.ok(dataFile.equals(read(path.join(fileForm, 'share.mivoDat'))), `${name}: ":share-with-us" is the data`);
-  checkPacked(dataFile, source, `${name} file`);
+  checkDescription(checkPacked(dataFile, source, `${name} file`), source, `${name} file`);
   assert.equal(
     read(path.join(fileForm, `${name}.html`)).toString('utf8'),
     `<html><body data-scene="${encodeURIComponent(name)}.mivoDat">` +
@@ -377,6 +472,7 @@ function checkInlineForm(folder, name, source) {
   const inlineForm = path.join(folder, 'inline');
   const shared = read(path.join(inlineForm, 'share.mivoDat'));
   const sharedUnpacked = checkPacked(shared, source, `${name} inline`);
+  checkDescription(sharedUnpacked, source, `${name} inline`);
   const script = read(path.join(folder, 'file', 'mivo-3.0.0.js')).toString('utf8');
   checkInlinePage(read(path.join(inlineForm, `${name}.html`)).toString('utf8'), script, sharedUnpacked,
     `${name} inline`);
@@ -396,7 +492,8 @@ function checkZipForm(folder, name, source) {
       : read(path.join(folder, 'file', member.name));
     assert.ok(member.bytes.equals(expected), `${name}: ${member.name} as the export without the archive has it`);
   }
-  checkPacked(members.find((member) => member.name === `${name}.mivoDat`).bytes, source, `${name} zip`);
+  const zipped = members.find((member) => member.name === `${name}.mivoDat`).bytes;
+  checkDescription(checkPacked(zipped, source, `${name} zip`), source, `${name} zip`);
 }
 
 if (nodeMajor < 20) {
