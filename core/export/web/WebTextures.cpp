@@ -251,7 +251,8 @@ sWebTexture WebTextures::PrepareCubeTexture(const sWebCubeMap& cubeMap, const sW
     texture.width = first.GetWidth();
     texture.height = first.GetHeight();
     for (int face = 0; face < 6; ++face)
-        texture.dataOffsets[face] = StoreImageData(texture, *cubeMap.faces[face], QByteArray(), eWebTextureEncoding::Raw);
+        texture.dataOffsets[face] =
+            StoreImageData(texture, *cubeMap.faces[face], QByteArray(), eWebTextureEncoding::Raw);
     return texture;
 }
 

@@ -152,8 +152,7 @@ private:
     void ChooseEncoding(sPreparedPicture& prepared, int jpegQuality) const;
     // On the export's thread, in list order: the blocks, the file and its Base64 text, the log line.
     sWebTexture StorePicture(const sPreparedPicture& prepared, const QString& key, bool rawOnly);
-    qint32 StoreImageData(sWebTexture& texture, IImage& image, const QByteArray& encoded,
-                          eWebTextureEncoding encoding);
+    qint32 StoreImageData(sWebTexture& texture, IImage& image, const QByteArray& encoded, eWebTextureEncoding encoding);
     QByteArray Encode(IImageSaver* saver, std::shared_ptr<IImage> image, int quality) const;
     qint32 AppendBlock(const QByteArray& payload, eWebTextureEncoding encoding, const IImage& image, int bits);
     void StoreEncoded(sWebTexture& texture, const QByteArray& encoded);
