@@ -30,11 +30,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,6 +133,58 @@ std::map<std::string, double>& Bytes()
     return bytes;
 }
 
+// The progress values one export emits, each with its time since the clock started.
+class ProgressClock
+{
+public:
+    explicit ProgressClock(CoreInstance& document)
+    {
+        m_connection = QObject::connect(
+            &document, &ICoreInstance::exportProgress, &document,
+            [this](float progress) {
+                m_steps.push_back({Seconds(m_start), progress});
+            },
+            Qt::DirectConnection);
+    }
+    ~ProgressClock() { QObject::disconnect(m_connection); }
+
+    std::chrono::steady_clock::time_point StartTime() const { return m_start; }
+    void Start()
+    {
+        m_steps.clear();
+        m_start = std::chrono::steady_clock::now();
+    }
+    // The time the progress first reached value; -1 when it never did.
+    double Reached(float value) const
+    {
+        for (const auto& [seconds, progress] : m_steps) {
+            if (progress >= value)
+                return seconds;
+        }
+        return -1.0;
+    }
+    // The time of the last progress at or below value before it passed it; 0 (the start) when there was none.
+    double LastAtOrBelow(float value) const
+    {
+        double last = 0.0;
+        for (const auto& [seconds, progress] : m_steps) {
+            if (progress > value)
+                break;
+            last = seconds;
+        }
+        return last;
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::vector<std::pair<double, float>> m_steps;
+};
+
+// The driver's stage ends as progress values: node tree and geometry, scene-wide keys, snapshots, materials and
+// textures, the rest.
+constexpr float StageEnds[] = {0.1f, 0.15f, 0.7f, 0.95f, 1.0f};
+
 // The file form of the export, written to the folder as the editor writes it; the time includes the writing, as
 // the reference's includes its own. Returns the bytes of the files, 0 when the export gave none.
 qint64 ExportToFiles(CoreInstance& document)
@@ -155,16 +210,30 @@ qint64 ExportToFiles(CoreInstance& document)
 void WebExport(benchmark::State& state, bool textured)
 {
     CoreInstance& document = GridDocument(textured);
+    ProgressClock clock(document);
     qint64 bytes = 0;
+    double total = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        clock.Start();
         bytes = ExportToFiles(document);
-        state.SetIterationTime(Seconds(start));
+        total = Seconds(clock.StartTime());
+        state.SetIterationTime(total);
     }
     if (bytes == 0) {
         state.SkipWithError("The web export gave no files");
         return;
     }
+    // Where the last export's time went, stage by stage, in milliseconds.
+    double previous = 0.0;
+    for (size_t stage = 0; stage < std::size(StageEnds); ++stage) {
+        const double reached = clock.Reached(StageEnds[stage]);
+        if (reached < 0.0)
+            break;
+        state.counters["stage" + std::to_string(stage + 1)] = 1e3 * (reached - previous);
+        previous = reached;
+    }
+    // After the last progress: the page, the data file and their writing.
+    state.counters["files"] = 1e3 * (total - previous);
     state.counters["bytes"] = double(bytes);
     Bytes()[textured ? "ours textured" : "ours bare"] = double(bytes);
 }
@@ -185,28 +254,16 @@ BENCHMARK(WebExportBare)->UseManualTime()->Iterations(1)->Repetitions(Repetition
 void TextureStage(benchmark::State& state)
 {
     CoreInstance& document = GridDocument(true);
-    std::chrono::steady_clock::time_point stageStart, stageEnd;
-    bool ended = false;
-    const QMetaObject::Connection connection = QObject::connect(
-        &document, &ICoreInstance::exportProgress, &document,
-        [&](float progress) {
-            if (progress <= 0.7f)
-                stageStart = std::chrono::steady_clock::now();
-            else if (progress >= 0.95f && !ended) {
-                stageEnd = std::chrono::steady_clock::now();
-                ended = true;
-            }
-        },
-        Qt::DirectConnection);
+    ProgressClock clock(document);
     for (auto _ : state) {
-        ended = false;
-        if (ExportToFiles(document) == 0 || !ended) {
+        clock.Start();
+        const double end = ExportToFiles(document) > 0 ? clock.Reached(0.95f) : -1.0;
+        if (end < 0.0) {
             state.SkipWithError("The web export gave no files or no texture stage");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(stageEnd - stageStart).count());
+        state.SetIterationTime(end - clock.LastAtOrBelow(0.7f));
     }
-    QObject::disconnect(connection);
 }
 BENCHMARK(TextureStage)->UseManualTime()->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
 
