@@ -1,13 +1,13 @@
 // The whole web export (ICoreInstance::ExportWeb, page, script and data files, no renderer, the picture plug-in's
 // savers) of WebExportScene.h's scene, 50 distinct displaced grids of 100 x 50 quads drawn twice each over eight
 // 2048 x 2048 pictures, against assimp's command-line tool converting the same scene from glTF with the picture
-// files into one binary glTF with the pictures embedded (wall time of the process, pictures decoded and embedded
-// as they are). Both with the pictures and without them; each side counts its best of five, and the byte ratios
-// compare our three files with the GLB.
-// The texture stage alone (from the export's progress, where it passes 0.7 to where it reaches 0.95) is compared
-// with the saver calls the stage makes on the same eight pictures, isolated: PNG, then JPEG where the PNG is over
-// 4096 bytes. A whole export of 20,000 distinct boxes against one of 200 shows the time per box staying flat.
-// The reference needs assimp-utils; without the assimp program its cases are skipped with a message.
+// files into one binary glTF that embeds the files as they are (wall time of the process). Both with the pictures
+// and without them; each side counts its best of five, and the byte ratios compare our three files with the GLB.
+// The texture stage (from the export's progress, where it passes 0.7 to where it reaches 0.95) and the texture
+// step alone (WebTextures on the same eight pictures) are compared with the saver calls the step makes on those
+// pictures, isolated: PNG, then JPEG where the PNG is over 4096 bytes. A whole export of 20,000 distinct boxes
+// against one of 200 shows the time per box staying flat. The reference needs assimp-utils; without the assimp
+// program its cases are skipped with a message.
 
 #include "BenchApplication.h"
 #include "DistinctBoxes.h"
@@ -15,6 +15,8 @@
 #include "WebExportScene.h"
 
 #include "app/CoreInstance.h"
+#include "export/web/WebDataBlob.h"
+#include "export/web/WebTextures.h"
 
 #include "IImageManager.h"
 #include "IImageSaver.h"
@@ -288,6 +290,28 @@ void IsolatedSavers(benchmark::State& state)
 }
 BENCHMARK(IsolatedSavers)->UseManualTime()->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
 
+// The texture step alone on the same eight pictures, each in the picture list under its own key, without the
+// export around it: what it adds to the saver calls (resizing checks, the grey test, thumbnails, blocks).
+void TextureWrite(benchmark::State& state)
+{
+    IImageManager& images = *App().GetImageManager();
+    std::vector<std::shared_ptr<IImage>> pictures;
+    for (const QString& path : Pictures())
+        pictures.push_back(images.GetImage(path, false));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        WebDataBlob blob;
+        WebTextures textures(
+            images, FindWebTextureSavers(images),
+            [](const void* object) { return QString::number(quintptr(object), 16); }, blob.Appender());
+        for (const std::shared_ptr<IImage>& picture : pictures)
+            textures.AddImage(picture, WebTextures::Pictures);
+        benchmark::DoNotOptimize(textures.WriteTextures(sWebTextureOptions(), nullptr).size());
+        state.SetIterationTime(Seconds(start));
+    }
+}
+BENCHMARK(TextureWrite)->UseManualTime()->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
+
 void Boxes(benchmark::State& state, size_t count)
 {
     CoreInstance& document = BoxDocument(count);
@@ -392,7 +416,8 @@ int main(int argc, char** argv)
     const int result = RunBenchmarksWithRatios(argc, argv, "WebExportTextured",
                                                {{"WebExportTextured", "AssimpTextured", 2.0},
                                                 {"WebExportBare", "AssimpBare", 0.75},
-                                                {"TextureStage", "IsolatedSavers", 1.15}},
+                                                {"TextureStage", "IsolatedSavers", 1.15},
+                                                {"TextureWrite", "IsolatedSavers", 1.15}},
                                                PrintFigures);
     Documents().clear();
     return result;
