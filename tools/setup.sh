@@ -54,3 +54,13 @@ if ((${#missing[@]})); then
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The web export's decoder test runs under Node.js 20 or later, the machine's own; it is not installed here.
+node_major=$(node --version 2>/dev/null | sed -n 's/^v\([0-9]*\)\..*/\1/p')
+if [[ -z "$node_major" ]]; then
+  echo "Node.js is not installed: the web export's decoder test will be skipped (it needs node 20 or later)."
+elif ((node_major < 20)); then
+  echo "Node.js $(node --version) is too old: the web export's decoder test will be skipped (it needs node 20 or later)."
+else
+  echo "Node.js $(node --version) found for the web export's decoder test."
+fi

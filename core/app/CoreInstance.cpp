@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/MaterialCreator.h"
 #include "app/scenefile/SceneFileExceptions.h"
+#include "export/web/WebExporter.h"
 #include "materials/MaterialRenderState.h"
 #include "render/viewport/CoreRenderer.h"
 #include "scene/parameters/ValueConversions.h"
@@ -319,11 +320,7 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
         LogInformation() << QStringLiteral("Waiting for the scene to be saved...");
     // The writer reads the document on the worker: nothing may change it meanwhile, and the snapshots' stored
     // flags are brought up to date here, on the document's side.
-    {
-        SceneLockGuard hold(m_pScene.get(), SceneModificationSnapshots);
-        for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
-            snapshot->UpdateFlags();
-    }
+    UpdateSnapshotFlags();
     m_saveJob.Start(SceneModificationReadOnly, [this, context] { RunSave(context); });
     if (!options.wait)
         return;
@@ -472,11 +469,35 @@ void CoreInstance::SetFileName(const QString& fileName)
     m_sFileName = fileName;
 }
 
-// TODO: the web export, once the exporter exists.
-QVariantMap CoreInstance::ExportWeb(const QByteArray&, const sExportOptions&)
+QVariantMap CoreInstance::ExportWeb(const QByteArray& htmlTemplate, const sExportOptions& options)
 {
-    LogError() << QStringLiteral("Export is not available yet");
-    return QVariantMap();
+    QVariantMap result;
+    try {
+        WebExporter exporter;
+        // Emitted on the exporting thread; receivers on other threads get it queued.
+        connect(&exporter, &WebExporter::progress, this, &CoreInstance::updateExportProgress, Qt::DirectConnection);
+        result = exporter.Export(m_pScene.get(), m_pRenderer.get(), htmlTemplate, options);
+    } catch (const Exception& exception) {
+        LogError() << exception.GetErrorText();
+        result.clear();
+    } catch (const std::exception& exception) {
+        LogError() << QString::fromLocal8Bit(exception.what());
+        result.clear();
+    }
+    // The exporter reads the flags into its own copy; the stored states catch up on the scene's thread, as after a
+    // save.
+    if (QThread::currentThread() == m_pScene->thread())
+        UpdateSnapshotFlags();
+    else
+        PostToThreadOf(m_pScene.get(), [this] { UpdateSnapshotFlags(); });
+    return result;
+}
+
+void CoreInstance::UpdateSnapshotFlags()
+{
+    SceneLockGuard hold(m_pScene.get(), SceneModificationSnapshots);
+    for (SnapshotImpl* snapshot : m_pScene->GetSnapshotManagerImpl().GetSnapshots())
+        snapshot->UpdateFlags();
 }
 
 // TODO: the glTF export, once the exporter exists.

@@ -103,6 +103,8 @@ private:
     QString CopyResource(const QString& path, const QString& target);
     void SetFileName(const QString& fileName);
     // Throws LoadingException when a load or save runs.
+    // Brings every snapshot's stored "flags" up to date; on the scene's thread.
+    void UpdateSnapshotFlags();
     void RefuseWhileBusy(const QString& fileName) const;
 
     QPointer<Application> m_pApplication;

@@ -338,6 +338,10 @@ public:
     std::shared_ptr<IImage> GetDisplayedShadowImage() const;
     // Null without a baked lightmap.
     std::shared_ptr<IImage> GetDisplayedLightmap() const;
+    // The displayed form of a baked lightmap (a snapshot's) at the current shadow level, written into picture,
+    // which is made anew when null or of another size; returned. Null without lightmap or image manager.
+    std::shared_ptr<IImage> UpdateLightmapImage(std::shared_ptr<IImage> picture,
+                                                const std::shared_ptr<IImage>& lightmap) const;
     // The ground area the shadow pictures cover (x and y widened by the margin); empty for an empty scene.
     sBoundingBox GetShadowBox() const;
     bool IsShadowTimerActive() const;

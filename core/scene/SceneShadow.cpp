@@ -95,8 +95,15 @@ bool Scene::DropLightmap()
 
 void Scene::UpdateDisplayedLightmap()
 {
+    m_pDisplayedLightmap = UpdateLightmapImage(std::move(m_pDisplayedLightmap), m_pBakedLightmap);
+}
+
+std::shared_ptr<IImage> Scene::UpdateLightmapImage(std::shared_ptr<IImage> picture,
+                                                   const std::shared_ptr<IImage>& lightmap) const
+{
     DarkenByShadowLevel(m_pApplicationContext ? m_pApplicationContext->GetImageManager() : nullptr,
-                        m_shadowLevel.GetInternalValue(), m_pDisplayedLightmap, m_pBakedLightmap);
+                        m_shadowLevel.GetInternalValue(), picture, lightmap);
+    return picture;
 }
 
 std::shared_ptr<IImage> Scene::GetBakedLightmap() const

@@ -96,8 +96,8 @@ WebExportSession::WebExportSession(Scene& exportedScene, IImageManager& imageMan
                                    const sExportOptions& exportOptions, sWebTextureSavers savers)
     : scene(exportedScene), images(imageManager), options(exportOptions), identities(MaterialKeys(exportedScene)),
       geometry(blob.Appender()),
-      textures(images, std::move(savers), [this](const void* object) { return identities.Key(object); },
-               blob.Appender())
+      textures(
+          images, std::move(savers), [this](const void* object) { return identities.Key(object); }, blob.Appender())
 {
     QSet<QString> ids;
     CollectIds(scene.GetRoot(), ids);

@@ -2,6 +2,9 @@
 #include "QtPrinters.h"
 #include "SceneFixtures.h"
 
+#include "IApplicationContext.h"
+#include "ICoreInstance.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -182,21 +185,30 @@ TEST_F(BatchRunTest, UsageErrorsPrintTheUsageAndWriteNothing)
 }
 
 // The stand-in exporter has nothing to give yet.
-TEST_F(BatchRunTest, ExportFailsWithoutExportedData)
+TEST_F(BatchRunTest, ExportWritesTheDataFileOfTheSceneAsLoaded)
 {
-    WriteScene(WorkPath("in.mivoScene"), "Group", "Mesh");
+    WriteHouseScene(WorkPath("scene.mivoScene"));
 
-    const sProgramRun run = m_harness.RunMivo({"--export", "in.mivoScene", "out.mivoDat"});
+    const sProgramRun run = m_harness.RunMivo({"--export", "scene.mivoScene", "out.mivoDat"});
 
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput.toStdString();
     const QStringList lines = run.OutputLines();
-    const int exporting = lines.indexOf("Exporting scene 'in.mivoScene' to 'out.mivoDat'...");
-    const int unavailable = lines.indexOf("Export is not available yet");
-    const int failed = lines.indexOf("Can't get exported mivoDat object");
+    const int exporting = lines.indexOf("Exporting scene 'scene.mivoScene' to 'out.mivoDat'...");
     EXPECT_GE(exporting, 0) << run.standardOutput.toStdString();
-    EXPECT_GT(unavailable, exporting);
-    EXPECT_GT(failed, unavailable);
-    EXPECT_FALSE(QFile::exists(WorkPath("out.mivoDat")));
+    EXPECT_GT(lines.indexOf("    Done"), exporting);
+    QFile written(WorkPath("out.mivoDat"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+
+    // The same file loaded here, not the scene in memory: the file keeps neither the camera's projection nor the
+    // current frame.
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->LoadScene(WorkPath("scene.mivoScene"), sLoadingOptions{true, true}));
+    sExportOptions options;
+    options.exportForServer = true;
+    const QByteArray expected = document->ExportWeb(QByteArray(), options).value(":share-with-us").toByteArray();
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_TRUE(written.readAll() == expected);
 }
 
 TEST_F(BatchRunTest, ExportJsWritesThePlayerScriptWhateverElseIsAsked)
@@ -214,6 +226,8 @@ TEST_F(BatchRunTest, ExportJsWritesThePlayerScriptWhateverElseIsAsked)
     EXPECT_TRUE(text.contains("supportHighDPI: true")) << text.constData();
     EXPECT_FALSE(text.contains("{{")) << text.constData();
     EXPECT_FALSE(text.contains("$SUPPORT_HI_DPI")) << text.constData();
+    ASSERT_NE(CreateDocument(), nullptr);
+    EXPECT_TRUE(text == RunningApplicationContext()->GetCoreJS());
 }
 
 TEST_F(BatchRunTest, ExportJsIntoAMissingFolderReportsTheFileError)
