@@ -5,9 +5,9 @@
 // and without them; each side counts its best of five, and the byte ratios compare our three files with the GLB.
 // The texture stage (from the export's progress, where it passes 0.7 to where it reaches 0.95) and the texture
 // step alone (WebTextures on the same eight pictures) are compared with the saver calls the step makes on those
-// pictures, isolated: PNG, then JPEG where the PNG is over 4096 bytes. A whole export of 20,000 distinct boxes
-// against one of 200 shows the time per box staying flat. The reference needs assimp-utils; without the assimp
-// program its cases are skipped with a message.
+// pictures, isolated: PNG, then JPEG where the PNG is over 4096 bytes. The node tree and geometry stage of an
+// export of 20,000 distinct boxes against that of 200 shows the time per box staying flat. The reference needs
+// assimp-utils; without the assimp program its cases are skipped with a message.
 
 #include "BenchApplication.h"
 #include "DistinctBoxes.h"
@@ -312,16 +312,20 @@ void TextureWrite(benchmark::State& state)
 }
 BENCHMARK(TextureWrite)->UseManualTime()->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
 
+// Timed to the end of the node tree and geometry stage (progress 0.1), where the cost per box lies: the fixed cost
+// of the later stages (the environment's cube maps above all) would hide it.
 void Boxes(benchmark::State& state, size_t count)
 {
     CoreInstance& document = BoxDocument(count);
+    ProgressClock clock(document);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (ExportToFiles(document) == 0) {
-            state.SkipWithError("The web export gave no files");
+        clock.Start();
+        const double geometryEnd = ExportToFiles(document) > 0 ? clock.Reached(StageEnds[0]) : -1.0;
+        if (geometryEnd < 0.0) {
+            state.SkipWithError("The web export gave no files or no geometry stage");
             break;
         }
-        state.SetIterationTime(Seconds(start));
+        state.SetIterationTime(geometryEnd);
     }
     state.SetItemsProcessed(state.iterations() * int64_t(count));
 }
