@@ -107,8 +107,9 @@ sWebExportSceneSize SceneSize(bool textured)
 
 CoreInstance& GridDocument(bool textured)
 {
-    return Document(textured ? "textured" : "bare",
-                    [textured](Scene& scene) { BuildWebExportScene(scene, SceneSize(textured), Pictures()); });
+    return Document(textured ? "textured" : "bare", [textured](Scene& scene) {
+        BuildWebExportScene(scene, SceneSize(textured), textured ? Pictures() : QStringList());
+    });
 }
 
 CoreInstance& BoxDocument(size_t count)
