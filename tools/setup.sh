@@ -23,6 +23,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # libvips is the reference of the resampling benchmark
   libvips-dev
+  # assimp's command-line tool is the reference of the web export benchmark
+  assimp-utils
   # stb_rect_pack is the reference of the atlas packing benchmark
   libstb-dev
   # tests and benchmarks

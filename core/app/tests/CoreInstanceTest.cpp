@@ -553,12 +553,10 @@ TEST_F(CoreInstanceTest, CopyErrorsAreJoinedForTheWaitingCaller)
 }
 
 // The renderer is real now (the viewport's tests cover it); the exporters are still stand-ins.
-TEST_F(CoreInstanceTest, StandInsGiveEmptyResults)
+TEST_F(CoreInstanceTest, TheGlbStandInGivesAnEmptyResult)
 {
-    EXPECT_TRUE(m_pInstance->ExportWeb("template", {}).isEmpty());
     const sExportDataGLB glb = m_pInstance->ExportGLB({});
     EXPECT_TRUE(glb.glb.isEmpty() && glb.gltfJson.isEmpty() && glb.bin.isEmpty() && glb.preview.isEmpty());
     EXPECT_EQ(glb.textureBytes + glb.geometryBytes, 0);
-    EXPECT_EQ(m_pEvents->Messages(),
-              (QStringList{"ERROR Export is not available yet", "ERROR Export is not available yet"}));
+    EXPECT_EQ(m_pEvents->Messages(), QStringList{"ERROR Export is not available yet"});
 }

@@ -4,6 +4,7 @@
 #include "IImageManager.h"
 #include "IImageSaver.h"
 #include "Loggers.h"
+#include "PoolTasks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -148,8 +149,15 @@ std::vector<sWebTexture> WebTextures::WriteTextures(const sWebTextureOptions& op
     };
     for (const sListed& entry : m_aRawOnly)
         written(PrepareTexture(entry.image, entry.key, options, true));
-    for (const sListed& entry : m_aPictures)
-        written(PrepareTexture(entry.image, entry.key, options, false));
+    // Resizing and encoding the pictures is most of an export's time: they run side by side on the pool, then are
+    // stored in list order, so the output does not depend on which finished first.
+    std::vector<sPreparedPicture> prepared(m_aPictures.size());
+    BlockingPoolMap(prepared.size(),
+                    [&](size_t index) { prepared[index] = PreparePicture(m_aPictures[index].image, options, false); });
+    for (size_t index = 0; index < prepared.size(); ++index) {
+        written(StorePicture(prepared[index], m_aPictures[index].key, false));
+        prepared[index] = sPreparedPicture();
+    }
     for (const sWebCubeMap& cubeMap : m_aCubeMaps)
         written(PrepareCubeTexture(cubeMap, options));
     return textures;
@@ -158,9 +166,13 @@ std::vector<sWebTexture> WebTextures::WriteTextures(const sWebTextureOptions& op
 sWebTexture WebTextures::PrepareTexture(std::shared_ptr<IImage> image, const QString& key,
                                         const sWebTextureOptions& options, bool rawOnly)
 {
-    sWebTexture texture;
-    texture.key = key;
-    texture.rawOnly = rawOnly;
+    return StorePicture(PreparePicture(std::move(image), options, rawOnly), key, rawOnly);
+}
+
+WebTextures::sPreparedPicture WebTextures::PreparePicture(std::shared_ptr<IImage> image,
+                                                          const sWebTextureOptions& options, bool rawOnly) const
+{
+    sPreparedPicture prepared;
     if (image->GetWidth() < 1 || image->GetHeight() < 1) {
         // Nothing to resize or average: one white pixel stands in, written raw.
         const QString fileName = image->GetFileName();
@@ -168,18 +180,14 @@ sWebTexture WebTextures::PrepareTexture(std::shared_ptr<IImage> image, const QSt
                                      image->GetDataType() == IImage::Float ? IImage::Float : IImage::Byte);
         image->SetPixel(0, 0, glm::vec4(1.0f));
         image->SetFileName(fileName);
-        texture.glFormat = WebGlFormat(image->GetFormat());
-        texture.glType = WebGlType(image->GetDataType());
-        texture.width = texture.height = 1;
-        texture.dataOffsets[0] =
-            AppendBlock(PixelBytes(*image), eWebTextureEncoding::Raw, *image, WebChannelCount(image->GetFormat()) * 8);
-        return texture;
+        prepared.image = image;
+        return prepared;
     }
     const int limit = WebTextureSizeLimit(image->GetFileName(), options.textureWhiteList, options.maxTextureSize);
     const QSize size = WebTextureSize(image->GetWidth(), image->GetHeight(), limit);
     if (size.width() != image->GetWidth() || size.height() != image->GetHeight()) {
-        texture.sourceWidth = image->GetWidth();
-        texture.sourceHeight = image->GetHeight();
+        prepared.sourceWidth = image->GetWidth();
+        prepared.sourceHeight = image->GetHeight();
         const QString fileName = image->GetFileName();
         image = m_images.ResizeImage(image, size.width(), size.height(), image->GetFormat(), image->GetDataType(),
                                      IImageManager::Triangle);
@@ -192,15 +200,47 @@ sWebTexture WebTextures::PrepareTexture(std::shared_ptr<IImage> image, const QSt
         image = m_images.ConvertImage(image, IImage::Gray, IImage::Byte);
         image->SetFileName(fileName);
     }
-    texture.glFormat = WebGlFormat(image->GetFormat());
-    texture.glType = WebGlType(image->GetDataType());
-    texture.width = image->GetWidth();
-    texture.height = image->GetHeight();
-    texture.dataOffsets[0] = EncodeImageData(texture, image, options.jpegQuality);
+    prepared.image = image;
+    if (!rawOnly)
+        ChooseEncoding(prepared, options.jpegQuality);
+    return prepared;
+}
+
+void WebTextures::ChooseEncoding(sPreparedPicture& prepared, int jpegQuality) const
+{
+    const IImage& image = *prepared.image;
+    if (image.GetDataType() != IImage::Byte)
+        return;
+    const QByteArray png = Encode(m_savers.png.get(), prepared.image, jpegQuality);
+    const qint64 candidateSize = png.isEmpty() ? WebPixelBytes(image) : png.size();
+    if (ShouldTryJpeg(candidateSize, image.GetFormat(), m_savers.jpeg != nullptr)) {
+        QByteArray jpeg = Encode(m_savers.jpeg.get(), prepared.image, jpegQuality);
+        if (JpegWins(jpeg.size(), candidateSize)) {
+            prepared.encoded = std::move(jpeg);
+            prepared.encoding = eWebTextureEncoding::Jpeg;
+            return;
+        }
+    }
+    prepared.encoded = png;
+    prepared.encoding = eWebTextureEncoding::Png;
+}
+
+sWebTexture WebTextures::StorePicture(const sPreparedPicture& prepared, const QString& key, bool rawOnly)
+{
+    sWebTexture texture;
+    texture.key = key;
+    texture.rawOnly = rawOnly;
+    texture.sourceWidth = prepared.sourceWidth;
+    texture.sourceHeight = prepared.sourceHeight;
+    texture.glFormat = WebGlFormat(prepared.image->GetFormat());
+    texture.glType = WebGlType(prepared.image->GetDataType());
+    texture.width = prepared.image->GetWidth();
+    texture.height = prepared.image->GetHeight();
+    texture.dataOffsets[0] = StoreImageData(texture, *prepared.image, prepared.encoded, prepared.encoding);
     return texture;
 }
 
-sWebTexture WebTextures::PrepareCubeTexture(const sWebCubeMap& cubeMap, const sWebTextureOptions& options)
+sWebTexture WebTextures::PrepareCubeTexture(const sWebCubeMap& cubeMap, const sWebTextureOptions&)
 {
     sWebTexture texture;
     texture.key = GetCubeMapKey(cubeMap.source.get());
@@ -211,50 +251,46 @@ sWebTexture WebTextures::PrepareCubeTexture(const sWebCubeMap& cubeMap, const sW
     texture.width = first.GetWidth();
     texture.height = first.GetHeight();
     for (int face = 0; face < 6; ++face)
-        texture.dataOffsets[face] = EncodeImageData(texture, cubeMap.faces[face], options.jpegQuality);
+        texture.dataOffsets[face] =
+            StoreImageData(texture, *cubeMap.faces[face], QByteArray(), eWebTextureEncoding::Raw);
     return texture;
 }
 
 qint32 WebTextures::EncodeImageData(sWebTexture& texture, std::shared_ptr<IImage> image, int jpegQuality)
 {
-    const int width = image->GetWidth(), height = image->GetHeight();
-    const int channels = WebChannelCount(image->GetFormat());
-    if (image->GetDataType() == IImage::Float && image->GetFormat() == IImage::RGB) {
-        QByteArray rgbe(int(qint64(width) * height * 4), Qt::Uninitialized);
-        EncodeRgbe(static_cast<const float*>(image->GetData()), size_t(width) * size_t(height),
-                   reinterpret_cast<uint8_t*>(rgbe.data()));
-        return AppendBlock(rgbe, eWebTextureEncoding::Hdr, *image, 96);
-    }
-    const QByteArray raw = PixelBytes(*image);
-    if (image->GetDataType() == IImage::Byte && !texture.isCube && !texture.rawOnly) {
-        const QByteArray png = Encode(m_savers.png.get(), image, jpegQuality);
-        const qint64 candidateSize = png.isEmpty() ? raw.size() : png.size();
-        QByteArray encoded;
-        eWebTextureEncoding encoding = eWebTextureEncoding::Png;
-        if (ShouldTryJpeg(candidateSize, image->GetFormat(), m_savers.jpeg != nullptr)) {
-            const QByteArray jpeg = Encode(m_savers.jpeg.get(), image, jpegQuality);
-            if (JpegWins(jpeg.size(), candidateSize)) {
-                encoded = jpeg;
-                encoding = eWebTextureEncoding::Jpeg;
-            }
-        }
-        if (encoded.isEmpty())
-            encoded = png;
-        if (!encoded.isEmpty()) {
-            StoreEncoded(texture, encoded);
-            LogInformation() << WebTextureLogLine(encoding, width, height, channels * 8, encoded.size(),
-                                                  image->GetFileName());
-            texture.width = std::min(width, 16);
-            texture.height = std::min(height, 16);
-            const QByteArray thumbnail =
-                MakeThumbnail(reinterpret_cast<const uint8_t*>(raw.constData()), width, height, channels);
-            return m_appendDataBlock(thumbnail).offset;
-        }
-    }
-    return AppendBlock(raw, eWebTextureEncoding::Raw, *image, channels * 8);
+    sPreparedPicture prepared;
+    prepared.image = std::move(image);
+    if (!texture.isCube && !texture.rawOnly)
+        ChooseEncoding(prepared, jpegQuality);
+    return StoreImageData(texture, *prepared.image, prepared.encoded, prepared.encoding);
 }
 
-QByteArray WebTextures::Encode(IImageSaver* saver, std::shared_ptr<IImage> image, int quality)
+qint32 WebTextures::StoreImageData(sWebTexture& texture, IImage& image, const QByteArray& encoded,
+                                   eWebTextureEncoding encoding)
+{
+    const int width = image.GetWidth(), height = image.GetHeight();
+    const int channels = WebChannelCount(image.GetFormat());
+    if (image.GetDataType() == IImage::Float && image.GetFormat() == IImage::RGB) {
+        QByteArray rgbe(int(qint64(width) * height * 4), Qt::Uninitialized);
+        EncodeRgbe(static_cast<const float*>(image.GetData()), size_t(width) * size_t(height),
+                   reinterpret_cast<uint8_t*>(rgbe.data()));
+        return AppendBlock(rgbe, eWebTextureEncoding::Hdr, image, 96);
+    }
+    const QByteArray raw = PixelBytes(image);
+    if (!encoded.isEmpty()) {
+        StoreEncoded(texture, encoded);
+        LogInformation() << WebTextureLogLine(encoding, width, height, channels * 8, encoded.size(),
+                                              image.GetFileName());
+        texture.width = std::min(width, 16);
+        texture.height = std::min(height, 16);
+        const QByteArray thumbnail =
+            MakeThumbnail(reinterpret_cast<const uint8_t*>(raw.constData()), width, height, channels);
+        return m_appendDataBlock(thumbnail).offset;
+    }
+    return AppendBlock(raw, eWebTextureEncoding::Raw, image, channels * 8);
+}
+
+QByteArray WebTextures::Encode(IImageSaver* saver, std::shared_ptr<IImage> image, int quality) const
 {
     if (!saver)
         return QByteArray();

@@ -116,6 +116,7 @@ public:
     std::vector<sWebTexture> WriteTextures(const sWebTextureOptions& options,
                                            const std::function<void(int, int)>& progress);
 
+    // One listed picture, prepared and stored at once.
     sWebTexture PrepareTexture(std::shared_ptr<IImage> image, const QString& key, const sWebTextureOptions& options,
                                bool rawOnly);
     sWebTexture PrepareCubeTexture(const sWebCubeMap& cubeMap, const sWebTextureOptions& options);
@@ -135,7 +136,24 @@ private:
         QString key;
     };
 
-    QByteArray Encode(IImageSaver* saver, std::shared_ptr<IImage> image, int quality);
+    // A picture ready to store: resized, reduced to grey, and its file when PNG or JPEG won (else empty). Made on
+    // any thread: it reads the picture and the savers and writes nothing of the export.
+    struct sPreparedPicture
+    {
+        std::shared_ptr<IImage> image;
+        qint32 sourceWidth = 0; // both 0 when not resized
+        qint32 sourceHeight = 0;
+        QByteArray encoded;
+        eWebTextureEncoding encoding = eWebTextureEncoding::Raw;
+    };
+
+    sPreparedPicture PreparePicture(std::shared_ptr<IImage> image, const sWebTextureOptions& options,
+                                    bool rawOnly) const;
+    void ChooseEncoding(sPreparedPicture& prepared, int jpegQuality) const;
+    // On the export's thread, in list order: the blocks, the file and its Base64 text, the log line.
+    sWebTexture StorePicture(const sPreparedPicture& prepared, const QString& key, bool rawOnly);
+    qint32 StoreImageData(sWebTexture& texture, IImage& image, const QByteArray& encoded, eWebTextureEncoding encoding);
+    QByteArray Encode(IImageSaver* saver, std::shared_ptr<IImage> image, int quality) const;
     qint32 AppendBlock(const QByteArray& payload, eWebTextureEncoding encoding, const IImage& image, int bits);
     void StoreEncoded(sWebTexture& texture, const QByteArray& encoded);
 

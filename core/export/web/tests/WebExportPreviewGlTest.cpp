@@ -9,10 +9,10 @@
 
 #include "IBooleanParameter.h"
 #include "IScalarParameter.h"
+#include "PoolTasks.h"
 
 #include <QImage>
 #include <QTest>
-#include <QThreadPool>
 
 #include <atomic>
 
@@ -32,7 +32,7 @@ protected:
     {
         QVariantMap result;
         std::atomic<bool> done{false};
-        QThreadPool::globalInstance()->start([&] {
+        StartPoolTask([&] {
             sExportOptions options;
             options.name = QStringLiteral("scene");
             result = m_pInstance->ExportWeb("{{MIVO_SCRIPT}}", options);

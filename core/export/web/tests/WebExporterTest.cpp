@@ -21,6 +21,7 @@
 #include "IMaterialManager.h"
 #include "IMeshNode.h"
 #include "INode.h"
+#include "PoolTasks.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -337,7 +338,7 @@ TEST_F(WebExporterTest, SnapshotsHoldTheirFlagsAfterAnExportOnAnyThread)
     SnapshotImpl* second = AddSnapshot(QStringLiteral("Second"));
     QVariantMap pooled;
     std::atomic<bool> done{false};
-    QThreadPool::globalInstance()->start([&] {
+    StartPoolTask([&] {
         pooled = Export(Options("scene", true, false));
         done.store(true);
     });
@@ -357,12 +358,11 @@ TEST_F(WebExporterTest, AnExportOnAPoolThreadEndsWhileEveryOtherPoolThreadWaits)
     environment->SetImage(images.CreateImage(512, 256, IImage::RGB, IImage::Float));
 
     // Every pool thread but one waits, so the export's parallel picture steps find no helper free.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int blockers = std::max(pool.maxThreadCount() - 1, 0);
+    const int blockers = std::max(QThreadPool::globalInstance()->maxThreadCount() - 1, 0);
     QSemaphore started;
     QSemaphore release;
     for (int index = 0; index < blockers; ++index) {
-        pool.start([&] {
+        StartPoolTask([&] {
             started.release();
             release.acquire();
         });
@@ -370,14 +370,14 @@ TEST_F(WebExporterTest, AnExportOnAPoolThreadEndsWhileEveryOtherPoolThreadWaits)
     started.acquire(blockers);
     QVariantMap result;
     std::atomic<bool> done{false};
-    pool.start([&] {
+    StartPoolTask([&] {
         result = Export(Options("scene", true, false));
         done.store(true);
     });
     while (!done.load())
         QCoreApplication::processEvents();
     release.release(blockers);
-    pool.waitForDone();
+    WaitForPoolTasks();
     const sPacked packed = Unpack(result.value(":share-with-us").toByteArray());
     const QString key = packed.description.value("environment").toMap().value("texture").toString();
     bool found = false;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -32,7 +33,7 @@ public:
         return m_aBytes;
     }
 
-    int calls = 0;
+    std::atomic<int> calls{0};
 
 private:
     QByteArray m_aBytes;
