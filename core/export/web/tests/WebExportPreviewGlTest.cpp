@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 
 // The preview of a web export rendered by the document's renderer, on a real GL context.
 class WebExportPreviewTest : public ViewportTest
@@ -50,7 +51,8 @@ TEST_F(WebExportPreviewTest, APoolThreadExportCarriesThePreviewAndLeavesTheViewA
     // With the lightmap exported, the export asks the geometries for their lightmap coordinates.
     GetScene().GetLightmapEnabledParameter()->SetValueNoUndo(true);
     GetScene().GetShadowLevelParameter()->SetValueNoUndo(50.0f);
-    MakeRenderer();
+    // A bound on the preview's request that only a failing render meets, also under the sanitizers.
+    MakeRenderer()->SetOffscreenTimeout(std::chrono::minutes(10));
     const QImage before = RenderFrame();
 
     const QVariantMap result = ExportOnAPoolThread();
