@@ -8,11 +8,8 @@
 
 #include <zlib.h>
 
-#include <limits>
-
 namespace {
 
-constexpr int64_t MaxWebExportSize = std::numeric_limits<int32_t>::max();
 constexpr int QCompressPrefixSize = 4;
 
 const char* const ShaderResources[] = {":/background.vs", ":/background.fs", ":/material.vs",
@@ -38,9 +35,9 @@ uint32_t AppendChecked(QByteArray& buffer, const char* data, int size)
 
 void CheckWebExportSize(int64_t bytes)
 {
-    if (bytes > MaxWebExportSize)
+    if (bytes > WebExportMaximumBytes)
         throw Exception(
-            QStringLiteral("Web export is too large (%1 bytes, at most %2).").arg(bytes).arg(MaxWebExportSize));
+            QStringLiteral("Web export is too large (%1 bytes, at most %2).").arg(bytes).arg(WebExportMaximumBytes));
 }
 
 QByteArray CompressWebPayload(const QByteArray& payload)

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 
+// The largest size of any buffer, text or file of a web export: the description's offsets are signed 32-bit.
+constexpr qint64 WebExportMaximumBytes = 2147483647;
+
 // Where a compressed data block landed.
 struct sWebDataBlock
 {

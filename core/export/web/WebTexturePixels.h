@@ -31,9 +31,6 @@ constexpr int WebWhiteListedTextureLimit = 8192;
 // Savings below this many bytes are not worth a JPEG (and a picture this small is not worth trying one).
 constexpr qint64 WebJpegMinimumSaving = 4096;
 
-// Offsets and lengths the player reads as signed 32-bit numbers.
-constexpr qint64 WebExportMaximumBytes = 2147483647;
-
 qint32 WebGlFormat(IImage::eFormat format);
 qint32 WebGlType(IImage::eDataType type);
 int WebChannelCount(IImage::eFormat format);

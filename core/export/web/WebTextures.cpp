@@ -33,8 +33,7 @@ bool SamePixels(IImage& a, IImage& b)
 // Positions the player reads as signed 32-bit numbers.
 qint32 CheckedPosition(qint64 bytes)
 {
-    if (bytes > WebExportMaximumBytes)
-        throw Exception(QStringLiteral("Web export is too large (%1 bytes, at most 2147483647).").arg(bytes));
+    CheckWebExportSize(bytes);
     return qint32(bytes);
 }
 

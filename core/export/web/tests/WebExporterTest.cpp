@@ -1,5 +1,6 @@
 #include "export/web/WebExporter.h"
 
+#include "WebTestCube.h"
 #include "ZipArchiveReader.h"
 
 #include "LogCapture.h"
@@ -16,6 +17,7 @@
 #include "Exceptions.h"
 #include "FileUtils.h"
 #include "IApplicationContext.h"
+#include "IGeometry.h"
 #include "IColorParameter.h"
 #include "IImageManager.h"
 #include "IMaterialManager.h"
@@ -52,34 +54,6 @@ Application& App()
     }();
     (void)started;
     return application;
-}
-
-// The 24 welded vertices and 12 triangles of an axis-aligned cube of side 2 at centre.
-void AddCube(IMeshNode& node, IMaterial* material, const glm::vec3& centre = glm::vec3(0.0f))
-{
-    std::vector<sImportVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float side : {-1.0f, 1.0f}) {
-            glm::vec3 normal(0.0f);
-            normal[axis] = side;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const auto first = uint32_t(vertices.size());
-            for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-                sImportVertex vertex;
-                vertex.position = centre + normal;
-                vertex.position[u] += corner.x;
-                vertex.position[v] += corner.y * side;
-                vertex.normal = normal;
-                vertex.texCoord = (corner + 1.0f) * 0.5f;
-                vertices.push_back(vertex);
-            }
-            for (uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u})
-                indices.push_back(first + index);
-        }
-    }
-    node.AddGeometryFromVertices(material, vertices, indices);
 }
 
 uint32_t ReadU32(const QByteArray& bytes, int offset)
@@ -137,7 +111,11 @@ protected:
         auto* node = dynamic_cast<IMeshNode*>(GetScene().GetRoot().CreateChildNode(name, SceneElementMeshNode, true));
         if (!m_pMaterial)
             m_pMaterial = GetScene().GetMaterialManager()->CreateMaterial(QStringLiteral("Red"));
-        AddCube(*node, m_pMaterial, centre);
+        const sGeometryData cube = MakeTestCube(centre);
+        IGeometry* geometry = node->AddGeometry(m_pMaterial);
+        geometry->SetVertices(cube.vertices);
+        geometry->SetIndices(cube.indices);
+        geometry->SetUVSet(0, cube.uvSets[0]);
         return node;
     }
 

@@ -3,6 +3,8 @@
 #include "geometry/GeometryData.h"
 #include "render/DrawChunk.h"
 
+#include "WebTestCube.h"
+
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -43,31 +45,6 @@ int64_t Offset(const QVariantMap& part, const char* key)
     return part.value(QLatin1String(key)).toLongLong();
 }
 
-// A cube of 24 welded vertices (four per face, with the face's normal) and 12 triangles.
-sGeometryData Cube()
-{
-    sGeometryData cube;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float side : {-1.0f, 1.0f}) {
-            glm::vec3 normal(0.0f);
-            normal[axis] = side;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            const uint32_t first = static_cast<uint32_t>(cube.vertices.size());
-            for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-                glm::vec3 position = normal;
-                position[u] = corner.x;
-                position[v] = corner.y * side;
-                cube.vertices.push_back({position, normal});
-                cube.uvSets[0].push_back(corner * 0.5f + 0.5f);
-            }
-            for (uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u})
-                cube.indices.push_back(first + index);
-        }
-    }
-    return cube;
-}
-
 double AngleDistance(double a, double b)
 {
     const double turn = 2.0 * glm::pi<double>();
@@ -91,8 +68,8 @@ TEST(WebGeometryPacker, TwoIdenticalCubesShareTheirBlocksAndCountOnce)
 {
     FakeBlob blob;
     WebGeometryPacker packer(blob.Appender());
-    const std::vector<sDrawChunk> first = SplitIntoDrawChunks(Cube(), sDrawChunk::MaxVertices);
-    const std::vector<sDrawChunk> second = SplitIntoDrawChunks(Cube(), sDrawChunk::MaxVertices);
+    const std::vector<sDrawChunk> first = SplitIntoDrawChunks(MakeTestCube(), sDrawChunk::MaxVertices);
+    const std::vector<sDrawChunk> second = SplitIntoDrawChunks(MakeTestCube(), sDrawChunk::MaxVertices);
     const sBoundingBox box{glm::vec3(-1), glm::vec3(1)};
 
     const QVariantMap a = packer.ExportGeometry("g1", "m1", box, first, {}).object;
@@ -136,7 +113,7 @@ TEST(WebGeometryPacker, UvSetsAreQuantisedOnlyAboveEightCoordinatesSpanningLessT
         FakeBlob blob;
         WebGeometryPacker packer(blob.Appender());
         QVariantMap part;
-        packer.ExportVertices(part, Cube().vertices, false); // positions come first, as in every part
+        packer.ExportVertices(part, MakeTestCube().vertices, false); // positions come first, as in every part
         const int sizeBefore = blob.bytes.size();
         packer.ExportUVSet(part, 1, row.coordinates, false);
 
@@ -280,7 +257,7 @@ TEST(WebGeometryPacker, AnArrayChangedInPlaceIsNotMistakenForItsWrittenContent)
 
 TEST(WebGeometryPacker, SkinsAreWrittenExactlyAndListsDifferingInTheLastWeightGetTwoBlocks)
 {
-    sGeometryData chunk = Cube();
+    sGeometryData chunk = MakeTestCube();
     chunk.bindMatrix = glm::mat4(1.5f, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16.25f);
     for (size_t i = 0; i < chunk.vertices.size(); ++i) {
         const int32_t j = static_cast<int32_t>(i % 250);
@@ -318,7 +295,7 @@ TEST(WebGeometryPacker, SkinsAreWrittenExactlyAndListsDifferingInTheLastWeightGe
 
 TEST(WebGeometryPacker, SkinKeysNeedASkeletonAndJointsThatFitAByte)
 {
-    sGeometryData chunk = Cube();
+    sGeometryData chunk = MakeTestCube();
     chunk.skin.assign(chunk.vertices.size(), sVertexSkinning{{0, 1, 2, 3}, {1, 0, 0, 0}});
     sGeometryData joint300 = chunk;
     joint300.skin[5].joints[2] = 300;
@@ -344,7 +321,7 @@ TEST(WebGeometryPacker, SkinKeysNeedASkeletonAndJointsThatFitAByte)
 
 TEST(WebGeometryPacker, LightmapCoordinatesAreWrittenOnlyWhenAsked)
 {
-    sGeometryData chunk = Cube();
+    sGeometryData chunk = MakeTestCube();
     chunk.uvSets[2] = chunk.uvSets[0];
     chunk.uvSets[3] = Grid(chunk.vertices.size(), {0, 0}, {1, 1});
 
@@ -370,9 +347,9 @@ TEST(WebGeometryPacker, DataIsThePartForOneChunkAndAListOtherwise)
     }
     const std::vector<sDrawChunk> two = SplitIntoDrawChunks(big, sDrawChunk::MaxVertices);
     ASSERT_EQ(two.size(), 2u);
-    const std::vector<sDrawChunk> three = SplitIntoDrawChunks(Cube(), 9);
+    const std::vector<sDrawChunk> three = SplitIntoDrawChunks(MakeTestCube(), 9);
     ASSERT_EQ(three.size(), 3u);
-    const std::vector<sDrawChunk> one = SplitIntoDrawChunks(Cube(), sDrawChunk::MaxVertices);
+    const std::vector<sDrawChunk> one = SplitIntoDrawChunks(MakeTestCube(), sDrawChunk::MaxVertices);
 
     FakeBlob blob;
     WebGeometryPacker packer(blob.Appender());
