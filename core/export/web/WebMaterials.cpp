@@ -190,7 +190,7 @@ QVariantMap ExportWebMaterial(WebExportSession& session, IMaterial& material)
             object.insert(QStringLiteral("flags"), 1);
         return object;
     }
-    impl->UpdateRenderState(&session.scene, nullptr);
+    // The summary flags are fresh: the export refreshed every material with its render context.
     const bool refractive = impl->AreAllLayersTransparent() && impl->HasRefraction();
     int flags = (impl->IsDoubleSided() ? 1 : 0) | (impl->AreAllLayersTransparent() ? 2 : 0) |
                 (impl->HasSpecular() ? 4 : 0) |
