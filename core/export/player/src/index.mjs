@@ -1,0 +1,21 @@
+// The page's entry: the `Mivo` global and the start-up of every ".mivo-viewport" element.
+import { Viewport } from './page/Viewport.mjs';
+
+const Mivo = {
+  version: '{{VER_MAJOR}}.{{VER_MINOR}}.{{VER_BUILD}}',
+  supportHighDPI: $SUPPORT_HI_DPI,
+  Viewport,
+};
+// MATH CLASSES: Object.assign(Mivo, { Math, Vec3, Quaternion, Mat3, Mat4, Color, Box3, Ray }) from ./math/.
+
+window.Mivo = Mivo;
+
+function startViewers() {
+  for (const element of document.querySelectorAll('.mivo-viewport')) {
+    const scene = element.getAttribute('data-scene');
+    if (scene !== null) new Mivo.Viewport().init(element, scene);
+    else if (typeof window.mivoCreate === 'function') window.mivoCreate(element);
+  }
+}
+
+window.addEventListener('load', startViewers);
