@@ -44,7 +44,7 @@ async function main() {
     write: false,
     charset: 'utf8',
     legalComments: 'none',
-    target: 'es2020',
+    target: 'es2022',
     nodePaths: [nodeModules],
     logLevel: 'silent',
   });

@@ -1,11 +1,8 @@
 // The page's entry: the `Mivo` global and the start-up of every ".mivo-viewport" element.
+import { Mivo } from './Mivo.mjs';
 import { Viewport } from './page/Viewport.mjs';
 
-const Mivo = {
-  version: '{{VER_MAJOR}}.{{VER_MINOR}}.{{VER_BUILD}}',
-  supportHighDPI: $SUPPORT_HI_DPI,
-  Viewport,
-};
+Mivo.Viewport = Viewport;
 // MATH CLASSES: Object.assign(Mivo, { Math, Vec3, Quaternion, Mat3, Mat4, Color, Box3, Ray }) from ./math/.
 
 window.Mivo = Mivo;
