@@ -1,21 +1,11 @@
 // Inflates zlib streams (checksum included) without ever holding more than the caller's cap: the browser's own
 // DecompressionStream read chunk by chunk where it exists, else zlib.js (global `Zlib`, prepended to the bundle)
 // with the size checked afterwards.
+import { concatBytes } from './Bytes.mjs';
 import { DataError } from './DataError.mjs';
 
 // The description becomes a JavaScript string, one character per byte: no more fits in one.
 export const DESCRIPTION_CAP = 512 * 1024 * 1024;
-
-function concat(chunks, total) {
-  if (chunks.length === 1) return chunks[0];
-  const bytes = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
-}
 
 // Feeds `source` to `writer` one chunk at a time, each only once the previous one is consumed, so a stream cut
 // short by its reader leaves the rest of its input unread. Its failures reach the reader through the stream.
@@ -53,7 +43,7 @@ export async function inflateStream(source, cap) {
       } catch (error) {
         throw new DataError(`damaged zlib stream: ${error.message}`);
       }
-      if (step.done) return concat(chunks, total);
+      if (step.done) return concatBytes(chunks, total);
       total += step.value.length;
       if (total > cap) throw new DataError(`a zlib stream inflates to more than ${cap} bytes`);
       chunks.push(step.value);

@@ -1,4 +1,5 @@
 // Reads a scene's description and data part from the inline page's texts or from the packed data file.
+import { concatBytes } from './Bytes.mjs';
 import { DataError } from './DataError.mjs';
 import { DESCRIPTION_CAP, inflate } from './Inflate.mjs';
 
@@ -94,13 +95,7 @@ export async function download(url, onProgress, fetchFunction = fetch) {
       loaded += value.length;
       if (computable && loaded <= total) onProgress(0.5 * (loaded / total));
     }
-    const bytes = new Uint8Array(loaded);
-    let at = 0;
-    for (const chunk of chunks) {
-      bytes.set(chunk, at);
-      at += chunk.length;
-    }
-    return bytes;
+    return concatBytes(chunks, loaded);
   } catch (error) {
     if (error instanceof RangeError) throw new DataError(`the data file does not fit in memory: ${error.message}`);
     throw new DataError(`the data file's download failed: ${error.message}`);
