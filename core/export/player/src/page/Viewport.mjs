@@ -43,6 +43,8 @@ export class Viewport {
   #progress = 0;
   #scene = null;
   #contextLost = false;
+  #contextRestored = null;
+  #onScreen = true;
   #frameRequested = false;
   #loopRunning = false;
   #lastFrameTime = null;
@@ -111,12 +113,24 @@ export class Viewport {
     canvas.addEventListener('webglcontextlost', (event) => {
       event.preventDefault();
       this.#contextLost = true;
+      let resolve;
+      const promise = new Promise((done) => (resolve = done));
+      this.#contextRestored = { promise, resolve };
     });
     canvas.addEventListener('webglcontextrestored', () => {
       this.#contextLost = false;
-      this.restoreScene(this.#scene);
+      this.#contextRestored?.resolve();
+      this.#contextRestored = null;
+      if (this.#scene) this.restoreScene(this.#scene);
       this.invalidate();
     });
+    // Off screen nothing is drawn; the clock and "update" go on, and the current state shows when it returns.
+    if (typeof window.IntersectionObserver === 'function') {
+      new window.IntersectionObserver((entries) => {
+        this.#onScreen = entries[entries.length - 1].isIntersecting;
+        if (this.#onScreen) this.invalidate();
+      }).observe(element);
+    }
     if (this.interactive) {
       element.addEventListener('contextmenu', (event) => event.preventDefault());
       for (const name of ['pointerdown', 'pointermove', 'wheel', 'keydown']) {
@@ -208,7 +222,15 @@ export class Viewport {
         imageText: loaded.imageText,
       };
       this.#progressBar?.show();
-      await new StepQueue(loadingSteps(scene), { start, onProgress: (value) => this.#setProgress(value) }).run();
+      // A step never touches a lost context: the load goes on once it is restored.
+      const steps = loadingSteps(scene).map(({ name, run }) => ({
+        name,
+        run: async () => {
+          if (this.#contextLost) await this.#contextRestored.promise;
+          return run();
+        },
+      }));
+      await new StepQueue(steps, { start, onProgress: (value) => this.#setProgress(value) }).run();
       this.#scene = scene;
     } catch (error) {
       this.#fail(error);
@@ -278,7 +300,8 @@ export class Viewport {
         userIdleTime: (now - this.#lastUserInput) / 1000,
         cameraIdleTime: (now - this.#lastCameraChange) / 1000,
       });
-      if (this.#frameRequested && !this.#contextLost) {
+      const hidden = window.document.visibilityState === 'hidden';
+      if (this.#frameRequested && !this.#contextLost && this.#onScreen && !hidden) {
         this.#frameRequested = false;
         this.drawScene(this.#scene, this.#gl);
       }
