@@ -93,6 +93,22 @@ export class Viewport {
     const window = document.defaultView;
     if (typeof window.mivoInit === 'function') window.mivoInit(this);
 
+    this.#addPageParts(element);
+    this.#gl = createContext(this.#canvas);
+    if (!this.#gl) {
+      showErrorScreen(element, ErrorKind.noWebGL);
+      return this;
+    }
+    this.#watchContext();
+    this.#watchInput();
+    this.#watchSize();
+    this.#load(data);
+    return this;
+  }
+
+  // The progress bar, the canvas and the full-screen button, in that order in the element.
+  #addPageParts(element) {
+    const document = element.ownerDocument;
     if (this.showProgressBar) this.#progressBar = new ProgressBar(element);
     const canvas = document.createElement('canvas');
     canvas.className = 'mivo-canvas';
@@ -104,14 +120,15 @@ export class Viewport {
       button.addEventListener('click', () => this.toggleFullscreenMode(button));
       element.appendChild(button);
     }
+  }
 
-    this.#gl = createContext(canvas);
-    if (!this.#gl) {
-      showErrorScreen(element, ErrorKind.noWebGL);
-      return this;
-    }
+  // A lost context is touched no more until it is restored; off screen nothing is drawn. The clock and "update"
+  // go on meanwhile, and the current state shows when drawing resumes.
+  #watchContext() {
+    const canvas = this.#canvas;
     canvas.addEventListener('webglcontextlost', (event) => {
       event.preventDefault();
+      if (this.#contextLost) return;
       this.#contextLost = true;
       let resolve;
       const promise = new Promise((done) => (resolve = done));
@@ -124,22 +141,22 @@ export class Viewport {
       if (this.#scene) this.restoreScene(this.#scene);
       this.invalidate();
     });
-    // Off screen nothing is drawn; the clock and "update" go on, and the current state shows when it returns.
+    const window = this.#element.ownerDocument.defaultView;
     if (typeof window.IntersectionObserver === 'function') {
       new window.IntersectionObserver((entries) => {
         this.#onScreen = entries[entries.length - 1].isIntersecting;
         if (this.#onScreen) this.invalidate();
-      }).observe(element);
+      }).observe(this.#element);
     }
-    if (this.interactive) {
-      element.addEventListener('contextmenu', (event) => event.preventDefault());
-      for (const name of ['pointerdown', 'pointermove', 'wheel', 'keydown']) {
-        element.addEventListener(name, () => (this.#lastUserInput = performance.now()), { passive: true });
-      }
+  }
+
+  #watchInput() {
+    if (!this.interactive) return;
+    const element = this.#element;
+    element.addEventListener('contextmenu', (event) => event.preventDefault());
+    for (const name of ['pointerdown', 'pointermove', 'wheel', 'keydown']) {
+      element.addEventListener(name, () => (this.#lastUserInput = performance.now()), { passive: true });
     }
-    this.#watchSize();
-    this.#load(data);
-    return this;
   }
 
   toggleFullscreenMode(button) {
