@@ -19,4 +19,9 @@ export default [
     files: ['tests/**/*.mjs', 'build.mjs', 'eslint.config.js'],
     languageOptions: { globals: { ...globals.node } },
   },
+  {
+    // Browser checks hand functions to the page, which run there.
+    files: ['tests/browser/**/*.mjs'],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
 ];
