@@ -36,7 +36,6 @@ export class ProgramCache {
   constructor(gl, options = {}) {
     this.gl = gl;
     this.tick = options.tick ?? nextTick;
-    this.parallel = Boolean(gl.getExtension('KHR_parallel_shader_compile'));
     this.handles = new Map();
   }
 
@@ -71,10 +70,12 @@ export class ProgramCache {
   // Resolves once every requested program is ready or failed.
   async settle() {
     const gl = this.gl;
+    // Asked each time: a restored context hands out new extension objects.
+    const parallel = Boolean(gl.getExtension('KHR_parallel_shader_compile'));
     for (;;) {
       let waiting = false;
       for (const handle of this.pending) {
-        if (this.parallel && !gl.isContextLost() && !gl.getProgramParameter(handle.program, COMPLETION_STATUS_KHR)) {
+        if (parallel && !gl.isContextLost() && !gl.getProgramParameter(handle.program, COMPLETION_STATUS_KHR)) {
           waiting = true;
           continue;
         }
