@@ -54,7 +54,8 @@ export async function openPage(browser, t, { width = 800, height = 600, deviceSc
   const warnings = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.stack ?? error.message}`));
   page.on('console', (message) => {
-    const text = message.text();
+    const where = message.location()?.url;
+    const text = where ? `${message.text()} (${where})` : message.text();
     if (message.type() === 'error') problems.push(`console error: ${text}`);
     else if (message.type() === 'warning') {
       warnings.push(text);

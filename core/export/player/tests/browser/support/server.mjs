@@ -81,6 +81,11 @@ export async function startServer(routes = {}) {
   const server = http.createServer((request, response) => {
     const urlPath = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const found = resolve(table, urlPath);
+    if (!found && urlPath === '/favicon.ico') {
+      // Browsers ask for it on their own; an empty answer keeps a 404 out of the console.
+      response.writeHead(204).end();
+      return;
+    }
     if (!found) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
