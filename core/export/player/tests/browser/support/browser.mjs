@@ -83,9 +83,13 @@ export async function assertWebGL(page) {
   assert.ok(hasContext, 'canvas.getContext("webgl") gives no context in this browser');
 }
 
-// Fakes timers, requestAnimationFrame and performance from here on; call it before navigating.
-export async function installClock(page, time = 0) {
+export const CLOCK_START = Date.UTC(2026, 0, 1);
+
+// Fakes timers, requestAnimationFrame and performance from here on and holds them still until runFor; call it
+// before navigating. An installed clock otherwise keeps pace with the wall clock, which no check may depend on.
+export async function installClock(page, time = CLOCK_START) {
   await page.clock.install({ time });
+  await page.clock.pauseAt(time);
 }
 
 // Advances the installed clock, firing every timer and frame due on the way.
