@@ -1,3 +1,5 @@
+import { elementsNear, multiplySquare } from './MathUtil.mjs';
+
 const IDENTITY = [1, 0, 0, 0, 1, 0, 0, 0, 1];
 
 // Column-major 3 × 3, mainly the normal matrix of a model-view matrix.
@@ -26,15 +28,7 @@ export class Mat3 {
   }
 
   multiplyMatrices(a, b) {
-    const ae = Array.from(a.elements);
-    const be = Array.from(b.elements);
-    for (let column = 0; column < 3; ++column) {
-      for (let row = 0; row < 3; ++row) {
-        let sum = 0;
-        for (let k = 0; k < 3; ++k) sum += ae[k * 3 + row] * be[column * 3 + k];
-        this.elements[column * 3 + row] = sum;
-      }
-    }
+    multiplySquare(3, a.elements, b.elements, this.elements);
     return this;
   }
 
@@ -70,6 +64,6 @@ export class Mat3 {
   }
 
   equals(matrix, tolerance = 0) {
-    return this.elements.every((value, index) => Math.abs(value - matrix.elements[index]) <= tolerance);
+    return elementsNear(this.elements, matrix.elements, tolerance);
   }
 }

@@ -1,3 +1,4 @@
+import { elementsNear, multiplySquare } from './MathUtil.mjs';
 import { Quaternion } from './Quaternion.mjs';
 import { Vec3 } from './Vec3.mjs';
 
@@ -34,16 +35,7 @@ export class Mat4 {
 
   // this = a × b (either may be this).
   multiplyMatrices(a, b) {
-    const ae = Array.from(a.elements);
-    const be = Array.from(b.elements);
-    const e = this.elements;
-    for (let column = 0; column < 4; ++column) {
-      for (let row = 0; row < 4; ++row) {
-        let sum = 0;
-        for (let k = 0; k < 4; ++k) sum += ae[k * 4 + row] * be[column * 4 + k];
-        e[column * 4 + row] = sum;
-      }
-    }
+    multiplySquare(4, a.elements, b.elements, this.elements);
     return this;
   }
 
@@ -165,7 +157,7 @@ export class Mat4 {
   }
 
   equals(matrix, tolerance = 0) {
-    return this.elements.every((value, index) => Math.abs(value - matrix.elements[index]) <= tolerance);
+    return elementsNear(this.elements, matrix.elements, tolerance);
   }
 }
 
