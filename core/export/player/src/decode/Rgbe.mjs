@@ -1,3 +1,5 @@
+import { DataError } from '../load/DataError.mjs';
+
 // RGBE pixels: three mantissa bytes sharing the exponent byte e, value = byte × 2^(e − 136); e 0 is black.
 
 export function rgbeScale(exponent) {
@@ -6,7 +8,8 @@ export function rgbeScale(exponent) {
 
 // Four bytes a pixel in, three floats a pixel out.
 export function decodeRgbe(bytes) {
-  const pixels = Math.floor(bytes.length / 4);
+  if (bytes.length % 4 !== 0) throw new DataError(`RGBE block of ${bytes.length} bytes is cut short`);
+  const pixels = bytes.length / 4;
   const rgb = new Float32Array(pixels * 3);
   for (let i = 0; i < pixels; ++i) {
     const scale = rgbeScale(bytes[i * 4 + 3]);

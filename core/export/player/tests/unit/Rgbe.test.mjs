@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { DataError } from '../../src/load/DataError.mjs';
 import { decodeRgbe, floatsToBytes, rgbeScale } from '../../src/decode/Rgbe.mjs';
 
 test('RGBE pixels are byte × 2^(e − 136), black when e is 0', () => {
@@ -12,6 +13,7 @@ test('RGBE pixels are byte × 2^(e − 136), black when e is 0', () => {
   for (const [pixel, expected] of cases) assert.deepEqual(Array.from(decodeRgbe(new Uint8Array(pixel))), expected);
   assert.equal(rgbeScale(0), 0);
   assert.equal(decodeRgbe(new Uint8Array(8)).length, 6, 'three floats a pixel');
+  assert.throws(() => decodeRgbe(new Uint8Array(7)), DataError, 'a pixel cut short');
 });
 
 test('floats go to 8 bits clamped to [0, 1]', () => {
