@@ -19,9 +19,10 @@ export function readSource(scene) {
 }
 
 // A packed data file: N1, N2, the compressed description, then the data part; `block` inflates the block at an
-// offset. The inline form's export keeps its own packed data as share.mivoDat beside the page.
+// offset. Forms: "file"; "packed", the packer's own export, whose texture ids the source's cube maps use; "inline",
+// whose export keeps its packed data as share.mivoDat beside the page.
 export function readFileForm(scene, form = 'file') {
-  const name = form === 'file' ? `${scene}.mivoDat` : 'share.mivoDat';
+  const name = form === 'inline' ? 'share.mivoDat' : `${scene}.mivoDat`;
   const bytes = fs.readFileSync(path.join(fixtureFolder, scene, form, name));
   const n1 = bytes.readUInt32LE(0);
   const document = JSON.parse(zlib.inflateSync(bytes.subarray(8, 8 + n1)).toString('latin1'));

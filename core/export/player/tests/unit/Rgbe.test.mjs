@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DataError } from '../../src/load/DataError.mjs';
 import { decodeRgbe, floatsToBytes, rgbeScale } from '../../src/decode/Rgbe.mjs';
+import { fixtureScenes, readFileForm, readSource, sourceFloats } from './DecodeFixtures.mjs';
 
 test('RGBE pixels are byte × 2^(e − 136), black when e is 0', () => {
   const cases = [
@@ -19,4 +20,31 @@ test('RGBE pixels are byte × 2^(e − 136), black when e is 0', () => {
 test('floats go to 8 bits clamped to [0, 1]', () => {
   assert.deepEqual(Array.from(floatsToBytes(new Float32Array([-1, 0, 0.5, 1, 7, NaN, Infinity]))),
     [0, 0, 128, 255, 255, 0, 255]);
+});
+
+// The exporter's cube faces against their source floats: within 1/128 of each pixel's largest channel.
+const scenes = fixtureScenes();
+test('fixture cube faces decode to their source floats', { skip: scenes.length ? false : 'no fixtures' }, () => {
+  let faces = 0;
+  for (const scene of scenes) {
+    const cubes = readSource(scene).cubes ?? {};
+    const { document, block } = readFileForm(scene, 'packed');
+    for (const texture of document.textures ?? []) {
+      if (!cubes[texture.id] || !Array.isArray(texture.data)) continue;
+      texture.data.forEach((offset, face) => {
+        const decoded = decodeRgbe(block(offset));
+        const source = sourceFloats(cubes[texture.id][face]);
+        assert.equal(decoded.length, source.length, `${scene} ${texture.id} face ${face}`);
+        for (let pixel = 0; pixel < source.length / 3; ++pixel) {
+          const largest = Math.max(source[pixel * 3], source[pixel * 3 + 1], source[pixel * 3 + 2]);
+          for (let channel = 0; channel < 3; ++channel) {
+            const at = pixel * 3 + channel;
+            assert.ok(Math.abs(decoded[at] - source[at]) <= largest / 128 + 1e-30, `${scene} ${texture.id} ${at}`);
+          }
+        }
+        ++faces;
+      });
+    }
+  }
+  assert.ok(faces > 0, 'the fixtures hold cube maps');
 });
