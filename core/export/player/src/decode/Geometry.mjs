@@ -1,4 +1,5 @@
 import { DataError } from '../load/DataError.mjs';
+import { readFloats } from './Bytes.mjs';
 
 // Readers of the inflated geometry blocks. Each checks the block's size against the count it must hold
 // before reading a byte; every number is little-endian.
@@ -12,13 +13,6 @@ function expectSize(bytes, size, what) {
 
 function view(bytes) {
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
-}
-
-function readFloats(bytes, count) {
-  const data = view(bytes);
-  const values = new Float32Array(count);
-  for (let i = 0; i < count; ++i) values[i] = data.getFloat32(i * 4, true);
-  return values;
 }
 
 // The number of whole elements a block holds: the positions block tells the vertex count, the index block

@@ -1,4 +1,5 @@
 import { DataError } from '../load/DataError.mjs';
+import { readFloatBlock } from './Bytes.mjs';
 
 // RGBE pixels: three mantissa bytes sharing the exponent byte e, value = byte × 2^(e − 136); e 0 is black.
 
@@ -28,4 +29,10 @@ export function floatsToBytes(values) {
     bytes[i] = value > 0 ? Math.round(Math.min(value, 1) * 255) : 0;
   }
   return bytes;
+}
+
+// A float texture for a GPU that cannot filter floats: RGB blocks hold RGBE pixels, grey and RGBA blocks raw
+// floats; either way 8-bit channels, as many a pixel as the float texture has.
+export function floatTextureToBytes(bytes, rgbe) {
+  return floatsToBytes(rgbe ? decodeRgbe(bytes) : readFloatBlock(bytes, 'float texture'));
 }

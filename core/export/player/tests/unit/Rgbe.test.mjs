@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DataError } from '../../src/load/DataError.mjs';
-import { decodeRgbe, floatsToBytes, rgbeScale } from '../../src/decode/Rgbe.mjs';
+import { decodeRgbe, floatTextureToBytes, floatsToBytes, rgbeScale } from '../../src/decode/Rgbe.mjs';
 import { fixtureScenes, readFileForm, readSource, sourceFloats } from './DecodeFixtures.mjs';
 
 test('RGBE pixels are byte × 2^(e − 136), black when e is 0', () => {
@@ -20,6 +20,17 @@ test('RGBE pixels are byte × 2^(e − 136), black when e is 0', () => {
 test('floats go to 8 bits clamped to [0, 1]', () => {
   assert.deepEqual(Array.from(floatsToBytes(new Float32Array([-1, 0, 0.5, 1, 7, NaN, Infinity]))),
     [0, 0, 128, 255, 255, 0, 255]);
+});
+
+test('float textures go to 8 bits from RGBE or raw floats', () => {
+  const raw = new Uint8Array(new Float32Array([0.5, 2, -1, 0.25]).buffer);
+  const cases = [
+    [new Uint8Array([128, 64, 0, 136]), true, [255, 255, 0]],
+    [new Uint8Array([128, 64, 0, 129]), true, [255, 128, 0]],
+    [raw, false, [128, 255, 0, 64]],
+  ];
+  for (const [bytes, rgbe, expected] of cases) assert.deepEqual(Array.from(floatTextureToBytes(bytes, rgbe)), expected);
+  assert.throws(() => floatTextureToBytes(raw.subarray(0, 6), false), DataError);
 });
 
 // The exporter's cube faces against their source floats: within 1/128 of each pixel's largest channel.
