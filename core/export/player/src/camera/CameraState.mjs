@@ -87,8 +87,8 @@ export function readCameraState(map = {}) {
     panEnabled: (flags & CameraFlags.PAN) !== 0,
     depthOfField: (flags & CameraFlags.DEPTH_OF_FIELD) !== 0,
     idleAnimation: (flags & CameraFlags.IDLE_ANIMATION) !== 0,
-    projection: number(map, 'projection', 0) === Projection.ORTHOGRAPHIC ? Projection.ORTHOGRAPHIC
-      : Projection.PERSPECTIVE,
+    // The editor clamps the index to its two projections.
+    projection: number(map, 'projection', 0) >= 1 ? Projection.ORTHOGRAPHIC : Projection.PERSPECTIVE,
     target: vector(map, 'target'),
     minYaw: clamp(number(map, 'minYaw', 0), 0, 360),
     maxYaw: clamp(number(map, 'maxYaw', 360), 0, 360),

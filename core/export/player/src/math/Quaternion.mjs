@@ -71,7 +71,8 @@ export class Quaternion {
 
   normalize() {
     const length = this.length();
-    return length > 0 ? this.set(this.x / length, this.y / length, this.z / length, this.w / length) : this.set(0, 0, 0, 1);
+    if (length === 0) return this.set(0, 0, 0, 1);
+    return this.set(this.x / length, this.y / length, this.z / length, this.w / length);
   }
 
   conjugate() {

@@ -109,7 +109,8 @@ test('the field of view spans the viewport mode\'s dimension', () => {
   const widthFov = MathUtil.radToDeg(2 * Math.atan(Math.tan(MathUtil.degToRad(30)) / 2));
   const cases = [
     [ViewportMode.LARGER, 2, widthFov], [ViewportMode.LARGER, 0.5, 60],
-    [ViewportMode.SMALLER, 2, 60], [ViewportMode.SMALLER, 0.5, 2 * MathUtil.radToDeg(Math.atan(2 * Math.tan(Math.PI / 6)))],
+    [ViewportMode.SMALLER, 2, 60],
+    [ViewportMode.SMALLER, 0.5, 2 * MathUtil.radToDeg(Math.atan(2 * Math.tan(Math.PI / 6)))],
     [ViewportMode.HEIGHT, 2, 60], [ViewportMode.WIDTH, 2, widthFov],
   ];
   for (const [mode, aspect, expected] of cases) near(verticalFov(60, aspect, mode), expected, 1e-9, `mode ${mode}`);

@@ -15,7 +15,8 @@ const track = (type, timeSamples, values, inverted = false) =>
 
 function assertMatrix(actual, expected, message) {
   actual.elements.forEach((value, index) =>
-    assert.ok(Math.abs(value - expected.elements[index]) <= 1e-5, `${message}: [${index}] ${value} vs ${expected.elements[index]}`));
+    assert.ok(Math.abs(value - expected.elements[index]) <= 1e-5,
+      `${message}: [${index}] ${value} vs ${expected.elements[index]}`));
 }
 
 // The editor's track tests hold these numbers (AnimationTrackTest.cpp).
@@ -77,7 +78,9 @@ test('Euler tracks multiply in their order table, inverted ones in reverse', () 
 });
 
 test('a type by name and by number give the same track', () => {
-  const values = { 1: [1, 2, 3], 2: [2, 3, 4], 3: [30], 6: [10, 20, 30], 12: [0, 0, 0.6, 0.8], 13: new Mat4().toArray() };
+  const values = {
+    1: [1, 2, 3], 2: [2, 3, 4], 3: [30], 6: [10, 20, 30], 12: [0, 0, 0.6, 0.8], 13: new Mat4().toArray(),
+  };
   for (const [number, keyValues] of Object.entries(values)) {
     const byNumber = track(Number(number), [0], keyValues);
     const byName = track(TRACK_TYPES[number], [0], keyValues);
@@ -87,7 +90,10 @@ test('a type by name and by number give the same track', () => {
 
 test('a node\'s tracks multiply in list order per animation', () => {
   const anims = parseAnims({
-    0: [{ type: 'translate', timeSamples: [0], values: [5, 0, 0] }, { type: 'rotateZ', timeSamples: [0], values: [90] }],
+    0: [
+      { type: 'translate', timeSamples: [0], values: [5, 0, 0] },
+      { type: 'rotateZ', timeSamples: [0], values: [90] },
+    ],
     2: [{ type: 4, inverted: true, timeSamples: [0, 10], values: [0, 90] }],
   });
   assert.deepEqual([...anims.keys()], [0, 2]);
@@ -120,7 +126,8 @@ test('malformed tracks are data errors', () => {
 });
 
 const scenes = fixtureScenes();
-test('every fixture track parses and evaluates to finite matrices', { skip: scenes.length ? false : 'no fixtures' }, () => {
+const skip = scenes.length ? false : 'no fixtures';
+test('every fixture track parses and evaluates to finite matrices', { skip }, () => {
   let tracks = 0;
   for (const scene of scenes) {
     const { document } = readFileForm(scene);
