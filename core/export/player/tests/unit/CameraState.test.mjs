@@ -21,6 +21,8 @@ test('missing keys take the editor\'s defaults', () => {
   };
   for (const [key, value] of Object.entries(expected)) assert.deepEqual(state[key], value, key);
   assert.equal(readCameraState({ farZ: 300 }).maxDistance, 150, 'the maximum distance follows the far plane');
+  assert.deepEqual([0, 1, 2].map((projection) => readCameraState({ projection }).projection), [0, 1, 1],
+    'the projection index is held to the two projections');
   const groups = readCameraState({ flags: 24, depthOfField: {}, idleAnimation: { speed: -20 } });
   assert.deepEqual([groups.fStop, groups.focusDistance, groups.diaphragmBlades, groups.gamma], [1, 100, 8, 1.2]);
   assert.deepEqual([groups.idleDelay, groups.idleSpeed], [5, -20]);
