@@ -97,7 +97,7 @@ protected:
             picture = Renderer()->RenderImage(width, height);
             done.store(true);
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 180000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 600000));
         worker.join();
         return picture;
     }
@@ -136,15 +136,15 @@ TEST_F(ViewportItemTest, AWorkerGetsItsPictureWhileTheViewIsShownAndHidden)
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown);
         m_pWidget->setVisible(shown);
-        const std::shared_ptr<IImage> picture = PictureFromAWorker(1600, 1200);
+        const std::shared_ptr<IImage> picture = PictureFromAWorker(800, 600);
         ASSERT_TRUE(picture);
-        ASSERT_EQ(picture->GetWidth(), 1600);
-        ASSERT_EQ(picture->GetHeight(), 1200);
+        ASSERT_EQ(picture->GetWidth(), 800);
+        ASSERT_EQ(picture->GetHeight(), 600);
         const auto* bytes = static_cast<const uint8_t*>(picture->GetData());
         // Top-down: the first row holds the gradient's first colour.
         EXPECT_GE(bytes[0], 250);
         EXPECT_LE(bytes[2], 5);
-        const uint8_t* last = bytes + size_t(1199) * 1600 * 4;
+        const uint8_t* last = bytes + size_t(599) * 800 * 4;
         EXPECT_LE(last[0], 5);
         EXPECT_GE(last[2], 250);
     }

@@ -406,10 +406,15 @@ export function readZip(bytes) {
   return members;
 }
 
-// The fixture program's template is "<html><body{{MIVO_DATA_SCENE_ATTRIBUTE}}>{{MIVO_SCRIPT}}</body></html>"; the inline
-// form fills it with the script element of ten lines, tab-indented, the player script last.
+// The fixture program's template is PAGE_START + "{{MIVO_DATA_SCENE_ATTRIBUTE}}" + PAGE_VIEWPORT_END +
+// "{{MIVO_SCRIPT}}</body></html>"; the inline form fills it with the script element of ten lines, tab-indented,
+// the player script last.
+const PAGE_START = '<html><body style="margin:0"><div class="mivo-viewport" style="width:800px;height:600px"';
+const PAGE_VIEWPORT_END = '></div>';
 const INLINE_PAGE = new RegExp(
-  '^<html><body><script type="text/javascript">\\n' +
+  '^' +
+    (PAGE_START + PAGE_VIEWPORT_END).replace(/[.*+?^${}()|[\]\\]/g, '\\$&') +
+    '<script type="text/javascript">\\n' +
     'function mivoCreate\\(viewport\\) \\{\\n' +
     "\\tvar sceneInfo=atob\\('([A-Za-z0-9+/=]*)'\\);\\n" +
     "\\tvar sceneData=atob\\('([A-Za-z0-9+/=]*)'\\);\\n" +
@@ -461,7 +466,7 @@ function checkFileForm(folder, name, source) {
   checkDescription(checkPacked(dataFile, source, `${name} file`), source, `${name} file`);
   assert.equal(
     read(path.join(fileForm, `${name}.html`)).toString('utf8'),
-    `<html><body data-scene="${encodeURIComponent(name)}.mivoDat">` +
+    `${PAGE_START} data-scene="${encodeURIComponent(name)}.mivoDat"${PAGE_VIEWPORT_END}` +
       '<script type="text/javascript" src="mivo-3.0.0.js"></script></body></html>',
     `${name}: the file form's page`,
   );

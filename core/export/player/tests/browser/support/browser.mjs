@@ -1,0 +1,98 @@
+// One headless Chromium per test file, with the software GL every machine has, and pages that fail their check on
+// any page error, console error or console warning the check did not declare.
+/* global document -- page.evaluate callbacks run in the browser */
+import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+export const CHROMIUM = process.env.MIVO_CHROMIUM ?? '/usr/bin/chromium';
+
+export const BROWSER_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--use-angle=swiftshader',
+  '--enable-unsafe-swiftshader',
+];
+
+// Playwright refuses --user-data-dir with launch(); it gives every launch a fresh profile folder of its own in the
+// temporary folder and removes it on close, which is the fresh profile each run needs.
+export function launchBrowser({ extraArgs = [] } = {}) {
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...BROWSER_ARGS, ...extraArgs] });
+}
+
+// Registers the browser of this test file: launched before its first test, closed after its last.
+export function useBrowser(options = {}) {
+  const session = {
+    browser: null,
+    // A page of its own context; its problems are asserted when the test t ends.
+    newPage: (t, pageOptions) => openPage(session.browser, t, pageOptions),
+  };
+  before(async () => {
+    session.browser = await launchBrowser(options);
+  });
+  after(async () => {
+    await session.browser?.close();
+  });
+  return session;
+}
+
+function matchesAny(text, patterns) {
+  return patterns.some((pattern) => (typeof pattern === 'string' ? text.includes(pattern) : pattern.test(text)));
+}
+
+// width and height in CSS pixels; expectedWarnings: strings or regular expressions of the console warnings the
+// check expects (each must then appear).
+export async function openPage(browser, t, { width = 800, height = 600, deviceScaleFactor = 1, expectedWarnings = [] } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor });
+  const page = await context.newPage();
+  const problems = [];
+  const warnings = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.stack ?? error.message}`));
+  page.on('console', (message) => {
+    const where = message.location()?.url;
+    const text = where ? `${message.text()} (${where})` : message.text();
+    if (message.type() === 'error') problems.push(`console error: ${text}`);
+    else if (message.type() === 'warning') {
+      warnings.push(text);
+      if (!matchesAny(text, expectedWarnings)) problems.push(`unexpected console warning: ${text}`);
+    }
+  });
+  let finished = false;
+  const finish = async () => {
+    if (finished) return;
+    finished = true;
+    await context.close();
+    assert.deepEqual(problems, [], 'the page reported problems');
+    for (const pattern of expectedWarnings) {
+      assert.ok(warnings.some((text) => matchesAny(text, [pattern])), `the console warning ${pattern} did not appear`);
+    }
+  };
+  t.after(finish);
+  return { page, context, problems, warnings, finish };
+}
+
+// A missing GL must never pass for the player's no-WebGL screen, so scene checks start with this.
+export async function assertWebGL(page) {
+  const hasContext = await page.evaluate(() => document.createElement('canvas').getContext('webgl') !== null);
+  assert.ok(hasContext, 'canvas.getContext("webgl") gives no context in this browser');
+}
+
+export const CLOCK_START = Date.UTC(2026, 0, 1);
+
+// Fakes timers, requestAnimationFrame and performance from here on and holds them still until runFor; call it
+// before navigating. An installed clock otherwise keeps pace with the wall clock, which no check may depend on.
+export async function installClock(page, time = CLOCK_START) {
+  await page.clock.install({ time });
+  await page.clock.pauseAt(time);
+}
+
+// Advances the installed clock, firing every timer and frame due on the way.
+export async function runFor(page, milliseconds) {
+  await page.clock.runFor(milliseconds);
+}
