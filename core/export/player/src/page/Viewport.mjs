@@ -4,6 +4,7 @@ import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
 import { Mivo } from '../Mivo.mjs';
+import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
 import { ErrorKind, showErrorScreen } from './ErrorScreens.mjs';
 import { Events } from './Events.mjs';
 import { createFullscreenButton, fullscreenOffered, toggleFullscreen } from './Fullscreen.mjs';
@@ -195,15 +196,14 @@ export class Viewport {
     void merged;
   }
 
-  // CONTEXT RESTORE: makes every program, buffer and texture again; the drawing round fills this in.
+  // CONTEXT RESTORE: makes every program, buffer and texture again.
   restoreScene(scene) {
-    void scene;
+    restoreSceneObjects(scene);
   }
 
-  // DRAWING: draws the current view into the context; the drawing round fills this in.
+  // DRAWING: draws the current view into the context.
   drawScene(scene, gl) {
-    void scene;
-    void gl;
+    drawSceneFrame(scene, gl);
   }
 
   #setProgress(progress) {

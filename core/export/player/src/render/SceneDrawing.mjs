@@ -1,0 +1,106 @@
+import { decodeIndices, decodePositions, elementCount } from '../decode/Geometry.mjs';
+import { MAX_VERTICES, decodePart, geometryParts } from '../scene/Geometries.mjs';
+import { decodePicture, encodedPicture, readTexturePixels } from '../scene/Textures.mjs';
+import { offsetOf } from '../scene/Values.mjs';
+import { SceneRenderer } from './Renderer.mjs';
+
+const MAX_DOME_INDICES = 1 << 16;
+
+// The GPU side of loading, drawing and restoring a scene: `scene` is the viewer's { gl, blocks, imageText,
+// model, renderer }.
+
+// Uploads every raw texture and starts decoding the encoded pictures; each slot draws its thumbnail until its
+// picture is uploaded.
+export async function uploadTextures(scene) {
+  const { model, renderer, blocks } = scene;
+  for (const texture of model.textures.values()) {
+    renderer.uploadTexture(texture, await readTexturePixels(texture, blocks));
+    if (texture.idata && !model.pictures.has(texture.id)) {
+      model.pictures.set(texture.id, decodePicture(encodedPicture(texture, blocks, scene.imageText)));
+    }
+  }
+}
+
+// Pictures larger than the GPU takes are halved until they fit.
+async function fitted(picture, maxSize) {
+  let { width, height } = picture;
+  if (width <= maxSize && height <= maxSize) return picture;
+  while (width > maxSize || height > maxSize) {
+    width = Math.max(1, width >> 1);
+    height = Math.max(1, height >> 1);
+  }
+  return createImageBitmap(picture, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+}
+
+export async function uploadPictures(scene) {
+  const { model, renderer } = scene;
+  for (const [id, pending] of model.pictures) {
+    const picture = await fitted(await pending, renderer.capabilities.maxTextureSize);
+    model.pictures.set(id, Promise.resolve(picture));
+    renderer.uploadPicture(model.textures.get(id), picture);
+  }
+}
+
+export async function uploadGeometry(scene) {
+  const { model, renderer, blocks } = scene;
+  const nodes = [];
+  model.tree.traverse((node) => nodes.push(node));
+  for (const node of nodes) {
+    for (const geometry of node.geometries) {
+      const material = model.materials.get(String(geometry?.material)) ?? null;
+      for (const part of geometryParts(geometry)) renderer.addPart(node, material, await decodePart(part, blocks));
+    }
+  }
+  const dome = model.settings.background.dome;
+  if (dome && model.settings.background.defs & 32) {
+    renderer.setDome(await decodeDome(dome, blocks));
+  }
+}
+
+async function decodeDome(dome, blocks) {
+  const positionBytes = await blocks.readAtMost(offsetOf(dome, 'vertices'), MAX_VERTICES * 12);
+  const vertexCount = elementCount(positionBytes, 12, 'dome positions');
+  const indexBytes = await blocks.readAtMost(offsetOf(dome, 'indices'), MAX_DOME_INDICES * 2);
+  return {
+    vertexCount,
+    positions: decodePositions(positionBytes, vertexCount),
+    normals: new Float32Array(vertexCount * 3),
+    texCoords: [null, null, null, null],
+    indices: decodeIndices(indexBytes, elementCount(indexBytes, 2, 'dome indices'), vertexCount),
+    skin: null,
+  };
+}
+
+export function createRenderer(scene) {
+  scene.renderer = new SceneRenderer(scene.gl);
+  scene.renderer.createContextObjects(scene.model);
+}
+
+export function requestPrograms(scene) {
+  return scene.renderer.requestPrograms(scene.model);
+}
+
+// Every GPU object again, from the kept data part and decoded pictures; the blocks decode again.
+export async function rebuild(scene) {
+  scene.renderer.ready = false;
+  scene.renderer.createContextObjects(scene.model);
+  await uploadTextures(scene);
+  await uploadGeometry(scene);
+  await requestPrograms(scene);
+  await uploadPictures(scene);
+  scene.blocks.drop();
+  scene.renderer.ready = true;
+}
+
+// One frame; asks for the next while the accumulation goes on.
+export function drawScene(scene, gl) {
+  const renderer = scene?.renderer;
+  if (!renderer?.ready || gl.isContextLost()) return;
+  if (renderer.draw(scene.model, gl.drawingBufferWidth, gl.drawingBufferHeight)) scene.viewer.invalidate();
+}
+
+export function restoreScene(scene) {
+  rebuild(scene)
+    .then(() => scene.viewer.invalidate())
+    .catch((error) => console.warn(`Mivo: the scene could not be restored: ${error.message}`));
+}

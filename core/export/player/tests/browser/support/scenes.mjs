@@ -1,0 +1,96 @@
+// Scene pages for the drawing checks: the player script as LoadCoreJS fills it, a page with one 800 × 600
+// viewport element loading a data file, and data files made from the fixtures with their description changed.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { installClock, runFor } from './browser.mjs';
+import { packFile, readFixture } from './fixtures.mjs';
+
+const PACKAGE = fileURLToPath(new URL('../../../', import.meta.url));
+// Turns of the installed clock a load may take; each turn also lets the page's fetch and decoding go on.
+const LOAD_TURNS = 400;
+const FADE_IN_AND_ACCUMULATION_MS = 2500;
+
+let script = null;
+
+// Software GL reads every presented frame back for the compositor, and says so once per page; a page that draws
+// always shows it.
+export const DRAWING_WARNINGS = [/GPU stall due to ReadPixels/];
+
+// The build tree's script when CTest names it, else one bundled now from the sources.
+function playerSource() {
+  const built = process.env.MIVO_PLAYER_SCRIPT;
+  if (built && fs.existsSync(built)) return fs.readFileSync(built, 'utf8');
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mivo-player-')), 'core.js');
+  const nodeModules = process.env.MIVO_PLAYER_NODE_MODULES ?? path.join(PACKAGE, 'node_modules');
+  execFileSync(process.execPath, [path.join(PACKAGE, 'build.mjs'), '--out', out, '--node-modules', nodeModules]);
+  return fs.readFileSync(out, 'utf8');
+}
+
+export function playerScript({ hiDpi = true } = {}) {
+  script ??= playerSource();
+  return script
+    .replaceAll('{{VER_MAJOR}}', '3')
+    .replaceAll('{{VER_MINOR}}', '0')
+    .replaceAll('{{VER_BUILD}}', '0')
+    .replaceAll('{{YEAR}}', '2026')
+    .replaceAll('$SUPPORT_HI_DPI', hiDpi ? 'true' : 'false');
+}
+
+// Records the viewer's events in window.mivoEvents before it loads.
+const RECORDER = `<script>
+window.mivoEvents = [];
+window.mivoInit = (viewer) => {
+  for (const name of ['loadstart', 'loadend'])
+    viewer.addEventListener(name, () => window.mivoEvents.push(name));
+};
+</script>`;
+
+export function scenePage(dataUrl, { width = 800, height = 600 } = {}) {
+  return '<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">' +
+    `<div class="mivo-viewport" style="width:${width}px;height:${height}px" data-scene="${dataUrl}"></div>` +
+    `${RECORDER}<script src="/player.js"></script></body></html>`;
+}
+
+// The fixture's data file with its description changed by change(description), which edits in place.
+export function changedScene(scene, change = () => {}) {
+  const fixture = readFixture(scene);
+  const description = structuredClone(fixture.description);
+  change(description);
+  return packFile(description, fixture.data);
+}
+
+// Serves the scene as /<name>.html with its data file, the player as /player.js.
+export function addScene(server, name, bytes, pageOptions) {
+  server.set('/player.js', { bytes: Buffer.from(playerScript()), type: 'text/javascript' });
+  server.set(`/${name}.mivoDat`, { bytes });
+  server.set(`/${name}.html`, scenePage(`/${name}.mivoDat`, pageOptions));
+  return server.url(`/${name}.html`);
+}
+
+// Loads the page with the clock installed and advances it until "loadend".
+export async function loadScene(page, url) {
+  await installClock(page);
+  await page.goto(url);
+  for (let turn = 0; turn < LOAD_TURNS; ++turn) {
+    const events = await page.evaluate(() => window.mivoEvents);
+    if (events.includes('loadend')) return;
+    if (await page.evaluate(() => document.querySelector('.mivo-error') !== null)) break;
+    await runFor(page, 5);
+  }
+  assert.fail(`${url} did not reach "loadend"`);
+}
+
+// The page after the fade-in and the accumulation, as a PNG; CSS fades are finished, not waited for.
+export async function settledScreenshot(page) {
+  await runFor(page, FADE_IN_AND_ACCUMULATION_MS);
+  return page.screenshot({ animations: 'disabled' });
+}
+
+// The description's first layer of the named material.
+export function firstLayer(description, material) {
+  return description.materialsDict[material].layers[0];
+}
