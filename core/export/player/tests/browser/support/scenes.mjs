@@ -6,8 +6,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { installClock, runFor } from './browser.mjs';
-import { packFile, readFixture } from './fixtures.mjs';
+import { makeBlock, packFile, readFixture } from './fixtures.mjs';
 
 const PACKAGE = fileURLToPath(new URL('../../../', import.meta.url));
 // Turns of the installed clock a load may take; each turn also lets the page's fetch and decoding go on.
@@ -16,9 +17,21 @@ const FADE_IN_AND_ACCUMULATION_MS = 2500;
 
 let script = null;
 
-// Software GL reads every presented frame back for the compositor, and says so once per page; a page that draws
-// always shows it.
-export const DRAWING_WARNINGS = [/GPU stall due to ReadPixels/];
+// Software GL reads presented frames back for the compositor and says so in the console of whichever page drew
+// first: a note of the driver, not of the page.
+const DRIVER_NOTE = /GL Driver Message \(OpenGL, Performance, .*\): GPU stall due to ReadPixels/;
+
+// A page of the browser session whose check ignores the driver's notes, and only those.
+export async function openScenePage(session, t, options) {
+  const view = await session.newPage(t, options);
+  const { problems } = view;
+  // Not enumerable, so the harness's comparison of the list with [] still sees only its items.
+  Object.defineProperty(problems, 'push', {
+    value: (...items) => Array.prototype.push.apply(problems, items.filter((item) => !DRIVER_NOTE.test(item))),
+    enumerable: false,
+  });
+  return view;
+}
 
 // The build tree's script when CTest names it, else one bundled now from the sources.
 function playerSource() {
@@ -55,12 +68,21 @@ export function scenePage(dataUrl, { width = 800, height = 600 } = {}) {
     `${RECORDER}<script src="/player.js"></script></body></html>`;
 }
 
-// The fixture's data file with its description changed by change(description), which edits in place.
+// The fixture's data file with its description changed by change(description, addBlock), which edits in place;
+// addBlock(payload) appends a block to the data part and gives its offset.
 export function changedScene(scene, change = () => {}) {
   const fixture = readFixture(scene);
   const description = structuredClone(fixture.description);
-  change(description);
-  return packFile(description, fixture.data);
+  const added = [];
+  let size = fixture.data.length;
+  const addBlock = (payload) => {
+    const block = makeBlock(zlib.deflateSync(payload));
+    added.push(block);
+    size += block.length;
+    return size - block.length;
+  };
+  change(description, addBlock);
+  return packFile(description, Buffer.concat([fixture.data, ...added]));
 }
 
 // Serves the scene as /<name>.html with its data file, the player as /player.js.
