@@ -63,6 +63,7 @@ export class SceneRenderer {
   // Everything that lives in the context; called when loading and again after a restored context.
   createContextObjects(model) {
     const gl = this.gl;
+    this.model = model;
     this.capabilities = readCapabilities(gl);
     this.textures = new GpuTextures(gl, this.capabilities);
     this.programs = new ScenePrograms(gl, model.shaderTexts);
@@ -324,7 +325,7 @@ export class SceneRenderer {
     transparent.sort((a, b) => depth(b) - depth(a));
     for (const drawable of transparent) this.#drawMesh(model, render, drawable);
     gl.disable(gl.CULL_FACE);
-    gl.frontFace(gl.CW);
+    gl.frontFace(gl.CCW);
   }
 
   #drawFloor(model, render) {
@@ -344,8 +345,9 @@ export class SceneRenderer {
   #drawMesh(model, render, drawable) {
     const gl = this.gl;
     const world = drawable.node.world;
+    // The exported triangles turn counter-clockwise seen from outside; a mirroring world matrix turns them over.
     const mirrored = Mat3.fromMat4(world).determinant() < 0;
-    gl.frontFace(mirrored ? gl.CCW : gl.CW);
+    gl.frontFace(mirrored ? gl.CW : gl.CCW);
     if (drawable.material.doubleSided) gl.disable(gl.CULL_FACE);
     else gl.enable(gl.CULL_FACE);
     for (const { layer, program } of drawable.layers) {
