@@ -6,7 +6,8 @@ import { useBrowser, assertWebGL } from './support/browser.mjs';
 import { startServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
-import { addScene, changedScene, firstLayer, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
+import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
+import { emissiveCube, glowingCube, greyLitCube, plainScene } from './support/sceneChanges.mjs';
 
 const TOLERANCE = 4;
 const CENTRE = [400, 300];
@@ -22,44 +23,6 @@ before(async () => {
 after(async () => {
   await server?.close();
 });
-
-// The emissive-cube fixture on a plain background, without floor and glow, looked at straight.
-export function plainScene(description, color, { keepNodes = true } = {}) {
-  description.background = { mode: 2, defs: 0, color: [...color, 1] };
-  for (const key of ['floor', 'shadow', 'glow', 'lightmap']) delete description[key];
-  description.camera.target = [0, 0, 0];
-  if (!keepNodes) delete description.root.children;
-}
-
-// Emission (1, 0.5, 0) at level 100, diffuse and specular off.
-function emissiveCube(description) {
-  plainScene(description, [0, 0, 0]);
-  const layer = firstLayer(description, 'Glow');
-  for (const key of ['dc', 'rc', 'tc', 'frT']) delete layer[key];
-  layer.defs = 2 ** 3;
-  layer.ec = [1, 0.5, 0, 1];
-}
-
-// A white diffuse-only cube whose irradiance is a constant grey 128.
-function greyLitCube(description, addBlock) {
-  plainScene(description, [0, 0, 0]);
-  const layer = firstLayer(description, 'Glow');
-  for (const key of ['ec', 'rc', 'tc', 'frT']) delete layer[key];
-  layer.defs = 2 ** 1;
-  layer.dc = [1, 1, 1, 1];
-  description.environment.color = [1, 1, 1];
-  const irradiance = description.textures.find((texture) => texture.id === description.environment.diffuseTexture);
-  const face = addBlock(Buffer.alloc(irradiance.w * irradiance.h * 3, 128));
-  irradiance.data = new Array(6).fill(face);
-}
-
-// The emissive cube with the glow at level 100 and threshold 0, or without glow.
-function glowingCube(glow) {
-  return (description) => {
-    emissiveCube(description);
-    if (glow) description.glow = { level: 1, threshold: 0 };
-  };
-}
 
 async function screenshotOf(t, name, change) {
   const { page } = await openScenePage(browser, t);

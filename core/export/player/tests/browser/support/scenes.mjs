@@ -93,26 +93,34 @@ export function addScene(server, name, bytes, pageOptions) {
   return server.url(`/${name}.html`);
 }
 
-// Loads the page with the clock installed and advances it until "loadend".
-export async function loadScene(page, url) {
+// Opens the page with the clock installed (and an init script run before the page's own, when given).
+export async function openScene(page, url, { initScript } = {}) {
   await installClock(page);
+  if (initScript) await page.addInitScript({ content: initScript });
   await page.goto(url);
+}
+
+// Advances the clock until "loadend"; fails when the load ends otherwise or takes longer than its turns.
+export async function runUntilLoaded(page) {
   for (let turn = 0; turn < LOAD_TURNS; ++turn) {
-    const events = await page.evaluate(() => window.mivoEvents);
-    if (events.includes('loadend')) return;
+    if (await loaded(page)) return;
     if (await page.evaluate(() => document.querySelector('.mivo-error') !== null)) break;
     await runFor(page, 5);
   }
-  assert.fail(`${url} did not reach "loadend"`);
+  assert.fail(`${page.url()} did not reach "loadend"`);
+}
+
+export function loaded(page) {
+  return page.evaluate(() => window.mivoEvents.includes('loadend'));
+}
+
+export async function loadScene(page, url, options) {
+  await openScene(page, url, options);
+  await runUntilLoaded(page);
 }
 
 // The page after the fade-in and the accumulation, as a PNG; CSS fades are finished, not waited for.
 export async function settledScreenshot(page) {
   await runFor(page, FADE_IN_AND_ACCUMULATION_MS);
   return page.screenshot({ animations: 'disabled' });
-}
-
-// The description's first layer of the named material.
-export function firstLayer(description, material) {
-  return description.materialsDict[material].layers[0];
 }
