@@ -92,11 +92,14 @@ export async function rebuild(scene) {
   scene.renderer.ready = true;
 }
 
-// One frame; asks for the next while the accumulation goes on.
+// One frame; asks for the next while the accumulation goes on. A frame that someone else asked for means the
+// scene may have changed, so the accumulation starts over.
 export function drawScene(scene, gl) {
   const renderer = scene?.renderer;
   if (!renderer?.ready || gl.isContextLost()) return;
-  if (renderer.draw(scene.model, gl.drawingBufferWidth, gl.drawingBufferHeight)) scene.viewer.invalidate();
+  if (!scene.accumulating) renderer.reset();
+  scene.accumulating = renderer.draw(scene.model, gl.drawingBufferWidth, gl.drawingBufferHeight);
+  if (scene.accumulating) scene.viewer.invalidate();
 }
 
 export function restoreScene(scene) {

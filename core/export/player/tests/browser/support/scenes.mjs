@@ -62,9 +62,10 @@ window.mivoInit = (viewer) => {
 };
 </script>`;
 
-export function scenePage(dataUrl, { width = 800, height = 600 } = {}) {
+// after: markup that follows the viewport element.
+export function scenePage(dataUrl, { width = 800, height = 600, after = '' } = {}) {
   return '<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">' +
-    `<div class="mivo-viewport" style="width:${width}px;height:${height}px" data-scene="${dataUrl}"></div>` +
+    `<div class="mivo-viewport" style="width:${width}px;height:${height}px" data-scene="${dataUrl}"></div>${after}` +
     `${RECORDER}<script src="/player.js"></script></body></html>`;
 }
 
