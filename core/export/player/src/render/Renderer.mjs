@@ -1,4 +1,4 @@
-import { cameraEye, cameraProjectionMatrix, cameraViewMatrix } from '../camera/CameraState.mjs';
+import { cameraEye, cameraProjectionMatrix, cameraViewMatrix, cameraWorldMatrix } from '../camera/CameraState.mjs';
 import { Mat3 } from '../math/Mat3.mjs';
 import { Mat4 } from '../math/Mat4.mjs';
 import { BackgroundMode } from '../scene/SceneSettings.mjs';
@@ -19,6 +19,9 @@ const JITTER = [0.375, 0.625, 0.125, 0.875];
 const QUAD = new Float32Array([
   -1, 1, 1, 0, 0, -1, 1, 1, 1, 0, 0, -1, 1, -1, 1, 0, 0, -1, -1, -1, 1, 0, 0, -1,
 ]);
+// The camera mirrored in the floor plane z = 0.
+const FLOOR_MIRROR = new Mat4([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1]);
+const SPECULAR_MATERIAL = 4;
 // The order layer textures take units in, after the two environment cube maps.
 const SLOT_ORDER = ['m', 'ec', 'dc', 'rc', 'tc', 'ro', 'nm', 'a', 'aa'];
 
@@ -72,6 +75,7 @@ export class SceneRenderer {
     gl.bufferData(gl.ARRAY_BUFFER, QUAD, gl.STATIC_DRAW);
     this.sceneTarget = new RenderTarget(gl, true);
     this.accumulation = new RenderTarget(gl, false);
+    this.reflection = new RenderTarget(gl, false, gl.LINEAR);
     this.glow = new GlowChain(gl);
     this.drawables = [];
     this.dome = null;
@@ -168,6 +172,7 @@ export class SceneRenderer {
       width,
       height,
     };
+    if (accumulate && this.#reflects(model, render)) this.#reflectionPass(model, render, state);
     if (accumulate) {
       this.sceneTarget.bind();
     } else {
@@ -209,6 +214,36 @@ export class SceneRenderer {
     }
     gl.disable(gl.BLEND);
     return this.frame < ACCUMULATED_FRAMES;
+  }
+
+  // The floor mirrors the scene when its material has a specular layer and the eye is above it.
+  #reflects(model, render) {
+    const floor = model.settings.floor ? model.materials.get(model.settings.floor.material) : null;
+    return Boolean(floor && floor.flags & SPECULAR_MATERIAL && render.eye[2] > 0);
+  }
+
+  // The scene seen from the camera mirrored in the floor, copied to the reflection target the floor reads.
+  #reflectionPass(model, render, state) {
+    const gl = this.gl;
+    const view = FLOOR_MIRROR.clone().multiply(cameraWorldMatrix(state)).invert();
+    const mirrored = {
+      ...render,
+      view,
+      viewProjection: render.projection.clone().multiply(view),
+      eye: [render.eye[0], render.eye[1], -render.eye[2]],
+      mirrored: true,
+    };
+    if (!this.reflection.ensure(render.width, render.height)) return;
+    this.sceneTarget.bind();
+    gl.clearColor(0, 0, 0, 0);
+    gl.depthMask(true);
+    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    this.#drawBackground(model, mirrored);
+    this.#drawScene(model, mirrored);
+    gl.disable(gl.DEPTH_TEST);
+    gl.disable(gl.BLEND);
+    this.reflection.bind();
+    this.drawTexture('copy', this.sceneTarget.texture);
   }
 
   // A blend program over the full-screen quad, textures on units 0 onwards.
@@ -307,7 +342,7 @@ export class SceneRenderer {
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
     gl.depthFunc(gl.LEQUAL);
-    if (model.settings.floor && render.eye[2] > 0) this.#drawFloor(model, render);
+    if (!render.mirrored && model.settings.floor && render.eye[2] > 0) this.#drawFloor(model, render);
     gl.enable(gl.DEPTH_TEST);
     gl.enable(gl.CULL_FACE);
     gl.cullFace(gl.BACK);
@@ -346,7 +381,7 @@ export class SceneRenderer {
     const gl = this.gl;
     const world = drawable.node.world;
     // The exported triangles turn counter-clockwise seen from outside; a mirroring world matrix turns them over.
-    const mirrored = Mat3.fromMat4(world).determinant() < 0;
+    const mirrored = Mat3.fromMat4(world).determinant() < 0 !== Boolean(render.mirrored);
     gl.frontFace(mirrored ? gl.CW : gl.CCW);
     if (drawable.material.doubleSided) gl.disable(gl.CULL_FACE);
     else gl.enable(gl.CULL_FACE);
@@ -398,6 +433,9 @@ export class SceneRenderer {
       if (slot) bindUnit('uThT', textures.get(slot.texture), slot);
     }
     bindUnit('uNoT', textures.get(settings.noiseTexture), { wrap: [gl.REPEAT, gl.REPEAT], filter: 0 });
+    if (this.reflection.texture && this.#reflects(model, render)) {
+      bindUnit('uFRT', { texture: this.reflection.texture, target: gl.TEXTURE_2D });
+    }
     bindUnit('uFST', textures.get(settings.shadow?.texture) ?? textures.white);
     bindUnit('uLMT', textures.get(this.lightmapTexture) ?? textures.white);
     // Samplers without a texture of their own read a stand-in, never an empty unit.

@@ -1,13 +1,15 @@
 // The static scene as a whole, compared with reviewed pictures: an environment background around a specular
 // sphere, a spherical background, a textured cube with a turned, repeated and mirrored picture, the floor with its
-// ground shadow, and a lightmap.
+// ground shadow, a lightmap and a floor that mirrors the scene.
 import { test, before, after } from 'node:test';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
 import { startServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertMatchesBaseline } from './support/pixels.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
-import { environmentSphere, floorWithShadow, lightmappedCube, texturedCube } from './support/sceneChanges.mjs';
+import {
+  environmentSphere, floorWithShadow, lightmappedCube, reflectingFloor, texturedCube,
+} from './support/sceneChanges.mjs';
 
 const browser = useBrowser();
 let server;
@@ -27,6 +29,7 @@ const CASES = [
   { name: 'textured-cube', scene: 'textured-materials', change: texturedCube },
   { name: 'floor-shadow', scene: 'two-cubes', change: floorWithShadow },
   { name: 'lightmap', scene: 'emissive-cube', change: lightmappedCube },
+  { name: 'floor-reflection', scene: 'two-cubes', change: reflectingFloor },
 ];
 
 for (const { name, scene, change } of CASES) {

@@ -109,3 +109,17 @@ export function floorWithShadow(description, addBlock) {
   description.textures.push({ id: 'S', w: size, h: size, f: GL_LUMINANCE, t: GL_UNSIGNED_BYTE, data: addBlock(texels) });
   description.shadow.texture = 'S';
 }
+
+// A floor with a specular layer, which mirrors the cube standing on it, under a plain blue background.
+export function reflectingFloor(description) {
+  Object.assign(description.camera, { target: [0, 0, 0], dist: 12, rotation: [0, 25, 290] });
+  description.background = { mode: 2, defs: 0, color: [0.2, 0.3, 0.5, 1] };
+  const floor = description.materialsDict.Floor;
+  floor.flags = 2 | 4;
+  Object.assign(floor.layers[0], {
+    defs: 2 ** 17 + 2 ** 2,
+    rc: [1, 1, 1, 1],
+    tc: [1, 1, 1, 1],
+    frT: firstLayer(description, '').frT,
+  });
+}
