@@ -144,8 +144,9 @@ export class SceneRenderer {
     return (background.defs & 1) && this.textures.get(background.texture)?.rgbe ? [Bit.EMULATE_HDR] : [];
   }
 
-  // Draws one frame of the accumulation; returns whether more frames are wanted.
-  draw(model, width, height) {
+  // Draws one frame of the accumulation at width × height device pixels; the glow blurs at the logical size
+  // (device pixels / ratio). Returns whether more frames are wanted.
+  draw(model, width, height, ratio = 1) {
     const gl = this.gl;
     const state = model.camera;
     const aspect = width / height;
@@ -193,7 +194,8 @@ export class SceneRenderer {
     const level = glow ? glow.level : 0;
     if (frame === 0 && level > 0) {
       gl.disable(gl.BLEND);
-      this.glow.run(this, this.sceneTarget.texture, width, height, glow.threshold);
+      const logical = [width, height].map((size) => Math.max(1, Math.round(size / ratio)));
+      this.glow.run(this, this.sceneTarget.texture, ...logical, glow.threshold);
     }
     this.accumulation.bind();
     gl.enable(gl.BLEND);
@@ -352,12 +354,9 @@ export class SceneRenderer {
       if (drawable.material.transparent) transparent.push(drawable);
       else this.#drawMesh(model, render, drawable);
     }
-    // Far before near.
-    const depth = (drawable) => {
-      const e = render.viewProjection.clone().multiply(drawable.node.world).elements;
-      return e[15];
-    };
-    transparent.sort((a, b) => depth(b) - depth(a));
+    // By rendering priority, then far before near (the clip w of the node's origin).
+    const depth = (drawable) => render.viewProjection.clone().multiply(drawable.node.world).elements[15];
+    transparent.sort((a, b) => a.node.priority - b.node.priority || depth(b) - depth(a));
     for (const drawable of transparent) this.#drawMesh(model, render, drawable);
     gl.disable(gl.CULL_FACE);
     gl.frontFace(gl.CCW);

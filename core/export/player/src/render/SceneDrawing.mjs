@@ -98,7 +98,9 @@ export function drawScene(scene, gl) {
   const renderer = scene?.renderer;
   if (!renderer?.ready || gl.isContextLost()) return;
   if (!scene.accumulating) renderer.reset();
-  scene.accumulating = renderer.draw(scene.model, gl.drawingBufferWidth, gl.drawingBufferHeight);
+  const width = gl.drawingBufferWidth;
+  const ratio = gl.canvas.clientWidth > 0 ? width / gl.canvas.clientWidth : 1;
+  scene.accumulating = renderer.draw(scene.model, width, gl.drawingBufferHeight, ratio);
   if (scene.accumulating) scene.viewer.invalidate();
 }
 
