@@ -28,7 +28,12 @@ export function loadingSteps(scene) {
     },
     { name: 'geometry', run: () => uploadGeometry(scene) },
     { name: 'programs', run: () => requestPrograms(scene) },
-    { name: 'pictures', run: () => uploadPictures(scene) },
+    {
+      name: 'pictures',
+      run: () => {
+        uploadPictures(scene);
+      },
+    },
     {
       name: 'public objects',
       run: async () => {

@@ -59,6 +59,7 @@ export class SceneRenderer {
     this.gl = gl;
     this.frame = 0;
     this.signature = '';
+    this.lost = false;
     this.drawables = [];
     this.dome = null;
   }
@@ -93,7 +94,6 @@ export class SceneRenderer {
 
   uploadPicture(texture, picture) {
     this.textures.uploadPicture(texture, picture);
-    this.frame = 0;
   }
 
   // A node's geometry part on the GPU: its mesh and the programs of its material's layers.

@@ -1,5 +1,6 @@
 import { decodeIndices, decodePositions, elementCount } from '../decode/Geometry.mjs';
 import { MAX_VERTICES, decodePart, geometryParts } from '../scene/Geometries.mjs';
+import { NodeFlags } from '../scene/Nodes.mjs';
 import { decodePicture, encodedPicture, readTexturePixels } from '../scene/Textures.mjs';
 import { offsetOf } from '../scene/Values.mjs';
 import { SceneRenderer } from './Renderer.mjs';
@@ -32,13 +33,24 @@ async function fitted(picture, maxSize) {
   return createImageBitmap(picture, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
 }
 
-export async function uploadPictures(scene) {
-  const { model, renderer } = scene;
-  for (const [id, pending] of model.pictures) {
-    const picture = await fitted(await pending, renderer.capabilities.maxTextureSize);
-    model.pictures.set(id, Promise.resolve(picture));
-    renderer.uploadPicture(model.textures.get(id), picture);
-  }
+// Each picture replaces its thumbnail once decoded; loading does not wait for them. Resolves when all are up.
+export function uploadPictures(scene) {
+  const { model } = scene;
+  const uploads = [...model.pictures].map(([id, pending]) =>
+    pending
+      .then((picture) => fitted(picture, scene.renderer.capabilities.maxTextureSize))
+      .then((picture) => {
+        model.pictures.set(id, Promise.resolve(picture));
+        // A lost context takes it up again when restored.
+        if (scene.renderer.lost) return;
+        scene.renderer.uploadPicture(model.textures.get(id), picture);
+        // Frames averaged with the thumbnail are dropped.
+        scene.accumulating = false;
+        scene.viewer.invalidate();
+      })
+      .catch((error) => console.warn(`Mivo: the picture of texture ${id} could not be shown: ${error.message}`)),
+  );
+  return Promise.all(uploads);
 }
 
 export async function uploadGeometry(scene) {
@@ -46,6 +58,8 @@ export async function uploadGeometry(scene) {
   const nodes = [];
   model.tree.traverse((node) => nodes.push(node));
   for (const node of nodes) {
+    // Callouts, pictures and notes place their quads on the screen, not in the world.
+    if (node.flags & (NodeFlags.SCREEN | NodeFlags.CALLOUT)) continue;
     for (const geometry of node.geometries) {
       const material = model.materials.get(String(geometry?.material)) ?? null;
       for (const part of geometryParts(geometry)) renderer.addPart(node, material, await decodePart(part, blocks));
@@ -72,8 +86,12 @@ async function decodeDome(dome, blocks) {
 }
 
 export function createRenderer(scene) {
-  scene.renderer = new SceneRenderer(scene.gl);
-  scene.renderer.createContextObjects(scene.model);
+  const renderer = new SceneRenderer(scene.gl);
+  scene.renderer = renderer;
+  renderer.createContextObjects(scene.model);
+  const canvas = scene.gl.canvas;
+  canvas.addEventListener?.('webglcontextlost', () => (renderer.lost = true));
+  canvas.addEventListener?.('webglcontextrestored', () => (renderer.lost = false));
 }
 
 export function requestPrograms(scene) {

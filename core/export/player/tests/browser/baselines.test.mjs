@@ -6,7 +6,10 @@ import { useBrowser, assertWebGL } from './support/browser.mjs';
 import { startServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertMatchesBaseline } from './support/pixels.mjs';
-import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
+import {
+  addScene, changedScene, loadScene, openScenePage, pictureCount, settledScreenshot,
+} from './support/scenes.mjs';
+import { GL_SPY } from './support/glSpy.mjs';
 import {
   environmentSphere, floorWithShadow, lightmappedCube, reflectingFloor, texturedCube,
 } from './support/sceneChanges.mjs';
@@ -35,7 +38,10 @@ const CASES = [
 for (const { name, scene, change } of CASES) {
   test(`${name} matches its baseline`, { skip }, async (t) => {
     const { page } = await openScenePage(browser, t);
-    await loadScene(page, addScene(server, name, changedScene(scene, change)));
+    await loadScene(page, addScene(server, name, changedScene(scene, change)), {
+      initScript: GL_SPY,
+      pictures: pictureCount(scene),
+    });
     await assertWebGL(page);
     assertMatchesBaseline(await settledScreenshot(page), name);
   });

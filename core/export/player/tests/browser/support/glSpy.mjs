@@ -1,9 +1,10 @@
 // An init script that watches the page's WebGL from outside the player: it keeps the context the viewer made
 // (window.glSpy.context), counts every call of a WebGL method while window.glSpy.counting is set, and lists the
 // text of every compiled shader with the time of its compile (before or after "loadend", which the page records);
-// it can hide extensions and rewrite shader texts on their way to the driver.
+// it counts decoded pictures uploaded (window.glSpy.pictures), and can hide extensions and rewrite shader texts
+// on their way to the driver.
 export const GL_SPY = `(() => {
-  const spy = { context: null, counting: false, calls: {}, compiled: [], hidden: [], rewrite: null };
+  const spy = { context: null, counting: false, calls: {}, compiled: [], hidden: [], rewrite: null, pictures: 0 };
   window.glSpy = spy;
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (...args) {
@@ -27,6 +28,8 @@ export const GL_SPY = `(() => {
         spy.compiled.push({ source: sources.get(args[0]), afterLoad: (window.mivoEvents ?? []).includes('loadend') });
       }
       if (name === 'getExtension' && spy.hidden.includes(args[0])) return null;
+      const source = args[args.length - 1];
+      if (name === 'texImage2D' && (source instanceof ImageBitmap || source instanceof HTMLImageElement)) spy.pictures += 1;
       return original.apply(this, args);
     };
   }

@@ -115,9 +115,21 @@ export function loaded(page) {
   return page.evaluate(() => window.mivoEvents.includes('loadend'));
 }
 
-export async function loadScene(page, url, options) {
+// pictures: how many decoded pictures to wait for after "loadend" (they replace their thumbnails when ready);
+// counting them needs the GL spy as the init script.
+export async function loadScene(page, url, options = {}) {
   await openScene(page, url, options);
   await runUntilLoaded(page);
+  for (let turn = 0; turn < LOAD_TURNS && options.pictures; ++turn) {
+    if ((await page.evaluate(() => window.glSpy.pictures)) >= options.pictures) return;
+    await runFor(page, 5);
+  }
+  if (options.pictures) assert.fail(`${url}: fewer than ${options.pictures} pictures were uploaded`);
+}
+
+// The encoded pictures of a fixture's description.
+export function pictureCount(scene) {
+  return readFixture(scene).description.textures.filter((texture) => texture.idata).length;
 }
 
 // The page after the fade-in and the accumulation, as a PNG; CSS fades are finished, not waited for.
