@@ -125,9 +125,8 @@ export class SceneRenderer {
     this.model = model;
     const programs = this.programs;
     const background = model.settings.background;
-    if (background.mode !== BackgroundMode.TRANSPARENT) {
-      background.program = programs.background(background.defs, this.#backgroundBits(model));
-    }
+    this.backgroundProgram = background.mode === BackgroundMode.TRANSPARENT ? null
+      : programs.background(background.defs, this.#backgroundBits(model));
     for (const name of ['clip', 'copy']) programs.blend(name);
     if (model.settings.glow) for (const name of ['blurLevel', 'blurThreshold', 'glow']) programs.blend(name);
     const floor = model.settings.floor ? model.materials.get(model.settings.floor.material) : null;
@@ -290,7 +289,7 @@ export class SceneRenderer {
   #drawBackground(model, render) {
     const gl = this.gl;
     const background = model.settings.background;
-    const handle = background.program;
+    const handle = this.backgroundProgram;
     if (!handle?.ready) return;
     gl.disable(gl.BLEND);
     gl.disable(gl.DEPTH_TEST);

@@ -30,7 +30,13 @@ async function fitted(picture, maxSize) {
     width = Math.max(1, width >> 1);
     height = Math.max(1, height >> 1);
   }
-  return createImageBitmap(picture, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+  if (typeof createImageBitmap === 'function') {
+    return createImageBitmap(picture, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+  }
+  const canvas = document.createElement('canvas');
+  Object.assign(canvas, { width, height });
+  canvas.getContext('2d').drawImage(picture, 0, 0, width, height);
+  return canvas;
 }
 
 // Each picture replaces its thumbnail once decoded; loading does not wait for them. Resolves when all are up.

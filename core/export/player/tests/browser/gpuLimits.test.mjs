@@ -1,5 +1,6 @@
 // What the GPU lacks or caps: without filterable float textures the environment goes up as RGBE and looks the
-// same; a huge element at a high pixel ratio gets a canvas within the GPU's limits that still fills it.
+// same; pictures above the texture size limit are halved until they fit; a huge element at a high pixel ratio
+// gets a canvas within the GPU's limits that still fills it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
@@ -8,7 +9,9 @@ import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { GL_SPY, glSpyHiding } from './support/glSpy.mjs';
 import { environmentSphere, plainScene } from './support/sceneChanges.mjs';
-import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
+import {
+  addScene, changedScene, loadScene, openScenePage, pictureCount, settledScreenshot,
+} from './support/scenes.mjs';
 
 const browser = useBrowser();
 let server;
@@ -68,4 +71,23 @@ test('a 9,000 × 200 element at pixel ratio 2 gets a canvas within the GPU limit
   for (const x of [4, width / 2, width - 4]) {
     for (const y of [4, height - 4]) assertColor(probe(picture, 2 * x, 2 * y), [51, 102, 153, 255], 4, `(${x}, ${y})`);
   }
+});
+
+test('pictures larger than the GPU takes are halved until they fit, and still draw', { skip }, async (t) => {
+  // The thumbnails fit; the raw noise and reflectance tables do not and are left out, each with a warning.
+  const limit = 16;
+  const { page } = await openScenePage(browser, t, {
+    expectedWarnings: [/Mivo: texture \w+ of 128 × 128 is larger/, /Mivo: texture \w+ of 64 × 1 is larger/],
+  });
+  const url = addScene(server, 'small-gpu', changedScene('textured-materials', (description) => {
+    plainScene(description, [0, 0, 0]);
+  }));
+  const initScript = `${GL_SPY}\nwindow.glSpy.limits = { [WebGLRenderingContext.MAX_TEXTURE_SIZE]: ${limit} };`;
+  await loadScene(page, url, { initScript, pictures: pictureCount('textured-materials') });
+  await assertWebGL(page);
+  const sizes = await page.evaluate(() => window.glSpy.pictures);
+  assert.ok(sizes.every(([width, height]) => width <= limit && height <= limit), `uploaded ${JSON.stringify(sizes)}`);
+  assert.ok(sizes.some(([width]) => width === limit), `nothing halved down to ${limit}: ${JSON.stringify(sizes)}`);
+  const centre = probe(decodePng(await settledScreenshot(page)), 400, 300);
+  assert.ok(Math.max(...centre.slice(0, 3)) > 16, `the textured cube is black: ${centre}`);
 });

@@ -1,10 +1,10 @@
 // An init script that watches the page's WebGL from outside the player: it keeps the context the viewer made
 // (window.glSpy.context), counts every call of a WebGL method while window.glSpy.counting is set, and lists the
 // text of every compiled shader with the time of its compile (before or after "loadend", which the page records);
-// it counts decoded pictures uploaded (window.glSpy.pictures), and can hide extensions and rewrite shader texts
-// on their way to the driver.
+// it lists the sizes of decoded pictures uploaded (window.glSpy.pictures), and can hide extensions, lower limits
+// (window.glSpy.limits: parameter → value) and rewrite shader texts on their way to the driver.
 export const GL_SPY = `(() => {
-  const spy = { context: null, counting: false, calls: {}, compiled: [], hidden: [], rewrite: null, pictures: 0 };
+  const spy = { context: null, counting: false, calls: {}, compiled: [], hidden: [], rewrite: null, pictures: [], limits: {} };
   window.glSpy = spy;
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (...args) {
@@ -29,7 +29,10 @@ export const GL_SPY = `(() => {
       }
       if (name === 'getExtension' && spy.hidden.includes(args[0])) return null;
       const source = args[args.length - 1];
-      if (name === 'texImage2D' && (source instanceof ImageBitmap || source instanceof HTMLImageElement)) spy.pictures += 1;
+      if (name === 'texImage2D' && (source instanceof ImageBitmap || source instanceof HTMLImageElement)) {
+        spy.pictures.push([source.width, source.height]);
+      }
+      if (name === 'getParameter' && args[0] in spy.limits) return spy.limits[args[0]];
       return original.apply(this, args);
     };
   }

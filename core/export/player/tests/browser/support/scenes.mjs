@@ -121,7 +121,7 @@ export async function loadScene(page, url, options = {}) {
   await openScene(page, url, options);
   await runUntilLoaded(page);
   for (let turn = 0; turn < LOAD_TURNS && options.pictures; ++turn) {
-    if ((await page.evaluate(() => window.glSpy.pictures)) >= options.pictures) return;
+    if ((await page.evaluate(() => window.glSpy.pictures.length)) >= options.pictures) return;
     await runFor(page, 5);
   }
   if (options.pictures) assert.fail(`${url}: fewer than ${options.pictures} pictures were uploaded`);
