@@ -54,6 +54,23 @@ function projectionRows(projection, view, mirrored) {
   return new Float32Array(rows.flat());
 }
 
+// Whether any of the node's box lies inside the view volume: not all eight corners beyond one clip plane.
+export function boxVisible(viewProjection, node) {
+  const box = node.box;
+  if (!box) return true;
+  const m = viewProjection.clone().multiply(node.world).elements;
+  const outside = new Array(6).fill(0);
+  for (let corner = 0; corner < 8; ++corner) {
+    const p = [box[corner & 1 ? 3 : 0], box[corner & 2 ? 4 : 1], box[corner & 4 ? 5 : 2]];
+    const clip = [0, 1, 2, 3].map((row) => m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row]);
+    for (let axis = 0; axis < 3; ++axis) {
+      if (clip[axis] < -clip[3]) outside[2 * axis] += 1;
+      if (clip[axis] > clip[3]) outside[2 * axis + 1] += 1;
+    }
+  }
+  return outside.every((count) => count < 8);
+}
+
 export class SceneRenderer {
   constructor(gl) {
     this.gl = gl;
@@ -77,6 +94,8 @@ export class SceneRenderer {
     this.sceneTarget = new RenderTarget(gl, true);
     this.accumulation = new RenderTarget(gl, false);
     this.reflection = new RenderTarget(gl, false, gl.LINEAR);
+    this.refraction = new RenderTarget(gl, false, gl.LINEAR);
+    this.refractionCopy = null;
     this.glow = new GlowChain(gl);
     this.drawables = [];
     this.dome = null;
@@ -171,6 +190,7 @@ export class SceneRenderer {
       near: state.nearZ,
       width,
       height,
+      target: accumulate ? this.sceneTarget : null,
     };
     if (accumulate && this.#reflects(model, render)) this.#reflectionPass(model, render, state);
     if (accumulate) {
@@ -215,6 +235,23 @@ export class SceneRenderer {
     }
     gl.disable(gl.BLEND);
     return this.frame < ACCUMULATED_FRAMES;
+  }
+
+  // Copies the target being drawn for the refracting layers that follow; false when no copy could be made.
+  #copyForRefraction(render) {
+    const gl = this.gl;
+    const target = render.target;
+    if (!this.refraction.ensure(target.width, target.height)) return false;
+    gl.disable(gl.BLEND);
+    gl.disable(gl.DEPTH_TEST);
+    this.refraction.bind();
+    this.drawTexture('copy', target.texture);
+    this.refractionCopy = this.refraction;
+    target.bind();
+    gl.enable(gl.BLEND);
+    gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
+    gl.enable(gl.DEPTH_TEST);
+    return true;
   }
 
   // The floor mirrors the scene when its material has a specular layer and the eye is above it.
@@ -349,14 +386,20 @@ export class SceneRenderer {
     gl.cullFace(gl.BACK);
     const transparent = [];
     for (const drawable of this.drawables) {
-      if (!drawable.node.shown) continue;
+      if (!drawable.node.shown || !boxVisible(render.viewProjection, drawable.node)) continue;
       if (drawable.material.transparent) transparent.push(drawable);
       else this.#drawMesh(model, render, drawable);
     }
     // By rendering priority, then far before near (the clip w of the node's origin).
     const depth = (drawable) => render.viewProjection.clone().multiply(drawable.node.world).elements[15];
     transparent.sort((a, b) => a.node.priority - b.node.priority || depth(b) - depth(a));
-    for (const drawable of transparent) this.#drawMesh(model, render, drawable);
+    let copied = false;
+    for (const drawable of transparent) {
+      // What lies behind a refracting surface, as drawn so far.
+      if (drawable.material.refracts && render.target) copied = this.#copyForRefraction(render) || copied;
+      this.#drawMesh(model, render, drawable);
+    }
+    if (!copied) this.refractionCopy = null;
     gl.disable(gl.CULL_FACE);
     gl.frontFace(gl.CCW);
   }
@@ -381,11 +424,27 @@ export class SceneRenderer {
     // The exported triangles turn counter-clockwise seen from outside; a mirroring world matrix turns them over.
     const mirrored = Mat3.fromMat4(world).determinant() < 0 !== Boolean(render.mirrored);
     gl.frontFace(mirrored ? gl.CW : gl.CCW);
-    if (drawable.material.doubleSided) gl.disable(gl.CULL_FACE);
-    else gl.enable(gl.CULL_FACE);
+    const { doubleSided, transparent } = drawable.material;
+    if (!doubleSided) {
+      this.#drawLayers(model, render, drawable);
+    } else if (transparent) {
+      // Back faces first, so that the near side of a see-through surface blends over its far side.
+      gl.cullFace(gl.FRONT);
+      this.#drawLayers(model, render, drawable);
+      gl.cullFace(gl.BACK);
+      this.#drawLayers(model, render, drawable);
+    } else {
+      gl.disable(gl.CULL_FACE);
+      this.#drawLayers(model, render, drawable);
+      gl.enable(gl.CULL_FACE);
+    }
+  }
+
+  #drawLayers(model, render, drawable) {
+    const gl = this.gl;
     for (const { layer, program } of drawable.layers) {
       if (!program.ready) continue;
-      this.#beginLayer(model, render, program, layer, world);
+      this.#beginLayer(model, render, program, layer, drawable.node.world);
       gl.bindBuffer(gl.ARRAY_BUFFER, drawable.mesh.vertices);
       const enabled = pointAttributes(gl, (name) => this.programs.attribute(program, name), drawable.mesh);
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, drawable.mesh.indices);
@@ -434,6 +493,8 @@ export class SceneRenderer {
     if (this.reflection.texture && this.#reflects(model, render)) {
       bindUnit('uFRT', { texture: this.reflection.texture, target: gl.TEXTURE_2D });
     }
+    const refraction = this.refractionCopy;
+    if (refraction) bindUnit('uRfrT', { texture: refraction.texture, target: gl.TEXTURE_2D });
     bindUnit('uFST', textures.get(settings.shadow?.texture) ?? textures.white);
     bindUnit('uLMT', textures.get(this.lightmapTexture) ?? textures.white);
     // Samplers without a texture of their own read a stand-in, never an empty unit.
@@ -461,7 +522,7 @@ export class SceneRenderer {
     gl.uniform1f(uniform('uBL'), layer.bump);
     gl.uniform2fv(uniform('uEta'), layer.eta);
     gl.uniform4fv(uniform('uClP'), [0, 0, 1, render.eye[2] < 0 ? render.near : 0]);
-    gl.uniform2fv(uniform('uISS'), [1 / render.width, 1 / render.height]);
+    gl.uniform2fv(uniform('uISS'), refraction ? [1 / refraction.width, 1 / refraction.height] : [0, 0]);
     gl.uniform4fv(uniform('uFRM'), projectionRows(render.projection, render.view, true));
     gl.uniform4fv(uniform('uRfrM'), projectionRows(render.projection, render.view, false));
     const m = settings.shadow?.mapping ?? [0, 0, 0, 0];

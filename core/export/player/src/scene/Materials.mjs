@@ -55,6 +55,8 @@ export function readMaterial(map) {
     flags,
     doubleSided: (flags & 1) !== 0,
     transparent: (flags & 2) !== 0,
+    // See-through with a refracting or tinting layer: it reads what lies behind it.
+    refracts: (flags & 8) !== 0,
     tangentUvSet: (flags >> 4) & 1,
     layers: listOf(map, 'layers').map(readLayer),
   };

@@ -42,6 +42,8 @@ export class SceneNode {
     this.opacity = this.visible && (parent ? parent.opacity > 0 : true) ? 1 : 0;
     this.priority = Number.isSafeInteger(map.z) ? map.z : 0;
     this.geometries = listOf(map, 'geometries');
+    // The box of its own geometries, for culling: min x, y, z, max x, y, z.
+    this.box = numbersOf(map, 'bb', 6, null);
     this.anims = isObject(map.anims) ? map.anims : null;
     this.description = map;
     this.children = [];
