@@ -242,8 +242,10 @@ export class SceneRenderer {
     const gl = this.gl;
     const target = render.target;
     if (!this.refraction.ensure(target.width, target.height)) return false;
+    // The quad faces away under the scene's culling.
     gl.disable(gl.BLEND);
     gl.disable(gl.DEPTH_TEST);
+    gl.disable(gl.CULL_FACE);
     this.refraction.bind();
     this.drawTexture('copy', target.texture);
     this.refractionCopy = this.refraction;
@@ -251,6 +253,7 @@ export class SceneRenderer {
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
     gl.enable(gl.DEPTH_TEST);
+    gl.enable(gl.CULL_FACE);
     return true;
   }
 

@@ -123,3 +123,23 @@ export function reflectingFloor(description) {
     frT: firstLayer(description, '').frT,
   });
 }
+
+// A glass sphere (specular, refracting, index 1.5, a Schlick reflectance table) in front of the textured cube.
+export function glassSphere(description, addBlock) {
+  Object.assign(description.camera, { target: [0, 0, 0.5], dist: 9, rotation: [0, 15, 270] });
+  const table = Buffer.alloc(64 * 4);
+  for (let texel = 0; texel < 64; ++texel) {
+    const cosine = (texel + 0.5) / 64;
+    table.fill(Math.round((0.04 + 0.96 * (1 - cosine) ** 5) * 255), texel * 4, texel * 4 + 4);
+  }
+  description.textures.push({ id: 'F', w: 64, h: 1, f: 6408, t: GL_UNSIGNED_BYTE, data: addBlock(table) });
+  // Specular, clip plane and refraction; see-through, specular and refracting.
+  const layer = { name: 'Glass', defs: 2 ** 2 + 2 ** 16 + 2 ** 18, rc: [1, 1, 1, 1], tc: [1, 1, 1, 1], frT: 'F', eta: [1 / 1.5, 1] };
+  description.materialsDict.Glass = { flags: 2 | 4 | 8, layers: [layer] };
+  const box = [-1, -1, -1, 1, 1, 1];
+  const geometry = { id: 'glass', material: 'Glass', bb: box };
+  useSphere(geometry, addBlock);
+  description.root.children.push({
+    id: 'glass-node', name: 'Glass', f: 1, p: [0.6, -2.5, 1], r: [0, 0, 0], s: [1, 1, 1], bb: box, geometries: [geometry],
+  });
+}
