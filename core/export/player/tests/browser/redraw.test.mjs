@@ -1,5 +1,5 @@
-// An element scrolled out of view costs no GPU work while its clock and "update" events go on, and shows its
-// current frame once it is back.
+// Drawing only when it shows something new: an element scrolled out of view costs no GPU work while its clock and
+// "update" events go on, and shows its current frame once it is back; a still scene stops after its accumulation.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
@@ -76,4 +76,18 @@ test('no draw call while scrolled out of view; updates go on and the frame retur
   assert.ok((await drawCalls(page)) > 0, 'no draw call once back in view');
   const picture = decodePng(await settledScreenshot(page));
   assertColor(probe(picture, 400, 300), [0, 0, 0, 255], 4, 'centre of the hidden cube');
+});
+
+test('a still scene draws its 16 accumulation frames and then nothing until asked again', { skip }, async (t) => {
+  const { page } = await openScenePage(browser, t);
+  await loadScene(page, addScene(server, 'still', changedScene('emissive-cube', emissiveCube)), { initScript: GL_SPY });
+  await assertWebGL(page);
+  await settledScreenshot(page);
+  const cubeDraws = () => page.evaluate(() => window.glSpy.calls.drawElements ?? 0);
+  await page.evaluate(() => (window.glSpy.counting = true));
+  await runFor(page, 2000);
+  assert.equal(await cubeDraws(page), 0, 'draws of the still scene');
+  await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.invalidate());
+  await runFor(page, 2000);
+  assert.equal(await cubeDraws(page), 16, 'draws of one accumulation');
 });
