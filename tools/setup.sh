@@ -36,7 +36,13 @@ packages=(
   xdotool imagemagick
   # the shader sources are checked as GLSL ES 1.00 and GLSL 1.10
   glslang-tools
+  # the web player's browser checks run it in headless Chromium
+  chromium
 )
+# The web player is built and tested with Node.js and npm; a machine that has them (Node 20 or later, from any
+# source) keeps its own.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -55,12 +61,10 @@ if ((${#missing[@]})); then
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The web export's decoder test runs under Node.js 20 or later, the machine's own; it is not installed here.
+# The web player's build and the web export's decoder test need Node.js 20 or later.
 node_major=$(node --version 2>/dev/null | sed -n 's/^v\([0-9]*\)\..*/\1/p')
-if [[ -z "$node_major" ]]; then
-  echo "Node.js is not installed: the web export's decoder test will be skipped (it needs node 20 or later)."
-elif ((node_major < 20)); then
-  echo "Node.js $(node --version) is too old: the web export's decoder test will be skipped (it needs node 20 or later)."
-else
-  echo "Node.js $(node --version) found for the web export's decoder test."
+if [[ -z "$node_major" ]] || ((node_major < 20)); then
+  echo "Node.js ${node_major:+$(node --version) }is missing or too old: the web player needs node 20 or later." >&2
+  exit 1
 fi
+echo "Node.js $(node --version) and npm $(npm --version) found for the web player."

@@ -33,9 +33,10 @@ export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error
 # waits: those tests run one at a time, after the rest.
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 status=0
-# The web export's fixture program and its decoder are not among the programs built here.
+# The web export's fixture program, its decoder and the web player's Node checks (which read the fixtures) are not
+# among the programs built here.
 "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" \
-  -E '_NOT_BUILT$|^GroundShadow\.|^WebExport(Fixtures|Decoder)$' || status=1
+  -E '_NOT_BUILT$|^GroundShadow\.|^WebExport(Fixtures|Decoder)$|^Player' || status=1
 "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -R '^GroundShadow\.' || status=1
 if compgen -G "$reports/report.*" >/dev/null; then
   cat "$reports"/report.*

@@ -184,7 +184,8 @@ TEST_F(WebExporterTest, PagesCarryTheSceneInlineOrNameTheDataFile)
     EXPECT_TRUE(
         inlinePage.startsWith("<html><body><script type=\"text/javascript\">\nfunction mivoCreate(viewport) {"));
     EXPECT_TRUE(inlinePage.endsWith("</script></body></html>"));
-    EXPECT_FALSE(inlinePage.contains("data-scene"));
+    // The player script reads the attribute by name; the inline page itself carries none.
+    EXPECT_FALSE(inlinePage.contains(" data-scene="));
     EXPECT_FALSE(inlinePage.contains("$SUPPORT_HI_DPI"));
 
     const QVariantMap files = Export(Options("my scene", true, false));

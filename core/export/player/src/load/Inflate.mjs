@@ -1,0 +1,72 @@
+// Inflates zlib streams (checksum included) without ever holding more than the caller's cap: the browser's own
+// DecompressionStream read chunk by chunk where it exists, else zlib.js (global `Zlib`, prepended to the bundle)
+// with the size checked afterwards.
+import { concatBytes } from './Bytes.mjs';
+import { DataError } from './DataError.mjs';
+
+// The description becomes a JavaScript string, one character per byte: no more fits in one.
+export const DESCRIPTION_CAP = 512 * 1024 * 1024;
+
+// Feeds `source` to `writer` one chunk at a time, each only once the previous one is consumed, so a stream cut
+// short by its reader leaves the rest of its input unread. Its failures reach the reader through the stream.
+async function feed(source, writer, stopped) {
+  const input = source.getReader();
+  try {
+    for (;;) {
+      const { done, value } = await input.read();
+      if (stopped()) break;
+      if (done) {
+        await writer.close();
+        return;
+      }
+      await writer.write(value);
+    }
+  } catch {
+    // The readable side reports it.
+  }
+  input.cancel().catch(() => {});
+}
+
+// Reads the inflated `source` (a stream of compressed chunks), cancelled as soon as the output passes `cap`.
+export async function inflateStream(source, cap) {
+  const decompression = new DecompressionStream('deflate');
+  const reader = decompression.readable.getReader();
+  let stopped = false;
+  feed(source, decompression.writable.getWriter(), () => stopped);
+  const chunks = [];
+  let total = 0;
+  try {
+    for (;;) {
+      let step;
+      try {
+        step = await reader.read();
+      } catch (error) {
+        throw new DataError(`damaged zlib stream: ${error.message}`);
+      }
+      if (step.done) return concatBytes(chunks, total);
+      total += step.value.length;
+      if (total > cap) throw new DataError(`a zlib stream inflates to more than ${cap} bytes`);
+      chunks.push(step.value);
+    }
+  } finally {
+    stopped = true;
+    reader.cancel().catch(() => {});
+  }
+}
+
+export function inflateWithZlib(bytes, cap, zlib = globalThis.Zlib) {
+  let output;
+  try {
+    output = new zlib.Inflate(bytes, { verify: true }).decompress();
+  } catch (error) {
+    throw new DataError(`damaged zlib stream: ${error.message}`);
+  }
+  if (output.length > cap) throw new DataError(`a zlib stream inflates to more than ${cap} bytes`);
+  return output;
+}
+
+// The inflated bytes of the zlib stream `bytes`, at most `cap` of them, else a DataError.
+export async function inflate(bytes, cap) {
+  if (typeof DecompressionStream === 'function') return inflateStream(new Blob([bytes]).stream(), cap);
+  return inflateWithZlib(bytes, cap);
+}

@@ -1,0 +1,103 @@
+// Reads a scene's description and data part from the inline page's texts or from the packed data file.
+import { concatBytes } from './Bytes.mjs';
+import { DataError } from './DataError.mjs';
+import { DESCRIPTION_CAP, inflate } from './Inflate.mjs';
+
+// Data written for another player version: the version screen names it.
+export class VersionMismatch extends Error {
+  constructor(version) {
+    super(`the data is of version ${version}`);
+    this.name = 'VersionMismatch';
+    this.version = version;
+  }
+}
+
+// A text of byte values, as atob gives it, as bytes.
+export function byteTextToBytes(text) {
+  if (typeof text !== 'string') throw new DataError('an inline text is missing');
+  const bytes = new Uint8Array(text.length);
+  for (let at = 0; at < text.length; ++at) {
+    const code = text.charCodeAt(at);
+    if (code > 255) throw new DataError('an inline text holds a character that is no byte');
+    bytes[at] = code;
+  }
+  return bytes;
+}
+
+// One character per byte, so texts keep their UTF-8 bytes until their keys decode them.
+export function bytesToByteText(bytes) {
+  const slice = 0x8000;
+  let text = '';
+  for (let at = 0; at < bytes.length; at += slice) {
+    text += String.fromCharCode.apply(null, bytes.subarray(at, at + slice));
+  }
+  return text;
+}
+
+async function parseDescription(stream, version) {
+  const text = bytesToByteText(await inflate(stream, DESCRIPTION_CAP));
+  let description;
+  try {
+    description = JSON.parse(text);
+  } catch (error) {
+    throw new DataError(`the description is no JSON: ${error.message}`);
+  }
+  if (description === null || typeof description !== 'object' || Array.isArray(description)) {
+    throw new DataError('the description is no object');
+  }
+  if (description.version !== version) throw new VersionMismatch(String(description.version));
+  return description;
+}
+
+// The inline form: [sceneInfo, sceneData, sceneData2].
+export async function readInline(data, version) {
+  if (!Array.isArray(data) || data.length < 3) throw new DataError('the inline data is not three texts');
+  const [sceneInfo, sceneData, sceneData2] = data;
+  if (typeof sceneData2 !== 'string') throw new DataError('the inline picture text is missing');
+  const description = await parseDescription(byteTextToBytes(sceneInfo), version);
+  return { description, dataPart: byteTextToBytes(sceneData), imageText: sceneData2 };
+}
+
+// The file form: N1 and N2 (little-endian 32-bit), N1 bytes of description stream, N2 bytes of data part.
+export async function readDataFile(bytes, version) {
+  if (bytes.length < 8) throw new DataError(`a data file of ${bytes.length} bytes has no header`);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const n1 = view.getUint32(0, true);
+  const n2 = view.getUint32(4, true);
+  if (n1 + n2 + 8 !== bytes.length) {
+    throw new DataError(`a data file of ${bytes.length} bytes announces ${n1} + ${n2} + 8`);
+  }
+  const description = await parseDescription(bytes.subarray(8, 8 + n1), version);
+  return { description, dataPart: bytes.subarray(8 + n1), imageText: null };
+}
+
+// Downloads the data file, reporting 0.5 × loaded / total while that is computable and loaded stays within
+// total (a compressed transfer counts decoded bytes against the compressed length); else progress holds.
+export async function download(url, onProgress, fetchFunction = fetch) {
+  let response;
+  try {
+    response = await fetchFunction(url, { credentials: 'same-origin' });
+  } catch (error) {
+    throw new DataError(`the data file could not be fetched: ${error.message}`);
+  }
+  if (!response.ok) throw new DataError(`the data file could not be fetched: HTTP ${response.status}`);
+  const total = Number(response.headers.get('Content-Length'));
+  const computable = Number.isFinite(total) && total > 0;
+  try {
+    if (!response.body) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader();
+    const chunks = [];
+    let loaded = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      loaded += value.length;
+      if (computable && loaded <= total) onProgress(0.5 * (loaded / total));
+    }
+    return concatBytes(chunks, loaded);
+  } catch (error) {
+    if (error instanceof RangeError) throw new DataError(`the data file does not fit in memory: ${error.message}`);
+    throw new DataError(`the data file's download failed: ${error.message}`);
+  }
+}

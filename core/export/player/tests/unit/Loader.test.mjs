@@ -1,0 +1,110 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { DataError } from '../../src/load/DataError.mjs';
+import { VersionMismatch, download, readDataFile, readInline } from '../../src/load/Loader.mjs';
+import { fixturesDir } from '../support/fixtures.mjs';
+
+const VERSION = '3.0.0';
+
+// The inline page's three texts, as its script hands them over.
+function inlineTexts(scene) {
+  const page = fs.readFileSync(path.join(fixturesDir, scene, 'inline', `${scene}.html`), 'latin1');
+  const text = (name) => page.match(new RegExp(`var ${name}=(atob\\()?'([^']*)'`));
+  return ['sceneInfo', 'sceneData', 'sceneData2'].map((name) => {
+    const [, decode, value] = text(name);
+    return decode ? atob(value) : value;
+  });
+}
+
+function dataFile(scene) {
+  return new Uint8Array(fs.readFileSync(path.join(fixturesDir, scene, 'file', `${scene}.mivoDat`)));
+}
+
+function packed(description, dataPart = new Uint8Array(0)) {
+  const stream = zlib.deflateSync(Buffer.from(description, 'latin1'));
+  const header = Buffer.alloc(8);
+  header.writeUInt32LE(stream.length, 0);
+  header.writeUInt32LE(dataPart.length, 4);
+  return new Uint8Array(Buffer.concat([header, stream, dataPart]));
+}
+
+test('both forms of a fixture give the same description and blocks', async () => {
+  for (const scene of ['emissive-cube', 'textured-materials']) {
+    const inline = await readInline(inlineTexts(scene), VERSION);
+    const file = await readDataFile(dataFile(scene), VERSION);
+    // Only the pictures' places differ: the image text's characters inline, the data part's bytes in the file.
+    const withoutPictures = (description) => JSON.stringify(description, (key, value) => (key === 'idata' ? 0 : value));
+    assert.equal(withoutPictures(inline.description), withoutPictures(file.description), scene);
+    assert.equal(inline.description.version, VERSION);
+    assert.ok(inline.dataPart.length > 0 && inline.dataPart.length <= file.dataPart.length);
+    assert.deepEqual(inline.dataPart, file.dataPart.subarray(0, inline.dataPart.length), scene);
+    assert.equal(typeof inline.imageText, 'string');
+  }
+});
+
+test('texts keep their UTF-8 bytes, one character per byte', async () => {
+  const name = Buffer.from('Café ✓').toString('latin1');
+  const { description } = await readDataFile(packed(JSON.stringify({ version: VERSION, name })), VERSION);
+  assert.equal(description.name, name);
+  assert.equal(Buffer.from(description.name, 'latin1').toString('utf8'), 'Café ✓');
+});
+
+test('damaged data files and inline texts are data errors, another version a version mismatch', async () => {
+  const good = dataFile('emissive-cube');
+  const [sceneInfo, sceneData, sceneData2] = inlineTexts('emissive-cube');
+  const cases = [
+    ['one byte short', () => readDataFile(good.subarray(0, good.length - 1), VERSION), DataError],
+    ['one byte long', () => readDataFile(new Uint8Array([...good, 0]), VERSION), DataError],
+    ['no header', () => readDataFile(good.subarray(0, 5), VERSION), DataError],
+    ['a description that is no JSON', () => readDataFile(packed('{"version":'), VERSION), DataError],
+    ['a description that is no object', () => readDataFile(packed('[1]'), VERSION), DataError],
+    ['a damaged inline description', () => readInline([sceneInfo.slice(0, -9), sceneData, sceneData2], VERSION), DataError],
+    ['an inline text that is no byte text', () => readInline([sceneInfo, '\u0100', sceneData2], VERSION), DataError],
+    ['two inline texts', () => readInline([sceneInfo, sceneData], VERSION), DataError],
+    ['another version', () => readDataFile(good, '9.9.9'), VersionMismatch],
+  ];
+  for (const [what, read, kind] of cases) await assert.rejects(read(), kind, what);
+  await assert.rejects(readDataFile(packed('{"version":"9.9.9"}'), VERSION), { version: '9.9.9' });
+});
+
+// A fetch answering `bytes` in chunks of 100 with the given Content-Length header.
+function fakeFetch(bytes, length, status = 200) {
+  return async () => {
+    let at = 0;
+    const body = new ReadableStream({
+      pull(controller) {
+        if (at >= bytes.length) controller.close();
+        else controller.enqueue(bytes.subarray(at, (at += 100)));
+      },
+    });
+    const headers = length === undefined ? {} : { 'Content-Length': String(length) };
+    return new Response(status === 200 ? body : null, { status, headers });
+  };
+}
+
+test('download progress runs to 0.5 only while the length is computable and not passed', async () => {
+  const bytes = new Uint8Array(1000).fill(7);
+  const cases = [
+    ['a known length', 1000, [0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5]],
+    ['no length', undefined, []],
+    ['a compressed length the decoded bytes pass', 400, [0.125, 0.25, 0.375, 0.5]],
+  ];
+  for (const [what, length, expected] of cases) {
+    const progress = [];
+    const result = await download('data', (value) => progress.push(value), fakeFetch(bytes, length));
+    assert.deepEqual(result, bytes, what);
+    assert.deepEqual(progress, expected, what);
+  }
+});
+
+test('a failed request is a data error', async () => {
+  await assert.rejects(download('data', () => {}, fakeFetch(new Uint8Array(0), 0, 404)), DataError);
+  const refused = async () => {
+    throw new TypeError('refused');
+  };
+  await assert.rejects(download('data', () => {}, refused), DataError);
+});
