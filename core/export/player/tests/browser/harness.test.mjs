@@ -1,6 +1,5 @@
 // The harness itself: page problems fail the check, declared warnings do not, and the installed clock moves only
 // when the check advances it.
-/* global document, window, requestAnimationFrame -- page.evaluate callbacks run in the browser */
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, installClock, runFor } from './support/browser.mjs';

@@ -1,6 +1,5 @@
 // Every program variant the player builds compiles and links under WebGL 1 from the shader texts the exporter
 // embeds: the same sources the viewport compiles.
-/* global document -- page.evaluate callbacks run in the browser */
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';

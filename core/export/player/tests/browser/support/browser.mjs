@@ -1,6 +1,5 @@
 // One headless Chromium per test file, with the software GL every machine has, and pages that fail their check on
 // any page error, console error or console warning the check did not declare.
-/* global document -- page.evaluate callbacks run in the browser */
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
