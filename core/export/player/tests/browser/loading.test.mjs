@@ -92,10 +92,10 @@ test('element.mivo.root is the node the data names as root', { skip: noRoot }, a
 test('the page has the Mivo global with its version and classes', { skip: missingFixtures }, async (t) => {
   const { page } = await openViewer(t, '/one.html');
   const globals = await page.evaluate(() => ({
-    version: Mivo.version,
-    degToRad: Mivo.Math.degToRad(180),
-    radToDeg: Mivo.Math.radToDeg(Math.PI),
-    classes: ['Vec3', 'Quaternion', 'Mat3', 'Mat4', 'Color', 'Box3', 'Ray', 'Viewport'].filter((name) => typeof Mivo[name] !== 'function'),
+    version: window.Mivo.version,
+    degToRad: window.Mivo.Math.degToRad(180),
+    radToDeg: window.Mivo.Math.radToDeg(Math.PI),
+    classes: ['Vec3', 'Quaternion', 'Mat3', 'Mat4', 'Color', 'Box3', 'Ray', 'Viewport'].filter((name) => typeof window.Mivo[name] !== 'function'),
   }));
   assert.deepEqual(globals, { version: '3.0.0', degToRad: Math.PI, radToDeg: 180, classes: [] });
 });
