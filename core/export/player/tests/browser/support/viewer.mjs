@@ -63,7 +63,9 @@ function recordViewers() {
       const index = record.viewers.length;
       record.viewers.push(viewer);
       for (const name of ['loadstart', 'progress', 'loadend']) {
-        viewer.addEventListener(name, (event) => record.events.push({ viewer: index, type: event.type, progress: event.progress }));
+        viewer.addEventListener(name, (event) =>
+          record.events.push({ viewer: index, type: event.type, progress: event.progress, time: performance.now() }),
+        );
       }
       if (typeof pageInit === 'function') pageInit(viewer);
     },
