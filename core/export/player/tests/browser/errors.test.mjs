@@ -6,7 +6,7 @@ import { assertWebGL, installClock, launchBrowser, openPage, useBrowser } from '
 import { deriveVariants, readFixture } from './support/fixtures.mjs';
 import {
   SCRIPT_SCENE, advanceUntilLoaded, errorScreens, inlinePageText, missingFixtures, recordLoading, serveFixtures,
-  viewerPage,
+  takeProblems, viewerPage,
 } from './support/viewer.mjs';
 
 const SERVER_ADVICE = 'Please make sure you properly uploaded all the exported files to server';
@@ -65,11 +65,18 @@ async function loadScreens(t, url, expectedWarnings) {
   return { ...view, screens: await view.page.evaluate(errorScreens) };
 }
 
+const warnings = [DATA_WARNING];
 const cases = [
-  { name: 'a data file one byte short', url: '/short.html', screen: dataScreen(SERVER_ADVICE), warnings: [DATA_WARNING] },
+  { name: 'a data file one byte short', url: '/short.html', screen: dataScreen(SERVER_ADVICE), warnings },
   // The browser logs the failed request itself; the player's own warning follows.
-  { name: 'a data file the server does not have', url: '/missing.html', screen: dataScreen(SERVER_ADVICE), warnings: [DATA_WARNING], httpError: true },
-  { name: 'a corrupted inline page', url: '/corrupted.html', screen: dataScreen(INLINE_ADVICE), warnings: [DATA_WARNING] },
+  {
+    name: 'a data file the server does not have',
+    url: '/missing.html',
+    screen: dataScreen(SERVER_ADVICE),
+    warnings,
+    httpError: true,
+  },
+  { name: 'a corrupted inline page', url: '/corrupted.html', screen: dataScreen(INLINE_ADVICE), warnings },
   {
     name: 'data of another version',
     url: '/version.html',
@@ -89,9 +96,7 @@ for (const { name, url, screen, warnings, httpError } of cases) {
     assert.deepEqual(view.screens, [screen]);
     if (httpError) {
       // The one console error is the browser's own note of the 404.
-      const notes = view.problems.filter((problem) => /console error: Failed to load resource.*404/.test(problem));
-      assert.equal(notes.length, 1);
-      view.problems.splice(0, view.problems.length, ...view.problems.filter((problem) => !notes.includes(problem)));
+      assert.equal(takeProblems(view, /console error: Failed to load resource.*404/).length, 1);
     }
   });
 }
@@ -103,7 +108,8 @@ test('a second failure of a kind already shown shows the same screen again', { s
     const first = document.querySelector('.mivo-error-version');
     first.style.display = 'none';
     const merged = await viewer.merge('version.mivoDat');
-    return { merged, same: document.querySelector('.mivo-error-version') === first, shown: first.style.display !== 'none' };
+    const same = document.querySelector('.mivo-error-version') === first;
+    return { merged, same, shown: first.style.display !== 'none' };
   });
   assert.deepEqual(screens, { merged: false, same: true, shown: true });
   assert.equal((await page.evaluate(errorScreens)).length, 1);
@@ -127,7 +133,8 @@ test('a browser without WebGL shows the no-WebGL screen', { skip: missingFixture
         ['mivo-error-container-h2', 'Looks like your browser does not support it.'],
         [
           'mivo-error-container-h3',
-          'Mivo needs WebGL to display graphics, so please consider upgrading your browser or graphics driver to support WebGL.',
+          'Mivo needs WebGL to display graphics, so please consider upgrading your browser or graphics driver ' +
+            'to support WebGL.',
         ],
       ],
       links: [['https://www.mivo.example/', 'Mivo']],

@@ -6,7 +6,8 @@ import { assertWebGL, installClock, runFor, useBrowser } from './support/browser
 import { readFixture } from './support/fixtures.mjs';
 import {
   SCRIPT_SCENE, advanceUntil, advanceUntilLoaded, assertNonDecreasing, filePageUrl, hasInlinePage, inlinePageUrl,
-  missingFixtures, needsLoadingSteps, progressValues, recordLoading, scenes, serveFixtures, viewerPage,
+  missingFixtures, needsLoadingSteps, progressValues, recordLoading, scenes, serveFixtures, takeProblems,
+  viewerPage,
 } from './support/viewer.mjs';
 
 const browser = useBrowser();
@@ -25,7 +26,8 @@ const INIT_HOOK = viewerPage(dataUrl, {
   head:
     '<script>window.mivoInit = (viewer) => { window.initSeen = { same: viewer.viewport.mivo === viewer, ' +
     'parts: viewer.viewport.children.length, canvas: viewer.canvas, events: [] }; ' +
-    'for (const name of ["loadstart", "loadend"]) viewer.addEventListener(name, (e) => window.initSeen.events.push(e.type)); };' +
+    'for (const name of ["loadstart", "loadend"]) ' +
+    'viewer.addEventListener(name, (e) => window.initSeen.events.push(e.type)); };' +
     '</script>',
 });
 
@@ -49,7 +51,9 @@ async function openViewer(t, url) {
   return view;
 }
 
-test('the file and inline page of every fixture reach "loadend" with steady progress', { skip: missingFixtures }, async (t) => {
+const needsFixtures = { skip: missingFixtures };
+
+test('the file and inline page of every fixture reach "loadend" with steady progress', needsFixtures, async (t) => {
   for (const scene of scenes) {
     await t.test(`${scene}, file`, async (t) => {
       const { page } = await openViewer(t, filePageUrl(scene));
@@ -65,7 +69,8 @@ test('the file and inline page of every fixture reach "loadend" with steady prog
       assert.ok(half > 0, `no progress of 0.5 in ${progress.join(', ')}`);
       assert.ok(progress.slice(half + 1).every((value) => value > 0.5));
       assert.equal(progress.at(-1), 1);
-      assert.equal(await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.fileName), `${scene}.mivoDat`);
+      const fileName = await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.fileName);
+      assert.equal(fileName, `${scene}.mivoDat`);
     });
     if (!hasInlinePage(scene)) continue;
     await t.test(`${scene}, inline`, async (t) => {
@@ -89,18 +94,20 @@ test('element.mivo.root is the node the data names as root', { skip: noRoot }, a
   assert.equal(rootId, description.rId);
 });
 
-test('the page has the Mivo global with its version and classes', { skip: missingFixtures }, async (t) => {
+test('the page has the Mivo global with its version and classes', needsFixtures, async (t) => {
   const { page } = await openViewer(t, '/one.html');
   const globals = await page.evaluate(() => ({
     version: window.Mivo.version,
     degToRad: window.Mivo.Math.degToRad(180),
     radToDeg: window.Mivo.Math.radToDeg(Math.PI),
-    classes: ['Vec3', 'Quaternion', 'Mat3', 'Mat4', 'Color', 'Box3', 'Ray', 'Viewport'].filter((name) => typeof window.Mivo[name] !== 'function'),
+    classes: ['Vec3', 'Quaternion', 'Mat3', 'Mat4', 'Color', 'Box3', 'Ray', 'Viewport'].filter(
+      (name) => typeof window.Mivo[name] !== 'function',
+    ),
   }));
   assert.deepEqual(globals, { version: '3.0.0', degToRad: Math.PI, radToDeg: 180, classes: [] });
 });
 
-test('two ".mivo-viewport" elements start two viewers: one by data-scene, one through mivoCreate', { skip: missingFixtures }, async (t) => {
+test('two ".mivo-viewport" elements start two viewers: data-scene and mivoCreate', needsFixtures, async (t) => {
   const { page } = await openViewer(t, '/two.html');
   assert.equal(await advanceUntilLoaded(page, 0), 'loadend');
   assert.equal(await advanceUntilLoaded(page, 1), 'loadend');
@@ -113,13 +120,18 @@ test('two ".mivo-viewport" elements start two viewers: one by data-scene, one th
   assert.deepEqual(viewers, [[0, 1], [1, 1]]);
 });
 
-test('mivoInit gets the viewer before its page parts and its loading', { skip: missingFixtures }, async (t) => {
+test('mivoInit gets the viewer before its page parts and its loading', needsFixtures, async (t) => {
   const { page } = await openViewer(t, '/init.html');
   await advanceUntilLoaded(page);
-  assert.deepEqual(await page.evaluate(() => window.initSeen), { same: true, parts: 0, canvas: null, events: ['loadstart', 'loadend'] });
+  assert.deepEqual(await page.evaluate(() => window.initSeen), {
+    same: true,
+    parts: 0,
+    canvas: null,
+    events: ['loadstart', 'loadend'],
+  });
 });
 
-test('"Update" listeners: the four times, added once, removed for good, a throwing one logged', { skip: missingFixtures }, async (t) => {
+test('"Update" listeners: four times, added once, removed for good, one throwing', needsFixtures, async (t) => {
   const view = await openViewer(t, '/one.html');
   const { page } = view;
   await advanceUntilLoaded(page);
@@ -141,10 +153,13 @@ test('"Update" listeners: the four times, added once, removed for good, a throwi
   await advanceUntil(page, () => window.updateSeen.after >= 3);
   const seen = await page.evaluate(() => {
     const { twice, after, payload } = window.updateSeen;
-    const times = ['deltaTime', 'idleTime', 'userIdleTime', 'cameraIdleTime'].map((key) => typeof payload[key] === 'number' && Number.isFinite(payload[key]));
-    return { twice, after, type: payload.type, same: payload.mivo === document.querySelector('.mivo-viewport').mivo, times };
+    const keys = ['deltaTime', 'idleTime', 'userIdleTime', 'cameraIdleTime'];
+    const times = keys.map((key) => Number.isFinite(payload[key]));
+    const same = payload.mivo === document.querySelector('.mivo-viewport').mivo;
+    return { twice, after, type: payload.type, same, times };
   });
-  assert.deepEqual(seen, { twice: seen.after, after: seen.after, type: 'update', same: true, times: [true, true, true, true] });
+  const all = [true, true, true, true];
+  assert.deepEqual(seen, { twice: seen.after, after: seen.after, type: 'update', same: true, times: all });
 
   await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.removeEventListener('UpDate', window.twice));
   const before = await page.evaluate(() => ({ ...window.updateSeen }));
@@ -154,7 +169,5 @@ test('"Update" listeners: the four times, added once, removed for good, a throwi
   assert.ok(later.after > before.after, 'the other listener stopped');
 
   // Each failure is logged as a console error; those are what this check expects, nothing else.
-  const failures = view.problems.filter((problem) => /console error: Mivo: a "update" listener failed/.test(problem));
-  assert.equal(failures.length, later.after);
-  view.problems.splice(0, view.problems.length, ...view.problems.filter((problem) => !failures.includes(problem)));
+  assert.equal(takeProblems(view, /console error: Mivo: a "update" listener failed/).length, later.after);
 });

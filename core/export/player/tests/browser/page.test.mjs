@@ -6,7 +6,8 @@ import { assertWebGL, installClock, runFor, useBrowser } from './support/browser
 import { deriveVariants, readFixture } from './support/fixtures.mjs';
 import { startServer } from './support/server.mjs';
 import {
-  SCRIPT_SCENE, advanceUntilLoaded, errorScreens, missingFixtures, recordLoading, serveFixtures, viewerPage,
+  SCRIPT_SCENE, advanceUntilLoaded, errorScreens, missingFixtures, recordLoading, serveFixtures, takeProblems,
+  viewerPage,
 } from './support/viewer.mjs';
 
 const DATA_URL = `/fx/${SCRIPT_SCENE}/file/${SCRIPT_SCENE}.mivoDat`;
@@ -20,6 +21,7 @@ const BUTTON_GROUP = ['.mivo-button', '.mivo-button:hover', '.mivo-button:focus'
 const browser = useBrowser();
 let server;
 let otherOrigin;
+const needsFixtures = { skip: missingFixtures };
 
 before(async () => {
   if (missingFixtures) return;
@@ -28,7 +30,9 @@ before(async () => {
   server = await serveFixtures({
     '/two.html': viewerPage(DATA_URL, { body: second }),
     '/own-button.html': viewerPage(DATA_URL, { head: '<style>.mivo-button{color:rgb(1, 2, 3)}</style>' }),
-    '/cross-origin.html': viewerPage(DATA_URL, { head: `<link rel="stylesheet" href="${otherOrigin.url('/other.css')}">` }),
+    '/cross-origin.html': viewerPage(DATA_URL, {
+      head: `<link rel="stylesheet" href="${otherOrigin.url('/other.css')}">`,
+    }),
     '/one.html': viewerPage(DATA_URL),
     '/version.mivoDat': deriveVariants(readFixture(SCRIPT_SCENE)).version,
   });
@@ -64,7 +68,7 @@ function sheetSelectors() {
   });
 }
 
-test('the default rules go in once, in one sheet, for two viewers', { skip: missingFixtures }, async (t) => {
+test('the default rules go in once, in one sheet, for two viewers', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/two.html');
   const sheets = await page.evaluate(sheetSelectors);
   assert.equal(sheets.length, 1);
@@ -74,7 +78,7 @@ test('the default rules go in once, in one sheet, for two viewers', { skip: miss
   }
 });
 
-test('a page with its own ".mivo-button" rule keeps it and gets none of that group', { skip: missingFixtures }, async (t) => {
+test('a page with its own ".mivo-button" rule keeps it and gets none of that group', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/own-button.html');
   const [own, defaults] = await page.evaluate(sheetSelectors);
   assert.deepEqual(own.selectors, ['.mivo-button']);
@@ -91,16 +95,18 @@ test('a page with its own ".mivo-button" rule keeps it and gets none of that gro
   assert.equal(color, 'rgb(1, 2, 3)');
 });
 
-test('a style sheet of another origin is skipped without an error', { skip: missingFixtures }, async (t) => {
+test('a style sheet of another origin is skipped without an error', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/cross-origin.html');
   const [foreign, defaults] = await page.evaluate(sheetSelectors);
   assert.deepEqual(foreign, { owner: 'LINK', unreadable: true, selectors: [] });
   assert.ok(defaults.selectors.includes('.mivo-ul'));
 });
 
-test('the progress bar is gone 500 ms after "loadend"', { skip: missingFixtures }, async (t) => {
+test('the progress bar is gone 500 ms after "loadend"', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/one.html');
-  const elapsed = await page.evaluate(() => performance.now() - window.mivoRecord.events.find((event) => event.type === 'loadend').time);
+  const elapsed = await page.evaluate(
+    () => performance.now() - window.mivoRecord.events.find((event) => event.type === 'loadend').time,
+  );
   const bar = () => document.querySelectorAll('.mivo-progressBar').length;
   assert.ok(elapsed < 499, `checked only ${elapsed} ms after "loadend"`);
   await runFor(page, 499 - elapsed);
@@ -109,10 +115,13 @@ test('the progress bar is gone 500 ms after "loadend"', { skip: missingFixtures 
   assert.equal(await page.evaluate(bar), 0, 'the bar is still there at 500 ms');
 });
 
-test('toggleFullscreenMode enters and leaves full screen and swaps the button between on and off', { skip: missingFixtures }, async (t) => {
+test('toggleFullscreenMode enters and leaves full screen and swaps the button', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/one.html');
   // A click is the user gesture full screen needs; the player's button calls toggleFullscreenMode with itself.
-  const state = () => [document.querySelector('.mivo-fullscreen').getAttribute('class'), document.fullscreenElement?.className ?? null];
+  const state = () => [
+    document.querySelector('.mivo-fullscreen').getAttribute('class'),
+    document.fullscreenElement?.className ?? null,
+  ];
   assert.deepEqual(await page.evaluate(state), ['mivo-fullscreen mivo-fullscreen-on', null]);
   await page.click('.mivo-fullscreen');
   await page.waitForFunction(() => document.fullscreenElement !== null);
@@ -122,18 +131,25 @@ test('toggleFullscreenMode enters and leaves full screen and swaps the button be
   assert.deepEqual(await page.evaluate(state), ['mivo-fullscreen mivo-fullscreen-on', null]);
 });
 
-test('merge of data of another version shows the version screen', { skip: missingFixtures }, async (t) => {
+test('merge of data of another version shows the version screen', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/one.html');
-  assert.equal(await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.merge('/version.mivoDat')), false);
+  const merged = await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.merge('/version.mivoDat'));
+  assert.equal(merged, false);
   const screens = await page.evaluate(errorScreens);
   assert.deepEqual(
     screens.map((screen) => [screen.className, screen.headings]),
-    [['mivo-error mivo-error-version', [['mivo-error-container-h1', 'Version mismatch, please use mivo.js version 9.9.9']]]],
+    [
+      [
+        'mivo-error mivo-error-version',
+        [['mivo-error-container-h1', 'Version mismatch, please use mivo.js version 9.9.9']],
+      ],
+    ],
   );
 });
 
-test('merge of a missing file leaves the scene as it was', { skip: missingFixtures }, async (t) => {
-  const view = await openLoaded(t, '/one.html', { expectedWarnings: [/Mivo: "\/nothing.mivoDat" could not be merged/] });
+test('merge of a missing file leaves the scene as it was', needsFixtures, async (t) => {
+  const expectedWarnings = [/Mivo: "\/nothing.mivoDat" could not be merged/];
+  const view = await openLoaded(t, '/one.html', { expectedWarnings });
   const result = await view.page.evaluate(async () => {
     const viewer = document.querySelector('.mivo-viewport').mivo;
     const { root } = viewer;
@@ -144,12 +160,10 @@ test('merge of a missing file leaves the scene as it was', { skip: missingFixtur
   assert.deepEqual(result, { merged: false, sameRoot: true, sameChildren: true });
   assert.deepEqual(await view.page.evaluate(errorScreens), []);
   // The browser's own note of the 404 is the one console error this check expects.
-  const notes = view.problems.filter((problem) => /console error: Failed to load resource.*404/.test(problem));
-  assert.equal(notes.length, 1);
-  view.problems.splice(0, view.problems.length, ...view.problems.filter((problem) => !notes.includes(problem)));
+  assert.equal(takeProblems(view, /console error: Failed to load resource.*404/).length, 1);
 });
 
-test('the context menu is suppressed on the element', { skip: missingFixtures }, async (t) => {
+test('the context menu is suppressed on the element', needsFixtures, async (t) => {
   const { page } = await openLoaded(t, '/one.html');
   const prevented = await page.evaluate(() => {
     const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });

@@ -95,7 +95,8 @@ export async function advanceUntil(page, predicate, arg, { step = 10, limit = 60
   for (let elapsed = 0; ; elapsed += step) {
     const value = await page.evaluate(predicate, arg);
     if (value) return value;
-    assert.ok(elapsed < limit, `the page did not reach ${predicate.name || 'the state'} within ${limit} ms of page time`);
+    const what = predicate.name || 'the state';
+    assert.ok(elapsed < limit, `the page did not reach ${what} within ${limit} ms of page time`);
     await page.clock.runFor(step);
   }
 }
@@ -108,14 +109,18 @@ export function advanceUntilLoaded(page, index = 0, options = {}) {
 // The progress values of viewer `index`, in order.
 export function progressValues(page, index = 0) {
   return page.evaluate(
-    (viewer) => window.mivoRecord.events.filter((event) => event.viewer === viewer && event.type === 'progress').map((event) => event.progress),
+    (viewer) =>
+      window.mivoRecord.events
+        .filter((event) => event.viewer === viewer && event.type === 'progress')
+        .map((event) => event.progress),
     index,
   );
 }
 
 export function assertNonDecreasing(values, what) {
   for (let at = 1; at < values.length; ++at) {
-    assert.ok(values[at] >= values[at - 1], `${what}: progress ${values[at]} follows ${values[at - 1]} (${values.join(', ')})`);
+    const order = `${what}: progress ${values[at]} follows ${values[at - 1]} (${values.join(', ')})`;
+    assert.ok(values[at] >= values[at - 1], order);
   }
 }
 
@@ -148,4 +153,12 @@ export async function needsLoadingSteps(what) {
   const names = await loadingStepNames();
   if (names === null || names.length > 0) return false;
   return `the player has no loading steps yet, so nothing ${what}`;
+}
+
+// Removes the page problems matching `pattern` that a check expects (the browser's note of a 404, a listener's
+// logged failure) from what fails it; gives them for the check to count.
+export function takeProblems(view, pattern) {
+  const taken = view.problems.filter((problem) => pattern.test(problem));
+  view.problems.splice(0, view.problems.length, ...view.problems.filter((problem) => !taken.includes(problem)));
+  return taken;
 }
