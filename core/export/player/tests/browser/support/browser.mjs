@@ -41,6 +41,9 @@ export function useBrowser(options = {}) {
   return session;
 }
 
+// Notes the browser's GL layer prints about its own speed (a read-back stalls the software GPU), not the page's.
+const BROWSER_NOTES = [/GL Driver Message \(OpenGL, Performance,/];
+
 function matchesAny(text, patterns) {
   return patterns.some((pattern) => (typeof pattern === 'string' ? text.includes(pattern) : pattern.test(text)));
 }
@@ -57,7 +60,7 @@ export async function openPage(browser, t, { width = 800, height = 600, deviceSc
     const where = message.location()?.url;
     const text = where ? `${message.text()} (${where})` : message.text();
     if (message.type() === 'error') problems.push(`console error: ${text}`);
-    else if (message.type() === 'warning') {
+    else if (message.type() === 'warning' && !matchesAny(text, BROWSER_NOTES)) {
       warnings.push(text);
       if (!matchesAny(text, expectedWarnings)) problems.push(`unexpected console warning: ${text}`);
     }
