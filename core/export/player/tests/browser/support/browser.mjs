@@ -88,10 +88,12 @@ export async function assertWebGL(page) {
 export const CLOCK_START = Date.UTC(2026, 0, 1);
 
 // Fakes timers, requestAnimationFrame and performance from here on and holds them still until runFor; call it
-// before navigating. An installed clock otherwise keeps pace with the wall clock, which no check may depend on.
+// before navigating. An installed clock otherwise keeps pace with the wall clock, which no check may depend on; it
+// pauses an hour on, since a pause at a time already passed is refused, and a loaded machine passes `time` between
+// the two calls.
 export async function installClock(page, time = CLOCK_START) {
   await page.clock.install({ time });
-  await page.clock.pauseAt(time);
+  await page.clock.pauseAt(time + 3_600_000);
 }
 
 // Advances the installed clock, firing every timer and frame due on the way.
