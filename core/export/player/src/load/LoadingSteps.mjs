@@ -1,6 +1,7 @@
 import {
   createRenderer, rebuild, requestPrograms, uploadGeometry, uploadPictures, uploadTextures,
 } from '../render/SceneDrawing.mjs';
+import { createAnimator, startMotion } from '../animation/Motion.mjs';
 import { createModel, publicObjects, readDefinitions, readShaderTexts, readTree } from '../scene/SceneModel.mjs';
 
 // The loading steps a scene runs through, in order, each { name, run } where run may return a promise. `scene`
@@ -19,6 +20,7 @@ export function loadingSteps(scene) {
     },
     { name: 'materials', run: () => readDefinitions(scene.model) },
     { name: 'node tree', run: () => readTree(scene.model) },
+    { name: 'animations', run: () => createAnimator(scene) },
     {
       name: 'textures',
       run: () => {
@@ -44,5 +46,6 @@ export function loadingSteps(scene) {
         Object.assign(scene, publicObjects(scene.model));
       },
     },
+    { name: 'snapshots', run: () => startMotion(scene) },
   ];
 }

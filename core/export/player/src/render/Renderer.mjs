@@ -120,7 +120,7 @@ export class SceneRenderer {
     if (!material) return;
     const mesh = createMesh(this.gl, part, material.tangentUvSet);
     const lightmapped = part.texCoords[3] !== null && this.lightmapTexture !== null;
-    this.drawables.push({ node, material, mesh, lightmapped });
+    this.drawables.push({ node, material, mesh, lightmapped, skin: part.skin });
   }
 
   setDome(part) {
@@ -128,8 +128,8 @@ export class SceneRenderer {
   }
 
   // Extra bits the player adds to a layer's mask.
-  #extraBits(model, lightmapped) {
-    const bits = [];
+  #extraBits(model, lightmapped, drawable) {
+    const bits = [...(model.animator?.extraBits(drawable) ?? [])];
     if (this.textures.get(model.settings.environment.texture)?.rgbe) bits.push(Bit.EMULATE_HDR);
     if (lightmapped) bits.push(Bit.LIGHTMAP);
     return bits;
@@ -151,7 +151,7 @@ export class SceneRenderer {
     const floor = model.settings.floor ? model.materials.get(model.settings.floor.material) : null;
     this.floorPrograms = floor ? floor.layers.map((layer) => ({ layer, program: programs.material(layer.defs) })) : [];
     for (const drawable of this.drawables) {
-      const extra = this.#extraBits(model, drawable.lightmapped);
+      const extra = this.#extraBits(model, drawable.lightmapped, drawable);
       drawable.layers = drawable.material.layers.map((layer) => ({ layer, program: programs.material(layer.defs, extra) }));
     }
     return programs.settle();
@@ -390,7 +390,8 @@ export class SceneRenderer {
     const transparent = [];
     for (const drawable of this.drawables) {
       if (!drawable.node.shown || !boxVisible(render.viewProjection, drawable.node)) continue;
-      if (drawable.material.transparent) transparent.push(drawable);
+      // A node fading in or out blends like a see-through one.
+      if (drawable.material.transparent || drawable.node.opacity < 1) transparent.push(drawable);
       else this.#drawMesh(model, render, drawable);
     }
     // By rendering priority, then far before near (the clip w of the node's origin).
@@ -447,7 +448,8 @@ export class SceneRenderer {
     const gl = this.gl;
     for (const { layer, program } of drawable.layers) {
       if (!program.ready) continue;
-      this.#beginLayer(model, render, program, layer, drawable.node.world);
+      this.#beginLayer(model, render, program, layer, drawable.node.world, drawable.node.opacity);
+      model.animator?.uploadSkin(this, program, drawable);
       gl.bindBuffer(gl.ARRAY_BUFFER, drawable.mesh.vertices);
       const enabled = pointAttributes(gl, (name) => this.programs.attribute(program, name), drawable.mesh);
       gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, drawable.mesh.indices);
@@ -457,7 +459,7 @@ export class SceneRenderer {
     }
   }
 
-  #beginLayer(model, render, handle, layer, modelMatrix) {
+  #beginLayer(model, render, handle, layer, modelMatrix, nodeOpacity = 1) {
     const gl = this.gl;
     const programs = this.programs;
     const textures = this.textures;
@@ -512,7 +514,7 @@ export class SceneRenderer {
     gl.uniform3fv(uniform('uCP'), render.eye);
     gl.uniform1f(uniform('uFN'), render.frame);
     gl.uniform3fv(uniform('uEnC'), settings.environment.color);
-    const mask = layer.opacity;
+    const mask = layer.opacity * nodeOpacity;
     const emissive = layer.emissive ?? [0, 0, 0, 0];
     gl.uniform3fv(uniform('uEC'), emissive.slice(0, 3).map((value) => value * emissive[3] * mask));
     gl.uniform4fv(uniform('uRC'), [mask, mask, mask, mask]);
