@@ -27,8 +27,8 @@ function keyList(map, key, size, channels) {
   return { times, values };
 }
 
-function sample(track, channel, time, size, fallback) {
-  if (track.times.length === 0) return fallback;
+// The key's values, or { from, to, fraction } between two keys.
+function sample(track, channel, time, size) {
   const { key, fraction } = findInterval(track.times, time);
   const from = track.values[key].slice(channel * size, channel * size + size);
   if (fraction === 0) return from;
@@ -37,14 +37,16 @@ function sample(track, channel, time, size, fallback) {
 }
 
 function vectorAt(track, channel, time, fallback) {
-  const value = sample(track, channel, time, 3, fallback);
+  if (track.times.length === 0) return fallback;
+  const value = sample(track, channel, time, 3);
   if (Array.isArray(value)) return new Vec3(...value);
   const { from, to, fraction } = value;
   return new Vec3(...from.map((v, i) => (1 - fraction) * v + fraction * to[i]));
 }
 
 function rotationAt(track, channel, time) {
-  const value = sample(track, channel, time, 4, [0, 0, 0, 1]);
+  if (track.times.length === 0) return new Quaternion();
+  const value = sample(track, channel, time, 4);
   if (Array.isArray(value)) return Quaternion.fromArray(value);
   return Quaternion.fromArray(value.from).slerp(Quaternion.fromArray(value.to), value.fraction);
 }

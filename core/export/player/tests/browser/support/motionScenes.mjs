@@ -52,6 +52,7 @@ export function bendingArm(description) {
   description.background = { mode: 2, defs: 0, color: [0.2, 0.2, 0.3, 1] };
   description.camera.target = [1, 0, 0];
   description.camera.dist = 6;
+  description.camera.rotation = [0, 80, 270];
   const skeleton = description.root.children[0].skeleton;
   for (const animation of skeleton.anims) {
     for (const key of ['tts', 'rts', 'sts']) animation[key] = animation[key].map((time) => time * 12);
