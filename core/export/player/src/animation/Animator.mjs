@@ -1,6 +1,8 @@
 import { evaluateTracks, parseAnims } from '../decode/Tracks.mjs';
 import { Bit } from '../render/Programs.mjs';
 import { localMatrix } from '../scene/Nodes.mjs';
+import { isObject } from '../scene/Values.mjs';
+import { applyCameraStateMatrix, cameraStateMatrix } from './CameraTracks.mjs';
 import { Playback, playOptions, readAnimationRanges } from './Playback.mjs';
 import { SkeletonPose } from './Skeletons.mjs';
 
@@ -25,6 +27,8 @@ export class Animator {
       const tracks = parseAnims(node.anims ?? undefined);
       if (tracks.size) this.animated.push({ node, tracks });
     });
+    const camera = model.description.camera;
+    this.cameraTracks = parseAnims(isObject(camera) ? camera.anims : undefined);
     this.skeletons = new Map();
     for (const [id, { skeleton }] of model.skeletons) this.skeletons.set(id, new SkeletonPose(skeleton));
     this.warned = new Set();
@@ -64,8 +68,21 @@ export class Animator {
       }
     }
     this.model.tree.traverse((node) => node.updateWorld());
+    this.#poseCamera();
     const driving = this.playing.find((playback) => playback.started);
     for (const skeleton of this.skeletons.values()) if (driving) skeleton.update(driving.frame);
+  }
+
+  // Animations that control the camera move it through its state matrix.
+  #poseCamera() {
+    const camera = this.model.camera;
+    for (const playback of this.playing) {
+      const list = this.cameraTracks.get(playback.index);
+      if (!list || !playback.started || !playback.range.controlsCamera) continue;
+      const matrix = cameraStateMatrix(camera);
+      lerpInto(matrix, evaluateTracks(list, playback.frame), playback.weight);
+      applyCameraStateMatrix(camera, matrix);
+    }
   }
 
   // Renderer hooks: whether a part draws skinned, and its joint matrices before each layer.

@@ -1,3 +1,5 @@
+import { SceneBlend } from '../snapshots/SceneBlend.mjs';
+import { SnapshotMaterials } from '../snapshots/SnapshotMaterials.mjs';
 import { SnapshotPlayer } from '../snapshots/SnapshotPlayer.mjs';
 import { isObject } from '../scene/Values.mjs';
 import { Animator } from './Animator.mjs';
@@ -5,8 +7,13 @@ import { Animator } from './Animator.mjs';
 // What moves after loading: the animations and the snapshots, on the viewer's frame loop. The loading steps
 // call these; scene is the viewer's { viewer, model, renderer, snapshots, emit }.
 
+// Read with the node tree, before the programs are requested: the snapshots' materials and scene settings
+// add programs of their own.
 export function createAnimator(scene) {
-  scene.model.animator = new Animator(scene.model);
+  const model = scene.model;
+  model.animator = new Animator(model);
+  model.snapshotMaterials = new SnapshotMaterials(model);
+  model.sceneBlend = new SceneBlend(model);
 }
 
 // After "loadend": the start-up animations, and the start snapshot after its delay. Every frame advances both
@@ -14,7 +21,9 @@ export function createAnimator(scene) {
 export function startMotion(scene) {
   const { viewer, model } = scene;
   const animator = model.animator;
-  const player = new SnapshotPlayer({ model, snapshots: scene.snapshots, animator, emit: scene.emit });
+  const player = new SnapshotPlayer({
+    model, renderer: scene.renderer, snapshots: scene.snapshots, animator, emit: scene.emit,
+  });
   scene.snapshotPlayer = player;
   const description = model.description;
   let startSnapshot = Number.isInteger(description.startSnapshot) && description.startSnapshot >= 0

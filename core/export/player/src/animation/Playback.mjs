@@ -4,7 +4,7 @@ import { isObject, numberOf } from '../scene/Values.mjs';
 // One playing animation: its clock, its fades and the frame it shows. Times are seconds, frames the
 // animation's own.
 
-// The description's "animations": {start, end, fps} each; a bad entry is a data error.
+// The description's "animations": {start, end, fps, controlsCamera} each; a bad entry is a data error.
 export function readAnimationRanges(list) {
   if (!Array.isArray(list)) return [];
   return list.map((map) => {
@@ -12,7 +12,7 @@ export function readAnimationRanges(list) {
     const start = numberOf(map, 'start', 0);
     const end = Math.max(start, numberOf(map, 'end', start));
     const fps = numberOf(map, 'fps', 24);
-    return { start, end, fps: fps > 0 ? fps : 24 };
+    return { start, end, fps: fps > 0 ? fps : 24, controlsCamera: map.controlsCamera !== false };
   });
 }
 

@@ -116,11 +116,11 @@ export class SceneRenderer {
   }
 
   // A node's geometry part on the GPU: its mesh and the programs of its material's layers.
-  addPart(node, material, part) {
+  addPart(node, material, part, geometry = null) {
     if (!material) return;
     const mesh = createMesh(this.gl, part, material.tangentUvSet);
     const lightmapped = part.texCoords[3] !== null && this.lightmapTexture !== null;
-    this.drawables.push({ node, material, mesh, lightmapped, skin: part.skin });
+    this.drawables.push({ node, material, mesh, lightmapped, skin: part.skin, geometry });
   }
 
   setDome(part) {
@@ -129,7 +129,7 @@ export class SceneRenderer {
 
   // Extra bits the player adds to a layer's mask.
   #extraBits(model, lightmapped, drawable) {
-    const bits = [...(model.animator?.extraBits(drawable) ?? [])];
+    const bits = [...(model.animator?.extraBits(drawable) ?? []), ...(model.sceneBlend?.extraBits() ?? [])];
     if (this.textures.get(model.settings.environment.texture)?.rgbe) bits.push(Bit.EMULATE_HDR);
     if (lightmapped) bits.push(Bit.LIGHTMAP);
     return bits;
@@ -146,6 +146,8 @@ export class SceneRenderer {
     const background = model.settings.background;
     this.backgroundProgram = background.mode === BackgroundMode.TRANSPARENT ? null
       : programs.background(background.defs, this.#backgroundBits(model));
+    // Backgrounds snapshots change to.
+    for (const other of model.sceneBlend?.backgrounds ?? []) programs.background(other.defs, this.#backgroundBits(model, other));
     for (const name of ['clip', 'copy']) programs.blend(name);
     if (model.settings.glow) for (const name of ['blurLevel', 'blurThreshold', 'glow']) programs.blend(name);
     const floor = model.settings.floor ? model.materials.get(model.settings.floor.material) : null;
@@ -153,12 +155,12 @@ export class SceneRenderer {
     for (const drawable of this.drawables) {
       const extra = this.#extraBits(model, drawable.lightmapped, drawable);
       drawable.layers = drawable.material.layers.map((layer) => ({ layer, program: programs.material(layer.defs, extra) }));
+      model.snapshotMaterials?.request(drawable, (layer) => programs.material(layer.defs, extra));
     }
     return programs.settle();
   }
 
-  #backgroundBits(model) {
-    const background = model.settings.background;
+  #backgroundBits(model, background = model.settings.background) {
     return (background.defs & 1) && this.textures.get(background.texture)?.rgbe ? [Bit.EMULATE_HDR] : [];
   }
 
@@ -329,7 +331,9 @@ export class SceneRenderer {
   #drawBackground(model, render) {
     const gl = this.gl;
     const background = model.settings.background;
-    const handle = this.backgroundProgram;
+    // A snapshot may have changed the background to another requested one.
+    const handle = background.mode === BackgroundMode.TRANSPARENT ? null
+      : this.programs.background(background.defs, this.#backgroundBits(model));
     if (!handle?.ready) return;
     gl.disable(gl.BLEND);
     gl.disable(gl.DEPTH_TEST);
@@ -481,6 +485,13 @@ export class SceneRenderer {
       bindUnit('uDEnT', textures.get(settings.environment.irradiance) ?? environment);
       bindUnit('uEnT', environment);
     }
+    // A snapshot crossfading to another environment: its cube maps and how far along.
+    const second = model.blend?.environment;
+    if (second && textures.get(second.texture)) {
+      bindUnit('uDEnT2', textures.get(second.irradiance) ?? textures.get(second.texture));
+      bindUnit('uEnT2', textures.get(second.texture));
+    }
+    gl.uniform1f(uniform('uCF'), second ? model.blend.weight : 0);
     for (const prefix of SLOT_ORDER) {
       const slot = layer.slots[prefix];
       const entry = slot ? textures.get(slot.texture) : null;

@@ -68,7 +68,8 @@ export async function uploadGeometry(scene) {
     if (node.flags & (NodeFlags.SCREEN | NodeFlags.CALLOUT)) continue;
     for (const geometry of node.geometries) {
       const material = model.materials.get(String(geometry?.material)) ?? null;
-      for (const part of geometryParts(geometry)) renderer.addPart(node, material, await decodePart(part, blocks));
+      for (const part of geometryParts(geometry))
+        renderer.addPart(node, material, await decodePart(part, blocks), geometry?.id ?? null);
     }
   }
   const dome = model.settings.background.dome;

@@ -2,19 +2,16 @@ import { crossfade } from '../decode/Crossfade.mjs';
 import { readCameraState } from '../camera/CameraState.mjs';
 import { localMatrix } from '../scene/Nodes.mjs';
 import { isObject } from '../scene/Values.mjs';
+import { cameraBlend, mix } from './CameraBlend.mjs';
+import { SnapshotFlags } from './SnapshotFlags.mjs';
 
 // Applies the description's snapshots: each crossfades from the scene as it is to its stored states over
 // "crossfadeDuration" seconds, then holds for "duration" before its "next". Advanced by the viewer's frame loop.
 
-export const SnapshotFlags = Object.freeze({ BUTTON: 1, CAMERA: 2, TRANSFORMS: 4, VISIBILITY: 8, MATERIALS: 16 });
+export { SnapshotFlags };
 
 function finite(value, fallback) {
   return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
-}
-
-function mix(from, to, amount) {
-  if (Array.isArray(from)) return from.map((value, i) => mix(value, to[i], amount));
-  return typeof from === 'number' && typeof to === 'number' ? from + (to - from) * amount : amount < 1 ? from : to;
 }
 
 // The node's effective opacity: its own fade times its parent's.
@@ -26,7 +23,7 @@ function spreadOpacity(node) {
 }
 
 export class SnapshotPlayer {
-  // scene: { model, snapshots, animator, emit(name, payload) }.
+  // scene: { model, renderer, snapshots, animator, emit(name, payload) }.
   constructor(scene) {
     this.scene = scene;
     this.current = null;
@@ -45,7 +42,10 @@ export class SnapshotPlayer {
     if (!isObject(snapshot)) return false;
     const flags = Number.isInteger(snapshot.flags) ? snapshot.flags : 0;
     const changes = [];
-    if (flags & SnapshotFlags.CAMERA && isObject(snapshot.camera)) changes.push(this.#cameraChange(snapshot.camera));
+    if (flags & SnapshotFlags.CAMERA && isObject(snapshot.camera))
+      changes.push(cameraBlend(this.scene.model.camera, readCameraState(snapshot.camera)));
+    if (flags & SnapshotFlags.MATERIALS && isObject(snapshot.geometries)) changes.push(...this.#materialChanges(snapshot));
+    changes.push(...(this.scene.model.sceneBlend?.changes(index) ?? []));
     if (flags & (SnapshotFlags.TRANSFORMS | SnapshotFlags.VISIBILITY) && isObject(snapshot.nodes)) {
       for (const [id, state] of Object.entries(snapshot.nodes)) {
         const node = this.nodes.get(id);
@@ -68,13 +68,20 @@ export class SnapshotPlayer {
     return true;
   }
 
-  #cameraChange(map) {
-    const camera = this.scene.model.camera;
-    const from = { ...camera };
-    const to = readCameraState(map);
-    return (amount) => {
-      for (const key of Object.keys(to)) camera[key] = mix(from[key], to[key], amount);
-    };
+  // Each geometry wears its snapshot material from halfway through the crossfade.
+  #materialChanges(snapshot) {
+    const materials = this.scene.model.snapshotMaterials;
+    if (!materials) return [];
+    return Object.keys(snapshot.geometries).flatMap((id) => {
+      const key = materials.materialOf(snapshot, id);
+      if (key === null) return [];
+      let worn = false;
+      return [(amount) => {
+        if (worn || amount < 0.5) return;
+        worn = true;
+        materials.choose(this.scene.renderer?.drawables ?? [], id, key);
+      }];
+    });
   }
 
   #nodeChanges(node, state, flags) {
