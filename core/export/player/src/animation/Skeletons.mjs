@@ -62,7 +62,9 @@ export class SkeletonPose {
     this.parents = Array.isArray(map.pi) && map.pi.length === count ? map.pi.map((p) => (Number.isInteger(p) ? p : -1))
       : new Array(count).fill(-1);
     this.rest = matrixList(map, 'rt', count);
-    this.inverseBind = matrixList(map, 'bt', count).map((bind) => bind.invert());
+    // Until the first pose the joints stand at their bind matrices.
+    this.world = matrixList(map, 'bt', count);
+    this.inverseBind = this.world.map((bind) => bind.clone().invert());
     this.animations = (Array.isArray(map.anims) ? map.anims : []).map((anim) => {
       if (!isObject(anim) || !Array.isArray(anim.ji)) throw new DataError('a skeletal animation has no joints');
       const channels = anim.ji.length;
@@ -93,11 +95,11 @@ export class SkeletonPose {
         local[joint] = Mat4.compose(t, r, s);
       });
     }
-    const world = [];
+    const world = this.world;
     for (let joint = 0; joint < this.count; ++joint) {
       const parent = this.parents[joint];
-      // A parent listed after its child is taken as posed so far.
-      world[joint] = parent >= 0 && parent < joint ? world[parent].clone().multiply(local[joint]) : local[joint];
+      // A parent listed after its child still holds its world of the previous pose.
+      world[joint] = parent >= 0 && parent < this.count && parent !== joint ? world[parent].clone().multiply(local[joint]) : local[joint];
       if (joint < MAX_JOINT_MATRICES)
         this.matrices.set(world[joint].clone().multiply(this.inverseBind[joint]).elements, joint * 16);
     }
