@@ -7,7 +7,8 @@ import { startServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
 import {
-  BACKGROUND_COLOR, CUBE_COLOR, DECODED_NAME, snapshotCube, startSnapshotCube,
+  BACKGROUND_COLOR, BLUE, CUBE_COLOR, DECODED_NAME, blendedSettingsCube, materialSnapshotCube, snapshotCube,
+  startSnapshotCube,
 } from './support/motionScenes.mjs';
 import { assertColor, probe } from './support/pixels.mjs';
 import { addScene, changedScene, loadScene, openScenePage } from './support/scenes.mjs';
@@ -38,6 +39,15 @@ function recordSnapshotEvents(page) {
 
 async function centre(page) {
   return probe(await page.screenshot({ animations: 'disabled' }), 400, 300);
+}
+
+async function centreAndCorner(page) {
+  const picture = await page.screenshot({ animations: 'disabled' });
+  return [probe(picture, 400, 300), probe(picture, 10, 10)];
+}
+
+function compiledAfterLoad(page) {
+  return page.evaluate(() => window.glSpy.compiled.filter((entry) => entry.afterLoad).length);
 }
 
 async function openSnapshotScene(t, name, change, options = {}) {
@@ -82,8 +92,7 @@ test('a click crossfades the cube away and fires its events in order, compiling 
   assert.deepEqual(events.map((event) => event.type), ['snapshotstart', 'snapshotready', 'snapshotfinish']);
   assert.equal(events[0].index, 0);
   assert.equal(events[0].name, 'Hide B');
-  const compiledAfterLoad = await page.evaluate(() => window.glSpy.compiled.filter((entry) => entry.afterLoad).length);
-  assert.equal(compiledAfterLoad, 0);
+  assert.equal(await compiledAfterLoad(page), 0);
 });
 
 test('the next snapshot starts once the crossfade and the duration are over', { skip }, async (t) => {
@@ -104,4 +113,33 @@ test('the start snapshot follows its delay after loading', { skip }, async (t) =
   assertColor(await centre(page), CUBE_COLOR, 8, 'before the delay');
   await runFor(page, 2100);
   assertColor(await centre(page), BACKGROUND_COLOR, 8, 'after the delay and the crossfade');
+});
+
+test('a snapshot material replaces the cube\'s from halfway through the crossfade, compiling nothing', { skip }, async (t) => {
+  const page = await openSnapshotScene(t, 'snapshot-material', materialSnapshotCube, { initScript: GL_SPY });
+  await runFor(page, 100);
+  await clickButton(page, 'Blue');
+  await runFor(page, 250);
+  assertColor(await centre(page), CUBE_COLOR, 8, 'a quarter into the crossfade');
+  await runFor(page, 1250);
+  assertColor(await centre(page), BLUE, 8, 'after the crossfade');
+  assert.equal(await compiledAfterLoad(page), 0);
+});
+
+test('environment and background blend over the crossfade, compiling nothing', { skip }, async (t) => {
+  const page = await openSnapshotScene(t, 'snapshot-settings', blendedSettingsCube, { initScript: GL_SPY });
+  await runFor(page, 100);
+  let [cube, corner] = await centreAndCorner(page);
+  assertColor(cube, [128, 128, 128, 255], 8, 'the grey-lit cube before');
+  assertColor(corner, BACKGROUND_COLOR, 8, 'the background before');
+  await clickButton(page, 'Dark');
+  await runFor(page, 500);
+  [cube, corner] = await centreAndCorner(page);
+  assertColor(cube, [64, 64, 64, 255], 8, 'the cube halfway');
+  assertColor(corner, [0, 0, 128, 255], 8, 'the background halfway');
+  await runFor(page, 1000);
+  [cube, corner] = await centreAndCorner(page);
+  assertColor(cube, BACKGROUND_COLOR, 8, 'the cube after');
+  assertColor(corner, BLUE, 8, 'the background after');
+  assert.equal(await compiledAfterLoad(page), 0);
 });

@@ -144,3 +144,25 @@ test('a camera crossfade turns the shorter way, or along the allowed yaw range',
     assert.equal(camera.yaw, to);
   }
 });
+
+test('an animation that controls the camera moves it along its tracks; one that does not leaves it', async () => {
+  const { Animator } = await import('../../src/animation/Animator.mjs');
+  const { readNodeTree } = await import('../../src/scene/Nodes.mjs');
+  const state = { ...readCameraState({}), yaw: 30, pitch: 20, distance: 8 };
+  const keyAt = (target) => Array.from(cameraStateMatrix({ ...state, target }).elements);
+  const track = { type: 'transform', timeSamples: [0, 24], values: [...keyAt([0, 0, 0]), ...keyAt([10, 0, 0])] };
+  for (const [controlsCamera, target] of [[true, [5, 0, 0]], [false, [1, 2, 3]]]) {
+    const model = {
+      description: { animations: [{ ...SECOND, controlsCamera }], camera: { anims: { 0: [track] } } },
+      tree: readNodeTree({ id: 'root' }),
+      skeletons: new Map(),
+      camera: { ...state, target: [1, 2, 3] },
+    };
+    const animator = new Animator(model);
+    animator.play(0, {});
+    animator.advance(0.5);
+    assertMatrix(model.camera.target, target, `controlsCamera ${controlsCamera}: target`);
+    near(model.camera.yaw, 30, 1e-3, 'yaw');
+    near(model.camera.distance, 8, 1e-4, 'distance');
+  }
+});

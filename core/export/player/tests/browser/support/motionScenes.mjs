@@ -1,6 +1,6 @@
 // The scenes of the snapshot and animation checks, made from the exporter's fixtures: each takes (description,
 // addBlock) and edits the description in place, like those of sceneChanges.mjs.
-import { emissiveCube } from './sceneChanges.mjs';
+import { emissiveCube, greyLitCube } from './sceneChanges.mjs';
 
 export const CUBE_COLOR = [255, 128, 0, 255];
 export const BACKGROUND_COLOR = [0, 0, 0, 255];
@@ -77,4 +77,31 @@ export function wideSkeletonBox(description, addBlock) {
     jointIndices: addBlock(joints),
     jointWeights: addBlock(weights),
   });
+}
+
+export const BLUE = [0, 0, 255, 255];
+
+// The emissive cube with a blue twin of its material that the snapshot "Blue" gives it over one second.
+export function materialSnapshotCube(description) {
+  emissiveCube(description);
+  const geometry = description.root.children[0].geometries[0];
+  const blue = structuredClone(description.materialsDict[geometry.material]);
+  blue.layers[0].ec = [0, 0, 1, 1];
+  description.materialsDict.blue = blue;
+  description.snapshots = [
+    snapshot('Blue', 1 | 16, { crossfadeDuration: 1, geometries: { [geometry.id]: { m: 'blue' } } }),
+  ];
+}
+
+// The grey-lit cube on black with the snapshot "Dark": over one second the environment's irradiance goes to a
+// black cube map of its own and the background to blue.
+export function blendedSettingsCube(description, addBlock) {
+  greyLitCube(description, addBlock);
+  const irradiance = description.textures.find((texture) => texture.id === description.environment.diffuseTexture);
+  const dark = { ...structuredClone(irradiance), id: 'dark' };
+  dark.data = new Array(6).fill(addBlock(Buffer.alloc(irradiance.w * irradiance.h * 3, 0)));
+  description.textures.push(dark);
+  const environment = { ...structuredClone(description.environment), diffuseTexture: 'dark' };
+  const background = { ...description.background, color: [0, 0, 1, 1] };
+  description.snapshots = [snapshot('Dark', 1 | 128 | 256, { crossfadeDuration: 1, environment, background })];
 }
