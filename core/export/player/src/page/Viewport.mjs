@@ -4,6 +4,7 @@ import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
 import { Mivo } from '../Mivo.mjs';
+import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
 import { ErrorKind, showErrorScreen } from './ErrorScreens.mjs';
 import { Events } from './Events.mjs';
 import { createFullscreenButton, fullscreenOffered, toggleFullscreen } from './Fullscreen.mjs';
@@ -195,15 +196,14 @@ export class Viewport {
     void merged;
   }
 
-  // CONTEXT RESTORE: makes every program, buffer and texture again; the drawing round fills this in.
+  // CONTEXT RESTORE: makes every program, buffer and texture again.
   restoreScene(scene) {
-    void scene;
+    restoreSceneObjects(scene);
   }
 
-  // DRAWING: draws the current view into the context; the drawing round fills this in.
+  // DRAWING: draws the current view into the context.
   drawScene(scene, gl) {
-    void scene;
-    void gl;
+    drawSceneFrame(scene, gl);
   }
 
   #setProgress(progress) {
@@ -237,6 +237,7 @@ export class Viewport {
         description: loaded.description,
         blocks: new DataBlocks(loaded.dataPart),
         imageText: loaded.imageText,
+        emit: (name, payload) => this.#events.emit(name, payload),
       };
       this.#progressBar?.show();
       // A step never touches a lost context: the load goes on once it is restored.
@@ -277,7 +278,7 @@ export class Viewport {
   }
 
   #addSnapshotButtons() {
-    const shown = (this.snapshots ?? []).filter((snapshot) => (snapshot.flags ?? 0) & 2);
+    const shown = (this.snapshots ?? []).filter((snapshot) => (snapshot.flags ?? 0) & 1);
     if (shown.length === 0) return;
     const document = this.#element.ownerDocument;
     const fadeIn = hasFadeInKeyframes(document);
@@ -298,9 +299,10 @@ export class Viewport {
     this.#element.insertBefore(list, this.#canvas);
   }
 
-  // SNAPSHOT BUTTON: applies the snapshot; the snapshot round fills this in.
+  // SNAPSHOT BUTTON: applies the snapshot.
   applySnapshotFromButton(snapshot) {
-    void snapshot;
+    const index = this.snapshots?.indexOf(snapshot) ?? -1;
+    if (index >= 0) this.#scene?.snapshotPlayer?.apply(index);
   }
 
   #startFrames() {

@@ -1,0 +1,103 @@
+import { DataError } from '../load/DataError.mjs';
+import { decodeText } from '../decode/Text.mjs';
+import { degToRad } from '../math/MathUtil.mjs';
+import { Mat4 } from '../math/Mat4.mjs';
+import { isObject, listOf, numbersOf } from './Values.mjs';
+
+// The scene tree as the description writes it. Depth stops where the editor's tree stops.
+export const MAX_TREE_DEPTH = 256;
+
+export const NodeFlags = Object.freeze({
+  VISIBLE: 1, MIRRORED: 2, SCREEN: 4, RESIZES: 8, CALLOUT: 16, FIXED_SIZE: 32, SEND_TO_BACK: 64,
+});
+
+// Translation × rotation (roll, pitch, yaw in degrees about x, y, z) × scale, as the editor composes it.
+export function localMatrix(p, r, s) {
+  const [sx, cx] = [Math.sin(degToRad(r[0])), Math.cos(degToRad(r[0]))];
+  const [sy, cy] = [Math.sin(degToRad(r[1])), Math.cos(degToRad(r[1]))];
+  const [sz, cz] = [Math.sin(degToRad(r[2])), Math.cos(degToRad(r[2]))];
+  const x = [cy * cz, cy * sz, sy];
+  const y = [sx * sy * cz - cx * sz, cx * cz + sx * sy * sz, -sx * cy];
+  const z = [-sx * sz - cx * sy * cz, sx * cz - cx * sy * sz, cx * cy];
+  return new Mat4([
+    ...x.map((v) => v * s[0]), 0, ...y.map((v) => v * s[1]), 0, ...z.map((v) => v * s[2]), 0, p[0], p[1], p[2], 1,
+  ]);
+}
+
+export class SceneNode {
+  constructor(map, parent) {
+    if (!isObject(map)) throw new DataError('a node is not an object');
+    this.id = String(map.id ?? '');
+    this.name = typeof map.name === 'string' ? decodeText(map.name) : '';
+    this.metadata = decodeMetadata(map.metadata);
+    this.position = numbersOf(map, 'p', 3, [0, 0, 0]);
+    this.rotation = numbersOf(map, 'r', 3, [0, 0, 0]);
+    this.scale = numbersOf(map, 's', 3, [1, 1, 1]);
+    const flags = map.f ?? 1;
+    if (!Number.isSafeInteger(flags)) throw new DataError('a node\'s "f" is not an integer');
+    this.flags = flags;
+    this.visible = (flags & NodeFlags.VISIBLE) !== 0;
+    this.parent = parent;
+    // The node shows only while its parent does.
+    this.opacity = this.visible && (parent ? parent.opacity > 0 : true) ? 1 : 0;
+    this.priority = Number.isSafeInteger(map.z) ? map.z : 0;
+    this.geometries = listOf(map, 'geometries');
+    // The box of its own geometries, for culling: min x, y, z, max x, y, z.
+    this.box = numbersOf(map, 'bb', 6, null);
+    this.anims = isObject(map.anims) ? map.anims : null;
+    this.description = map;
+    this.children = [];
+    this.local = localMatrix(this.position, this.rotation, this.scale);
+    this.world = new Mat4();
+    this.updateWorld();
+  }
+
+  updateWorld() {
+    if (this.parent) this.world.multiplyMatrices(this.parent.world, this.local);
+    else this.world.copy(this.local);
+  }
+
+  // Shown: its own flag and every ancestor's.
+  get shown() {
+    for (let node = this; node; node = node.parent) if (!node.visible) return false;
+    return true;
+  }
+
+  traverse(visit) {
+    const stack = [this];
+    while (stack.length) {
+      const node = stack.pop();
+      visit(node);
+      for (let i = node.children.length - 1; i >= 0; --i) stack.push(node.children[i]);
+    }
+  }
+}
+
+function decodeMetadata(metadata) {
+  if (!isObject(metadata)) return {};
+  const decoded = {};
+  for (const [key, value] of Object.entries(metadata)) {
+    decoded[decodeText(key)] = typeof value === 'string' ? decodeText(value) : value;
+  }
+  return decoded;
+}
+
+// Builds the tree without recursion, so a hostile nesting fails on the cap rather than the call stack.
+// onSkeleton(node, skeletonMap) registers each skeleton as its node is read.
+export function readNodeTree(rootMap, { onSkeleton } = {}) {
+  const root = new SceneNode(rootMap, null);
+  const pending = [{ node: root, map: rootMap, depth: 0 }];
+  while (pending.length) {
+    const { node, map, depth } = pending.pop();
+    if (isObject(map.skeleton)) onSkeleton?.(node, map.skeleton);
+    const children = listOf(map, 'children');
+    if (children.length && depth >= MAX_TREE_DEPTH)
+      throw new DataError(`the node tree nests deeper than ${MAX_TREE_DEPTH} levels`);
+    for (const childMap of children) {
+      const child = new SceneNode(childMap, node);
+      node.children.push(child);
+      pending.push({ node: child, map: childMap, depth: depth + 1 });
+    }
+  }
+  return root;
+}

@@ -1,0 +1,72 @@
+import { applyFloorObstacle, readCameraState } from '../camera/CameraState.mjs';
+import { DataError } from '../load/DataError.mjs';
+import { bytesToByteText } from '../load/Loader.mjs';
+import { decodeText } from '../decode/Text.mjs';
+import { readMaterials } from './Materials.mjs';
+import { readNodeTree } from './Nodes.mjs';
+import { readSceneSettings } from './SceneSettings.mjs';
+import { readTextures } from './Textures.mjs';
+import { isObject, listOf } from './Values.mjs';
+
+// The scene as the loading steps read it from the description: plain data, no GPU objects, so a restored
+// context can make those again from it.
+
+const SHADER_COUNT = 6;
+// A shader source is text of some kilobytes; this bounds what its block may inflate to.
+const SHADER_CAP = 1 << 20;
+
+export function createModel(description) {
+  if (!isObject(description)) throw new DataError('the description is not an object');
+  return { description, skeletons: new Map(), pictures: new Map() };
+}
+
+// [[vertex, fragment] of background, material, blend].
+export async function readShaderTexts(model, blocks) {
+  const offsets = model.description.shaders;
+  if (!Array.isArray(offsets) || offsets.length !== SHADER_COUNT) throw new DataError('"shaders" is not six offsets');
+  const texts = [];
+  for (const offset of offsets) texts.push(bytesToByteText(await blocks.readAtMost(offset, SHADER_CAP)));
+  model.shaderTexts = [texts.slice(0, 2), texts.slice(2, 4), texts.slice(4, 6)];
+}
+
+export function readDefinitions(model) {
+  const description = model.description;
+  model.settings = readSceneSettings(description);
+  model.materials = readMaterials(description);
+  model.textures = readTextures(description);
+  const camera = readCameraState(isObject(description.camera) ? description.camera : {});
+  model.camera = model.settings.floor?.obstacle ? applyFloorObstacle(camera) : camera;
+}
+
+export function readTree(model) {
+  const description = model.description;
+  if (!isObject(description.root)) throw new DataError('the description has no root node');
+  model.tree = readNodeTree(description.root, {
+    onSkeleton: (node, skeleton) => model.skeletons.set(String(skeleton.id ?? ''), { node, skeleton }),
+  });
+  const rootId = description.rId === undefined ? model.tree.id : String(description.rId);
+  let root = null;
+  model.tree.traverse((node) => {
+    if (!root && node.id === rootId) root = node;
+  });
+  model.root = root ?? model.tree;
+}
+
+function decodeNamed(list) {
+  return list.map((item) => (isObject(item) && typeof item.name === 'string' ? { ...item, name: decodeText(item.name) } : item));
+}
+
+// What the page reads: root, camera, materials, animations and snapshots.
+export function publicObjects(model) {
+  const description = model.description;
+  const materials = listOf(description, 'materials')
+    .map((key) => model.materials.get(String(key)))
+    .filter(Boolean);
+  return {
+    root: model.root,
+    camera: model.camera,
+    materials,
+    animations: decodeNamed(listOf(description, 'animations')),
+    snapshots: decodeNamed(listOf(description, 'snapshots')),
+  };
+}

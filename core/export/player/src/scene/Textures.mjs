@@ -1,0 +1,83 @@
+import { DataError } from '../load/DataError.mjs';
+import { pictureFromData, pictureFromText } from '../decode/Picture.mjs';
+import { isObject, keyOf, listOf } from './Values.mjs';
+
+// The "textures" list: raw blocks (8-bit, or float where RGB is stored as RGBE), cube maps of six faces, and
+// encoded pictures whose block holds only a thumbnail.
+
+export const GL_FORMAT = Object.freeze({ ALPHA: 6406, RGB: 6407, RGBA: 6408, LUMINANCE: 6409, LUMINANCE_ALPHA: 6410 });
+export const GL_TYPE = Object.freeze({ UNSIGNED_BYTE: 5121, FLOAT: 5126 });
+const CHANNELS = { 6406: 1, 6407: 3, 6408: 4, 6409: 1, 6410: 2 };
+// Past this a texture is no texture any GPU takes; its block is never asked for.
+const MAX_SIDE = 16384;
+
+// Bytes one texel of the block takes: float RGB travels as RGBE.
+export function bytesPerTexel(format, type) {
+  if (type === GL_TYPE.FLOAT) return format === GL_FORMAT.RGB ? 4 : 4 * CHANNELS[format];
+  return CHANNELS[format];
+}
+
+export function readTexture(map) {
+  if (!isObject(map)) throw new DataError('a texture is not an object');
+  const id = keyOf(map, 'id');
+  const { w, h, f, t } = map;
+  if (id === null) throw new DataError('a texture has no id');
+  if (!Object.hasOwn(CHANNELS, f)) throw new DataError(`texture ${id} has the unknown format ${f}`);
+  if (t !== GL_TYPE.UNSIGNED_BYTE && t !== GL_TYPE.FLOAT) throw new DataError(`texture ${id} has the unknown type ${t}`);
+  for (const side of [w, h]) {
+    if (!Number.isSafeInteger(side) || side < 1 || side > MAX_SIDE)
+      throw new DataError(`texture ${id} is ${w} × ${h} texels`);
+  }
+  const cube = Array.isArray(map.data);
+  const faces = cube ? map.data : [map.data];
+  if (cube && faces.length !== 6) throw new DataError(`cube map ${id} has ${faces.length} faces`);
+  if (!faces.every((offset) => Number.isSafeInteger(offset) && offset >= 0))
+    throw new DataError(`texture ${id} has no block offset`);
+  const idata = Object.hasOwn(map, 'idata') ? map.idata : null;
+  return { id, width: w, height: h, format: f, type: t, cube, faces, idata, size: w * h * bytesPerTexel(f, t) };
+}
+
+export function readTextures(description) {
+  const textures = new Map();
+  for (const map of listOf(description, 'textures')) {
+    const texture = readTexture(map);
+    textures.set(texture.id, texture);
+  }
+  return textures;
+}
+
+// Each face's block, exactly the size its key gives.
+export function readTexturePixels(texture, blocks) {
+  return Promise.all(texture.faces.map((offset) => blocks.read(offset, texture.size)));
+}
+
+// The encoded picture's bytes and MIME type: the data part's own bytes, or the image text's slice.
+export function encodedPicture(texture, blocks, imageText) {
+  if (!texture.idata) return null;
+  return typeof imageText === 'string' && imageText.length > 0
+    ? pictureFromText(texture.idata, imageText)
+    : pictureFromData(texture.idata, blocks.data);
+}
+
+// Decoded off the main thread where the browser offers it; an image element otherwise.
+export async function decodePicture({ bytes, mime }, environment = globalThis) {
+  const blob = new environment.Blob([bytes], { type: mime });
+  if (typeof environment.createImageBitmap === 'function') {
+    try {
+      return await environment.createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    } catch (error) {
+      throw new DataError(`a picture could not be decoded: ${error.message}`);
+    }
+  }
+  const url = environment.URL.createObjectURL(blob);
+  try {
+    const image = new environment.Image();
+    image.src = url;
+    await image.decode();
+    return image;
+  } catch (error) {
+    throw new DataError(`a picture could not be decoded: ${error.message}`);
+  } finally {
+    environment.URL.revokeObjectURL(url);
+  }
+}
