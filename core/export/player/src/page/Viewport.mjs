@@ -3,6 +3,7 @@
 import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
+import { attachInput } from '../input/Input.mjs';
 import { Mivo } from '../Mivo.mjs';
 import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
 import { ErrorKind, showErrorScreen } from './ErrorScreens.mjs';
@@ -272,6 +273,7 @@ export class Viewport {
     this.#progressBar?.finish();
     Object.assign(this.#canvas.style, { transition: 'opacity 2s', opacity: '1' });
     if (this.createSnapshotButtons) this.#addSnapshotButtons();
+    if (this.interactive) attachInput(this, this.#element, this.#scene, () => (this.#lastCameraChange = performance.now()));
     this.invalidate();
     this.#startFrames();
   }
