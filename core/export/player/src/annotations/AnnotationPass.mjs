@@ -94,7 +94,7 @@ export class AnnotationPass {
   }
 
   // The program and buffers, made again for each set of context objects of the renderer.
-  #objects(renderer) {
+  prepare(renderer) {
     if (this.gpu?.owner === renderer.quad) return this.gpu;
     const gl = renderer.gl;
     const shader = (type, text) => {
@@ -205,7 +205,7 @@ export class AnnotationPass {
     const shown = items.filter((item) => item.placement);
     if (shown.length === 0) return;
     const gl = renderer.gl;
-    const gpu = this.#objects(renderer);
+    const gpu = this.prepare(renderer);
     gl.useProgram(gpu.program);
     gl.disable(gl.DEPTH_TEST);
     gl.disable(gl.CULL_FACE);
@@ -245,6 +245,8 @@ export class AnnotationPass {
 export async function loadAnnotations(scene) {
   const pass = new AnnotationPass(scene);
   await pass.load(scene.model, scene.blocks);
+  // Its program compiles while loading, like the scene's.
+  if (pass.items.length) pass.prepare(scene.renderer);
   scene.annotations = pass;
   scene.renderer.annotations = pass;
 }

@@ -5,6 +5,7 @@ import { runTapAction } from './TapActions.mjs';
 export function attachInput(viewer, element, scene, onCameraChange) {
   const window = element.ownerDocument.defaultView;
   return new Navigation(viewer, element, {
+    surface: viewer.canvas,
     obstacle: scene.model?.settings.floor?.obstacle ?? false,
     invertWheel: scene.description?.invertWheel === true,
     onCameraChange,

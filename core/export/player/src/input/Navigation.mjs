@@ -56,7 +56,7 @@ export function moveCamera(state, action, dx, dy, size) {
 
 export class Navigation {
   // viewer: its camera and invalidate(); options.obstacle keeps the camera above the floor; options.invertWheel
-  // reverses the wheel; options.onTap(x, y) receives a tap at element coordinates in CSS pixels.
+  // reverses the wheel; options.surface is the canvas; options.onTap(x, y) receives a tap at element coordinates in CSS pixels.
   constructor(viewer, element, options = {}) {
     this.viewer = viewer;
     this.element = element;
@@ -76,6 +76,8 @@ export class Navigation {
 
   #down(event) {
     // Touch and pen press with button 0, as the left mouse button.
+    // Presses on the page parts over the canvas (buttons, the snapshot list) are theirs.
+    if (this.options.surface && event.target !== this.options.surface && event.target !== this.element) return;
     const action = BUTTON_ACTION[event.button];
     if (!action || (this.press && this.press.id !== event.pointerId)) return;
     const point = this.#point(event);

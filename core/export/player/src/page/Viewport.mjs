@@ -3,6 +3,7 @@
 import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
+import { mergeData } from '../load/MergedData.mjs';
 import { attachInput } from '../input/Input.mjs';
 import { Mivo } from '../Mivo.mjs';
 import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
@@ -192,9 +193,9 @@ export class Viewport {
     }
   }
 
-  // MERGED ROOT: builds the merged data's node tree under `merged.parent`; the scene round fills this in.
+  // MERGED ROOT: builds the merged data's node tree under `merged.parent`.
   async addMergedRoot(merged) {
-    void merged;
+    await mergeData(this.#scene, merged);
   }
 
   // CONTEXT RESTORE: makes every program, buffer and texture again.
