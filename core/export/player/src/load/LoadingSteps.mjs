@@ -2,6 +2,7 @@ import {
   createRenderer, rebuild, requestPrograms, uploadGeometry, uploadPictures, uploadTextures,
 } from '../render/SceneDrawing.mjs';
 import { createAnimator, startMotion } from '../animation/Motion.mjs';
+import { loadAnnotations } from '../annotations/AnnotationPass.mjs';
 import { createModel, publicObjects, readDefinitions, readShaderTexts, readTree } from '../scene/SceneModel.mjs';
 
 // The loading steps a scene runs through, in order, each { name, run } where run may return a promise. `scene`
@@ -29,6 +30,7 @@ export function loadingSteps(scene) {
       },
     },
     { name: 'geometry', run: () => uploadGeometry(scene) },
+    { name: 'annotations', run: () => loadAnnotations(scene) },
     { name: 'programs', run: () => requestPrograms(scene) },
     {
       name: 'pictures',

@@ -3,6 +3,8 @@
 import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
+import { mergeData } from '../load/MergedData.mjs';
+import { attachInput } from '../input/Input.mjs';
 import { Mivo } from '../Mivo.mjs';
 import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
 import { ErrorKind, showErrorScreen } from './ErrorScreens.mjs';
@@ -191,9 +193,9 @@ export class Viewport {
     }
   }
 
-  // MERGED ROOT: builds the merged data's node tree under `merged.parent`; the scene round fills this in.
+  // MERGED ROOT: builds the merged data's node tree under `merged.parent`.
   async addMergedRoot(merged) {
-    void merged;
+    await mergeData(this.#scene, merged);
   }
 
   // CONTEXT RESTORE: makes every program, buffer and texture again.
@@ -273,6 +275,7 @@ export class Viewport {
     this.#progressBar?.finish();
     Object.assign(this.#canvas.style, { transition: 'opacity 2s', opacity: '1' });
     if (this.createSnapshotButtons) this.#addSnapshotButtons();
+    if (this.interactive) attachInput(this, this.#element, this.#scene, () => (this.#lastCameraChange = performance.now()));
     this.invalidate();
     this.#startFrames();
   }

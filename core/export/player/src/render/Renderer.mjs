@@ -207,6 +207,7 @@ export class SceneRenderer {
     this.#drawBackground(model, render);
     this.#drawScene(model, render);
     if (!accumulate) {
+      this.annotations?.drawFront(this, model);
       this.frame = ACCUMULATED_FRAMES;
       return false;
     }
@@ -235,6 +236,7 @@ export class SceneRenderer {
       gl.blendFuncSeparate(gl.ONE, gl.ONE, gl.ZERO, gl.ONE);
       this.glow.composite(this, level);
     }
+    this.annotations?.drawFront(this, model);
     gl.disable(gl.BLEND);
     return this.frame < ACCUMULATED_FRAMES;
   }
@@ -387,6 +389,7 @@ export class SceneRenderer {
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.ONE, gl.ONE_MINUS_SRC_ALPHA);
     gl.depthFunc(gl.LEQUAL);
+    if (!render.mirrored) this.annotations?.drawBack(this, model, render.width, render.height);
     if (!render.mirrored && model.settings.floor && render.eye[2] > 0) this.#drawFloor(model, render);
     gl.enable(gl.DEPTH_TEST);
     gl.enable(gl.CULL_FACE);
