@@ -2,7 +2,9 @@
 // same scene, with the same camera, both pages served by the same loopback server at 800 x 600, runs alternating.
 // Also printed: the player's inflater in the page against Node's zlib on the data file's blocks, and each page's
 // JS heap after its first frame.
-//   node bench.mjs [--writer <web_player_scene>] [--folder <dir>] [--runs N] [--timeout <seconds>]
+//   node bench.mjs [--writer <web_player_scene>] [--folder <dir>] [--runs N] [--timeout <seconds>] [--player <js>]
+// --player serves a player script (markers filled in) in place of the exported one, to time a build before Core
+// embeds it.
 // The writer (bench/web_player_scene.cpp) fills the folder first; without it the folder must hold its files. With
 // MIVO_BENCH_SMOKE set (and not "0") the writer writes the small scene and each side runs once, without ratios.
 // Exit status: 0 when both sides drew every run, 1 when one did not, 77 when Node's packages or Chromium are missing.
@@ -29,6 +31,7 @@ const { values: options } = parseArgs({
     folder: { type: 'string' },
     runs: { type: 'string', default: smoke ? '1' : '5' },
     timeout: { type: 'string', default: smoke ? '20' : '180' },
+    player: { type: 'string' },
   },
 });
 const runs = Math.max(1, Number.parseInt(options.runs, 10) || 1);
@@ -69,6 +72,7 @@ const glbFile = path.join(folder, 'scene.glb');
 const page = fs.existsSync(oursFolder) ? fs.readdirSync(oursFolder).find((name) => name.endsWith('.html')) : null;
 if (!page || !fs.existsSync(glbFile)) fail(`${folder} lacks ours/<page>.html or scene.glb: run with --writer`);
 const dataName = page.replace(/\.html$/, '.mivoDat');
+const scriptName = fs.readdirSync(oursFolder).find((name) => name.endsWith('.js'));
 
 // The data file's description, the zlib blocks of its data part as [file offset, length, inflated length] and
 // the number of encoded pictures the player uploads.
@@ -305,6 +309,7 @@ function printRatio(what, ours, theirs, unit, target) {
 
 const server = await startServer({
   '/ours': { folder: oursFolder },
+  ...(options.player && scriptName ? { [`/ours/${scriptName}`]: { file: path.resolve(options.player) } } : {}),
   '/scene.glb': { file: glbFile, type: 'model/gltf-binary' },
   '/three': { folder: path.join(nodeModules, 'three') },
   '/player/src': { folder: path.join(playerRoot, 'src') },
