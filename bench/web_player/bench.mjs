@@ -246,8 +246,16 @@ async function measure(browser, url, { init, missing }) {
     page.on('console', (message) => {
       if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
     });
+    // Each network request's body size as received (the inspector's copies of large bodies are evicted before they
+    // could be read), settled when it finishes or fails; blob: and data: URLs fetch nothing.
     const bodies = [];
-    page.on('response', (response) => bodies.push(response.body().then((body) => body.length, () => 0)));
+    const settles = new Map();
+    page.on('request', (request) => {
+      if (/^https?:/.test(request.url())) bodies.push(new Promise((settle) => settles.set(request, settle)));
+    });
+    page.on('requestfinished', (request) =>
+      settles.get(request)?.(request.sizes().then((sizes) => sizes.responseBodySize, () => 0)));
+    page.on('requestfailed', (request) => settles.get(request)?.(0));
     if (init) await page.addInitScript(init.script, init.argument);
     await page.goto(url);
     const reached = await page.waitForFunction(() => window.__mivoBench?.firstFrame !== undefined ||
@@ -260,7 +268,11 @@ async function measure(browser, url, { init, missing }) {
     }
     const cdp = await context.newCDPSession(page);
     const { usedSize } = await cdp.send('Runtime.getHeapUsage');
-    const bytes = (await Promise.all(bodies)).reduce((sum, length) => sum + length, 0);
+    let bytes = -1;
+    await Promise.race([Promise.all(bodies).then((lengths) => {
+      bytes = lengths.reduce((sum, length) => sum + length, 0);
+    }), new Promise((done) => setTimeout(done, timeout).unref())]);
+    if (bytes < 0) return { failure: 'a request of the page never finished' };
     return { time: state.firstFrame, bytes, heap: usedSize };
   } finally {
     await context.close();
