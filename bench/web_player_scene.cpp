@@ -24,7 +24,8 @@ int WriteScenes(Application& application, const QString& folder)
     const sWebExportSceneSize size = SmokeOr(sWebExportSceneSize(), WebExportSmokeSize);
     const QString ours = QDir(folder).filePath(QStringLiteral("ours"));
     const QString gltf = QDir(folder).filePath(QStringLiteral("gltf"));
-    if (!QDir().mkpath(ours) || !QDir().mkpath(gltf)) {
+    // A script of an earlier version left in ours/ would be served in place of this one.
+    if (!QDir(ours).removeRecursively() || !QDir().mkpath(ours) || !QDir().mkpath(gltf)) {
         std::fprintf(stderr, "Cannot make the folders in %s\n", qPrintable(folder));
         return 1;
     }

@@ -8,7 +8,8 @@
 // The writer (bench/web_player_scene.cpp) fills the folder first; without it the folder must hold its files. With
 // MIVO_BENCH_SMOKE set (and not "0") the writer writes the small scene and each side runs once, without ratios.
 // Exit status: 0 when both sides drew every run, 1 when one did not, 77 when Node's packages or Chromium are missing.
-/* global window -- page.evaluate callbacks run in the browser */
+/* global window, HTMLCanvasElement, HTMLImageElement, ImageBitmap, WebGLRenderingContext, requestAnimationFrame --
+   the init script and page.evaluate callbacks run in the browser */
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -112,7 +113,9 @@ function cameraMatrices(description) {
 
 const theirsPage = `<!DOCTYPE html><html><head><meta charset="utf-8">
 <style>html,body{margin:0;height:100%;overflow:hidden}canvas{display:block}</style>
-<script type="importmap">{"imports":{"three":"/three/build/three.module.js","three/addons/":"/three/examples/jsm/"}}</script>
+<script type="importmap">
+{"imports":{"three":"/three/build/three.module.js","three/addons/":"/three/examples/jsm/"}}
+</script>
 </head><body><script type="module">
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
@@ -152,7 +155,8 @@ try {
   for (let pass = 0; pass <= ${runs}; ++pass) {
     const start = performance.now();
     for (const [offset, length, cap] of blocks) {
-      if ((await inflate(bytes.subarray(offset, offset + length), cap)).length !== cap) throw new Error('a block inflated to another size');
+      const inflated = await inflate(bytes.subarray(offset, offset + length), cap);
+      if (inflated.length !== cap) throw new Error('a block inflated to another size');
     }
     // The first pass warms up.
     if (pass > 0) times.push(performance.now() - start);
@@ -332,7 +336,11 @@ const browser = await launchBrowser();
 const results = { ours: [], theirs: [] };
 const failures = {};
 const sides = {
-  ours: { url: server.url(`/ours/${page}`), init: { script: watchPlayer, argument: data.pictures }, missing: oursMissing },
+  ours: {
+    url: server.url(`/ours/${page}`),
+    init: { script: watchPlayer, argument: data.pictures },
+    missing: oursMissing,
+  },
   theirs: { url: server.url('/theirs.html'), missing: theirsMissing },
 };
 try {
@@ -348,8 +356,8 @@ try {
       else results[name].push(result);
     }
   }
-  for (const [name, results_] of Object.entries(results)) {
-    for (const [index, result] of results_.entries()) {
+  for (const [name, side] of Object.entries(results)) {
+    for (const [index, result] of side.entries()) {
       console.log(`${name} run ${index + 1}: first frame ${result.time.toFixed(1)} ms, ${result.bytes} bytes, ` +
         `JS heap ${megabytes(result.heap)} MB`);
     }
