@@ -3,8 +3,9 @@
 // Also printed: the player's inflater in the page against Node's zlib on the data file's blocks, and each page's
 // JS heap after its first frame.
 //   node bench.mjs [--writer <web_player_scene>] [--folder <dir>] [--runs N] [--timeout <seconds>] [--player <js>]
+//                  [--screenshots <dir>]
 // --player serves a player script (markers filled in) in place of the exported one, to time a build before Core
-// embeds it.
+// embeds it. --screenshots saves each side's page after its first timed frame, to compare the framing.
 // The writer (bench/web_player_scene.cpp) fills the folder first; without it the folder must hold its files. With
 // MIVO_BENCH_SMOKE set (and not "0") the writer writes the small scene and each side runs once, without ratios.
 // Exit status: 0 when both sides drew every run, 1 when one did not, 77 when Node's packages or Chromium are missing.
@@ -33,6 +34,7 @@ const { values: options } = parseArgs({
     runs: { type: 'string', default: smoke ? '1' : '5' },
     timeout: { type: 'string', default: smoke ? '20' : '180' },
     player: { type: 'string' },
+    screenshots: { type: 'string' },
   },
 });
 const runs = Math.max(1, Number.parseInt(options.runs, 10) || 1);
@@ -241,7 +243,7 @@ function theirsMissing(state) {
 
 // One page load in a fresh context: the first frame's time, the bytes fetched and the JS heap after the frame,
 // or the failure with what never came.
-async function measure(browser, url, { init, missing }) {
+async function measure(browser, url, { init, missing, screenshot }) {
   const context = await browser.newContext({ viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: 1 });
   try {
     const page = await context.newPage();
@@ -270,6 +272,7 @@ async function measure(browser, url, { init, missing }) {
       const waited = reached ? '' : ` within ${timeout / 1000} s`;
       return { failure: `${missing(state)}${waited}${errors.length ? `; ${errors.join('; ')}` : ''}` };
     }
+    if (screenshot) await page.screenshot({ path: screenshot });
     const cdp = await context.newCDPSession(page);
     const { usedSize } = await cdp.send('Runtime.getHeapUsage');
     let bytes = -1;
@@ -351,7 +354,9 @@ try {
     for (const [name, side] of Object.entries(sides)) {
       // A side that failed once would only fail again after the same wait.
       if (failures[name]) continue;
-      const result = await measure(browser, side.url, side);
+      const screenshot = run === 0 && options.screenshots ?
+        path.join(path.resolve(options.screenshots), `${name}.png`) : undefined;
+      const result = await measure(browser, side.url, { ...side, screenshot });
       if (result.failure) failures[name] = result.failure;
       else results[name].push(result);
     }
