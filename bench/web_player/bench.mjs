@@ -6,8 +6,10 @@
 //                  [--screenshots <dir>]
 // --player serves a player script (markers filled in) in place of the exported one, to time a build before Core
 // embeds it. --screenshots saves each side's page after its first timed frame, to compare the framing.
-// The writer (bench/web_player_scene.cpp) fills the folder first; without it the folder must hold its files. With
-// MIVO_BENCH_SMOKE set (and not "0") the writer writes the small scene and each side runs once, without ratios.
+// The writer (bench/web_player_scene.cpp) fills the folder first; without it the folder must hold its files.
+// MIVO_PLAYER_NODE_MODULES names the player's packages (the build tree's player/node_modules); without it they come
+// from core/export/player/node_modules. With MIVO_BENCH_SMOKE set (and not "0") the writer writes the small scene
+// and each side runs once, without ratios.
 // Exit status: 0 when both sides drew every run, 1 when one did not, 77 when Node's packages or Chromium are missing.
 /* global window, HTMLCanvasElement, HTMLImageElement, ImageBitmap, WebGLRenderingContext, requestAnimationFrame --
    the init script and page.evaluate callbacks run in the browser */
