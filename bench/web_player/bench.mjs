@@ -243,6 +243,36 @@ function theirsMissing(state) {
   return 'the first render never finished';
 }
 
+// Counts the body bytes of the page's network requests chunk by chunk as they arrive (Playwright's sizes of large
+// bodies sometimes come too late or as 0). Resolves to a function that waits, at most `limit` ms, until every
+// request has ended and gives their sum, or -1 when one never ended. blob: and data: URLs fetch nothing.
+async function watchBodies(cdp) {
+  const open = new Set();
+  let bytes = 0;
+  let allEnded = () => {};
+  cdp.on('Network.requestWillBeSent', ({ requestId, request }) => {
+    if (/^https?:/.test(request.url)) open.add(requestId);
+  });
+  cdp.on('Network.dataReceived', ({ requestId, dataLength }) => {
+    if (open.has(requestId)) bytes += dataLength;
+  });
+  const end = ({ requestId }) => {
+    if (open.delete(requestId) && open.size === 0) allEnded();
+  };
+  cdp.on('Network.loadingFinished', end);
+  cdp.on('Network.loadingFailed', end);
+  await cdp.send('Network.enable');
+  return async (limit) => {
+    if (open.size) {
+      await new Promise((done) => {
+        allEnded = done;
+        setTimeout(done, limit).unref();
+      });
+    }
+    return open.size ? -1 : bytes;
+  };
+}
+
 // One page load in a fresh context: the first frame's time, the bytes fetched and the JS heap after the frame,
 // or the failure with what never came.
 async function measure(browser, url, { init, missing, screenshot }) {
@@ -254,16 +284,8 @@ async function measure(browser, url, { init, missing, screenshot }) {
     page.on('console', (message) => {
       if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
     });
-    // Each network request's body size as received (the inspector's copies of large bodies are evicted before they
-    // could be read), settled when it finishes or fails; blob: and data: URLs fetch nothing.
-    const bodies = [];
-    const settles = new Map();
-    page.on('request', (request) => {
-      if (/^https?:/.test(request.url())) bodies.push(new Promise((settle) => settles.set(request, settle)));
-    });
-    page.on('requestfinished', (request) =>
-      settles.get(request)?.(request.sizes().then((sizes) => sizes.responseBodySize, () => 0)));
-    page.on('requestfailed', (request) => settles.get(request)?.(0));
+    const cdp = await context.newCDPSession(page);
+    const received = await watchBodies(cdp);
     if (init) await page.addInitScript(init.script, init.argument);
     await page.goto(url);
     const reached = await page.waitForFunction(() => window.__mivoBench?.firstFrame !== undefined ||
@@ -275,12 +297,8 @@ async function measure(browser, url, { init, missing, screenshot }) {
       return { failure: `${missing(state)}${waited}${errors.length ? `; ${errors.join('; ')}` : ''}` };
     }
     if (screenshot) await page.screenshot({ path: screenshot });
-    const cdp = await context.newCDPSession(page);
     const { usedSize } = await cdp.send('Runtime.getHeapUsage');
-    let bytes = -1;
-    await Promise.race([Promise.all(bodies).then((lengths) => {
-      bytes = lengths.reduce((sum, length) => sum + length, 0);
-    }), new Promise((done) => setTimeout(done, timeout).unref())]);
+    const bytes = await received(timeout);
     if (bytes < 0) return { failure: 'a request of the page never finished' };
     return { time: state.firstFrame, bytes, heap: usedSize };
   } finally {
