@@ -4,6 +4,7 @@
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
 
+#include "ICoreInstance.h"
 #include "IColorParameter.h"
 #include "IFileNameParameter.h"
 #include "IImageManager.h"
@@ -20,8 +21,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -49,6 +52,9 @@ struct sWebExportSceneSize
     int pictureSide = 2048;
     bool textured = true;
 };
+
+// Two small grids over 64-pixel pictures: what a smoke run exports.
+inline const sWebExportSceneSize WebExportSmokeSize{2, 10, 5, 64, true};
 
 constexpr int WebExportSceneMaterials = 8;
 
@@ -305,4 +311,47 @@ inline void WriteWebExportGltf(const QString& gltfPath, const sWebExportSceneSiz
     if (!json.open(QIODevice::WriteOnly) || json.write(text) != text.size() || !binary.open(QIODevice::WriteOnly) ||
         binary.write(bin) != bin.size())
         throw std::runtime_error("Cannot write the glTF scene " + gltfPath.toStdString());
+}
+
+// The page the exports fill in: one viewport element, which the player starts on, and the player's script.
+inline const QByteArray WebExportPageTemplate =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+    "<div class=\"mivo-viewport\" {{MIVO_DATA_SCENE_ATTRIBUTE}}></div>{{MIVO_SCRIPT}}</body></html>";
+
+// The file form of the document's web export named "bench" (page, data file and versioned script), each file
+// written into folder as prefix + its name, as the editor writes them. Returns the bytes of the files, 0 when the
+// export gave none or a file could not be written.
+inline qint64 WriteWebExportFiles(ICoreInstance& document, const QString& folder, const QString& prefix = QString())
+{
+    sExportOptions options;
+    options.name = QStringLiteral("bench");
+    options.exportForServer = true;
+    const QVariantMap files = document.ExportWeb(WebExportPageTemplate, options);
+    qint64 bytes = 0;
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        // ":preview" and ":share-with-us" are for the editor, not output files.
+        if (file.key().startsWith(QLatin1Char(':')))
+            continue;
+        const QByteArray content = file.value().toByteArray();
+        QFile output(QDir(folder).filePath(prefix + file.key()));
+        if (!output.open(QIODevice::WriteOnly) || output.write(content) != content.size())
+            return 0;
+        bytes += content.size();
+    }
+    return bytes;
+}
+
+// assimp's command-line tool (program) converting the glTF file into one binary glTF that embeds the pictures as
+// they are, run in the glTF file's folder; false when it failed or wrote nothing.
+inline bool ConvertWebExportGltf(const QString& program, const QString& gltf, const QString& glb)
+{
+    QFile::remove(glb);
+    QProcess process;
+    process.setWorkingDirectory(QFileInfo(gltf).path());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, {QStringLiteral("export"), gltf, glb, QStringLiteral("-embtex")});
+    const bool finished = process.waitForFinished(-1);
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           QFileInfo::exists(glb);
 }

@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -44,13 +43,9 @@
 namespace {
 
 const sWebExportSceneSize FullSize;
-const sWebExportSceneSize SmokeSize{2, 10, 5, 64, true};
 const size_t ManyBoxes = SmokeOr<size_t>(20000, 400);
 const size_t FewBoxes = SmokeOr<size_t>(200, 40);
 const int Repetitions = SmokeOr(5, 1);
-
-const QByteArray PageTemplate = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
-                                "<div class=\"mivo\" {{MIVO_DATA_SCENE_ATTRIBUTE}}></div>{{MIVO_SCRIPT}}</body></html>";
 
 Application& App()
 {
@@ -76,8 +71,8 @@ QString FolderPath(const QString& name)
 // The eight picture files, written once beside the glTF files that refer to them.
 const QStringList& Pictures()
 {
-    static const QStringList pictures =
-        WriteWebExportPictures(*App().GetImageManager(), Folder().path(), SmokeOr(FullSize, SmokeSize).pictureSide);
+    static const QStringList pictures = WriteWebExportPictures(*App().GetImageManager(), Folder().path(),
+                                                               SmokeOr(FullSize, WebExportSmokeSize).pictureSide);
     return pictures;
 }
 
@@ -100,7 +95,7 @@ CoreInstance& Document(const std::string& key, const std::function<void(Scene&)>
 
 sWebExportSceneSize SceneSize(bool textured)
 {
-    sWebExportSceneSize size = SmokeOr(FullSize, SmokeSize);
+    sWebExportSceneSize size = SmokeOr(FullSize, WebExportSmokeSize);
     size.textured = textured;
     return size;
 }
@@ -192,22 +187,7 @@ constexpr float StageEnds[] = {0.1f, 0.15f, 0.7f, 0.95f, 1.0f};
 // the reference's includes its own. Returns the bytes of the files, 0 when the export gave none.
 qint64 ExportToFiles(CoreInstance& document)
 {
-    sExportOptions options;
-    options.name = QStringLiteral("bench");
-    options.exportForServer = true;
-    const QVariantMap files = document.ExportWeb(PageTemplate, options);
-    qint64 bytes = 0;
-    for (auto file = files.begin(); file != files.end(); ++file) {
-        // ":preview" and ":share-with-us" are for the editor, not output files.
-        if (file.key().startsWith(QLatin1Char(':')))
-            continue;
-        const QByteArray content = file.value().toByteArray();
-        QFile output(FolderPath(QStringLiteral("out-") + file.key()));
-        if (!output.open(QIODevice::WriteOnly) || output.write(content) != content.size())
-            return 0;
-        bytes += content.size();
-    }
-    return bytes;
+    return WriteWebExportFiles(document, Folder().path(), QStringLiteral("out-"));
 }
 
 void WebExport(benchmark::State& state, bool textured)
@@ -351,18 +331,11 @@ void Assimp(benchmark::State& state, const QString& program, bool textured)
     if (!QFileInfo::exists(gltf))
         WriteWebExportGltf(gltf, SceneSize(textured), textured ? Pictures() : QStringList());
     for (auto _ : state) {
-        QFile::remove(glb);
-        QProcess process;
-        process.setWorkingDirectory(Folder().path());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        process.start(program, {QStringLiteral("export"), gltf, glb, QStringLiteral("-embtex")});
-        const bool finished = process.waitForFinished(-1);
+        const bool converted = ConvertWebExportGltf(program, gltf, glb);
         state.SetIterationTime(double(timer.nsecsElapsed()) * 1e-9);
-        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-            !QFileInfo::exists(glb)) {
+        if (!converted) {
             state.SkipWithError("assimp did not write the GLB");
             return;
         }
