@@ -91,10 +91,12 @@ export class SceneRenderer {
     this.quad = gl.createBuffer();
     gl.bindBuffer(gl.ARRAY_BUFFER, this.quad);
     gl.bufferData(gl.ARRAY_BUFFER, QUAD, gl.STATIC_DRAW);
-    this.sceneTarget = new RenderTarget(gl, true);
+    // As the viewport: the frame, its reflection and refraction copies keep values above 1; the running mean
+    // is clamped.
+    this.sceneTarget = new RenderTarget(gl, true, gl.NEAREST, true);
     this.accumulation = new RenderTarget(gl, false);
-    this.reflection = new RenderTarget(gl, false, gl.LINEAR);
-    this.refraction = new RenderTarget(gl, false, gl.LINEAR);
+    this.reflection = new RenderTarget(gl, false, gl.LINEAR, true);
+    this.refraction = new RenderTarget(gl, false, gl.LINEAR, true);
     this.refractionCopy = null;
     this.glow = new GlowChain(gl);
     this.drawables = [];
