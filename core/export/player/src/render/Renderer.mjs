@@ -76,7 +76,7 @@ export class SceneRenderer {
     this.gl = gl;
     this.frame = 0;
     this.signature = '';
-    this.lost = false;
+    this.stale = false;
     this.drawables = [];
     this.dome = null;
   }
@@ -85,6 +85,7 @@ export class SceneRenderer {
   createContextObjects(model) {
     const gl = this.gl;
     this.model = model;
+    this.stale = false;
     this.capabilities = readCapabilities(gl);
     this.textures = new GpuTextures(gl, this.capabilities);
     this.programs = new ScenePrograms(gl, model.shaderTexts);
