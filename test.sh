@@ -13,6 +13,7 @@ build_dir=build
 sanitize=OFF
 benchmarks=ON
 test_environment=()
+ctest_filter=()
 if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   build_dir=build-sanitize
   sanitize=ON
@@ -26,6 +27,8 @@ if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   # The blocks are ordinary heap reachable from each thread's own TLS, so the leak check still sees through them.
   test_environment=(env "LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt"
     "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  # The web player's checks run JavaScript only, in Node and Chromium; the plain run has them.
+  ctest_filter=(-E '^Player')
 fi
 
 # Warnings fail the build here, so none slips into the tree unnoticed.
@@ -39,7 +42,7 @@ cmake --build "$build_dir"
 log="$build_dir/ctest.log"
 set +e
 "${test_environment[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"
+  ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" "${ctest_filter[@]}" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 # CTest's summary line closes the output, after the list of failures and timings.

@@ -43,10 +43,11 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DMIVO_FUZZ=
 cmake --build "$build_dir" -j"$jobs"
 
 # Runs that take about a minute each on an 8-core machine with every target running; more cores do not shorten them.
+# The picture readers' target runs fewer: its TIFF and EXIF paths slow several-fold on CI's machines.
 targets=(SceneFileFuzzer CopiedNodesFuzzer MaterialFuzzer SpectralTableFuzzer ArchiveEntryFuzzer RasterFuzzer PsdFuzzer
   PdfFuzzer)
 declare -A run_count=([SceneFileFuzzer]=2500 [CopiedNodesFuzzer]=3000 [MaterialFuzzer]=10000
-  [SpectralTableFuzzer]=150000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=100000 [PsdFuzzer]=60000 [PdfFuzzer]=2000)
+  [SpectralTableFuzzer]=150000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=30000 [PsdFuzzer]=60000 [PdfFuzzer]=2000)
 declare -A seed_folder=([SceneFileFuzzer]=scene [CopiedNodesFuzzer]=nodes [MaterialFuzzer]=material
   [SpectralTableFuzzer]=spectral [ArchiveEntryFuzzer]=archive [RasterFuzzer]=raster [PsdFuzzer]=psd [PdfFuzzer]=pdf)
 

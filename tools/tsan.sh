@@ -36,7 +36,7 @@ status=0
 # The web export's fixture program, its decoder and the web player's Node checks (which read the fixtures) are not
 # among the programs built here.
 "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" \
-  -E '_NOT_BUILT$|^GroundShadow\.|^WebExport(Fixtures|Decoder)$|^Player' || status=1
+  -E '_NOT_BUILT$|^GroundShadow\.|^WebExport(Fixtures\.[0-9]+|Decoder)$|^Player' || status=1
 "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -R '^GroundShadow\.' || status=1
 if compgen -G "$reports/report.*" >/dev/null; then
   cat "$reports"/report.*

@@ -1,9 +1,10 @@
 // The page's entry: the `Mivo` global and the start-up of every ".mivo-viewport" element.
+import { Box3, Color, Mat3, Mat4, MathUtil, Quaternion, Ray, Vec3 } from './math/index.mjs';
 import { Mivo } from './Mivo.mjs';
 import { Viewport } from './page/Viewport.mjs';
 
 Mivo.Viewport = Viewport;
-// MATH CLASSES: Object.assign(Mivo, { Math, Vec3, Quaternion, Mat3, Mat4, Color, Box3, Ray }) from ./math/.
+Object.assign(Mivo, { Math: MathUtil, Vec3, Quaternion, Mat3, Mat4, Color, Box3, Ray });
 
 window.Mivo = Mivo;
 

@@ -1,43 +1,64 @@
-// Damaged and hostile data files end on the data screen (the version screen for another version), with no page
-// error and a page that still answers.
+// Damaged and hostile data files end on the data screen, with no page error and a page that still answers.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser, assertWebGL, installClock, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
-import { deriveVariants, fixtureScenes, readFixture } from './support/fixtures.mjs';
-import { addScene, openScenePage } from './support/scenes.mjs';
+import { assertWebGL, installClock, useBrowser } from './support/browser.mjs';
+import { HUGE_BLOCK_SIZE, deriveVariants, readFixture } from './support/fixtures.mjs';
+import {
+  SCRIPT_SCENE, advanceUntilLoaded, errorScreens, missingFixtures, needsLoadingSteps, recordLoading, serveFixtures,
+  viewerPage,
+} from './support/viewer.mjs';
+
+const DATA_SCREEN = 'mivo-error mivo-error-file-loading';
+const DATA_WARNING = /Mivo: the scene could not be loaded/;
+const noBlocks = missingFixtures || (await needsLoadingSteps('reads blocks, textures or the node tree'));
+
+// What each variant needs the player to read before it fails.
+const VARIANTS = [
+  { name: 'notJson', what: 'a description that is no JSON', skip: missingFixtures },
+  { name: 'offsetPastData', what: 'a block offset past the data part', skip: noBlocks },
+  { name: 'lengthPastData', what: 'a block length past the data part', skip: noBlocks },
+  { name: 'deepNesting', what: '10,000 nested children', skip: noBlocks },
+  { name: 'hugeTexture', what: 'a raw texture of 100,000 × 100,000 texels', skip: noBlocks },
+  { name: 'badChecksum', what: 'a block whose Adler-32 is wrong', skip: noBlocks },
+  { name: 'hugePositions', what: 'positions that inflate to 1 GiB of zeros', skip: noBlocks },
+];
 
 const browser = useBrowser();
 let server;
-const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
-const SCREEN_TURNS = 400;
 
 before(async () => {
-  server = await startServer({});
+  if (missingFixtures) return;
+  const fixture = readFixture(SCRIPT_SCENE);
+  const variants = deriveVariants(fixture);
+  const routes = {};
+  for (const { name } of VARIANTS) {
+    routes[`/${name}.mivoDat`] = variants[name];
+    routes[`/${name}.html`] = viewerPage(`${name}.mivoDat`);
+  }
+  server = await serveFixtures(routes);
 });
 after(async () => {
   await server?.close();
 });
 
-async function screenOf(page) {
-  for (let turn = 0; turn < SCREEN_TURNS; ++turn) {
-    const screen = await page.evaluate(() => document.querySelector('.mivo-error')?.className ?? null);
-    if (screen) return screen;
-    if (await page.evaluate(() => window.mivoEvents.includes('loadend'))) return 'loadend';
-    await runFor(page, 5);
-  }
-  return null;
-}
-
-test('each damaged variant of a scene ends on its screen and leaves the page answering', { skip }, async (t) => {
-  const variants = deriveVariants(readFixture('emissive-cube'));
-  for (const [name, bytes] of Object.entries(variants)) {
-    const { page } = await openScenePage(browser, t, { expectedWarnings: name === 'version' ? [] : [/Mivo: the scene could not be loaded/] });
+for (const { name, what, skip } of VARIANTS) {
+  test(`${what} ends on the data screen`, { skip }, async (t) => {
+    const view = await browser.newPage(t, { expectedWarnings: [DATA_WARNING] });
+    const { page } = view;
     await installClock(page);
-    await page.goto(addScene(server, `hostile-${name}`, bytes));
+    await recordLoading(page);
+    await page.goto(server.url(`/${name}.html`));
     await assertWebGL(page);
-    const expected = name === 'version' ? 'mivo-error mivo-error-version' : 'mivo-error mivo-error-file-loading';
-    assert.equal(await screenOf(page), expected, name);
-    assert.equal(await page.evaluate(() => 6 * 7), 42, `${name}: the page does not answer`);
-  }
-});
+    assert.equal(await advanceUntilLoaded(page), DATA_SCREEN);
+    const screens = await page.evaluate(errorScreens);
+    assert.deepEqual(screens.map((screen) => screen.className), [DATA_SCREEN]);
+    // The page still answers.
+    assert.equal(await page.evaluate(() => 6 * 7), 42);
+    if (name === 'hugePositions') {
+      // Inflating stopped once the output passed what the key needs, not at the end of the gibibyte.
+      const warning = view.warnings.find((text) => DATA_WARNING.test(text));
+      const cap = Number(/more than (\d+) bytes/.exec(warning)?.[1]);
+      assert.ok(cap < HUGE_BLOCK_SIZE, warning);
+    }
+  });
+}

@@ -41,6 +41,9 @@ export function useBrowser(options = {}) {
   return session;
 }
 
+// Notes the browser's GL layer prints about its own speed (a read-back stalls the software GPU), not the page's.
+const BROWSER_NOTES = [/GL Driver Message \(OpenGL, Performance,/];
+
 function matchesAny(text, patterns) {
   return patterns.some((pattern) => (typeof pattern === 'string' ? text.includes(pattern) : pattern.test(text)));
 }
@@ -57,7 +60,7 @@ export async function openPage(browser, t, { width = 800, height = 600, deviceSc
     const where = message.location()?.url;
     const text = where ? `${message.text()} (${where})` : message.text();
     if (message.type() === 'error') problems.push(`console error: ${text}`);
-    else if (message.type() === 'warning') {
+    else if (message.type() === 'warning' && !matchesAny(text, BROWSER_NOTES)) {
       warnings.push(text);
       if (!matchesAny(text, expectedWarnings)) problems.push(`unexpected console warning: ${text}`);
     }
@@ -85,10 +88,12 @@ export async function assertWebGL(page) {
 export const CLOCK_START = Date.UTC(2026, 0, 1);
 
 // Fakes timers, requestAnimationFrame and performance from here on and holds them still until runFor; call it
-// before navigating. An installed clock otherwise keeps pace with the wall clock, which no check may depend on.
+// before navigating. An installed clock otherwise keeps pace with the wall clock, which no check may depend on; it
+// pauses an hour on, since a pause at a time already passed is refused, and a loaded machine passes `time` between
+// the two calls.
 export async function installClock(page, time = CLOCK_START) {
   await page.clock.install({ time });
-  await page.clock.pauseAt(time);
+  await page.clock.pauseAt(time + 3_600_000);
 }
 
 // Advances the installed clock, firing every timer and frame due on the way.
