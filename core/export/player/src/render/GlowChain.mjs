@@ -8,7 +8,11 @@ const STEP = 1.4142;
 export class GlowChain {
   constructor(gl) {
     this.gl = gl;
-    this.levels = Array.from({ length: LEVELS }, () => [new RenderTarget(gl, false, gl.LINEAR), new RenderTarget(gl, false, gl.LINEAR)]);
+    // Only the first blur keeps values above 1; the threshold has removed what lies below it.
+    this.levels = Array.from({ length: LEVELS }, (_, level) => [
+      new RenderTarget(gl, false, gl.LINEAR, level === 0),
+      new RenderTarget(gl, false, gl.LINEAR),
+    ]);
     this.ready = false;
   }
 

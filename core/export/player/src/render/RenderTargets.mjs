@@ -1,10 +1,21 @@
-// An off-screen colour texture (8-bit RGBA, clamped) with an optional depth buffer, remade on resize.
+const HALF_FLOAT_OES = 0x8d61;
+
+// The half-float texel type where the GPU renders into it (and filters it, when asked to), else null.
+export function halfFloatType(gl, linear) {
+  const renderable = gl.getExtension('OES_texture_half_float') && gl.getExtension('EXT_color_buffer_half_float');
+  if (!renderable || (linear && !gl.getExtension('OES_texture_half_float_linear'))) return null;
+  return HALF_FLOAT_OES;
+}
+
+// An off-screen colour texture (RGBA, clamped to its edges) with an optional depth buffer, remade on resize. Its
+// texels are 8-bit, or half floats when asked for and offered, so that values above 1 survive for the glow.
 export class RenderTarget {
-  // filter: how readers sample it (the glow's blurs read between texels).
-  constructor(gl, depth = false, filter = gl.NEAREST) {
+  // filter: how readers sample it (the glow's blurs read between texels); highRange: half floats if offered.
+  constructor(gl, depth = false, filter = gl.NEAREST, highRange = false) {
     this.gl = gl;
     this.depth = depth;
     this.filter = filter;
+    this.type = (highRange && halfFloatType(gl, filter === gl.LINEAR)) || gl.UNSIGNED_BYTE;
     this.width = 0;
     this.height = 0;
     this.texture = null;
@@ -21,7 +32,7 @@ export class RenderTarget {
     this.height = height;
     this.texture = gl.createTexture();
     gl.bindTexture(gl.TEXTURE_2D, this.texture);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, this.type, null);
     for (const [name, value] of [
       [gl.TEXTURE_MIN_FILTER, this.filter], [gl.TEXTURE_MAG_FILTER, this.filter],
       [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE],
@@ -39,8 +50,12 @@ export class RenderTarget {
     }
     const complete = gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE;
     gl.bindFramebuffer(gl.FRAMEBUFFER, null);
-    if (!complete) this.release();
-    return complete;
+    if (complete) return true;
+    this.release();
+    if (this.type === gl.UNSIGNED_BYTE) return false;
+    // Half floats offered but not drawable at this size: 8 bits still make a picture.
+    this.type = gl.UNSIGNED_BYTE;
+    return this.ensure(width, height);
   }
 
   bind() {

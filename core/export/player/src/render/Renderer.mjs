@@ -76,7 +76,7 @@ export class SceneRenderer {
     this.gl = gl;
     this.frame = 0;
     this.signature = '';
-    this.lost = false;
+    this.stale = false;
     this.drawables = [];
     this.dome = null;
   }
@@ -85,16 +85,19 @@ export class SceneRenderer {
   createContextObjects(model) {
     const gl = this.gl;
     this.model = model;
+    this.stale = false;
     this.capabilities = readCapabilities(gl);
     this.textures = new GpuTextures(gl, this.capabilities);
     this.programs = new ScenePrograms(gl, model.shaderTexts);
     this.quad = gl.createBuffer();
     gl.bindBuffer(gl.ARRAY_BUFFER, this.quad);
     gl.bufferData(gl.ARRAY_BUFFER, QUAD, gl.STATIC_DRAW);
-    this.sceneTarget = new RenderTarget(gl, true);
+    // As the viewport: the frame, its reflection and refraction copies keep values above 1; the running mean
+    // is clamped.
+    this.sceneTarget = new RenderTarget(gl, true, gl.NEAREST, true);
     this.accumulation = new RenderTarget(gl, false);
-    this.reflection = new RenderTarget(gl, false, gl.LINEAR);
-    this.refraction = new RenderTarget(gl, false, gl.LINEAR);
+    this.reflection = new RenderTarget(gl, false, gl.LINEAR, true);
+    this.refraction = new RenderTarget(gl, false, gl.LINEAR, true);
     this.refractionCopy = null;
     this.glow = new GlowChain(gl);
     this.drawables = [];

@@ -47,8 +47,8 @@ export function uploadPictures(scene) {
       .then((picture) => fitted(picture, scene.renderer.capabilities.maxTextureSize))
       .then((picture) => {
         model.pictures.set(id, Promise.resolve(picture));
-        // A lost context takes it up again when restored.
-        if (scene.renderer.lost) return;
+        // Objects of a lost context are remade with the picture when it is restored.
+        if (scene.renderer.stale) return;
         scene.renderer.uploadPicture(model.textures.get(id), picture);
         // Frames averaged with the thumbnail are dropped.
         scene.accumulating = false;
@@ -97,8 +97,8 @@ export function createRenderer(scene) {
   scene.renderer = renderer;
   renderer.createContextObjects(scene.model);
   const canvas = scene.gl.canvas;
-  canvas.addEventListener?.('webglcontextlost', () => (renderer.lost = true));
-  canvas.addEventListener?.('webglcontextrestored', () => (renderer.lost = false));
+  // Until its objects are made again, the renderer must not touch (or delete) those of the lost context.
+  canvas.addEventListener?.('webglcontextlost', () => (renderer.stale = true));
 }
 
 export function requestPrograms(scene) {

@@ -1,6 +1,7 @@
 // The static scene as a whole, compared with reviewed pictures: an environment background around a specular
 // sphere, a spherical background, a textured cube with a turned, repeated and mirrored picture, the floor with its
-// ground shadow, a lightmap, a floor that mirrors the scene and a glass sphere that refracts it.
+// ground shadow, a lightmap, a floor that mirrors the scene, a glass sphere that refracts it and the glow of
+// light above the threshold.
 import { test, before, after } from 'node:test';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
 import { startServer } from './support/server.mjs';
@@ -11,7 +12,7 @@ import {
 } from './support/scenes.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
 import {
-  environmentSphere, floorWithShadow, glassSphere, lightmappedCube, reflectingFloor, texturedCube,
+  closeEmissiveCube, environmentSphere, floorWithShadow, glassSphere, lightmappedCube, reflectingFloor, texturedCube,
 } from './support/sceneChanges.mjs';
 
 const browser = useBrowser();
@@ -34,6 +35,7 @@ const CASES = [
   { name: 'lightmap', scene: 'emissive-cube', change: lightmappedCube },
   { name: 'floor-reflection', scene: 'two-cubes', change: reflectingFloor },
   { name: 'glass-refraction', scene: 'textured-materials', change: glassSphere },
+  { name: 'emissive-glow', scene: 'emissive-cube', change: closeEmissiveCube },
 ];
 
 for (const { name, scene, change } of CASES) {

@@ -75,15 +75,24 @@ test('a context lost after loading makes no GL call until restored, then shows t
 });
 
 test('a context lost during loading ends the load after its restore', { skip }, async (t) => {
-  const { page } = await openScenePage(browser, t);
-  await openScene(page, addScene(server, 'lost-loading', changedScene('emissive-cube', emissiveCube)), {
-    initScript: GL_SPY,
-  });
-  await assertWebGL(page);
-  await loseContext(page);
-  await turns(page, TURNS);
-  assert.equal(await loaded(page), false, 'the load ended while the context was lost');
-  await restoreContext(page);
-  await runUntilLoaded(page);
-  await assertEmissiveCube(page);
+  // Before the first step, and in the middle of the mesh uploads, after textures were made in the old context.
+  const cases = [
+    { when: 'before the steps', loseAfter: null },
+    { when: 'while uploading meshes', loseAfter: 'bufferData' },
+  ];
+  for (const { when, loseAfter } of cases) {
+    const { page } = await openScenePage(browser, t);
+    const initScript = `${GL_SPY}\nwindow.glSpy.loseAfter = ${JSON.stringify(loseAfter)};`;
+    await openScene(page, addScene(server, 'lost-loading', changedScene('emissive-cube', emissiveCube)), { initScript });
+    await assertWebGL(page);
+    if (!loseAfter) await loseContext(page);
+    for (let turn = 0; turn < TURNS && !(await page.evaluate(() => window.glSpy.context.isContextLost())); ++turn) {
+      await runFor(page, 5);
+    }
+    await turns(page, TURNS);
+    assert.equal(await loaded(page), false, `${when}: the load ended while the context was lost`);
+    await restoreContext(page);
+    await runUntilLoaded(page);
+    await assertEmissiveCube(page);
+  }
 });

@@ -2,9 +2,10 @@
 // (window.glSpy.context), counts every call of a WebGL method while window.glSpy.counting is set, and lists the
 // text of every compiled shader with the time of its compile (before or after "loadend", which the page records);
 // it lists the sizes of decoded pictures uploaded (window.glSpy.pictures), and can hide extensions, lower limits
-// (window.glSpy.limits: parameter → value) and rewrite shader texts on their way to the driver.
+// (window.glSpy.limits: parameter → value), rewrite shader texts on their way to the driver, and lose the context
+// right after the first call of a method (window.glSpy.loseAfter, the loser kept as window.contextLoser).
 export const GL_SPY = `(() => {
-  const spy = { context: null, counting: false, calls: {}, compiled: [], hidden: [], rewrite: null, pictures: [], limits: {} };
+  const spy = { context: null, counting: false, calls: {}, compiled: [], hidden: [], rewrite: null, pictures: [], limits: {}, loseAfter: null };
   window.glSpy = spy;
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (...args) {
@@ -33,7 +34,14 @@ export const GL_SPY = `(() => {
         spy.pictures.push([source.width, source.height]);
       }
       if (name === 'getParameter' && args[0] in spy.limits) return spy.limits[args[0]];
-      return original.apply(this, args);
+      const result = original.apply(this, args);
+      // Loses the context right after the first call of that name, in the middle of whatever issued it.
+      if (name === spy.loseAfter) {
+        spy.loseAfter = null;
+        window.contextLoser = this.getExtension('WEBGL_lose_context');
+        window.contextLoser.loseContext();
+      }
+      return result;
     };
   }
 })();`;

@@ -143,3 +143,8 @@ export function glassSphere(description, addBlock) {
     id: 'glass-node', name: 'Glass', f: 1, p: [0.6, -2.5, 1], r: [0, 0, 0], s: [1, 1, 1], bb: box, geometries: [geometry],
   });
 }
+
+// The emissive-cube fixture as exported (glow at level and threshold 100), seen from closer.
+export function closeEmissiveCube(description) {
+  Object.assign(description.camera, { target: [0, 0, 0.5], dist: 8 });
+}
