@@ -3,7 +3,7 @@
 import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
-import { mergeData } from '../load/MergedData.mjs';
+import { MergedData } from '../load/MergedData.mjs';
 import { attachInput } from '../input/Input.mjs';
 import { Mivo } from '../Mivo.mjs';
 import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
@@ -195,7 +195,10 @@ export class Viewport {
 
   // MERGED ROOT: builds the merged data's node tree under `merged.parent`.
   async addMergedRoot(merged) {
-    await mergeData(this.#scene, merged);
+    const scene = this.#scene;
+    if (!scene) throw new Error('there is no scene to merge into');
+    scene.mergedData ??= new MergedData(scene);
+    await scene.mergedData.add(merged);
   }
 
   // CONTEXT RESTORE: makes every program, buffer and texture again.
