@@ -14,7 +14,8 @@ import { ProgressBar } from './ProgressBar.mjs';
 import { StepQueue } from './StepQueue.mjs';
 import { hasFadeInKeyframes, insertDefaultStyles } from './StyleSheet.mjs';
 
-const CONTEXT_ATTRIBUTES = { antialias: false, preserveDrawingBuffer: false, premultipliedAlpha: false };
+// The frame the renderer writes is premultiplied: the page composites it as such.
+const CONTEXT_ATTRIBUTES = { antialias: false, preserveDrawingBuffer: false, premultipliedAlpha: true };
 
 function createContext(canvas) {
   for (const name of ['webgl', 'experimental-webgl']) {
