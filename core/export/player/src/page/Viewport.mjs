@@ -14,7 +14,8 @@ import { ProgressBar } from './ProgressBar.mjs';
 import { StepQueue } from './StepQueue.mjs';
 import { hasFadeInKeyframes, insertDefaultStyles } from './StyleSheet.mjs';
 
-// The frame the renderer writes is premultiplied: the page composites it as such.
+// Layers write premultiplied colour (emission adds light where alpha is 0), so the page composites the frame as
+// premultiplied; a Transparent background then blends its edges with the page unchanged.
 const CONTEXT_ATTRIBUTES = { antialias: false, preserveDrawingBuffer: false, premultipliedAlpha: true };
 
 function createContext(canvas) {
