@@ -93,26 +93,19 @@ export class AnnotationPass {
     }
   }
 
+  // Items of merged data, decoded by a pass of their own; their buffers are made when next drawn.
+  add(items) {
+    this.items.push(...items);
+  }
+
   // The program and buffers, made again for each set of context objects of the renderer.
   prepare(renderer) {
-    if (this.gpu?.owner === renderer.quad) return this.gpu;
+    if (this.gpu?.owner !== renderer.quad) this.gpu = this.#createProgram(renderer);
     const gl = renderer.gl;
-    const shader = (type, text) => {
-      const made = gl.createShader(type);
-      gl.shaderSource(made, text);
-      gl.compileShader(made);
-      return made;
-    };
-    const program = gl.createProgram();
-    gl.attachShader(program, shader(gl.VERTEX_SHADER, VERTEX));
-    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, FRAGMENT));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) console.warn('Mivo: the annotations cannot be drawn');
-    const location = (name) => gl.getUniformLocation(program, name);
-    const uniforms = Object.fromEntries(['uX', 'uY', 'uO', 'uTM', 'uT', 'uColor'].map((name) => [name, location(name)]));
-    const buffers = new Map();
+    const buffers = this.gpu.buffers;
     for (const item of this.items) {
       for (const quad of item.quads) {
+        if (buffers.has(quad)) continue;
         const n = quad.positions.length / 2;
         const vertices = new Float32Array(n * 5);
         for (let i = 0; i < n; ++i) {
@@ -128,10 +121,27 @@ export class AnnotationPass {
         buffers.set(quad, { vertexBuffer, indexBuffer, count: quad.indices.length });
       }
     }
+    return this.gpu;
+  }
+
+  #createProgram(renderer) {
+    const gl = renderer.gl;
+    const shader = (type, text) => {
+      const made = gl.createShader(type);
+      gl.shaderSource(made, text);
+      gl.compileShader(made);
+      return made;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, VERTEX));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, FRAGMENT));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) console.warn('Mivo: the annotations cannot be drawn');
+    const location = (name) => gl.getUniformLocation(program, name);
+    const uniforms = Object.fromEntries(['uX', 'uY', 'uO', 'uTM', 'uT', 'uColor'].map((name) => [name, location(name)]));
     const position = gl.getAttribLocation(program, 'aP');
     const texCoord = gl.getAttribLocation(program, 'aTC0');
-    this.gpu = { owner: renderer.quad, program, uniforms, buffers, position, texCoord };
-    return this.gpu;
+    return { owner: renderer.quad, program, uniforms, buffers: new Map(), position, texCoord };
   }
 
   // Places every shown item for a viewport of `width` × `height` device pixels.

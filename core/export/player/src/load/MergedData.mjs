@@ -1,3 +1,5 @@
+import { AnnotationPass } from '../annotations/AnnotationPass.mjs';
+import { fitted } from '../render/SceneDrawing.mjs';
 import { decodePart, geometryParts } from '../scene/Geometries.mjs';
 import { NodeFlags } from '../scene/Nodes.mjs';
 import { createModel, readDefinitions, readTree } from '../scene/SceneModel.mjs';
@@ -40,14 +42,8 @@ function renamedApart(description, prefix) {
   return copy;
 }
 
-// Reads `merged` ({ description, blocks, imageText, parent }) and adds its root under the parent node.
-export async function mergeData(scene, merged) {
-  if (!scene?.renderer || !merged.parent) throw new Error('there is no scene to merge into');
-  merges += 1;
-  const model = createModel(renamedApart(merged.description, `merge${merges}:`));
-  readDefinitions(model);
-  readTree(model);
-  const { blocks } = merged;
+// The meshes and raw textures of one merged file, decoded from its data part.
+async function readGpuData({ model, blocks }) {
   const parts = [];
   const nodes = [];
   model.root.traverse((node) => nodes.push(node));
@@ -60,30 +56,80 @@ export async function mergeData(scene, merged) {
   }
   const textures = [];
   for (const texture of model.textures.values()) textures.push({ texture, faces: await readTexturePixels(texture, blocks) });
+  return { parts, textures };
+}
 
-  // Read whole: now the scene takes it.
-  const { renderer } = scene;
-  const target = scene.model;
-  for (const [key, material] of model.materials) target.materials.set(key, material);
-  for (const { texture, faces } of textures) {
-    target.textures.set(texture.id, texture);
-    renderer.uploadTexture(texture, faces);
-    if (texture.idata) {
-      decodePicture(encodedPicture(texture, blocks, merged.imageText))
+// The files merged into one scene. Each keeps its model and data part, as the scene keeps its own, so that a
+// restored context makes its meshes and textures again.
+export class MergedData {
+  constructor(scene) {
+    this.scene = scene;
+    this.files = [];
+    // Every node of merged trees: the scene's own uploads pass them by.
+    this.nodes = new Set();
+  }
+
+  // Reads `merged` ({ description, blocks, imageText, parent }) and adds its root under the parent node.
+  async add(merged) {
+    const scene = this.scene;
+    if (!scene?.renderer || !merged.parent) throw new Error('there is no scene to merge into');
+    merges += 1;
+    const model = createModel(renamedApart(merged.description, `merge${merges}:`));
+    readDefinitions(model);
+    readTree(model);
+    const file = { model, blocks: merged.blocks, imageText: merged.imageText, pictures: new Map() };
+    const gpuData = await readGpuData(file);
+    const annotations = new AnnotationPass(scene);
+    await annotations.load(model, merged.blocks);
+
+    // Read whole: now the scene takes it.
+    const target = scene.model;
+    for (const [key, material] of model.materials) target.materials.set(key, material);
+    const root = model.root;
+    root.parent = merged.parent;
+    merged.parent.children.push(root);
+    root.traverse((node) => {
+      node.updateWorld();
+      this.nodes.add(node);
+    });
+    scene.annotations?.add(annotations.items);
+    this.files.push(file);
+    this.#upload(file, gpuData);
+    file.blocks.drop();
+    await scene.renderer.requestPrograms(target);
+    scene.accumulating = false;
+  }
+
+  // After a restored context, before the scene's programs are requested.
+  async restore() {
+    for (const file of this.files) {
+      this.#upload(file, await readGpuData(file));
+      file.blocks.drop();
+    }
+  }
+
+  #upload(file, { parts, textures }) {
+    const scene = this.scene;
+    const renderer = scene.renderer;
+    for (const { texture, faces } of textures) {
+      renderer.uploadTexture(texture, faces);
+      if (!texture.idata) continue;
+      // Decoded once; a restore uploads the same picture again.
+      if (!file.pictures.has(texture.id)) {
+        const picture = decodePicture(encodedPicture(texture, file.blocks, file.imageText))
+          .then((decoded) => fitted(decoded, renderer.capabilities.maxTextureSize));
+        file.pictures.set(texture.id, picture);
+      }
+      file.pictures.get(texture.id)
         .then((picture) => {
-          if (renderer.lost) return;
+          // Objects of a lost context are made again when it is restored.
+          if (renderer.stale || renderer !== scene.renderer) return;
           renderer.uploadPicture(texture, picture);
           scene.accumulating = false;
           scene.viewer.invalidate();
         })
         .catch((error) => console.warn(`Mivo: a merged picture could not be shown: ${error.message}`));
     }
+    for (const { node, material, part } of parts) renderer.addPart(node, material, part);
   }
-  const root = model.root;
-  root.parent = merged.parent;
-  merged.parent.children.push(root);
-  root.traverse((node) => node.updateWorld());
-  for (const { node, material, part } of parts) renderer.addPart(node, material, part);
-  await renderer.requestPrograms(target);
-  scene.accumulating = false;
 }

@@ -3,7 +3,7 @@
 import { DataBlocks } from '../load/DataBlocks.mjs';
 import { loadingSteps } from '../load/LoadingSteps.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../load/Loader.mjs';
-import { mergeData } from '../load/MergedData.mjs';
+import { MergedData } from '../load/MergedData.mjs';
 import { attachInput } from '../input/Input.mjs';
 import { Mivo } from '../Mivo.mjs';
 import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
@@ -14,7 +14,9 @@ import { ProgressBar } from './ProgressBar.mjs';
 import { StepQueue } from './StepQueue.mjs';
 import { hasFadeInKeyframes, insertDefaultStyles } from './StyleSheet.mjs';
 
-const CONTEXT_ATTRIBUTES = { antialias: false, preserveDrawingBuffer: false, premultipliedAlpha: false };
+// Layers write premultiplied colour (emission adds light where alpha is 0), so the page composites the frame as
+// premultiplied; a Transparent background then blends its edges with the page unchanged.
+const CONTEXT_ATTRIBUTES = { antialias: false, preserveDrawingBuffer: false, premultipliedAlpha: true };
 
 function createContext(canvas) {
   for (const name of ['webgl', 'experimental-webgl']) {
@@ -195,7 +197,10 @@ export class Viewport {
 
   // MERGED ROOT: builds the merged data's node tree under `merged.parent`.
   async addMergedRoot(merged) {
-    await mergeData(this.#scene, merged);
+    const scene = this.#scene;
+    if (!scene) throw new Error('there is no scene to merge into');
+    scene.mergedData ??= new MergedData(scene);
+    await scene.mergedData.add(merged);
   }
 
   // CONTEXT RESTORE: makes every program, buffer and texture again.

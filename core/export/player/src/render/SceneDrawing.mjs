@@ -23,7 +23,7 @@ export async function uploadTextures(scene) {
 }
 
 // Pictures larger than the GPU takes are halved until they fit.
-async function fitted(picture, maxSize) {
+export async function fitted(picture, maxSize) {
   let { width, height } = picture;
   if (width <= maxSize && height <= maxSize) return picture;
   while (width > maxSize || height > maxSize) {
@@ -64,6 +64,8 @@ export async function uploadGeometry(scene) {
   const nodes = [];
   model.tree.traverse((node) => nodes.push(node));
   for (const node of nodes) {
+    // Merged data uploads its own, from its own data part.
+    if (scene.mergedData?.nodes.has(node)) continue;
     // Callouts, pictures and notes place their quads on the screen, not in the world.
     if (node.flags & (NodeFlags.SCREEN | NodeFlags.CALLOUT)) continue;
     for (const geometry of node.geometries) {
@@ -111,6 +113,7 @@ export async function rebuild(scene) {
   scene.renderer.createContextObjects(scene.model);
   await uploadTextures(scene);
   await uploadGeometry(scene);
+  await scene.mergedData?.restore();
   await requestPrograms(scene);
   await uploadPictures(scene);
   scene.blocks.drop();

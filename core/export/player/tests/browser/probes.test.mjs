@@ -78,3 +78,43 @@ test('the glow lights the pixels around the emissive cube, and without it they k
     assertColor(probe(plain, x, y), [0, 0, 0, 255], 0, `no glow at (${x}, ${y})`);
   }
 });
+
+// The pixels of the square around the centred cube, clear of the full-screen button.
+function* aroundCube() {
+  for (let y = 200; y < 400; ++y) for (let x = 300; x < 500; ++x) yield [x, y];
+}
+
+test('a transparent background shows the page behind, and edge pixels blend with it unchanged', { skip }, async (t) => {
+  // A blue page behind the viewport element: only what the scene leaves uncovered shows it.
+  const after = '<style>div.mivo-viewport{background:#0000ff}</style>';
+  const load = async (name, mode) => {
+    const { page } = await openScenePage(browser, t);
+    const url = addScene(server, name, changedScene('emissive-cube', (description, addBlock) => {
+      greyLitCube(description, addBlock);
+      description.background.mode = mode;
+    }), { after });
+    await loadScene(page, url);
+    await assertWebGL(page);
+    return decodePng(await settledScreenshot(page));
+  };
+  const transparent = await load('transparent-edges', 1);
+  assertColor(probe(transparent, ...CENTRE), [128, 128, 128, 255], TOLERANCE, 'centre');
+  for (const [x, y] of CORNERS) assertColor(probe(transparent, x, y), [0, 0, 255, 255], TOLERANCE, `(${x}, ${y})`);
+  // A pixel the cube covers by a fraction c shows c × grey + (1 - c) × blue.
+  let partial = 0;
+  for (const [x, y] of aroundCube()) {
+    const [red, green, blue] = probe(transparent, x, y);
+    if (blue < 136 || blue > 247) continue;
+    partial += 1;
+    const c = (255 - blue) / (255 - 128);
+    assertColor([red, green], [128 * c, 128 * c].map(Math.round), TOLERANCE, `edge pixel ${red},${green},${blue}`);
+  }
+  assert.ok(partial > 0, 'no edge pixel is partly covered');
+
+  // An opaque background hides the page, at the cube's edges too: grey and black, never tinted blue.
+  const opaque = await load('opaque-edges', 2);
+  for (const [x, y] of aroundCube()) {
+    const [red, , blue] = probe(opaque, x, y);
+    assert.ok(blue - red <= TOLERANCE, `blue shows through at (${x}, ${y}): ${red}, ${blue}`);
+  }
+});
