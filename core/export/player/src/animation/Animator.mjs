@@ -1,4 +1,5 @@
 import { evaluateTracks, parseAnims } from '../decode/Tracks.mjs';
+import { Mat4 } from '../math/Mat4.mjs';
 import { Bit } from '../render/Programs.mjs';
 import { localMatrix } from '../scene/Nodes.mjs';
 import { isObject } from '../scene/Values.mjs';
@@ -29,6 +30,8 @@ export class Animator {
     });
     const camera = model.description.camera;
     this.cameraTracks = parseAnims(isObject(camera) ? camera.anims : undefined);
+    // The camera's state matrix when its animations began; null while none drives it.
+    this.cameraBase = null;
     this.skeletons = new Map();
     for (const [id, { skeleton }] of model.skeletons) this.skeletons.set(id, new SkeletonPose(skeleton));
     this.warned = new Set();
@@ -73,16 +76,21 @@ export class Animator {
     for (const skeleton of this.skeletons.values()) if (driving) skeleton.update(driving.frame);
   }
 
-  // Animations that control the camera move it through its state matrix.
+  // Animations that control the camera move it through its state matrix. They blend from the camera as it was
+  // when they began, as nodes blend from their own transforms, so a fading weight does not compound frame by frame.
   #poseCamera() {
-    const camera = this.model.camera;
-    for (const playback of this.playing) {
-      const list = this.cameraTracks.get(playback.index);
-      if (!list || !playback.started || !playback.range.controlsCamera) continue;
-      const matrix = cameraStateMatrix(camera);
-      lerpInto(matrix, evaluateTracks(list, playback.frame), playback.weight);
-      applyCameraStateMatrix(camera, matrix);
+    const driving = this.playing.filter(
+      (playback) => playback.started && playback.range.controlsCamera && this.cameraTracks.has(playback.index));
+    if (driving.length === 0) {
+      this.cameraBase = null;
+      return;
     }
+    const camera = this.model.camera;
+    this.cameraBase ??= cameraStateMatrix(camera);
+    const matrix = new Mat4(this.cameraBase.elements);
+    for (const playback of driving)
+      lerpInto(matrix, evaluateTracks(this.cameraTracks.get(playback.index), playback.frame), playback.weight);
+    applyCameraStateMatrix(camera, matrix);
   }
 
   // Renderer hooks: whether a part draws skinned, and its joint matrices before each layer.

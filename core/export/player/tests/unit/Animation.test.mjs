@@ -166,3 +166,24 @@ test('an animation that controls the camera moves it along its tracks; one that 
     near(model.camera.distance, 8, 1e-4, 'distance');
   }
 });
+
+test('a camera animation fading in blends from the camera as it was, so the weights of its frames do not compound', async () => {
+  const { Animator } = await import('../../src/animation/Animator.mjs');
+  const { readNodeTree } = await import('../../src/scene/Nodes.mjs');
+  const state = { ...readCameraState({}), yaw: 30, pitch: 20, distance: 8 };
+  const keyAt = (target) => Array.from(cameraStateMatrix({ ...state, target }).elements);
+  // Held at x = 10 throughout, faded in over 2 s: the target is the fade's share of the way there, frame by frame.
+  const track = { type: 'transform', timeSamples: [0, 24], values: [...keyAt([10, 0, 0]), ...keyAt([10, 0, 0])] };
+  const model = {
+    description: { animations: [{ ...SECOND, controlsCamera: true }], camera: { anims: { 0: [track] } } },
+    tree: readNodeTree({ id: 'root' }),
+    skeletons: new Map(),
+    camera: { ...state, target: [0, 0, 0] },
+  };
+  const animator = new Animator(model);
+  animator.play(0, { fadeInTime: 2 });
+  for (const [seconds, x] of [[0.5, 2.5], [0.5, 5], [0.5, 7.5]]) {
+    animator.advance(seconds);
+    near(model.camera.target[0], x, 1e-4, `target after a fade of ${x / 10}`);
+  }
+});
