@@ -18,7 +18,7 @@ endfunction()
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program, registered with CTest test by test.
 function(mivo_add_gtest name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;PROCESSORS" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   mivo_optimize_test_code(${name})
@@ -33,10 +33,15 @@ function(mivo_add_gtest name)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
+  # Processors a test holds of CTest's -j, for tests whose timing suffers when the machine is full.
+  set(processors)
+  if(ARG_PROCESSORS)
+    set(processors PROCESSORS ${ARG_PROCESSORS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300 ${lock})
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300 ${lock} ${processors})
 endfunction()
 
 # mivo_precompile_test_headers(<target> [REUSE_FROM <target>])
