@@ -1,4 +1,5 @@
 import { cameraProjectionMatrix, cameraViewMatrix } from '../camera/CameraState.mjs';
+import { createStaticBuffers } from '../render/GpuMeshes.mjs';
 import { decodePart, geometryParts } from '../scene/Geometries.mjs';
 import { NodeFlags } from '../scene/Nodes.mjs';
 import { isObject, numberOf, numbersOf } from '../scene/Values.mjs';
@@ -112,13 +113,7 @@ export class AnnotationPass {
           vertices.set([quad.positions[i * 2], quad.positions[i * 2 + 1], 0], i * 5);
           vertices.set(quad.texCoords ? [quad.texCoords[i * 2], quad.texCoords[i * 2 + 1]] : [0, 0], i * 5 + 3);
         }
-        const vertexBuffer = gl.createBuffer();
-        gl.bindBuffer(gl.ARRAY_BUFFER, vertexBuffer);
-        gl.bufferData(gl.ARRAY_BUFFER, vertices, gl.STATIC_DRAW);
-        const indexBuffer = gl.createBuffer();
-        gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indexBuffer);
-        gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, quad.indices, gl.STATIC_DRAW);
-        buffers.set(quad, { vertexBuffer, indexBuffer, count: quad.indices.length });
+        buffers.set(quad, { ...createStaticBuffers(gl, vertices, quad.indices), count: quad.indices.length });
       }
     }
     return this.gpu;

@@ -78,15 +78,21 @@ export function meshData(part, uvSet) {
   return { data, layout };
 }
 
+// A vertex and an index buffer that keep the contents they are made with.
+export function createStaticBuffers(gl, vertexData, indexData) {
+  const vertexBuffer = gl.createBuffer();
+  gl.bindBuffer(gl.ARRAY_BUFFER, vertexBuffer);
+  gl.bufferData(gl.ARRAY_BUFFER, vertexData, gl.STATIC_DRAW);
+  const indexBuffer = gl.createBuffer();
+  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indexBuffer);
+  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, indexData, gl.STATIC_DRAW);
+  return { vertexBuffer, indexBuffer };
+}
+
 export function createMesh(gl, part, uvSet) {
   const { data, layout } = meshData(part, uvSet);
-  const vertices = gl.createBuffer();
-  gl.bindBuffer(gl.ARRAY_BUFFER, vertices);
-  gl.bufferData(gl.ARRAY_BUFFER, data, gl.STATIC_DRAW);
-  const indices = gl.createBuffer();
-  gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indices);
-  gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, part.indices, gl.STATIC_DRAW);
-  return { vertices, indices, layout, count: part.indices.length };
+  const { vertexBuffer, indexBuffer } = createStaticBuffers(gl, data, part.indices);
+  return { vertices: vertexBuffer, indices: indexBuffer, layout, count: part.indices.length };
 }
 
 // Points the program's attributes at the mesh's streams; attributes the part lacks read a constant 0.

@@ -1,9 +1,9 @@
 // Animations on the installed clock: a start-up animation moving a node with and without a loop, a skinned mesh
 // posed by its skeleton, the warning for a skeleton the programs cannot hold, and no compiles while they play.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
 import { BACKGROUND_COLOR, CUBE_COLOR, bendingArm, movingCube, wideSkeletonBox } from './support/motionScenes.mjs';
@@ -11,17 +11,10 @@ import { assertColor, assertMatchesBaseline, probe } from './support/pixels.mjs'
 import { addScene, changedScene, loadScene, openScenePage } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const needed = ['emissive-cube', 'skinned', 'joint-300'];
 const skip = needed.every((scene) => fixtureScenes().includes(scene)) ? false : 'the web export fixtures are missing';
 const WIDE_SKELETON_WARNING = "Mivo: skeleton 'Wide skeleton' has more than 128 joints and is drawn without skinning";
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 async function centre(page) {
   return probe(await page.screenshot({ animations: 'disabled' }), 400, 300);

@@ -1,9 +1,9 @@
 // Callouts, pictures and notes: a reviewed picture of a callout, a picture node behind the scene and a note; taps
 // on the callout label and the picture run their actions.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
 import { assertMatchesBaseline } from './support/pixels.mjs';
@@ -12,19 +12,12 @@ import {
 } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('annotations') ? false : 'the web export fixtures are missing';
 // Where the fixture's callout label and picture lie on the 800 × 600 page, clear of the snapshots' buttons at the
 // top left.
 const CALLOUT_LABEL = { x: 400, y: 300 };
 const PICTURE = { x: 250, y: 60 };
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // Records the viewer's "snapshotstart" events from now on. The page's own recorder defines mivoInit after any init
 // script, so the listener goes on the viewer the element holds.

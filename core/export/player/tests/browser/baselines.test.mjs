@@ -2,9 +2,9 @@
 // sphere, a spherical background, a textured cube with a turned, repeated and mirrored picture, the floor with its
 // ground shadow, a lightmap, a floor that mirrors the scene, a glass sphere that refracts it and the glow of
 // light above the threshold.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertMatchesBaseline } from './support/pixels.mjs';
 import {
@@ -16,16 +16,9 @@ import {
 } from './support/sceneChanges.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const scenes = fixtureScenes();
 const skip = scenes.includes('environment') ? false : 'the web export fixtures are missing';
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 const CASES = [
   { name: 'environment-sphere', scene: 'environment', change: environmentSphere },

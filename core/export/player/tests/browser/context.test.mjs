@@ -1,9 +1,9 @@
 // A lost WebGL context: the viewer touches GL no more until it is restored, then draws the scene again from the
 // data it kept, without a new download; a loss during loading holds the load until the restore.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
@@ -13,17 +13,10 @@ import {
 } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
 // Enough turns of the clock for an event and the rebuild that follows it.
 const TURNS = 50;
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // A lost context hands out no extensions: the one that lost it restores it.
 const loseContext = (page) =>

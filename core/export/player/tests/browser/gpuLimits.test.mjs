@@ -1,10 +1,10 @@
 // What the GPU lacks or caps: without filterable float textures the environment goes up as RGBE and looks the
 // same; pictures above the texture size limit are halved until they fit; a huge element at a high pixel ratio
 // gets a canvas within the GPU's limits that still fills it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { GL_SPY, glSpyHiding } from './support/glSpy.mjs';
@@ -14,15 +14,8 @@ import {
 } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('environment') ? false : 'the web export fixtures are missing';
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // Sphere centre, its lit rim, the environment behind it.
 const PROBES = [[400, 300], [240, 300], [400, 140], [60, 60], [740, 540]];

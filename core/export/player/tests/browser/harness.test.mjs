@@ -1,9 +1,9 @@
 // The harness itself: page problems fail the check, declared warnings do not, and the installed clock moves only
 // when the check advances it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, installClock, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,14 +15,7 @@ const square = (left) =>
   '<!doctype html><meta charset="utf-8"><body style="margin:0;background:#00ff00">' +
   `<div style="position:absolute;left:${left}px;top:8px;width:24px;height:24px;background:#0000ff"></div></body>`;
 const browser = useBrowser();
-let server;
-
-before(async () => {
-  server = await startServer({ '/page.html': PAGE, '/square.html': square(8), '/moved.html': square(14) });
-});
-after(async () => {
-  await server?.close();
-});
+const server = useServer({ '/page.html': PAGE, '/square.html': square(8), '/moved.html': square(14) });
 
 test('page errors, console errors and undeclared warnings fail the check', async (t) => {
   const cases = [

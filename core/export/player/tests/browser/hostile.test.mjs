@@ -4,23 +4,22 @@ import assert from 'node:assert/strict';
 import { assertWebGL, installClock, useBrowser } from './support/browser.mjs';
 import { HUGE_BLOCK_SIZE, deriveVariants, readFixture } from './support/fixtures.mjs';
 import {
-  SCRIPT_SCENE, advanceUntilLoaded, errorScreens, missingFixtures, needsLoadingSteps, recordLoading, serveFixtures,
+  SCRIPT_SCENE, advanceUntilLoaded, errorScreens, missingFixtures, recordLoading, serveFixtures,
   viewerPage,
 } from './support/viewer.mjs';
 
 const DATA_SCREEN = 'mivo-error mivo-error-file-loading';
 const DATA_WARNING = /Mivo: the scene could not be loaded/;
-const noBlocks = missingFixtures || (await needsLoadingSteps('reads blocks, textures or the node tree'));
 
 // What each variant needs the player to read before it fails.
 const VARIANTS = [
   { name: 'notJson', what: 'a description that is no JSON', skip: missingFixtures },
-  { name: 'offsetPastData', what: 'a block offset past the data part', skip: noBlocks },
-  { name: 'lengthPastData', what: 'a block length past the data part', skip: noBlocks },
-  { name: 'deepNesting', what: '10,000 nested children', skip: noBlocks },
-  { name: 'hugeTexture', what: 'a raw texture of 100,000 × 100,000 texels', skip: noBlocks },
-  { name: 'badChecksum', what: 'a block whose Adler-32 is wrong', skip: noBlocks },
-  { name: 'hugePositions', what: 'positions that inflate to 1 GiB of zeros', skip: noBlocks },
+  { name: 'offsetPastData', what: 'a block offset past the data part', skip: missingFixtures },
+  { name: 'lengthPastData', what: 'a block length past the data part', skip: missingFixtures },
+  { name: 'deepNesting', what: '10,000 nested children', skip: missingFixtures },
+  { name: 'hugeTexture', what: 'a raw texture of 100,000 × 100,000 texels', skip: missingFixtures },
+  { name: 'badChecksum', what: 'a block whose Adler-32 is wrong', skip: missingFixtures },
+  { name: 'hugePositions', what: 'positions that inflate to 1 GiB of zeros', skip: missingFixtures },
 ];
 
 const browser = useBrowser();

@@ -6,14 +6,13 @@ import { assertWebGL, installClock, runFor, useBrowser } from './support/browser
 import { readFixture } from './support/fixtures.mjs';
 import {
   SCRIPT_SCENE, advanceUntil, advanceUntilLoaded, assertNonDecreasing, filePageUrl, hasInlinePage, inlinePageUrl,
-  missingFixtures, needsLoadingSteps, progressValues, recordLoading, scenes, serveFixtures, takeProblems,
+  missingFixtures, progressValues, recordLoading, scenes, serveFixtures, takeProblems,
   viewerPage,
 } from './support/viewer.mjs';
 
 const browser = useBrowser();
 let server;
 const dataUrl = `/fx/${SCRIPT_SCENE}/file/${SCRIPT_SCENE}.mivoDat`;
-const noRoot = missingFixtures || (await needsLoadingSteps('reads the node tree that gives element.mivo.root'));
 
 const TWO_VIEWERS = viewerPage(dataUrl, {
   body:
@@ -86,7 +85,7 @@ test('the file and inline page of every fixture reach "loadend" with steady prog
   }
 });
 
-test('element.mivo.root is the node the data names as root', { skip: noRoot }, async (t) => {
+test('element.mivo.root is the node the data names as root', { skip: missingFixtures }, async (t) => {
   const { description } = readFixture(SCRIPT_SCENE);
   const { page } = await openViewer(t, '/one.html');
   await advanceUntilLoaded(page);

@@ -1,28 +1,21 @@
 // merge(url) of a second fixture adds its root under the scene root and draws it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes, readFixture } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { emissiveCube, firstLayer } from './support/sceneChanges.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const needed = ['emissive-cube', 'two-cubes', 'note'];
 // A pixel of the merged cyan cubes, and one inside the merged note's frame over the scene's cube.
 const CYAN_CUBE = [530, 300];
 const NOTE = [400, 285];
 const skip = needed.every((scene) => fixtureScenes().includes(scene)) ? false : 'the web export fixtures are missing';
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // Pixels that are neither the black background nor the orange cube.
 function otherPixels(screenshot) {

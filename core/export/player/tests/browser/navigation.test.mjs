@@ -1,24 +1,17 @@
 // Pointer navigation: a left drag turns the view only when the camera allows turning, the wheel zooms one way and
 // the other with "invertWheel"; and the canvas's pixels on a display of scale factor 2.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { decodePng } from './support/pixels.mjs';
 import { emissiveCube } from './support/sceneChanges.mjs';
 import { addScene, changedScene, loadScene, openScenePage, playerScript, settledScreenshot } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // The emissive cube with the camera's flags and wheel setting changed.
 function cubeScene(name, { flags = 7, invertWheel = false } = {}) {

@@ -5,11 +5,10 @@ import fs from 'node:fs';
 import { assertWebGL, installClock, useBrowser } from './support/browser.mjs';
 import { dataFilePath } from './support/fixtures.mjs';
 import {
-  SCRIPT_SCENE, advanceUntilLoaded, assertNonDecreasing, loadOutcome, missingFixtures, needsLoadingSteps,
+  SCRIPT_SCENE, advanceUntilLoaded, assertNonDecreasing, loadOutcome, missingFixtures,
   progressValues, recordLoading, serveFixtures, viewerPage,
 } from './support/viewer.mjs';
 
-const noSteps = missingFixtures || (await needsLoadingSteps('waits for the 1 ms timer'));
 
 const browser = useBrowser();
 let server;
@@ -71,7 +70,7 @@ test('a hidden page loads with its clock never advanced', { skip: missingFixture
   assert.equal(await page.evaluate(loadOutcome, 0), 'loadend');
 });
 
-test('a visible page with its clock never advanced waits for the 1 ms timer', { skip: noSteps }, async (t) => {
+test('a visible page with its clock never advanced waits for the 1 ms timer', { skip: missingFixtures }, async (t) => {
   const { page } = await openViewer(t, '/one.html');
   await page.waitForFunction(arrived);
   // A few turns of the page's task queue: whatever does not wait for a timer has run by then.

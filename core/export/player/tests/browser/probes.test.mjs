@@ -1,9 +1,9 @@
 // What the scene looks like at single pixels: backgrounds, an emissive cube, a cube lit by its environment and
 // the glow around it, each after the fade-in and the accumulation.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
@@ -14,15 +14,8 @@ const CENTRE = [400, 300];
 const CORNERS = [[2, 2], [797, 2], [2, 597], [797, 597]];
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 async function screenshotOf(t, name, change) {
   const { page } = await openScenePage(browser, t);

@@ -1,9 +1,9 @@
 // Programs are built while loading, each distinct one once, and never while drawing; one that fails to link is
 // reported once and its layers are left out while the rest of the scene draws.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
@@ -11,16 +11,9 @@ import { emissiveCube, plainScene } from './support/sceneChanges.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const scenes = fixtureScenes();
 const skip = scenes.includes('textured-materials') ? false : 'the web export fixtures are missing';
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 test('every distinct shader text compiles once, all before "loadend", none while the still scene draws', { skip }, async (t) => {
   for (const scene of ['textured-materials', 'environment', 'background-3']) {

@@ -1,9 +1,9 @@
 // Drawing only when it shows something new: an element scrolled out of view costs no GPU work while its clock and
 // "update" events go on, and shows its current frame once it is back; a still scene stops after its accumulation.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
@@ -11,17 +11,10 @@ import { emissiveCube } from './support/sceneChanges.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
 // Turns of the clock the browser may take to tell the page that the element moved in or out of view.
 const VISIBILITY_TURNS = 100;
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // Every "update" asks for a new frame, as a running animation does; the page counts the updates.
 function animate(page) {

@@ -1,10 +1,10 @@
 // Every program variant the player builds compiles and links under WebGL 1 from the shader texts the exporter
 // embeds: the same sources the viewport compiles.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { useBrowser, assertWebGL } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes, readBlock, readFixture } from './support/fixtures.mjs';
 
 const SOURCE_FOLDER = fileURLToPath(new URL('../../src/', import.meta.url));
@@ -24,16 +24,9 @@ const BLEND_DEFINES = {
 };
 
 const browser = useBrowser();
-let server;
+const server = useServer({ '/shaders.html': PAGE, '/src': { folder: SOURCE_FOLDER } });
 const scenes = fixtureScenes();
 const skip = scenes.length ? false : 'the web export fixtures are missing (MIVO_WEB_FIXTURES or build/web-fixtures)';
-
-before(async () => {
-  server = await startServer({ '/shaders.html': PAGE, '/src': { folder: SOURCE_FOLDER } });
-});
-after(async () => {
-  await server?.close();
-});
 
 // The six texts of the first fixture, checked to be the same in every fixture.
 function shaderTexts() {

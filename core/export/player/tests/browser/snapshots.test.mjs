@@ -1,9 +1,9 @@
 // Snapshots: their buttons, their events, the crossfade of a hidden node, the next snapshot after a duration and
 // the start snapshot after its delay, all on the installed clock.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
-import { startServer } from './support/server.mjs';
+import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
 import {
@@ -14,16 +14,9 @@ import { assertColor, probe } from './support/pixels.mjs';
 import { addScene, changedScene, loadScene, openScenePage } from './support/scenes.mjs';
 
 const browser = useBrowser();
-let server;
+const server = useServer();
 const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
 const HALFWAY = CUBE_COLOR.map((value, i) => (i < 3 ? Math.round((value + BACKGROUND_COLOR[i]) / 2) : 255));
-
-before(async () => {
-  server = await startServer({});
-});
-after(async () => {
-  await server?.close();
-});
 
 // Records the snapshot events of the viewer in window.snapshotEvents from now on.
 function recordSnapshotEvents(page) {

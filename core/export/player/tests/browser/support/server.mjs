@@ -1,3 +1,4 @@
+import { after, before } from 'node:test';
 // A static HTTP server on the loopback address for the browser checks. Routes map a URL path to what it serves:
 // bytes (Buffer, Uint8Array or string), { file }, { folder } (everything below that path), each optionally with
 // { type } and { mode }: 'gzip' (gzip-encoded), 'chunked' (no length), 'missing' (404).
@@ -104,4 +105,17 @@ export async function startServer(routes = {}) {
         server.close(done);
       }),
   };
+}
+
+// One server per test file, as useBrowser gives one browser: started before the file's checks and closed after
+// them. Its members are there once the file's `before` hooks have run.
+export function useServer(routes = {}) {
+  const handle = {};
+  before(async () => {
+    Object.assign(handle, await startServer(routes));
+  });
+  after(async () => {
+    await handle.close?.();
+  });
+  return handle;
 }

@@ -4,7 +4,6 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { fixturesFolder, fixtureScenes } from './fixtures.mjs';
 import { startServer } from './server.mjs';
 
@@ -137,24 +136,6 @@ export function errorScreens() {
 
 // Which loading steps the player has, as Node sees its modules: checks that need a step the player does not have
 // yet skip, naming it. An import that fails here counts as a full list, so such checks still run.
-const LOADING_STEPS = fileURLToPath(new URL('../../../src/load/LoadingSteps.mjs', import.meta.url));
-
-export async function loadingStepNames() {
-  try {
-    const { loadingSteps } = await import(LOADING_STEPS);
-    return loadingSteps({}).map((step) => step.name);
-  } catch {
-    return null;
-  }
-}
-
-// false when the player has loading steps, else the reason a check that needs `what` skips.
-export async function needsLoadingSteps(what) {
-  const names = await loadingStepNames();
-  if (names === null || names.length > 0) return false;
-  return `the player has no loading steps yet, so nothing ${what}`;
-}
-
 // Removes the page problems matching `pattern` that a check expects (the browser's note of a 404, a listener's
 // logged failure) from what fails it; gives them for the check to count.
 export function takeProblems(view, pattern) {
