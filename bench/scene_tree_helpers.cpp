@@ -98,6 +98,6 @@ BENCHMARK(SortEveryNode)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv, "CollectAllChildrenOfEveryNode",
-                                   {{"CollectAllChildrenOfEveryNode", "PlainPreOrderWalk", 3.0},
-                                    {"SortEveryNode", "PlainPreOrderWalk", 3.0}});
+                                   {{"CollectAllChildrenOfEveryNode", "PlainPreOrderWalk", 2.0},
+                                    {"SortEveryNode", "PlainPreOrderWalk", 2.0}});
 }

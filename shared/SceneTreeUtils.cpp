@@ -3,20 +3,24 @@
 #include "INode.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
+// The stack of a depth-first walk: a node and the index of its next child.
+using WalkStack = std::vector<std::pair<INode*, size_t>>;
+
 // Depth-first pre-order over the child nodes of start (start included). The child count is asked again
 // after every child, and the walk keeps its own stack so deep imported trees cannot overflow the call
-// stack. visit returns false to skip the node's subtree.
+// stack; callers that walk many subtrees hand in one stack for all of them. visit returns false to skip
+// the node's subtree.
 template <typename Visit>
-void WalkNodes(INode* start, Visit visit)
+void WalkNodes(INode* start, WalkStack& stack, Visit visit)
 {
     if (!visit(start))
         return;
-    std::vector<std::pair<INode*, size_t>> stack{{start, 0}};
+    stack.assign(1, {start, 0});
     while (!stack.empty()) {
         auto& [node, index] = stack.back();
         if (index >= node->GetChildCount(SceneElementAll)) {
@@ -31,6 +35,61 @@ void WalkNodes(INode* start, Visit visit)
             stack.emplace_back(childNode, 0);
     }
 }
+
+// A set of nodes in one flat table, open addressing with linear probing. The helpers test every node of trees
+// of a hundred thousand; a set that allocates each entry spends longer on that than the walk does.
+class NodeSet
+{
+public:
+    explicit NodeSet(size_t expectedCount) { Rehash(expectedCount); }
+
+    // True when the node was not in the set yet.
+    bool Insert(const INode* node)
+    {
+        size_t slot = FindSlot(node);
+        if (m_slots[slot])
+            return false;
+        if (2 * (m_count + 1) > m_slots.size()) {
+            Rehash(2 * (m_count + 1));
+            slot = FindSlot(node);
+        }
+        m_slots[slot] = node;
+        ++m_count;
+        return true;
+    }
+
+    bool Contains(const INode* node) const { return m_slots[FindSlot(node)] != nullptr; }
+
+private:
+    // The slot holding node, or the empty slot where it would go.
+    size_t FindSlot(const INode* node) const
+    {
+        // Fibonacci hashing: the multiply spreads the pointer's middle bits into the top ones the table uses.
+        size_t slot = size_t((uint64_t(uintptr_t(node)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[slot] && m_slots[slot] != node)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        return slot;
+    }
+
+    // At least twice as many slots as entries, so probe runs stay short.
+    void Rehash(size_t entryCount)
+    {
+        int bits = 4;
+        while ((size_t(1) << bits) < 2 * entryCount)
+            ++bits;
+        std::vector<const INode*> old(size_t(1) << bits, nullptr);
+        old.swap(m_slots);
+        m_shift = 64 - bits;
+        for (const INode* node : old) {
+            if (node)
+                m_slots[FindSlot(node)] = node;
+        }
+    }
+
+    std::vector<const INode*> m_slots;
+    int m_shift = 64;
+    size_t m_count = 0;
+};
 
 bool NameMatches(const QString& name, const QString& pattern)
 {
@@ -62,6 +121,17 @@ void CollectMatching(const INode* parent, const QString& pattern, std::set<IScen
     }
 }
 
+// Where the last answer was found. Walking a wide node's children one sibling after another would scan
+// them all for each step; the hint makes each step look at one child first. It is only compared, never
+// followed: a parent found again through the element is checked against the child at the hinted index.
+struct sSiblingHint
+{
+    const INode* parent = nullptr;
+    eSceneElementType mask = SceneElementAll;
+    size_t index = 0;
+};
+thread_local sSiblingHint t_siblingHint;
+
 template <typename Element>
 Element* NextSibling(Element* element, eSceneElementType mask)
 {
@@ -69,11 +139,20 @@ Element* NextSibling(Element* element, eSceneElementType mask)
     if (!parent)
         return nullptr;
     const size_t count = parent->GetChildCount(mask);
-    for (size_t index = 0; index < count; ++index) {
-        if (parent->GetChild(index, mask) == element)
-            return index + 1 < count ? parent->GetChild(index + 1, mask) : nullptr;
+    size_t index = 0;
+    if (t_siblingHint.parent == parent && t_siblingHint.mask == mask && t_siblingHint.index < count &&
+        parent->GetChild(t_siblingHint.index, mask) == element) {
+        index = t_siblingHint.index;
+    } else {
+        while (index < count && parent->GetChild(index, mask) != element)
+            ++index;
+        if (index == count)
+            return nullptr;
     }
-    return nullptr;
+    if (index + 1 >= count)
+        return nullptr;
+    t_siblingHint = {parent, mask, index + 1};
+    return parent->GetChild(index + 1, mask);
 }
 
 } // namespace
@@ -81,12 +160,14 @@ Element* NextSibling(Element* element, eSceneElementType mask)
 std::vector<INode*> CollectAllChildren(const std::vector<INode*>& nodes)
 {
     std::vector<INode*> result;
-    std::unordered_set<INode*> collected;
+    result.reserve(nodes.size());
+    NodeSet collected(nodes.size());
+    WalkStack stack;
     for (INode* node : nodes) {
         // A node already collected has had its whole subtree collected with it, so its walk would add
         // nothing; skipping it keeps "every node listed" linear instead of quadratic.
-        WalkNodes(node, [&](INode* visited) {
-            if (!collected.insert(visited).second)
+        WalkNodes(node, stack, [&](INode* visited) {
+            if (!collected.Insert(visited))
                 return false;
             result.push_back(visited);
             return true;
@@ -125,11 +206,14 @@ std::vector<INode*> SortAccordingToTheSceneTree(const std::vector<INode*>& nodes
     if (nodes.size() < 2 || !root)
         return nodes.size() < 2 ? nodes : std::vector<INode*>();
 
-    const std::unordered_set<INode*> wanted(nodes.begin(), nodes.end());
+    NodeSet wanted(nodes.size());
+    for (const INode* node : nodes)
+        wanted.Insert(node);
     std::vector<INode*> sorted;
-    sorted.reserve(wanted.size());
-    WalkNodes(root, [&](INode* visited) {
-        if (wanted.count(visited))
+    sorted.reserve(nodes.size());
+    WalkStack stack;
+    WalkNodes(root, stack, [&](INode* visited) {
+        if (wanted.Contains(visited))
             sorted.push_back(visited);
         return true;
     });

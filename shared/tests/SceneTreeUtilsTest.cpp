@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -170,4 +171,69 @@ TEST_F(SceneTreeUtilsTest, FirstChildAndNextSiblingFollowTheMask)
     EXPECT_EQ(GetNextSibling(static_cast<ISceneElement*>(&g0), SceneElementAllNodes), nullptr);
     EXPECT_EQ(GetNextSibling(static_cast<const ISceneElement*>(&lamp), SceneElementAllNodes), &chair);
     EXPECT_EQ(GetNextSibling(static_cast<ISceneElement*>(&root), SceneElementAllNodes), nullptr);
+}
+
+namespace {
+
+// A root with width children, each holding one leaf, that counts every child its nodes are asked for.
+struct sWideTree
+{
+    static inline size_t childVisits = 0;
+
+    class CountingNode : public TreeNode
+    {
+    public:
+        using TreeNode::TreeNode;
+        ISceneElement* GetChild(size_t index, eSceneElementType mask) const override
+        {
+            ++childVisits;
+            return TreeNode::GetChild(index, mask);
+        }
+    };
+
+    explicit sWideTree(int width)
+    {
+        for (int index = 0; index < width; ++index) {
+            nodes.push_back(std::make_unique<CountingNode>(QString(), &root));
+            nodes.push_back(std::make_unique<CountingNode>(QString(), nodes.back().get()));
+        }
+        all.push_back(&root);
+        for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+            all.push_back(node->get());
+    }
+
+    CountingNode root{QString(), nullptr};
+    std::vector<std::unique_ptr<CountingNode>> nodes;
+    Nodes all; // every node, children before their parents
+};
+
+} // namespace
+
+TEST(SceneTreeWalks, DoublingAWideTreeAtMostDoublesTheChildVisits)
+{
+    const std::vector<std::pair<const char*, std::function<void(sWideTree&)>>> walks = {
+        {"CollectAllChildren", [](sWideTree& tree) { CollectAllChildren(tree.all); }},
+        {"SortAccordingToTheSceneTree",
+         [](sWideTree& tree) { SortAccordingToTheSceneTree(tree.all, &tree.root, true); }},
+        {"GetNextSibling",
+         [](sWideTree& tree) {
+             size_t seen = 0;
+             for (const ISceneElement* child = GetFirstChild(&tree.root, SceneElementAllNodes); child;
+                  child = GetNextSibling(child, SceneElementAllNodes))
+                 ++seen;
+             EXPECT_EQ(seen, tree.nodes.size() / 2);
+         }},
+    };
+    for (const auto& [name, walk] : walks) {
+        SCOPED_TRACE(name);
+        size_t visits[2] = {};
+        for (int doubling = 0; doubling < 2; ++doubling) {
+            sWideTree tree(1000 << doubling);
+            sWideTree::childVisits = 0;
+            walk(tree);
+            visits[doubling] = sWideTree::childVisits;
+        }
+        EXPECT_GT(visits[0], 0u);
+        EXPECT_LE(visits[1], 2 * visits[0] + 2);
+    }
 }
