@@ -14,7 +14,8 @@
 
 // Whole process starts of the program, each in fresh user folders on the offscreen platform, against a bare Qt
 // widgets program that exits at once: a batch job that writes the player script, and a second start that hands ten
-// files to a running editor.
+// files to a running editor. The editor's window needs OpenGL, so the last one runs only under an X display
+// (xvfb-run); the smoke case needs none.
 
 namespace {
 
@@ -43,9 +44,18 @@ public:
     QString Work(const QString& name = QString()) const { return QDir(m_root.filePath("work")).filePath(name); }
     QString Socket() const { return m_root.filePath(QStringLiteral("tmp/mivo-%1.socket").arg(::getuid())); }
 
-    void Start(QProcess& process, const char* program, const QStringList& arguments) const
+    // The editor's window needs OpenGL, which the offscreen platform only has through an X display.
+    void StartEditor(QProcess& process) const
     {
-        process.setProcessEnvironment(m_environment);
+        QProcessEnvironment environment = m_environment;
+        environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+        Start(process, "Mivo", {}, environment);
+    }
+
+    void Start(QProcess& process, const char* program, const QStringList& arguments,
+               const QProcessEnvironment& environment) const
+    {
+        process.setProcessEnvironment(environment);
         process.setWorkingDirectory(Work());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -56,7 +66,7 @@ public:
     int Run(const char* program, const QStringList& arguments) const
     {
         QProcess process;
-        Start(process, program, arguments);
+        Start(process, program, arguments, m_environment);
         if (!process.waitForFinished(TimeoutMs)) {
             process.kill();
             process.waitForFinished();
@@ -97,8 +107,12 @@ void ForwardTenFiles(benchmark::State& state)
         files.append(folders.Work(QStringLiteral("scene%1.mivoScene").arg(index)));
         QFile(files.last()).open(QIODevice::WriteOnly);
     }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("the editor needs an X display: run the benchmark under xvfb-run");
+        return;
+    }
     QProcess editor;
-    folders.Start(editor, "Mivo", {});
+    folders.StartEditor(editor);
     const QDeadlineTimer deadline(TimeoutMs);
     while (!QFileInfo::exists(folders.Socket()) && !deadline.hasExpired())
         QThread::msleep(10);
