@@ -95,6 +95,7 @@ void QtPdfRender(benchmark::State& state)
         state.SkipWithError("QtPdf could not open the document");
         return;
     }
+    const PageFaultCount faults;
     for (auto _ : state) {
         const QImage page = document.render(0, QSize(PageWidth, PageHeight));
         if (page.size() != QSize(PageWidth, PageHeight)) {
@@ -103,6 +104,7 @@ void QtPdfRender(benchmark::State& state)
         }
         benchmark::DoNotOptimize(page.constBits());
     }
+    faults.Report(state);
 }
 
 BENCHMARK(PdfLoad)->Unit(benchmark::kMillisecond)->UseRealTime();

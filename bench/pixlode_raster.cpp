@@ -161,6 +161,7 @@ void PluginSave(benchmark::State& state, int coreCount)
     UseCores(coreCount);
     const std::shared_ptr<IImage>& picture = FloatPicture();
     Saver saver;
+    const PageFaultCount faults;
     for (auto _ : state) {
         try {
             const QByteArray file = saver.Save(picture, &BenchImageManager(), 90);
@@ -174,12 +175,14 @@ void PluginSave(benchmark::State& state, int coreCount)
             break;
         }
     }
+    faults.Report(state);
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
 }
 
 void FreeImageSave(benchmark::State& state, FREE_IMAGE_FORMAT format, int flags)
 {
     FIBITMAP* bitmap = FloatBitmap();
+    const PageFaultCount faults;
     for (auto _ : state) {
         FIMEMORY* stream = FreeImage_OpenMemory();
         if (!FreeImage_SaveToMemory(format, bitmap, stream, flags)) {
@@ -193,6 +196,7 @@ void FreeImageSave(benchmark::State& state, FREE_IMAGE_FORMAT format, int flags)
         benchmark::DoNotOptimize(bytes);
         FreeImage_CloseMemory(stream);
     }
+    faults.Report(state);
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
 }
 

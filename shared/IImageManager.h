@@ -89,6 +89,10 @@ public:
     // "Image format %1 is not supported"; memory that cannot be had throws OutOfMemoryException.
     virtual std::shared_ptr<IImage> CreateImage(int width, int height, IImage::eFormat format,
                                                 IImage::eDataType type) = 0;
+    // As CreateImage, for a writer that sets every component itself (a decoder): the pixels are left as the memory
+    // came, so that none is written twice. This default makes the picture through CreateImage.
+    virtual std::shared_ptr<IImage> CreateImageForOverwrite(int width, int height, IImage::eFormat format,
+                                                            IImage::eDataType type);
     // A new picture holding a copy of the pixels (laid out as IImage stores them); fails as CreateImage.
     virtual std::shared_ptr<IImage> CreateImageFromData(int width, int height, const void* pixels,
                                                         IImage::eFormat format, IImage::eDataType type) = 0;

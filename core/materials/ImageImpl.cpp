@@ -211,18 +211,23 @@ void PremultiplyRGBABytes(const uint8_t* source, uint8_t* target, size_t pixelCo
 
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, IImage::eDataType type)
 {
-    Allocate(width, height, format, type);
+    Allocate(width, height, format, type, true);
+}
+
+ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, IImage::eDataType type, sForOverwrite)
+{
+    Allocate(width, height, format, type, false);
 }
 
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, const uint8_t* pixels)
 {
-    Allocate(width, height, format, IImage::Byte);
+    Allocate(width, height, format, IImage::Byte, false);
     std::memcpy(m_pPixels, pixels, m_iStorageBytes);
 }
 
 ImageImpl::ImageImpl(int width, int height, IImage::eFormat format, const float* pixels)
 {
-    Allocate(width, height, format, IImage::Float);
+    Allocate(width, height, format, IImage::Float, false);
     std::memcpy(m_pPixels, pixels, m_iStorageBytes);
 }
 
@@ -242,7 +247,7 @@ int ImageImpl::GetNumChannels(IImage::eFormat format)
                                     QStringLiteral("Unsupported format"));
 }
 
-void ImageImpl::Allocate(int width, int height, IImage::eFormat format, IImage::eDataType type)
+void ImageImpl::Allocate(int width, int height, IImage::eFormat format, IImage::eDataType type, bool fill)
 {
     const int channelCount = GetNumChannels(format);
     if (type != IImage::Byte && type != IImage::Float)
@@ -258,9 +263,9 @@ void ImageImpl::Allocate(int width, int height, IImage::eFormat format, IImage::
     if (!storage)
         throw OutOfMemoryException(AllocationError(width, height, channelCount, type));
     // A new picture is opaque white.
-    if (type == IImage::Float)
+    if (fill && type == IImage::Float)
         std::fill_n(static_cast<float*>(storage.get()), componentCount, 1.0f);
-    else
+    else if (fill)
         std::memset(storage.get(), 255, componentCount);
 
     m_pRoutines = RoutinesFor(type, format);

@@ -21,6 +21,12 @@ public:
     // other than Byte and Float, InvalidParameterException for an unknown format and OutOfMemoryException for a side
     // below 1 or above MaxSide, more than MaxPixelCount pixels, or memory that cannot be had.
     ImageImpl(int width, int height, IImage::eFormat format, IImage::eDataType type);
+    // The same picture with its pixels left as allocated, for a writer that sets every component.
+    struct sForOverwrite
+    {
+    };
+    static constexpr sForOverwrite ForOverwrite = {};
+    ImageImpl(int width, int height, IImage::eFormat format, IImage::eDataType type, sForOverwrite);
     // Byte or Float pictures holding a copy of width x height x channels components; fail as above.
     ImageImpl(int width, int height, IImage::eFormat format, const uint8_t* pixels);
     ImageImpl(int width, int height, IImage::eFormat format, const float* pixels);
@@ -59,8 +65,8 @@ public:
     struct sPixelRoutines;
 
 private:
-    // Leaves the picture unchanged when it throws.
-    void Allocate(int width, int height, IImage::eFormat format, IImage::eDataType type);
+    // Leaves the picture unchanged when it throws. Unfilled pixels are left as the memory came.
+    void Allocate(int width, int height, IImage::eFormat format, IImage::eDataType type, bool fill);
 
     // Chosen once per allocation so that a pixel access never tests the format or the data type.
     const sPixelRoutines* m_pRoutines = nullptr;

@@ -143,6 +143,14 @@ std::shared_ptr<IImage> ImageManager::CreateImage(int width, int height, IImage:
     return std::make_shared<ImageImpl>(width, height, format, type);
 }
 
+std::shared_ptr<IImage> ImageManager::CreateImageForOverwrite(int width, int height, IImage::eFormat format,
+                                                              IImage::eDataType type)
+{
+    if (type != IImage::Byte && type != IImage::Float)
+        ThrowLogged(QStringLiteral("Image format %1 is not supported").arg(int(type)));
+    return std::make_shared<ImageImpl>(width, height, format, type, ImageImpl::ForOverwrite);
+}
+
 std::shared_ptr<IImage> ImageManager::CreateImageFromData(int width, int height, const void* pixels,
                                                           IImage::eFormat format, IImage::eDataType type)
 {

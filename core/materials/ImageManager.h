@@ -50,6 +50,8 @@ public:
     QList<sImageLoaderInfo> GetLoaderInfos() override;
     std::shared_ptr<IImageSaver> CreateImageSaver(const QString& mimeType) override;
     std::shared_ptr<IImage> CreateImage(int width, int height, IImage::eFormat format, IImage::eDataType type) override;
+    std::shared_ptr<IImage> CreateImageForOverwrite(int width, int height, IImage::eFormat format,
+                                                    IImage::eDataType type) override;
     std::shared_ptr<IImage> CreateImageFromData(int width, int height, const void* pixels, IImage::eFormat format,
                                                 IImage::eDataType type) override;
     bool IsSupportedImageFile(const QString& path) override;

@@ -164,11 +164,13 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
                     .arg(bitsPerPixel));
     }
 
+    // Every component is written below, each band's rows by the thread that converts them.
     std::shared_ptr<IImage> picture =
-        manager->CreateImage(width, height, hasAlpha ? IImage::RGBA : IImage::RGB, IImage::Float);
+        manager->CreateImageForOverwrite(width, height, hasAlpha ? IImage::RGBA : IImage::RGB, IImage::Float);
     float* pixels = static_cast<float*>(picture->GetData());
     const bool copyAlpha = hasAlpha && FreeImage_IsTransparent(source);
     const size_t rowFloats = size_t(width) * size_t(channelCount);
+    // The bands take no lock: each reads the bitmap and writes only its own rows, and the transform has no cache.
     BaseLoader::ForEachRowBand(height, [&](int firstRow, int endRow) {
         for (int row = firstRow; row < endRow; ++row) {
             const FIRGBAF* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(source, height - 1 - row));
@@ -263,11 +265,13 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
         if (!input)
             input.reset(GetDefaultProfile(layout.inputKind));
         const ProfilePtr output(GetDefaultProfile(layout.outputKind));
-        TransformPtr transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, 0);
+        // Without a cache one transform serves every band's thread; the cache only saves work, never changes a value.
+        TransformPtr transform =
+            CreateTransform(input.get(), layout.input, output.get(), layout.output, cmsFLAGS_NOCACHE);
         if (!transform && !defaultInput) {
             input.reset(GetDefaultProfile(layout.inputKind));
             defaultInput = true;
-            transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, 0);
+            transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, cmsFLAGS_NOCACHE);
         }
         if (!transform)
             throw ImageFormatException(
@@ -275,7 +279,8 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
                     .arg(int(colorType))
                     .arg(depth));
 
-        std::shared_ptr<IImage> picture = manager->CreateImage(width, height, layout.format, IImage::Byte);
+        // Every component is written below, each band's rows by the thread that converts them.
+        std::shared_ptr<IImage> picture = manager->CreateImageForOverwrite(width, height, layout.format, IImage::Byte);
         uint8_t* pixels = static_cast<uint8_t*>(picture->GetData());
         const size_t rowBytes = size_t(width) * size_t(layout.channelCount);
         const bool hasAlpha = layout.format == IImage::RGBA;
@@ -283,35 +288,37 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
         const unsigned transparencyCount = transparency ? FreeImage_GetTransparencyCount(source) : 0;
         // lcms2's 8-bit conversion from its sRGB profile to itself changes no value: only the byte order moves.
         const bool swapOnly = defaultInput && layout.inputKind == SRGBProfile && layout.outputKind == SRGBProfile;
-        // One thread: an 8-bit transform keeps lcms2's pixel cache, which is not to be shared.
-        for (int row = 0; row < height; ++row) {
-            const BYTE* line = FreeImage_GetScanLine(source, height - 1 - row);
-            uint8_t* target = pixels + size_t(row) * rowBytes;
-            if (swapOnly) {
-                const size_t inputStep = size_t(layout.inputBytesPerPixel);
-                const size_t outputStep = size_t(layout.channelCount);
-                for (size_t x = 0; x < size_t(width); ++x) {
-                    target[x * outputStep] = line[x * inputStep + 2];
-                    target[x * outputStep + 1] = line[x * inputStep + 1];
-                    target[x * outputStep + 2] = line[x * inputStep];
+        // The bands take no lock: each reads the bitmap and writes only its own rows, and the transform has no cache.
+        ForEachRowBand(height, [&](int firstRow, int endRow) {
+            for (int row = firstRow; row < endRow; ++row) {
+                const BYTE* line = FreeImage_GetScanLine(source, height - 1 - row);
+                uint8_t* target = pixels + size_t(row) * rowBytes;
+                if (swapOnly) {
+                    const size_t inputStep = size_t(layout.inputBytesPerPixel);
+                    const size_t outputStep = size_t(layout.channelCount);
+                    for (size_t x = 0; x < size_t(width); ++x) {
+                        target[x * outputStep] = line[x * inputStep + 2];
+                        target[x * outputStep + 1] = line[x * inputStep + 1];
+                        target[x * outputStep + 2] = line[x * inputStep];
+                    }
+                } else {
+                    cmsDoTransform(transform.get(), line, target, cmsUInt32Number(width));
                 }
-            } else {
-                cmsDoTransform(transform.get(), line, target, cmsUInt32Number(width));
+                if (!hasAlpha)
+                    continue;
+                // Grey with a transparency table is not premultiplied, so its colours stay as converted.
+                if (transparent && bitsPerPixel == 8) {
+                    for (int x = 0; x < width; ++x)
+                        target[size_t(x) * 4 + 3] = line[x] < transparencyCount ? transparency[line[x]] : 255;
+                } else if (transparent) {
+                    for (int x = 0; x < width; ++x)
+                        target[size_t(x) * 4 + 3] = line[size_t(x) * 4 + FI_RGBA_ALPHA];
+                } else {
+                    for (int x = 0; x < width; ++x)
+                        target[size_t(x) * 4 + 3] = 255;
+                }
             }
-            if (!hasAlpha)
-                continue;
-            // Grey with a transparency table is not premultiplied, so its colours stay as converted.
-            if (transparent && bitsPerPixel == 8) {
-                for (int x = 0; x < width; ++x)
-                    target[size_t(x) * 4 + 3] = line[x] < transparencyCount ? transparency[line[x]] : 255;
-            } else if (transparent) {
-                for (int x = 0; x < width; ++x)
-                    target[size_t(x) * 4 + 3] = line[size_t(x) * 4 + FI_RGBA_ALPHA];
-            } else {
-                for (int x = 0; x < width; ++x)
-                    target[size_t(x) * 4 + 3] = 255;
-            }
-        }
+        });
         return picture;
     });
 }

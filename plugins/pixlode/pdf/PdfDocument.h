@@ -34,6 +34,10 @@ public:
     // for an index outside 0 to count - 1 or when the page cannot be drawn; the pixels are unchanged then.
     // Requires width, height >= 1, stride >= 4 x width and pixels of stride x height bytes.
     bool RenderPage(int index, int width, int height, int stride, uchar* pixels);
+    // The same onto a background of one colour (R, G, B, A bytes), rows 4 x width bytes apart, composited in bands on
+    // the thread pool: every pixel is written and none read, so the pixels may hold anything before. Where the page
+    // cannot be drawn the pixels take the background, and the result is false.
+    bool RenderPageOver(int index, int width, int height, const uchar* background, uchar* pixels);
 
 private:
     // Holds the copy of the bytes; declared before the document, which reads it until it is destroyed.

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -58,13 +57,14 @@ std::shared_ptr<IImage> BasePDFAI_Loader::Load(const QByteArray& data, IImageMan
         if (width < 1 || height < 1)
             return nullptr;
         CheckCallerMaxSide(width, height, maxSide);
-        std::shared_ptr<IImage> image = manager->CreateImage(width, height, IImage::RGBA, IImage::Byte);
+        // Every pixel is written by the drawing, a page that cannot be drawn leaving the background.
+        std::shared_ptr<IImage> image = manager->CreateImageForOverwrite(width, height, IImage::RGBA, IImage::Byte);
         if (!image)
             return nullptr;
-        uchar* pixels = static_cast<uchar*>(image->GetData());
-        std::memset(pixels, HasWhiteBackground() ? 0xFF : 0, size_t(width) * size_t(height) * 4);
-        // A page that cannot be drawn leaves the background as the picture.
-        document.RenderPage(0, width, height, width * 4, pixels);
+        const uchar white[4] = {255, 255, 255, 255};
+        const uchar transparent[4] = {0, 0, 0, 0};
+        document.RenderPageOver(0, width, height, HasWhiteBackground() ? white : transparent,
+                                static_cast<uchar*>(image->GetData()));
         return image;
     } catch (const std::bad_alloc&) {
         throw ImageFormatException(QStringLiteral("Can't allocate memory for %1x%2 image").arg(width).arg(height));

@@ -284,20 +284,10 @@ void ReadRunLengthPlanes(PsdCursor& cursor, PsdPicture& picture, size_t sampleCo
             Fail("image data");
 }
 
-// The file stores ink amounts inverted; extra channels beyond the four inks are not.
-template <typename Sample>
-void InvertInks(PsdPicture& picture)
+// Every check before pixel memory is taken; leaves the layout pointing at the image data.
+void ReadImageLayout(PsdCursor& cursor, PsdLayout& layout)
 {
-    const size_t pixelCount = size_t(picture.width) * picture.height;
-    const int inkCount = std::min(int(picture.channelCount), 4);
-    uchar* pixel = picture.pixels.get();
-    for (size_t index = 0; index < pixelCount; ++index, pixel += picture.channelCount * sizeof(Sample))
-        for (int ink = 0; ink < inkCount; ++ink)
-            qToUnaligned(Sample(~qFromUnaligned<Sample>(pixel + ink * sizeof(Sample))), pixel + ink * sizeof(Sample));
-}
-
-void ReadImageData(PsdCursor& cursor, PsdPicture& picture)
-{
+    PsdPicture& picture = layout.picture;
     if (cursor.GetBytesLeft() < 2)
         Fail("image data");
     const quint32 compression = cursor.ReadNumber(2);
@@ -321,36 +311,154 @@ void ReadImageData(PsdCursor& cursor, PsdPicture& picture)
     const quint64 pixelBytes = sampleCount * picture.channelCount * (picture.depth / 8);
     if (pixelBytes > quint64(PixlodeLimits::MaxPsdPlaneBytes))
         Fail("image data");
-    if (compression == Raw) {
+    layout.runLength = compression == RunLength;
+    if (!layout.runLength) {
         if (pixelBytes > cursor.GetBytesLeft())
             Fail("image data");
     } else {
-        // The table of compressed row sizes; the runs are decoded as one stream per plane instead.
+        // The table of compressed row sizes; ParsePsd decodes the runs as one stream per plane instead.
         const quint64 tableBytes = quint64(picture.channelCount) * picture.height * 2;
         if (tableBytes > cursor.GetBytesLeft())
             Fail("image data");
-        cursor.Skip(tableBytes);
+        layout.rowSizes = cursor.Take(size_t(tableBytes));
         if (pixelBytes > quint64(PixlodeLimits::MaxPsdRunLengthExpansion) * cursor.GetBytesLeft())
             Fail("image data");
     }
+    layout.imageData = cursor.GetPosition();
+    layout.imageBytes = cursor.GetBytesLeft();
+}
 
-    try {
-        // Left uninitialised: every sample is written below, or the file is refused.
-        picture.pixels.reset(new uchar[size_t(pixelBytes)]);
-    } catch (const std::bad_alloc&) {
-        throw std::runtime_error(PsdOutOfMemoryText(picture.width, picture.height).toStdString());
-    }
-    if (compression == Raw)
-        ReadRawPlanes(cursor, picture, size_t(sampleCount));
-    else
-        ReadRunLengthPlanes(cursor, picture, size_t(sampleCount));
+template <typename Sample>
+void InvertInks(uchar* pixel, size_t pixelCount, size_t pixelBytes, int channelCount)
+{
+    const int inkCount = std::min(channelCount, 4);
+    for (size_t index = 0; index < pixelCount; ++index, pixel += pixelBytes)
+        for (int ink = 0; ink < inkCount; ++ink)
+            qToUnaligned(Sample(~qFromUnaligned<Sample>(pixel + ink * sizeof(Sample))), pixel + ink * sizeof(Sample));
+}
 
+// The file stores ink amounts inverted; extra channels beyond the four inks are not.
+void InvertInks(const PsdPicture& picture, uchar* pixels, size_t pixelCount, size_t pixelBytes, int channelCount)
+{
     if (picture.mode == PsdPicture::CMYK && picture.depth == 8)
-        InvertInks<quint8>(picture);
+        InvertInks<quint8>(pixels, pixelCount, pixelBytes, channelCount);
     else if (picture.mode == PsdPicture::CMYK && picture.depth == 16)
-        InvertInks<quint16>(picture);
+        InvertInks<quint16>(pixels, pixelCount, pixelBytes, channelCount);
+}
+
+// One packed row of byteCount bytes into sampleCount samples; false unless it fills them exactly, with every
+// byte used.
+bool UnpackRow(const uchar* packed, size_t byteCount, uchar* samples, size_t sampleCount)
+{
+    const uchar* const packedEnd = packed + byteCount;
+    uchar* const samplesEnd = samples + sampleCount;
+    while (packed < packedEnd) {
+        const uchar header = *packed++;
+        if (header < 128) {
+            const size_t runCount = size_t(header) + 1;
+            if (runCount > size_t(packedEnd - packed) || runCount > size_t(samplesEnd - samples))
+                return false;
+            std::memcpy(samples, packed, runCount);
+            packed += runCount;
+            samples += runCount;
+        } else if (header > 128) {
+            const size_t runCount = 257 - size_t(header);
+            if (packed == packedEnd || runCount > size_t(samplesEnd - samples))
+                return false;
+            std::memset(samples, *packed++, runCount);
+            samples += runCount;
+        }
+    }
+    return samples == samplesEnd;
+}
+
+template <typename Sample>
+void InterleaveRow(const uchar* plane, uchar* target, size_t sampleCount, size_t pixelBytes)
+{
+    for (size_t index = 0; index < sampleCount; ++index, target += pixelBytes)
+        qToUnaligned(qFromBigEndian<Sample>(plane + index * sizeof(Sample)), target);
+}
+
+void InterleaveRow(int depth, const uchar* plane, uchar* target, size_t sampleCount, size_t pixelBytes)
+{
+    if (depth == 8)
+        InterleaveRow<quint8>(plane, target, sampleCount, pixelBytes);
+    else if (depth == 16)
+        InterleaveRow<quint16>(plane, target, sampleCount, pixelBytes);
+    else
+        InterleaveRow<quint32>(plane, target, sampleCount, pixelBytes);
 }
 } // namespace
+
+PsdRowDecoder::PsdRowDecoder(const PsdLayout& layout, int channelCount)
+    : m_layout(layout), m_iChannelCount(channelCount),
+      m_iBlockCount((layout.picture.height + RowsPerBlock - 1) / RowsPerBlock)
+{
+    Q_ASSERT(channelCount >= 1 && channelCount <= layout.picture.channelCount);
+    if (!layout.runLength)
+        return;
+    // One pass over the table; a block's offsets are then at hand for whichever thread decodes it.
+    const quint32 height = layout.picture.height;
+    m_aBlockStarts.reserve(size_t(layout.picture.channelCount) * m_iBlockCount);
+    const uchar* rowSize = layout.rowSizes;
+    size_t offset = 0;
+    for (int channel = 0; channel < layout.picture.channelCount; ++channel) {
+        for (quint32 row = 0; row < height; ++row, rowSize += 2) {
+            if (row % RowsPerBlock == 0)
+                m_aBlockStarts.push_back(offset);
+            offset += qFromBigEndian<quint16>(rowSize);
+        }
+    }
+}
+
+quint32 PsdRowDecoder::GetBlockCount() const
+{
+    return m_iBlockCount;
+}
+
+PsdRowDecoder::sCursor PsdRowDecoder::StartBlock(quint32 block) const
+{
+    Q_ASSERT(block < m_iBlockCount);
+    sCursor cursor;
+    cursor.row = block * RowsPerBlock;
+    if (m_layout.runLength) {
+        for (int channel = 0; channel < m_layout.picture.channelCount; ++channel)
+            cursor.offsets.push_back(m_aBlockStarts[size_t(channel) * m_iBlockCount + block]);
+        cursor.packedRow.resize(m_layout.picture.width);
+    }
+    return cursor;
+}
+
+bool PsdRowDecoder::DecodeRow(sCursor& cursor, uchar* pixels, size_t pixelBytes) const
+{
+    const PsdPicture& picture = m_layout.picture;
+    Q_ASSERT(cursor.row < picture.height);
+    const size_t width = picture.width;
+    const size_t sampleBytes = picture.depth / 8;
+    Q_ASSERT(pixelBytes >= size_t(m_iChannelCount) * sampleBytes);
+    const int decodedCount = m_layout.runLength ? picture.channelCount : m_iChannelCount;
+    for (int channel = 0; channel < decodedCount; ++channel) {
+        const uchar* plane = nullptr;
+        if (m_layout.runLength) {
+            size_t& offset = cursor.offsets[size_t(channel)];
+            const size_t byteCount =
+                qFromBigEndian<quint16>(m_layout.rowSizes + (size_t(channel) * picture.height + cursor.row) * 2);
+            if (offset > m_layout.imageBytes || byteCount > m_layout.imageBytes - offset ||
+                !UnpackRow(m_layout.imageData + offset, byteCount, cursor.packedRow.data(), width))
+                return false;
+            offset += byteCount;
+            plane = cursor.packedRow.data();
+        } else {
+            const size_t rowBytes = width * sampleBytes;
+            plane = m_layout.imageData + (size_t(channel) * picture.height + cursor.row) * rowBytes;
+        }
+        if (channel < m_iChannelCount)
+            InterleaveRow(picture.depth, plane, pixels + size_t(channel) * sampleBytes, width, pixelBytes);
+    }
+    InvertInks(picture, pixels, width, pixelBytes, m_iChannelCount);
+    ++cursor.row;
+    return true;
+}
 
 bool PsdPicture::KeepChannels(int minimumCount, int wantedCount)
 {
@@ -370,21 +478,42 @@ bool PsdPicture::KeepChannels(int minimumCount, int wantedCount)
     return true;
 }
 
-PsdPicture ParsePsd(const uchar* data, size_t size)
+PsdLayout ReadPsdLayout(const uchar* data, size_t size)
 {
     if (size < HeaderBytes)
         throw std::runtime_error("Wrong size PSD image file");
     if (std::memcmp(data, "8BPS", 4) != 0)
         throw std::runtime_error("Wrong format PSD image file");
     PsdCursor cursor(data, size);
-    PsdPicture picture;
-    ReadHeader(cursor, picture);
+    PsdLayout layout;
+    ReadHeader(cursor, layout.picture);
     // The colour table of indexed files, which are refused.
     cursor.Skip(cursor.ReadNumber(4));
-    ReadResources(cursor, picture);
+    ReadResources(cursor, layout.picture);
     SkipLayersAndMasks(cursor);
-    ReadImageData(cursor, picture);
-    return picture;
+    ReadImageLayout(cursor, layout);
+    return layout;
+}
+
+PsdPicture ParsePsd(const uchar* data, size_t size)
+{
+    PsdLayout layout = ReadPsdLayout(data, size);
+    PsdPicture& picture = layout.picture;
+    const size_t sampleCount = size_t(picture.width) * picture.height;
+    const size_t pixelBytes = size_t(picture.channelCount) * (picture.depth / 8);
+    try {
+        // Left uninitialised: every sample is written below, or the file is refused.
+        picture.pixels.reset(new uchar[sampleCount * pixelBytes]);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(PsdOutOfMemoryText(picture.width, picture.height).toStdString());
+    }
+    PsdCursor cursor(layout.imageData, layout.imageBytes);
+    if (layout.runLength)
+        ReadRunLengthPlanes(cursor, picture, sampleCount);
+    else
+        ReadRawPlanes(cursor, picture, sampleCount);
+    InvertInks(picture, picture.pixels.get(), sampleCount, pixelBytes, picture.channelCount);
+    return std::move(layout.picture);
 }
 
 int PsdColourChannelCount(int mode)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -161,6 +162,34 @@ TEST_F(PdfTest, PageIsDrawnSourceOverOntoTheBackground)
             for (int x = width * 4; x < stride; ++x)
                 ASSERT_EQ(pixels[y * stride + x], 0x5A);
         }
+    }
+}
+
+// The loaders' drawing onto one colour, in bands of rows on the thread pool and onto pixels holding anything: the
+// same bytes as the drawing onto pixels filled with that colour, and the colour alone where the page cannot be drawn.
+TEST_F(PdfTest, DrawingOverOneColourGivesWhatDrawingOntoItGives)
+{
+    // Taller than a band, so that several threads take part.
+    constexpr int width = 40, height = 150;
+    const QByteArray data = WritePdf({{width, height}, QColor(255, 0, 0, 128)});
+    const uchar backgrounds[][4] = {{255, 255, 255, 255}, {0, 0, 0, 0}};
+    for (const uchar* background : backgrounds) {
+        SCOPED_TRACE(int(background[3]));
+        PdfDocument document;
+        ASSERT_TRUE(document.Open(data, QString()));
+        std::vector<uchar> expected(size_t(width) * height * 4);
+        for (size_t index = 0; index < expected.size(); ++index)
+            expected[index] = background[index % 4];
+        const std::vector<uchar> bare = expected;
+        ASSERT_TRUE(document.RenderPage(0, width, height, width * 4, expected.data()));
+        ASSERT_NE(expected, bare);
+        std::vector<uchar> pixels(expected.size(), 0x5A);
+        EXPECT_TRUE(document.RenderPageOver(0, width, height, background, pixels.data()));
+        EXPECT_EQ(pixels, expected);
+
+        std::fill(pixels.begin(), pixels.end(), uchar(0x5A));
+        EXPECT_FALSE(document.RenderPageOver(1, width, height, background, pixels.data()));
+        EXPECT_EQ(pixels, bare);
     }
 }
 

@@ -629,3 +629,106 @@ TEST_F(PsdLoading, CmykLoadsThroughThePressProfile)
         EXPECT_EQ(Pixel(image, 3, 0)[3], 128);
     }
 }
+
+// The loader decodes blocks of rows on the thread pool, each from its own place in the file. Every way of storing
+// the rows gives the same picture, and each row of it is what a file of that row alone gives: raw, run-length by
+// the table of row sizes, and run-length as one stream per plane whose runs cross the rows (which the table cannot
+// find, so the file is read as a whole instead).
+TEST_F(PsdLoading, EveryWayOfStoringTheRowsGivesWhatEachRowGivesAlone)
+{
+    // Three blocks of rows, the last one short.
+    constexpr quint32 width = 37, height = 70;
+    struct sCase
+    {
+        const char* name;
+        quint16 mode;
+        quint16 depth;
+        int channelCount;
+        QByteArray resources;
+    };
+    const sCase cases[] = {
+        {"Rgb", PsdPicture::RGB, 8, 3, {}},
+        {"RgbWithAlphaAndAnExtraChannel", PsdPicture::RGB, 8, 5, {}},
+        {"RgbWords", PsdPicture::RGB, 16, 4, {}},
+        {"GreyWithProfileAndAlpha", PsdPicture::Grey, 8, 2, Resource(1039, GreyProfile(1.0))},
+        {"CmykWithAlpha", PsdPicture::CMYK, 8, 5, {}},
+        {"Lab", PsdPicture::Lab, 8, 3, {}},
+    };
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const double scale = row.depth == 16 ? 257.0 : 1.0;
+        std::vector<Plane> planes(size_t(row.channelCount));
+        for (int channel = 0; channel < row.channelCount; ++channel)
+            for (quint32 y = 0; y < height; ++y)
+                for (quint32 x = 0; x < width; ++x)
+                    planes[size_t(channel)].push_back(
+                        double((x / 4 * 29 + y * 7 + quint32(channel) * 50 + (x * y) % 3) % 256) * scale);
+        sPsdFile file = RawFile(row.mode, row.depth, width, height, planes);
+        file.resources = row.resources;
+        const std::shared_ptr<IImage> image = Load(file.Build());
+        ASSERT_TRUE(image);
+        const auto bytes = [](const std::shared_ptr<IImage>& picture, quint32 firstRow, quint32 rowCount) {
+            const uchar* pixels = static_cast<const uchar*>(picture->GetData()) + firstRow * width * 4;
+            return std::vector<uchar>(pixels, pixels + rowCount * width * 4);
+        };
+
+        for (const quint32 y : {0u, 31u, 32u, 63u, 64u, 69u}) {
+            SCOPED_TRACE(y);
+            std::vector<Plane> rowPlanes;
+            for (const Plane& plane : planes)
+                rowPlanes.emplace_back(plane.begin() + y * width, plane.begin() + (y + 1) * width);
+            sPsdFile rowFile = RawFile(row.mode, row.depth, width, 1, rowPlanes);
+            rowFile.resources = row.resources;
+            const std::shared_ptr<IImage> rowImage = Load(rowFile.Build());
+            ASSERT_TRUE(rowImage);
+            EXPECT_EQ(bytes(rowImage, 0, 1), bytes(image, y, 1));
+        }
+
+        if (row.depth != 8)
+            continue;
+        file.imageData = RunLengthImageData(int(width), planes);
+        const std::shared_ptr<IImage> byTable = Load(file.Build());
+        ASSERT_TRUE(byTable);
+        EXPECT_EQ(bytes(byTable, 0, height), bytes(image, 0, height));
+        QByteArray streams;
+        for (const Plane& plane : planes) {
+            QByteArray samples;
+            for (const double value : plane)
+                samples += char(quint8(value));
+            streams += PackBits(samples);
+        }
+        file.imageData = RunLengthStreams(row.channelCount, int(height), streams);
+        const std::shared_ptr<IImage> asStreams = Load(file.Build());
+        ASSERT_TRUE(asStreams);
+        EXPECT_EQ(bytes(asStreams, 0, height), bytes(image, 0, height));
+        // A stream that ends early is refused, as the reader refuses it.
+        file.imageData.chop(1);
+        EXPECT_EQ(LoadError(file.Build()).toStdString(), DataError);
+    }
+}
+
+// Without a profile, 8-bit RGB is taken as it is stored: exactly what lcms2 gives from its sRGB profile to itself.
+TEST_F(PsdLoading, RgbWithoutProfileIsWhatSrgbToItselfGives)
+{
+    // Every value of every channel, against many values of the others.
+    constexpr quint32 width = 256, height = 64;
+    std::vector<Plane> planes(3);
+    std::vector<uchar> stored;
+    for (quint32 y = 0; y < height; ++y)
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar rgb[3] = {uchar(x), uchar(y * 4 + x % 4), uchar(x * 7 + y * 13)};
+            for (int channel = 0; channel < 3; ++channel)
+                planes[size_t(channel)].push_back(rgb[channel]);
+            stored.insert(stored.end(), rgb, rgb + 3);
+        }
+    const std::shared_ptr<IImage> image = Load(RawFile(PsdPicture::RGB, 8, width, height, planes).Build());
+    ASSERT_TRUE(image);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
+    std::vector<uchar> expected(size_t(width) * height * 4, 255);
+    cmsDoTransform(transform, stored.data(), expected.data(), width * height);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    const uchar* pixels = static_cast<const uchar*>(image->GetData());
+    EXPECT_EQ(std::vector<uchar>(pixels, pixels + expected.size()), expected);
+}
