@@ -239,6 +239,27 @@ sSpan SpanOf(const sContributionTable& table, int first, int last, int channelCo
     return span.begin < span.end ? span : sSpan{0, 0};
 }
 
+// What the rows pass reads per block of target pixels, computed once: the source components each block's windows
+// reach, and the line two pairs of rows are widened into, each pair's components interleaved.
+struct sRowBlocks
+{
+    std::vector<sSpan> spans;
+    size_t lineStride = 0;
+    std::vector<double> line;
+};
+
+sRowBlocks RowBlocksOf(const sContributionTable& table, int targetWidth, int channelCount)
+{
+    sRowBlocks blocks;
+    for (int first = 0; first < targetWidth; first += BlockColumns) {
+        blocks.spans.push_back(SpanOf(table, first, std::min(targetWidth, first + BlockColumns), channelCount));
+        blocks.lineStride =
+            std::max(blocks.lineStride, 2 * size_t(blocks.spans.back().end - blocks.spans.back().begin));
+    }
+    blocks.line.resize(2 * blocks.lineStride);
+    return blocks;
+}
+
 // The components of two rows interleaved in line, as the rows pass reads them. Without aliasing the compiler turns
 // the conversion into packed instructions, sixteen components at a time.
 template <typename Component>
@@ -262,15 +283,17 @@ void WidenRowPair(const Component* __restrict in0, const Component* __restrict i
 // sums every row and channel in its own register, tap after tap, so that each pixel's sum is the plain one; the
 // independent sums keep the arithmetic units busy. The sums of a block are rounded and stored together.
 template <typename Component, int ChannelCount, int PairCount>
-void ResampleRowGroup(const Component* const* ins, Component* const* outs, int targetWidth, double* line,
-                      size_t lineStride, const sContributionTable& table)
+void ResampleRowGroup(const Component* const* ins, Component* const* outs, int targetWidth, sRowBlocks& blocks,
+                      const sContributionTable& table)
 {
+    double* line = blocks.line.data();
+    const size_t lineStride = blocks.lineStride;
     constexpr int RowCount = 2 * PairCount;
     constexpr int BlockComponents = BlockColumns * ChannelCount;
     double blockSums[RowCount][BlockComponents];
     for (int firstColumn = 0; firstColumn < targetWidth; firstColumn += BlockColumns) {
         const int lastColumn = std::min(targetWidth, firstColumn + BlockColumns);
-        const sSpan span = SpanOf(table, firstColumn, lastColumn, ChannelCount);
+        const sSpan span = blocks.spans[size_t(firstColumn / BlockColumns)];
         for (int pair = 0; pair < PairCount; ++pair) {
             WidenRowPair(ins[2 * pair] + span.begin, ins[2 * pair + 1] + span.begin, line + size_t(pair) * lineStride,
                          size_t(span.end - span.begin));
@@ -279,8 +302,9 @@ void ResampleRowGroup(const Component* const* ins, Component* const* outs, int t
             const sContribution* taps = table.taps.data() + size_t(column) * size_t(table.tapCapacity);
             const int count = table.tapCounts[size_t(column)];
             DoublePair sums[PairCount][ChannelCount] = {};
-            for (int tap = 0; tap < count; ++tap) {
-                const double* pixel = line + 2 * size_t(taps[tap].offset - span.begin);
+            // The taps of a window are consecutive pixels.
+            const double* pixel = line + (count > 0 ? 2 * size_t(taps[0].offset - span.begin) : 0);
+            for (int tap = 0; tap < count; ++tap, pixel += 2 * ChannelCount) {
                 const double weight = taps[tap].weight;
 #pragma GCC unroll 4
                 for (int pair = 0; pair < PairCount; ++pair) {
@@ -316,34 +340,23 @@ void ResampleRowGroup(const Component* const* ins, Component* const* outs, int t
     }
 }
 
-// The doubles the rows pass widens one pair of rows into, at most.
-size_t LineStride(const sContributionTable& table, int targetWidth, int channelCount)
-{
-    size_t largest = 0;
-    for (int first = 0; first < targetWidth; first += BlockColumns) {
-        const sSpan span = SpanOf(table, first, std::min(targetWidth, first + BlockColumns), channelCount);
-        largest = std::max(largest, size_t(span.end - span.begin));
-    }
-    return 2 * largest;
-}
-
 // Rows [first, last) of the rows pass, four at a time, then two (the last row twice for an odd count).
 // sourceRowAt and targetRowAt map a row number to its components.
 template <typename Component, int ChannelCount, typename SourceRowAt, typename TargetRowAt>
 void ResampleRowRange(SourceRowAt sourceRowAt, TargetRowAt targetRowAt, int first, int last, int targetWidth,
-                      double* line, size_t lineStride, const sContributionTable& table)
+                      sRowBlocks& blocks, const sContributionTable& table)
 {
     int row = first;
     for (; row + 4 <= last; row += 4) {
         const Component* ins[4] = {sourceRowAt(row), sourceRowAt(row + 1), sourceRowAt(row + 2), sourceRowAt(row + 3)};
         Component* outs[4] = {targetRowAt(row), targetRowAt(row + 1), targetRowAt(row + 2), targetRowAt(row + 3)};
-        ResampleRowGroup<Component, ChannelCount, 2>(ins, outs, targetWidth, line, lineStride, table);
+        ResampleRowGroup<Component, ChannelCount, 2>(ins, outs, targetWidth, blocks, table);
     }
     for (; row < last; row += 2) {
         const int second = row + 1 < last ? row + 1 : row;
         const Component* ins[2] = {sourceRowAt(row), sourceRowAt(second)};
         Component* outs[2] = {targetRowAt(row), targetRowAt(second)};
-        ResampleRowGroup<Component, ChannelCount, 1>(ins, outs, targetWidth, line, lineStride, table);
+        ResampleRowGroup<Component, ChannelCount, 1>(ins, outs, targetWidth, blocks, table);
     }
 }
 
@@ -475,9 +488,7 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
     sContributionTable rowWindows;
     sContributionTable columnWindows;
     MakeWindows(sourceWidth, width, scaleX, kernel, channelCount, rowWindows);
-    const size_t lineStride = LineStride(rowWindows, width, channelCount);
-    // Two pairs of rows, each pair's components interleaved.
-    std::vector<double> line(2 * lineStride);
+    sRowBlocks rowBlocks = RowBlocksOf(rowWindows, width, channelCount);
     const size_t sourceRowComponents = size_t(sourceWidth) * size_t(channelCount);
     const size_t targetRowComponents = size_t(width) * size_t(channelCount);
     // The pass with the larger scale first (rows when equal): shrinking last keeps the intermediate small.
@@ -508,8 +519,8 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
                 const int windowEnd = count > 0 ? taps[count - 1].offset + 1 : madeRows;
                 if (windowEnd > madeRows) {
                     const int made = std::min(sourceHeight, madeRows + (windowEnd - madeRows + 3) / 4 * 4);
-                    ResampleRowRange<Component, ChannelCount>(sourceRowAt, ringRowAt, madeRows, made, width,
-                                                              line.data(), lineStride, rowWindows);
+                    ResampleRowRange<Component, ChannelCount>(sourceRowAt, ringRowAt, madeRows, made, width, rowBlocks,
+                                                              rowWindows);
                     madeRows = made;
                 }
                 ResampleColumnsRow(window, count, targetRowComponents, out + size_t(row) * targetRowComponents);
@@ -540,8 +551,8 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
                 const auto groupRowAt = [between, row, sourceRowComponents](int target) {
                     return static_cast<const Component*>(between + size_t(target - row) * sourceRowComponents);
                 };
-                ResampleRowRange<Component, ChannelCount>(groupRowAt, targetRowAt, row, last, width, line.data(),
-                                                          lineStride, rowWindows);
+                ResampleRowRange<Component, ChannelCount>(groupRowAt, targetRowAt, row, last, width, rowBlocks,
+                                                          rowWindows);
             }
         });
     }
@@ -556,9 +567,7 @@ void ResampleImageRows(IImage* source, IImage* target, double scale, IImageManag
     const int sourceWidth = source->GetWidth();
     const int targetWidth = target->GetWidth();
     MakeWindows(sourceWidth, targetWidth, scale, Kernels[filter], channelCount, contributions);
-    const size_t lineStride = LineStride(contributions, targetWidth, channelCount);
-    // Two pairs of rows, each pair's components interleaved.
-    std::vector<double> line(2 * lineStride);
+    sRowBlocks rowBlocks = RowBlocksOf(contributions, targetWidth, channelCount);
     VisitLayout(source->GetDataType(), channelCount, [&](auto component, auto channels) {
         using Component = decltype(component);
         constexpr int ChannelCount = decltype(channels)::value;
@@ -571,7 +580,7 @@ void ResampleImageRows(IImage* source, IImage* target, double scale, IImageManag
             return out + size_t(row) * size_t(targetWidth) * ChannelCount;
         };
         ResampleRowRange<Component, ChannelCount>(sourceRowAt, targetRowAt, 0, source->GetHeight(), targetWidth,
-                                                  line.data(), lineStride, contributions);
+                                                  rowBlocks, contributions);
     });
 }
 
