@@ -216,7 +216,7 @@ typedef double DoublePair __attribute__((vector_size(16)));
 
 // The rows pass widens and walks the source in blocks of this many target pixels, so that the widened components
 // stay in the first level cache while every window over them is summed.
-constexpr int BlockColumns = 32;
+constexpr int BlockColumns = 64;
 
 // The source components [begin, end) that the windows of target pixels [first, last) reach.
 struct sSpan
