@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -213,67 +214,201 @@ void StoreResampled(double sum, float& component)
 // lane exactly as the scalar code would, so two rows filter at once with each pixel's sum unchanged.
 typedef double DoublePair __attribute__((vector_size(16)));
 
-// Two rows of the rows pass (the same row twice for one). Each source row is read once and widened into line, the
-// two rows' components interleaved; written as plain doubles, the widening vectorises. Then every window is walked
-// along line.
-template <typename Component, int ChannelCount>
-void ResampleRowPair(const Component* in0, const Component* in1, Component* out0, Component* out1, int sourceWidth,
-                     int targetWidth, double* line, const sContributionTable& table)
+// The rows pass widens and walks the source in blocks of this many target pixels, so that the widened components
+// stay in the first level cache while every window over them is summed.
+constexpr int BlockColumns = 64;
+
+// The source components [begin, end) that the windows of target pixels [first, last) reach.
+struct sSpan
 {
-    for (size_t component = 0; component < size_t(sourceWidth) * ChannelCount; ++component) {
+    int begin;
+    int end;
+};
+
+sSpan SpanOf(const sContributionTable& table, int first, int last, int channelCount)
+{
+    sSpan span{std::numeric_limits<int>::max(), 0};
+    for (int column = first; column < last; ++column) {
+        const int count = table.tapCounts[size_t(column)];
+        if (count > 0) {
+            const sContribution* taps = table.taps.data() + size_t(column) * size_t(table.tapCapacity);
+            span.begin = std::min(span.begin, taps[0].offset);
+            span.end = std::max(span.end, taps[count - 1].offset + channelCount);
+        }
+    }
+    return span.begin < span.end ? span : sSpan{0, 0};
+}
+
+// What the rows pass reads per block of target pixels, computed once: the source components each block's windows
+// reach, and the line two pairs of rows are widened into, each pair's components interleaved.
+struct sRowBlocks
+{
+    std::vector<sSpan> spans;
+    size_t lineStride = 0;
+    std::vector<double> line;
+};
+
+sRowBlocks RowBlocksOf(const sContributionTable& table, int targetWidth, int channelCount)
+{
+    sRowBlocks blocks;
+    for (int first = 0; first < targetWidth; first += BlockColumns) {
+        blocks.spans.push_back(SpanOf(table, first, std::min(targetWidth, first + BlockColumns), channelCount));
+        blocks.lineStride =
+            std::max(blocks.lineStride, 2 * size_t(blocks.spans.back().end - blocks.spans.back().begin));
+    }
+    blocks.line.resize(2 * blocks.lineStride);
+    return blocks;
+}
+
+// The components of two rows interleaved in line, as the rows pass reads them. Without aliasing the compiler turns
+// the conversion into packed instructions, sixteen components at a time.
+template <typename Component>
+void WidenRowPair(const Component* __restrict in0, const Component* __restrict in1, double* __restrict line,
+                  size_t count)
+{
+    size_t component = 0;
+    for (; component + 16 <= count; component += 16) {
+        for (size_t index = component; index < component + 16; ++index) {
+            line[2 * index] = double(in0[index]);
+            line[2 * index + 1] = double(in1[index]);
+        }
+    }
+    for (; component < count; ++component) {
         line[2 * component] = double(in0[component]);
         line[2 * component + 1] = double(in1[component]);
     }
-    for (int column = 0; column < targetWidth; ++column) {
-        const sContribution* taps = table.taps.data() + size_t(column) * size_t(table.tapCapacity);
-        const int count = table.tapCounts[size_t(column)];
-        DoublePair sums[ChannelCount] = {};
-        for (int tap = 0; tap < count; ++tap) {
-            const double* pixel = line + 2 * size_t(taps[tap].offset);
-            const double weight = taps[tap].weight;
-            for (int channel = 0; channel < ChannelCount; ++channel) {
-                DoublePair components;
-                std::memcpy(&components, pixel + 2 * channel, sizeof(components));
-                sums[channel] += weight * components;
+}
+
+// PairCount pairs of rows of the rows pass (ins[2p] and ins[2p + 1] widened into line + p * lineStride). Each window
+// sums every row and channel in its own register, tap after tap, so that each pixel's sum is the plain one; the
+// independent sums keep the arithmetic units busy. The sums of a block are rounded and stored together.
+template <typename Component, int ChannelCount, int PairCount>
+void ResampleRowGroup(const Component* const* ins, Component* const* outs, int targetWidth, sRowBlocks& blocks,
+                      const sContributionTable& table)
+{
+    double* line = blocks.line.data();
+    const size_t lineStride = blocks.lineStride;
+    constexpr int RowCount = 2 * PairCount;
+    constexpr int BlockComponents = BlockColumns * ChannelCount;
+    double blockSums[RowCount][BlockComponents];
+    for (int firstColumn = 0; firstColumn < targetWidth; firstColumn += BlockColumns) {
+        const int lastColumn = std::min(targetWidth, firstColumn + BlockColumns);
+        const sSpan span = blocks.spans[size_t(firstColumn / BlockColumns)];
+        for (int pair = 0; pair < PairCount; ++pair) {
+            WidenRowPair(ins[2 * pair] + span.begin, ins[2 * pair + 1] + span.begin, line + size_t(pair) * lineStride,
+                         size_t(span.end - span.begin));
+        }
+        for (int column = firstColumn; column < lastColumn; ++column) {
+            const sContribution* taps = table.taps.data() + size_t(column) * size_t(table.tapCapacity);
+            const int count = table.tapCounts[size_t(column)];
+            DoublePair sums[PairCount][ChannelCount] = {};
+            // The taps of a window are consecutive pixels.
+            const double* pixel = line + (count > 0 ? 2 * size_t(taps[0].offset - span.begin) : 0);
+            for (int tap = 0; tap < count; ++tap, pixel += 2 * ChannelCount) {
+                const double weight = taps[tap].weight;
+#pragma GCC unroll 4
+                for (int pair = 0; pair < PairCount; ++pair) {
+#pragma GCC unroll 4
+                    for (int channel = 0; channel < ChannelCount; ++channel) {
+                        DoublePair components;
+                        std::memcpy(&components, pixel + size_t(pair) * lineStride + 2 * channel, sizeof(components));
+                        sums[pair][channel] += weight * components;
+                    }
+                }
+            }
+            const int first = (column - firstColumn) * ChannelCount;
+#pragma GCC unroll 4
+            for (int pair = 0; pair < PairCount; ++pair) {
+#pragma GCC unroll 4
+                for (int channel = 0; channel < ChannelCount; ++channel) {
+                    blockSums[2 * pair][first + channel] = sums[pair][channel][0];
+                    blockSums[2 * pair + 1][first + channel] = sums[pair][channel][1];
+                }
             }
         }
-        for (int channel = 0; channel < ChannelCount; ++channel) {
-            const size_t index = size_t(column) * ChannelCount + size_t(channel);
-            StoreResampled(sums[channel][0], out0[index]);
-            StoreResampled(sums[channel][1], out1[index]);
+        const size_t firstComponent = size_t(firstColumn) * ChannelCount;
+        for (int row = 0; row < RowCount; ++row) {
+            Component* out = outs[row] + firstComponent;
+            if (lastColumn - firstColumn == BlockColumns) {
+                for (int component = 0; component < BlockComponents; ++component)
+                    StoreResampled(blockSums[row][component], out[component]);
+            } else {
+                for (int component = 0; component < (lastColumn - firstColumn) * ChannelCount; ++component)
+                    StoreResampled(blockSums[row][component], out[component]);
+            }
         }
     }
 }
 
-// Rows [first, last) of the rows pass, two at a time.
-template <typename Component, int ChannelCount, typename RowAt>
-void ResampleRowRange(const Component* in, RowAt targetRowAt, int first, int last, int sourceWidth, int targetWidth,
-                      double* line, const sContributionTable& table)
+// Rows [first, last) of the rows pass, four at a time, then two (the last row twice for an odd count).
+// sourceRowAt and targetRowAt map a row number to its components.
+template <typename Component, int ChannelCount, typename SourceRowAt, typename TargetRowAt>
+void ResampleRowRange(SourceRowAt sourceRowAt, TargetRowAt targetRowAt, int first, int last, int targetWidth,
+                      sRowBlocks& blocks, const sContributionTable& table)
 {
-    const size_t sourceRowComponents = size_t(sourceWidth) * ChannelCount;
-    for (int row = first; row < last; row += 2) {
+    int row = first;
+    for (; row + 4 <= last; row += 4) {
+        const Component* ins[4] = {sourceRowAt(row), sourceRowAt(row + 1), sourceRowAt(row + 2), sourceRowAt(row + 3)};
+        Component* outs[4] = {targetRowAt(row), targetRowAt(row + 1), targetRowAt(row + 2), targetRowAt(row + 3)};
+        ResampleRowGroup<Component, ChannelCount, 2>(ins, outs, targetWidth, blocks, table);
+    }
+    for (; row < last; row += 2) {
         const int second = row + 1 < last ? row + 1 : row;
-        ResampleRowPair<Component, ChannelCount>(in + size_t(row) * sourceRowComponents,
-                                                 in + size_t(second) * sourceRowComponents, targetRowAt(row),
-                                                 targetRowAt(second), sourceWidth, targetWidth, line, table);
+        const Component* ins[2] = {sourceRowAt(row), sourceRowAt(second)};
+        Component* outs[2] = {targetRowAt(row), targetRowAt(second)};
+        ResampleRowGroup<Component, ChannelCount, 1>(ins, outs, targetWidth, blocks, table);
     }
 }
 
-// One row of the columns pass, from the source rows of one window (rowAt maps a tap's offset to its row): one row of
-// accumulators fed row by row, so that memory is walked line by line.
-template <typename Component, typename RowAt>
-void ResampleColumnsRow(RowAt rowAt, const sContribution* taps, int count, double* sums, size_t rowComponents,
-                        Component* out)
+// The taps of one window of the columns pass: the source row each reads, and its weight.
+template <typename Component>
+struct sColumnTaps
 {
-    std::fill(sums, sums + rowComponents, 0.0);
-    for (int tap = 0; tap < count; ++tap) {
-        const Component* in = rowAt(taps[tap].offset);
-        const double weight = taps[tap].weight;
-        for (size_t component = 0; component < rowComponents; ++component)
-            sums[component] += weight * double(in[component]);
+    std::vector<const Component*> rows;
+    std::vector<double> weights;
+};
+
+// One row of the columns pass, in strips of components: each strip's sums stay in registers while every source row
+// of the window is added, row after row, and each source row is read where it lies.
+template <typename Component>
+void ResampleColumnsRow(const sColumnTaps<Component>& window, int count, size_t rowComponents, Component* out)
+{
+    constexpr size_t StripComponents = 16;
+    const Component* const* rows = window.rows.data();
+    const double* weights = window.weights.data();
+    size_t component = 0;
+    for (; component + StripComponents <= rowComponents; component += StripComponents) {
+        double sums[StripComponents] = {};
+        for (int tap = 0; tap < count; ++tap) {
+            const Component* in = rows[tap] + component;
+            const double weight = weights[tap];
+            for (size_t index = 0; index < StripComponents; ++index)
+                sums[index] += weight * double(in[index]);
+        }
+        for (size_t index = 0; index < StripComponents; ++index)
+            StoreResampled(sums[index], out[component + index]);
     }
-    for (size_t component = 0; component < rowComponents; ++component)
-        StoreResampled(sums[component], out[component]);
+    for (; component < rowComponents; ++component) {
+        double sum = 0.0;
+        for (int tap = 0; tap < count; ++tap)
+            sum += weights[tap] * double(rows[tap][component]);
+        StoreResampled(sum, out[component]);
+    }
+}
+
+// Fills window with the taps of one target row; rowAt maps a tap's offset to its source row.
+template <typename Component, typename RowAt>
+int GatherColumnTaps(const sContributionTable& table, int row, RowAt rowAt, sColumnTaps<Component>& window)
+{
+    const sContribution* taps = table.taps.data() + size_t(row) * size_t(table.tapCapacity);
+    const int count = table.tapCounts[size_t(row)];
+    window.rows.resize(size_t(table.tapCapacity));
+    window.weights.resize(size_t(table.tapCapacity));
+    for (int tap = 0; tap < count; ++tap) {
+        window.rows[size_t(tap)] = rowAt(taps[tap].offset);
+        window.weights[size_t(tap)] = taps[tap].weight;
+    }
+    return count;
 }
 
 // Calls visit(Component(), std::integral_constant<int, channels>()) for the stored layout.
@@ -353,66 +488,71 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
     sContributionTable rowWindows;
     sContributionTable columnWindows;
     MakeWindows(sourceWidth, width, scaleX, kernel, channelCount, rowWindows);
-    // Two rows' components interleaved.
-    std::vector<double> line(2 * size_t(sourceWidth) * size_t(channelCount));
+    sRowBlocks rowBlocks = RowBlocksOf(rowWindows, width, channelCount);
+    const size_t sourceRowComponents = size_t(sourceWidth) * size_t(channelCount);
     const size_t targetRowComponents = size_t(width) * size_t(channelCount);
     // The pass with the larger scale first (rows when equal): shrinking last keeps the intermediate small.
     if (scaleX >= scaleY) {
-        // Row indices: the intermediate rows live in a ring as long as the windows that need them.
+        // Row indices: the intermediate rows live in a ring as long as the windows that need them, and three rows
+        // more, as rows are made four at a time.
         MakeWindows(sourceHeight, height, scaleY, kernel, 1, columnWindows);
-        const int ringRows = std::min(columnWindows.tapCapacity, sourceHeight);
+        const int ringRows = std::min(columnWindows.tapCapacity + 3, sourceHeight);
         const std::shared_ptr<IImage> ring = images.CreateImage(width, ringRows, sourceFormat, sourceType);
-        std::vector<double> sums(targetRowComponents);
         VisitLayout(sourceType, channelCount, [&](auto component, auto channels) {
             using Component = decltype(component);
             constexpr int ChannelCount = decltype(channels)::value;
             const Component* in = ComponentsOf<Component>(source.get());
             Component* between = ComponentsOf<Component>(ring.get());
             Component* out = ComponentsOf<Component>(resized.get());
+            const auto sourceRowAt = [in, sourceRowComponents](int row) {
+                return in + size_t(row) * sourceRowComponents;
+            };
             const auto ringRowAt = [between, ringRows, targetRowComponents](int row) {
                 return between + size_t(row % ringRows) * targetRowComponents;
             };
+            sColumnTaps<Component> window;
             int madeRows = 0;
             for (int row = 0; row < height; ++row) {
-                const sContribution* taps = columnWindows.taps.data() + size_t(row) * size_t(columnWindows.tapCapacity);
-                const int count = columnWindows.tapCounts[size_t(row)];
+                const int count = GatherColumnTaps(columnWindows, row, ringRowAt, window);
                 // Windows only move down, so each intermediate row is made once, when a window first reaches it.
+                const sContribution* taps = columnWindows.taps.data() + size_t(row) * size_t(columnWindows.tapCapacity);
                 const int windowEnd = count > 0 ? taps[count - 1].offset + 1 : madeRows;
                 if (windowEnd > madeRows) {
-                    ResampleRowRange<Component, ChannelCount>(in, ringRowAt, madeRows, windowEnd, sourceWidth, width,
-                                                              line.data(), rowWindows);
-                    madeRows = windowEnd;
+                    const int made = std::min(sourceHeight, madeRows + (windowEnd - madeRows + 3) / 4 * 4);
+                    ResampleRowRange<Component, ChannelCount>(sourceRowAt, ringRowAt, madeRows, made, width, rowBlocks,
+                                                              rowWindows);
+                    madeRows = made;
                 }
-                ResampleColumnsRow(ringRowAt, taps, count, sums.data(), targetRowComponents,
-                                   out + size_t(row) * targetRowComponents);
+                ResampleColumnsRow(window, count, targetRowComponents, out + size_t(row) * targetRowComponents);
             }
         });
     } else {
-        // Each intermediate row serves one target row only; two are made at a time for the rows pass.
-        const size_t sourceRowComponents = size_t(sourceWidth) * size_t(channelCount);
+        // Each intermediate row serves one target row only; four are made at a time for the rows pass.
         MakeWindows(sourceHeight, height, scaleY, kernel, int(sourceRowComponents), columnWindows);
-        const std::shared_ptr<IImage> pair = images.CreateImage(sourceWidth, 2, sourceFormat, sourceType);
-        std::vector<double> sums(sourceRowComponents);
+        const std::shared_ptr<IImage> group = images.CreateImage(sourceWidth, 4, sourceFormat, sourceType);
         VisitLayout(sourceType, channelCount, [&](auto component, auto channels) {
             using Component = decltype(component);
             constexpr int ChannelCount = decltype(channels)::value;
             const Component* in = ComponentsOf<Component>(source.get());
-            Component* between = ComponentsOf<Component>(pair.get());
+            Component* between = ComponentsOf<Component>(group.get());
             Component* out = ComponentsOf<Component>(resized.get());
             const auto sourceRowAt = [in](int offset) { return in + offset; };
-            for (int row = 0; row < height; row += 2) {
-                const int second = row + 1 < height ? row + 1 : row;
-                for (int made = 0; made < 2; ++made) {
-                    const int target = made == 0 ? row : second;
-                    ResampleColumnsRow(sourceRowAt,
-                                       columnWindows.taps.data() + size_t(target) * size_t(columnWindows.tapCapacity),
-                                       columnWindows.tapCounts[size_t(target)], sums.data(), sourceRowComponents,
-                                       between + size_t(made) * sourceRowComponents);
+            const auto targetRowAt = [out, targetRowComponents](int row) {
+                return out + size_t(row) * targetRowComponents;
+            };
+            sColumnTaps<Component> window;
+            for (int row = 0; row < height; row += 4) {
+                const int last = std::min(height, row + 4);
+                for (int target = row; target < last; ++target) {
+                    const int count = GatherColumnTaps(columnWindows, target, sourceRowAt, window);
+                    ResampleColumnsRow(window, count, sourceRowComponents,
+                                       between + size_t(target - row) * sourceRowComponents);
                 }
-                ResampleRowPair<Component, ChannelCount>(between, between + sourceRowComponents,
-                                                         out + size_t(row) * targetRowComponents,
-                                                         out + size_t(second) * targetRowComponents, sourceWidth, width,
-                                                         line.data(), rowWindows);
+                const auto groupRowAt = [between, row, sourceRowComponents](int target) {
+                    return static_cast<const Component*>(between + size_t(target - row) * sourceRowComponents);
+                };
+                ResampleRowRange<Component, ChannelCount>(groupRowAt, targetRowAt, row, last, width, rowBlocks,
+                                                          rowWindows);
             }
         });
     }
@@ -427,17 +567,20 @@ void ResampleImageRows(IImage* source, IImage* target, double scale, IImageManag
     const int sourceWidth = source->GetWidth();
     const int targetWidth = target->GetWidth();
     MakeWindows(sourceWidth, targetWidth, scale, Kernels[filter], channelCount, contributions);
-    // Two rows' components interleaved.
-    std::vector<double> line(2 * size_t(sourceWidth) * size_t(channelCount));
+    sRowBlocks rowBlocks = RowBlocksOf(contributions, targetWidth, channelCount);
     VisitLayout(source->GetDataType(), channelCount, [&](auto component, auto channels) {
         using Component = decltype(component);
         constexpr int ChannelCount = decltype(channels)::value;
+        const Component* in = ComponentsOf<Component>(source);
         Component* out = ComponentsOf<Component>(target);
+        const auto sourceRowAt = [in, sourceWidth](int row) {
+            return in + size_t(row) * size_t(sourceWidth) * ChannelCount;
+        };
         const auto targetRowAt = [out, targetWidth](int row) {
             return out + size_t(row) * size_t(targetWidth) * ChannelCount;
         };
-        ResampleRowRange<Component, ChannelCount>(ComponentsOf<Component>(source), targetRowAt, 0, source->GetHeight(),
-                                                  sourceWidth, targetWidth, line.data(), contributions);
+        ResampleRowRange<Component, ChannelCount>(sourceRowAt, targetRowAt, 0, source->GetHeight(), targetWidth,
+                                                  rowBlocks, contributions);
     });
 }
 
@@ -450,16 +593,15 @@ void ResampleImageColumns(IImage* source, IImage* target, double scale, IImageMa
     const int targetHeight = target->GetHeight();
     // Offsets stay inside int: the picture caps keep width x height x 4 below 2^31.
     MakeWindows(source->GetHeight(), targetHeight, scale, Kernels[filter], int(rowComponents), contributions);
-    std::vector<double> sums(rowComponents);
     VisitLayout(source->GetDataType(), channelCount, [&](auto component, auto) {
         using Component = decltype(component);
         const Component* in = ComponentsOf<Component>(source);
         Component* out = ComponentsOf<Component>(target);
         const auto rowAt = [in](int offset) { return in + offset; };
+        sColumnTaps<Component> window;
         for (int row = 0; row < targetHeight; ++row) {
-            ResampleColumnsRow(rowAt, contributions.taps.data() + size_t(row) * size_t(contributions.tapCapacity),
-                               contributions.tapCounts[size_t(row)], sums.data(), rowComponents,
-                               out + size_t(row) * rowComponents);
+            const int count = GatherColumnTaps(contributions, row, rowAt, window);
+            ResampleColumnsRow(window, count, rowComponents, out + size_t(row) * rowComponents);
         }
     });
 }

@@ -241,6 +241,11 @@ TEST_F(ImageResizeTest, EveryFilterGivesExactlyWhatThePlainPassGives)
         {"OnePixelSource", 1, 1, 5, 3, IImage::RGBA, IImage::Byte},
         {"OnePixelTarget", 11, 9, 1, 1, IImage::Gray, IImage::Float},
         {"OneRowIntoOneColumn", 8, 1, 1, 6, IImage::RGB, IImage::Byte},
+        // Wider than one block of the rows pass and taller than one group of its rows, with a remainder in both.
+        {"ShrinkingWide", 283, 45, 71, 11, IImage::RGBA, IImage::Byte},
+        {"ShrinkingWideGray", 190, 23, 67, 9, IImage::Gray, IImage::Byte},
+        {"EnlargingWideByColumnsFirst", 40, 6, 101, 23, IImage::RGB, IImage::Byte},
+        {"ShrinkingWideFloats", 150, 31, 37, 7, IImage::RGBA, IImage::Float},
     };
     // clang-format on
     std::mt19937 random(106);
