@@ -476,7 +476,8 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
     const IImage::eDataType sourceType = source->GetDataType();
     const int sourceWidth = source->GetWidth();
     const int sourceHeight = source->GetHeight();
-    std::shared_ptr<IImage> resized = images.CreateImage(width, height, sourceFormat, sourceType);
+    // The passes below write every component of it.
+    std::shared_ptr<IImage> resized = images.CreateImageForOverwrite(width, height, sourceFormat, sourceType);
     const double scaleX = double(width) / double(sourceWidth);
     const double scaleY = double(height) / double(sourceHeight);
     const int channelCount = ImageImpl::GetNumChannels(sourceFormat);
