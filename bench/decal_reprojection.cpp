@@ -220,7 +220,7 @@ void PrintStageTimes(const char* name, sDecalScene& scene)
             const glm::vec3 extent = IsEmpty(box) ? glm::vec3(0.0f) : box.max - box.min;
             Decal::MeshSubdivider subdivider(std::max(std::max({extent.x, extent.y, extent.z}) * 0.03125f,
                                                       std::max(size.x, size.y) / level));
-            subdivider.AddTriangles(merged.vertices, merged.indices);
+            subdivider.AddWeldedTriangles(merged.vertices, merged.indices);
             merged = sGeometryData();
             std::vector<sVertex> vertices;
             std::vector<uint32_t> indices;

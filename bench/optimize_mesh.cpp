@@ -132,5 +132,5 @@ int main(int argc, char** argv)
         if (type != QtDebugMsg)
             fprintf(stderr, "%s\n", qPrintable(text));
     });
-    return RunBenchmarksWithRatios(argc, argv, "OptimizeMeshWeld", {{"OptimizeMeshWeld", "MeshoptimizerWeld", 3.0}});
+    return RunBenchmarksWithRatios(argc, argv, "OptimizeMeshWeld", {{"OptimizeMeshWeld", "MeshoptimizerWeld", 1.2}});
 }

@@ -79,19 +79,22 @@ inline bool KeyEquals(const sKeyLayout& layout, uint32_t vertex, const uint32_t*
     return true;
 }
 
-// MurmurHash2's mixing over the key words.
+// Each word times its own odd constant, summed, then SplitMix64's finaliser: the products do not wait on each
+// other, unlike a chained hash, and the finaliser spreads every word into the low bits that pick the bucket.
 inline uint32_t HashKey(const uint32_t* key, int wordCount)
 {
-    constexpr uint32_t m = 0x5BD1E995u;
-    uint32_t hash = 0;
-    for (int w = 0; w < wordCount; ++w) {
-        uint32_t k = key[w] * m;
-        k ^= k >> 24;
-        hash = (hash * m) ^ (k * m);
-    }
-    hash ^= hash >> 13;
-    hash *= m;
-    return hash ^ (hash >> 15);
+    static constexpr uint64_t Multipliers[MaxKeyWords] = {
+        0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+        0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+        0x2545F4914F6CDD1Dull, 0x9FB21C651E98DF25ull, 0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull,
+        0x8EBC6AF09C88C6E3ull, 0x589965CC75374CC3ull, 0x1D8E4E27C47D124Full, 0xDB4F0B9175AE2165ull,
+        0x5851F42D4C957F2Dull, 0x14057B7EF767814Full, 0x8CB92BA72F3D8DD7ull, 0xAEF17502108EF2D9ull};
+    uint64_t hash = 0;
+    for (int w = 0; w < wordCount; ++w)
+        hash += (uint64_t(key[w]) + 1) * Multipliers[w];
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t(hash ^ (hash >> 31));
 }
 
 size_t BucketCountFor(size_t keyCount)
@@ -145,6 +148,12 @@ inline void Prefetch(const void* address)
 #endif
 }
 
+inline void PrefetchVertex(const sKeyLayout& layout, uint32_t vertex)
+{
+    for (int s = 0; s < layout.streamCount; ++s)
+        Prefetch(layout.streams[size_t(s)].first + size_t(vertex) * layout.streams[size_t(s)].strideBytes);
+}
+
 // Numbers the vertices by first reference, one number per group of equal vertices, rewrites the indices to
 // the numbers and returns each number's first referenced vertex.
 std::vector<uint32_t> Weld(const sKeyLayout& layout, size_t vertexCount, std::vector<uint32_t>& indices)
@@ -154,29 +163,49 @@ std::vector<uint32_t> Weld(const sKeyLayout& layout, size_t vertexCount, std::ve
     sourceOf.reserve(keyCount);
     std::vector<uint32_t> numberOf(vertexCount, Unset);
 
-    // Buckets hold the vertex that stands for each key.
+    // Buckets hold the vertex that stands for each key. Four bytes a bucket keep the table small: at this size
+    // a fresh table costs more in page faults than the few probes that pass another key.
     const size_t bucketCount = BucketCountFor(keyCount);
     const size_t bucketMask = bucketCount - 1;
     std::unique_ptr<uint32_t[]> buckets(new uint32_t[bucketCount]);
     std::fill_n(buckets.get(), bucketCount, Unset);
 
-    // The keys of vertices a few indices ahead are hashed early and their buckets prefetched: a bucket is
-    // nearly always a cache miss, and the walk would otherwise wait for each in turn.
+    // Every step of a lookup is nearly always a cache miss, so each is started ahead of time: a vertex's
+    // number and attributes 2 * Lookahead indices ahead, its key, hash and bucket Lookahead ahead, and the
+    // attributes of the vertex its bucket holds half as far ahead. Prefetches only hint; the lookup itself
+    // decides.
     constexpr size_t Lookahead = 16;
     uint32_t aheadKeys[Lookahead][MaxKeyWords];
     uint32_t aheadHashes[Lookahead];
-    auto hashAhead = [&](size_t position) {
+    bool aheadHashed[Lookahead] = {};
+    const size_t indexCount = indices.size();
+    auto fetchAhead = [&](size_t position) {
         const uint32_t vertex = indices[position];
-        if (numberOf[vertex] != Unset)
+        Prefetch(&numberOf[vertex]);
+        PrefetchVertex(layout, vertex);
+    };
+    auto hashAhead = [&](size_t position) {
+        const size_t slot = position % Lookahead;
+        const uint32_t vertex = indices[position];
+        aheadHashed[slot] = numberOf[vertex] == Unset;
+        if (!aheadHashed[slot])
             return;
-        uint32_t* key = aheadKeys[position % Lookahead];
-        GatherKey(layout, vertex, key);
-        const uint32_t hash = HashKey(key, layout.wordCount);
-        aheadHashes[position % Lookahead] = hash;
+        GatherKey(layout, vertex, aheadKeys[slot]);
+        const uint32_t hash = HashKey(aheadKeys[slot], layout.wordCount);
+        aheadHashes[slot] = hash;
         Prefetch(&buckets[hash & bucketMask]);
     };
+    auto peekAhead = [&](size_t position) {
+        const size_t slot = position % Lookahead;
+        if (!aheadHashed[slot])
+            return;
+        const uint32_t stored = buckets[aheadHashes[slot] & bucketMask];
+        if (stored != Unset)
+            PrefetchVertex(layout, stored);
+    };
 
-    const size_t indexCount = indices.size();
+    for (size_t position = 0; position < std::min(2 * Lookahead, indexCount); ++position)
+        fetchAhead(position);
     for (size_t position = 0; position < std::min(Lookahead, indexCount); ++position)
         hashAhead(position);
     for (size_t position = 0; position < indexCount; ++position) {
@@ -202,8 +231,12 @@ std::vector<uint32_t> Weld(const sKeyLayout& layout, size_t vertexCount, std::ve
             numberOf[vertex] = number;
         }
         indices[position] = number;
+        if (position + 2 * Lookahead < indexCount)
+            fetchAhead(position + 2 * Lookahead);
         if (position + Lookahead < indexCount)
             hashAhead(position + Lookahead);
+        if (position + Lookahead / 2 < indexCount)
+            peekAhead(position + Lookahead / 2);
     }
     return sourceOf;
 }

@@ -67,6 +67,50 @@ bool MeshSubdivider::AddTriangles(const std::vector<sVertex>& vertices, const st
     return !m_bFull;
 }
 
+bool MeshSubdivider::AddWeldedTriangles(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices)
+{
+    if (!std::isfinite(m_fMaximumEdgeLength) || !(m_fMaximumEdgeLength > 0.0f) || m_bFull)
+        return false;
+    if (!m_vertices.empty())
+        return AddTriangles(vertices, indices);
+    const size_t cornerCount = indices.size() - indices.size() % 3;
+    for (size_t first = 0; first < cornerCount; first += 3) {
+        if (!IsUsableTriangle(vertices, &indices[first]))
+            continue;
+        const glm::vec3& a = vertices[indices[first]].position;
+        const glm::vec3& b = vertices[indices[first + 1]].position;
+        const glm::vec3& c = vertices[indices[first + 2]].position;
+        const float longest = std::max({SquaredDistance(a, b), SquaredDistance(b, c), SquaredDistance(c, a)});
+        if (longest > m_fMaximumSquaredEdgeLength)
+            return AddTriangles(vertices, indices);
+    }
+
+    // Every triangle is emitted as it is, its corners numbered in order of first emission. The table is
+    // built from the output if a later call needs it.
+    m_slots = std::vector<sSlot>();
+    m_outputOfInput.assign(vertices.size(), Empty);
+    m_vertices.reserve(vertices.size());
+    m_indices.reserve(cornerCount);
+    for (size_t first = 0; first < cornerCount; first += 3) {
+        if (!IsUsableTriangle(vertices, &indices[first]))
+            continue;
+        if (m_indices.size() / 3 >= m_limits.maximumTriangleCount) {
+            m_bFull = true;
+            break;
+        }
+        for (size_t k = 0; k < 3; ++k) {
+            uint32_t& output = m_outputOfInput[indices[first + k]];
+            if (output == Empty) {
+                output = uint32_t(m_vertices.size());
+                m_vertices.push_back(vertices[indices[first + k]]);
+            }
+            m_indices.push_back(output);
+        }
+    }
+    m_outputOfInput = std::vector<uint32_t>();
+    return !m_bFull;
+}
+
 void MeshSubdivider::TakeOutput(std::vector<sVertex>& vertices, std::vector<uint32_t>& indices)
 {
     vertices = std::move(m_vertices);

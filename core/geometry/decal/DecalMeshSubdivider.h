@@ -37,6 +37,10 @@ public:
     // the maximum edge length is not finite and positive or when the output reached the triangle limit (it
     // then holds exactly the limit). Logs one warning per call for the triangles stopped at the depth limit.
     bool AddTriangles(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices);
+    // The same for vertices no two of which share position and normal (as OptimizeMesh leaves them): when the
+    // output is empty and no triangle needs a split, nothing can be shared, so the output is built without
+    // the table of vertices, which on a large mesh costs more than everything else.
+    bool AddWeldedTriangles(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices);
 
     const std::vector<sVertex>& GetVertices() const { return m_vertices; }
     const std::vector<uint32_t>& GetIndices() const { return m_indices; }

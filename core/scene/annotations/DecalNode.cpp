@@ -236,7 +236,7 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
     Decal::sSubdivisionLimits limits;
     limits.maximumTriangleCount = std::max(limits.maximumTriangleCount, merged.indices.size() / 3 * 2);
     Decal::MeshSubdivider subdivider(maximumEdge, limits);
-    if (!subdivider.AddTriangles(merged.vertices, merged.indices)) {
+    if (!subdivider.AddWeldedTriangles(merged.vertices, merged.indices)) {
         LogWarning() << QStringLiteral("Decal projection stopped: more than %1 triangles after subdivision")
                             .arg(limits.maximumTriangleCount);
         return false;

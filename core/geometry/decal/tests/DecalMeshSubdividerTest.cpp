@@ -116,6 +116,43 @@ TEST(DecalMeshSubdivider, SharingAccumulatesOverCallsUntilTheOutputIsTaken)
     EXPECT_EQ(subdivider.GetIndices(), (std::vector<uint32_t>{0, 1, 2}));
 }
 
+// Welded input (no two vertices alike) gives what the general path gives, whether or not anything is split,
+// with unusable triangles, unused vertices, the triangle limit and a later call sharing with the first.
+TEST(DecalMeshSubdivider, WeldedInputGivesWhatTheGeneralPathGives)
+{
+    struct sCase
+    {
+        const char* name;
+        float maximumEdgeLength;
+        size_t maximumTriangleCount;
+        std::vector<uint32_t> indices;
+    };
+    // A unit square, an unused vertex and one far away, which only the last case uses.
+    const std::vector<sVertex> vertices{
+        At(0, 0, 0), At(1, 0, 0), At(1, 1, 0), At(0, 1, 0), At(5, 5, 5), At(0, 0, 0, {0, 0, -1}), At(NaN, 0, 0)};
+    const std::vector<sCase> cases{
+        {"nothing split", 2.0f, 100, {2, 0, 1, 0, 2, 3, 5, 1, 3}},
+        {"unusable triangles left out", 2.0f, 100, {0, 1, 6, 3, 2, 1, 0, 1, 9, 1, 0, 3, 0}},
+        {"triangle limit", 2.0f, 2, {0, 1, 2, 0, 2, 3, 1, 3, 5}},
+        {"one edge split", 1.2f, 100, {0, 1, 2, 0, 2, 3}},
+        {"far vertex split", 2.0f, 100, {0, 1, 4}},
+    };
+    const std::vector<sVertex> later{At(1, 1, 0), At(0.5f, 0.5f, 0), At(2, 2, 0)};
+    for (const sCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        Decal::sSubdivisionLimits limits;
+        limits.maximumTriangleCount = row.maximumTriangleCount;
+        Decal::MeshSubdivider general(row.maximumEdgeLength, limits);
+        Decal::MeshSubdivider welded(row.maximumEdgeLength, limits);
+        EXPECT_EQ(welded.AddWeldedTriangles(vertices, row.indices), general.AddTriangles(vertices, row.indices));
+        EXPECT_EQ(welded.AddWeldedTriangles(later, {0, 1, 2}), general.AddTriangles(later, {0, 1, 2}));
+        ASSERT_EQ(welded.GetVertices().size(), general.GetVertices().size());
+        for (size_t vertex = 0; vertex < general.GetVertices().size(); ++vertex)
+            EXPECT_TRUE(SameVertex(welded.GetVertices()[vertex], general.GetVertices()[vertex])) << vertex;
+        EXPECT_EQ(welded.GetIndices(), general.GetIndices());
+    }
+}
+
 TEST(DecalMeshSubdivider, RefusesAnEdgeLengthThatIsNotFiniteAndPositive)
 {
     const std::vector<sVertex> vertices{At(0, 0, 0), At(1, 0, 0), At(0, 1, 0)};
