@@ -34,10 +34,12 @@ bool IsMapped(void* address)
 
 TEST(AlternateSignalStack, AThreadGetsOneOnceAndItGoesWithTheThread)
 {
+    stack_t before = {};
     stack_t first = {};
     stack_t second = {};
     bool mappedWhileRunning = false;
     std::thread worker([&] {
+        before = CurrentStack();
         EnsureAlternateSignalStack();
         first = CurrentStack();
         EnsureAlternateSignalStack();
@@ -47,7 +49,11 @@ TEST(AlternateSignalStack, AThreadGetsOneOnceAndItGoesWithTheThread)
     worker.join();
 
     EXPECT_FALSE(first.ss_flags & SS_DISABLE);
-    EXPECT_GE(first.ss_size, size_t(64 * 1024));
+    // AddressSanitizer gives every thread a stack of its own, sized by the machine, which is kept.
+    if (before.ss_flags & SS_DISABLE)
+        EXPECT_GE(first.ss_size, size_t(64 * 1024));
+    else
+        EXPECT_EQ(first.ss_sp, before.ss_sp);
     EXPECT_EQ(second.ss_sp, first.ss_sp);
     EXPECT_TRUE(mappedWhileRunning);
     EXPECT_FALSE(IsMapped(first.ss_sp));
