@@ -94,6 +94,11 @@ void BlockingPoolMap(size_t count, const std::function<void(size_t index)>& work
 {
     if (count == 0)
         return;
+#if defined(MIVO_FUZZING)
+    // libFuzzer's comparison tracing writes tables every thread shares: helpers contending for them run several
+    // times slower than the caller alone, and the fuzz targets already run one per core.
+    maxHelpers = 0;
+#endif
     // The caller runs indexes too.
     EnsureAlternateSignalStack();
     const auto run = std::make_shared<sMapRun>(count, work);

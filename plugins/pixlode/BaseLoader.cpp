@@ -155,8 +155,8 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
     if (input) {
         const ProfilePtr output(BaseLoader::GetDefaultProfile(BaseLoader::SRGBProfile));
         const cmsUInt32Number layout = hasAlpha ? TYPE_RGBA_FLT : TYPE_RGB_FLT;
-        // Without a cache one transform serves every band's thread.
-        transform = CreateTransform(input.get(), layout, output.get(), layout, cmsFLAGS_NOCACHE);
+        // Float transforms keep no cache, so one serves every band's thread.
+        transform = CreateTransform(input.get(), layout, output.get(), layout, 0);
         if (!transform)
             throw ImageFormatException(
                 QStringLiteral("Unable to create transformation for color type %1 and BPP value %2")
@@ -265,13 +265,13 @@ std::shared_ptr<IImage> BaseLoader::ConvertBitmap(BitmapPtr bitmap, IImageManage
         if (!input)
             input.reset(GetDefaultProfile(layout.inputKind));
         const ProfilePtr output(GetDefaultProfile(layout.outputKind));
-        // Without a cache one transform serves every band's thread; the cache only saves work, never changes a value.
-        TransformPtr transform =
-            CreateTransform(input.get(), layout.input, output.get(), layout.output, cmsFLAGS_NOCACHE);
+        // One transform serves every band's thread: lcms2 copies its one-pixel cache into each call and never
+        // writes it back, and the cache is what makes runs of one colour cheap.
+        TransformPtr transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, 0);
         if (!transform && !defaultInput) {
             input.reset(GetDefaultProfile(layout.inputKind));
             defaultInput = true;
-            transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, cmsFLAGS_NOCACHE);
+            transform = CreateTransform(input.get(), layout.input, output.get(), layout.output, 0);
         }
         if (!transform)
             throw ImageFormatException(

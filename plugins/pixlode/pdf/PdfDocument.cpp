@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 // Rounded x / 255 for x in 0..255 x 255, without a division.
@@ -126,22 +127,23 @@ bool PdfDocument::RenderPageOver(int index, int width, int height, const uchar* 
     if (!page.isNull() && page.format() != QImage::Format_ARGB32)
         page = page.convertToFormat(QImage::Format_ARGB32);
     const bool drawn = !page.isNull() && page.size() == QSize(width, height);
+    // Each row starts as a copy of the background, one call for the whole row; only the page's pixels that cover
+    // something are composited over it.
+    std::vector<uchar> backgroundRow(rowBytes);
+    for (size_t x = 0; x < rowBytes; x += 4)
+        std::copy_n(background, 4, &backgroundRow[x]);
     // The bands take no lock: each reads the page, which no one writes meanwhile, and writes only its own rows.
     const int bandCount = (height + RowsPerBand - 1) / RowsPerBand;
     BlockingPoolMap(size_t(bandCount), [&](size_t band) {
         const int endRow = std::min(int(band + 1) * RowsPerBand, height);
         for (int y = int(band) * RowsPerBand; y < endRow; ++y) {
             uchar* destination = pixels + size_t(y) * rowBytes;
-            if (!drawn) {
-                for (int x = 0; x < width; ++x)
-                    std::memcpy(destination + size_t(x) * 4, background, 4);
+            std::memcpy(destination, backgroundRow.data(), rowBytes);
+            if (!drawn)
                 continue;
-            }
             const QRgb* source = reinterpret_cast<const QRgb*>(page.constScanLine(y));
             for (int x = 0; x < width; ++x, destination += 4) {
-                if (qAlpha(source[x]) == 0)
-                    std::memcpy(destination, background, 4);
-                else
+                if (qAlpha(source[x]) != 0)
                     CompositePixel(source[x], background, destination);
             }
         }

@@ -206,9 +206,9 @@ ProfilePtr OpenDefaultProfile(int mode)
     }
 }
 
-// To 8-bit R, G, B, A; alpha is never a channel of the transform. Without a cache, so that one transform serves
-// every thread (the cache only saves work, it never changes a value). isDefault tells whether the mode's default
-// profile was taken.
+// To 8-bit R, G, B, A; alpha is never a channel of the transform. One transform serves every thread: lcms2 copies its
+// one-pixel cache into each call and never writes it back. isDefault tells whether the mode's default profile was
+// taken.
 TransformPtr CreateTransform(const PsdPicture& picture, bool hasAlpha, bool& isDefault)
 {
     cmsUInt32Number colourSpace = PT_GRAY;
@@ -230,8 +230,7 @@ TransformPtr CreateTransform(const PsdPicture& picture, bool hasAlpha, bool& isD
     const ProfilePtr output(cmsCreate_sRGBProfile());
     if (!input || !output)
         return nullptr;
-    return TransformPtr(cmsCreateTransform(input.get(), inputLayout, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL,
-                                           cmsFLAGS_NOCACHE));
+    return TransformPtr(cmsCreateTransform(input.get(), inputLayout, output.get(), TYPE_RGBA_8, INTENT_PERCEPTUAL, 0));
 }
 
 std::shared_ptr<IImage> LoadBytes(const QByteArray& data, const PsdLayout& layout, const sKept& kept,
