@@ -1,6 +1,7 @@
-// One re-projection of a decal as an angle edit runs it (the node's reaction to its angle parameter: lock,
-// merge, weld, subdivision, topology, hit search, propagation, parts, writing both surfaces with the ray-casting
-// rebuild, unlock), the angle alternating between 10 and 20 degrees without undo, on two targets of 1,000,000
+// One re-projection of a decal as an angle edit runs it (the node's reaction to its angle parameter: lock, the
+// target's key, hit search, propagation, parts, writing both surfaces with the ray-casting rebuild, unlock; the
+// target's merge, weld, subdivision and topology were prepared by the projection before, which is what an angle
+// edit finds), the angle alternating between 10 and 20 degrees without undo, on two targets of 1,000,000
 // triangles, each one geometry of one mesh node in a real scene:
 // - a torus of radii 40 and 12 with 1000 x 500 segments, the decal (10 x 10, level 8) on its outer equator;
 // - a flat strip 1000 x 0.01 units of 500,001 vertex pairs, the decal in its middle, where the search tree of
@@ -8,7 +9,8 @@
 // No library does this job, so the reference is the floor of every pass over the whole target: one plain pass
 // over its triangles, reading the three positions of each through the index list from the geometry's own
 // vertices and adding cross(C - A, B - A) to a kept sum. The ratio counts how many such passes a re-projection
-// costs. The time of each stage is printed after the ratios.
+// costs. The time of each stage is printed after the ratios: the stages up to the topology are what the first
+// projection onto a target costs.
 
 #include "DecalTestScene.h"
 #include "RatioReporter.h"
@@ -183,8 +185,9 @@ void StripPlainPass(benchmark::State& state)
 }
 BENCHMARK(StripPlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<1>);
 
-// Runs the stages of one re-projection one by one, as the node runs them (each stage's input dropped as the
-// projection drops it), and prints the fastest time of each over a few rounds; then the projection in one call.
+// Runs the stages of a first projection one by one, as the node runs them (each stage's input dropped as the
+// projection drops it), and prints the fastest time of each over a few rounds; then the projection in one call,
+// onto the target the rounds before prepared.
 void PrintStageTimes(const char* name, sDecalScene& scene)
 {
     using Clock = std::chrono::steady_clock;
@@ -243,7 +246,7 @@ void PrintStageTimes(const char* name, sDecalScene& scene)
         glm::vec3 hitNormal(0.0f);
         start = Clock::now();
         DecalNode::BuildDecalMesh(surfaces, hitPoint, hitNormal, &target, p0, p1, offset, size, angle, level);
-        lap("(merge to parts in one call)");
+        lap("(projection in one call, prepared)");
         for (size_t part = 0; part < 2; ++part)
             ApplyGeometryData(surfaces[part], decal.GetGeometryImpl(part));
         lap("apply with ray casting");

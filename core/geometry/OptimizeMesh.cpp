@@ -1,5 +1,6 @@
 #include "geometry/OptimizeMesh.h"
 
+#include "geometry/LargeMemory.h"
 #include "geometry/OrderedFloat.h"
 
 #include "Loggers.h"
@@ -161,13 +162,15 @@ std::vector<uint32_t> Weld(const sKeyLayout& layout, size_t vertexCount, std::ve
     const size_t keyCount = std::min(vertexCount, indices.size());
     std::vector<uint32_t> sourceOf;
     sourceOf.reserve(keyCount);
-    std::vector<uint32_t> numberOf(vertexCount, Unset);
+    // This and the buckets are read at random: on huge pages most of those reads miss no TLB entry.
+    const auto numberOf = MakeLargeArray<uint32_t>(vertexCount);
+    std::fill_n(numberOf.get(), vertexCount, Unset);
 
     // Buckets hold the vertex that stands for each key. Four bytes a bucket keep the table small: at this size
     // a fresh table costs more in page faults than the few probes that pass another key.
     const size_t bucketCount = BucketCountFor(keyCount);
     const size_t bucketMask = bucketCount - 1;
-    std::unique_ptr<uint32_t[]> buckets(new uint32_t[bucketCount]);
+    const auto buckets = MakeLargeArray<uint32_t>(bucketCount);
     std::fill_n(buckets.get(), bucketCount, Unset);
 
     // Every step of a lookup is nearly always a cache miss, so each is started ahead of time: a vertex's

@@ -1,5 +1,7 @@
 #include "materials/ImageImpl.h"
 
+#include "geometry/LargeMemory.h"
+
 #include "Exceptions.h"
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <new>
 #include <utility>
-
-#include <sys/mman.h>
 
 struct ImageImpl::sPixelRoutines
 {
@@ -179,21 +179,6 @@ QString AllocationError(int width, int height, int channelCount, IImage::eDataTy
         .arg(type == IImage::Float ? QStringLiteral("floats") : QStringLiteral("bytes"));
 }
 
-// Memory for the pixels, or null. Large pictures ask for huge pages: on first touch the kernel then maps 2 MiB at
-// a time instead of 4 KiB, and filling a fresh picture no longer costs more than decoding one into it.
-void* AllocatePixelMemory(size_t bytes)
-{
-    constexpr size_t HugePage = size_t(2) << 20;
-    if (bytes < HugePage)
-        return std::malloc(bytes);
-    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-    void* memory = std::aligned_alloc(HugePage, rounded);
-    // Only advice: without huge pages the memory is as good.
-    if (memory)
-        madvise(memory, rounded, MADV_HUGEPAGE);
-    return memory;
-}
-
 } // namespace
 
 void PremultiplyRGBABytes(const uint8_t* source, uint8_t* target, size_t pixelCount)
@@ -259,7 +244,7 @@ void ImageImpl::Allocate(int width, int height, IImage::eFormat format, IImage::
     const size_t componentCount = size_t(pixelCount) * size_t(channelCount);
     const size_t bytes = componentCount * (type == IImage::Float ? sizeof(float) : sizeof(uint8_t));
 
-    std::unique_ptr<void, sFreeDeleter> storage(AllocatePixelMemory(bytes));
+    std::unique_ptr<void, sFreeDeleter> storage(AllocateLargeMemory(bytes));
     if (!storage)
         throw OutOfMemoryException(AllocationError(width, height, channelCount, type));
     // A new picture is opaque white.

@@ -13,10 +13,11 @@ namespace Decal {
 
 namespace {
 
-// The median edge length of up to 1024 valid triangles spread over the mesh; 0 without any.
+// The median of the shortest edge of up to 1024 valid triangles spread over the mesh; 0 without any. The shortest,
+// so that long thin triangles (a strip's) give the spacing along their length, not across.
 template <typename IsValid>
-float TypicalEdgeLength(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices,
-                        const IsValid& isValid)
+float TypicalShortestEdge(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices,
+                          const IsValid& isValid)
 {
     const size_t triangleCount = indices.size() / 3;
     const size_t step = std::max<size_t>(1, triangleCount / 1024);
@@ -26,7 +27,8 @@ float TypicalEdgeLength(const std::vector<sVertex>& vertices, const std::vector<
             continue;
         const glm::vec3& a = vertices[indices[3 * triangle]].position;
         const glm::vec3& b = vertices[indices[3 * triangle + 1]].position;
-        lengths.push_back(glm::length(b - a));
+        const glm::vec3& c = vertices[indices[3 * triangle + 2]].position;
+        lengths.push_back(std::min({glm::length(b - a), glm::length(c - b), glm::length(a - c)}));
     }
     if (lengths.empty())
         return 0.0f;
@@ -51,7 +53,8 @@ void MeshTopology::Build(const std::vector<sVertex>& vertices, const std::vector
     const auto isValid = [&](size_t triangle) { return IsUsableTriangle(vertices, &indices[3 * triangle]); };
 
     {
-        TopologyVertexLookup lookup(m_vertices, box, depth, TypicalEdgeLength(vertices, indices, isValid), vertexCount);
+        TopologyVertexLookup lookup(m_vertices, box, depth, TypicalShortestEdge(vertices, indices, isValid),
+                                    vertexCount);
         constexpr size_t PrefetchDistance = 8;
         for (size_t vertex = 0; vertex < vertexCount; ++vertex) {
             if (vertex + PrefetchDistance < vertexCount)

@@ -5,6 +5,7 @@
 #include "geometry/OptimizeMesh.h"
 #include "geometry/SafeNormalize.h"
 #include "geometry/decal/DecalMeshSubdivider.h"
+#include "geometry/decal/DecalPreparedProjectors.h"
 #include "geometry/decal/DecalProjector.h"
 #include "materials/textures/TextureImpl.h"
 #include "scene/Geometry.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <new>
 
 namespace {
@@ -32,6 +34,27 @@ namespace {
 bool IsFinite(const glm::vec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The target prepared last, for every decal of every document.
+Decal::PreparedProjectors g_preparedProjectors;
+
+// Everything the prepared target is made of: what MergeInWorld reads, and the subdivision's edge length. The
+// caller holds the scene lock. sVertex is six floats without padding, so its bytes are its value.
+uint64_t PreparedTargetKey(MeshNode& target, const glm::mat4& world, const glm::mat4& inverseWorld, float maximumEdge)
+{
+    Decal::PreparationKey key;
+    key.Add(&world, sizeof(world));
+    key.Add(&inverseWorld, sizeof(inverseWorld));
+    key.Add(&maximumEdge, sizeof(maximumEdge));
+    for (size_t index = 0; index < target.GetGeometryImplCount(); ++index) {
+        Geometry* geometry = target.GetGeometryImpl(index);
+        const bool valid = geometry->HasValidIndices();
+        key.Add(&valid, sizeof(valid));
+        key.AddList(geometry->Vertices());
+        key.AddList(geometry->Indices());
+    }
+    return key.Get();
 }
 
 } // namespace
@@ -221,10 +244,9 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
 {
     if (!target || !std::isfinite(levelOfDetail) || !(levelOfDetail > 0.0f))
         return false;
+    SceneLockGuard readLock(target->GetScene(), SceneModificationReadOnly);
     const glm::mat4 world = target->GetWorldMatrix();
     const glm::mat4 inverseWorld = target->GetInverseWorldMatrix();
-    sGeometryData merged = MergeInWorld(*target);
-    OptimizeMesh(merged, false);
 
     const sBoundingBox box = Carry(target->GetGeometryBoundingBox(), world);
     const glm::vec3 extent = IsEmpty(box) ? glm::vec3(0.0f) : box.max - box.min;
@@ -232,30 +254,50 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
     const float targetEdge = IsFinite(extent) ? std::max({extent.x, extent.y, extent.z}) * 0.03125f : 0.0f;
     const float maximumEdge = std::max(targetEdge, std::max(size.x, size.y) / levelOfDetail);
 
-    // A huge target subdivided for a tiny decal may need more than the usual cap, but never without bound.
-    Decal::sSubdivisionLimits limits;
-    limits.maximumTriangleCount = std::max(limits.maximumTriangleCount, merged.indices.size() / 3 * 2);
-    Decal::MeshSubdivider subdivider(maximumEdge, limits);
-    if (!subdivider.AddWeldedTriangles(merged.vertices, merged.indices)) {
-        LogWarning() << QStringLiteral("Decal projection stopped: more than %1 triangles after subdivision")
-                            .arg(limits.maximumTriangleCount);
-        return false;
+    // The angle, the offset and the segment only steer the projection: a target prepared with the same
+    // geometries, matrices and edge length is projected onto again.
+    const uint64_t key = PreparedTargetKey(*target, world, inverseWorld, maximumEdge);
+    std::unique_ptr<Decal::Projector> projector = g_preparedProjectors.Take(key);
+    sGeometryData merged;
+    if (!projector)
+        merged = MergeInWorld(*target);
+    // The rest works on the copy.
+    readLock.Release();
+    if (!projector) {
+        OptimizeMesh(merged, false);
+        // A huge target subdivided for a tiny decal may need more than the usual cap, but never without bound.
+        Decal::sSubdivisionLimits limits;
+        limits.maximumTriangleCount = std::max(limits.maximumTriangleCount, merged.indices.size() / 3 * 2);
+        Decal::MeshSubdivider subdivider(maximumEdge, limits);
+        if (!subdivider.AddWeldedTriangles(merged.vertices, merged.indices)) {
+            LogWarning() << QStringLiteral("Decal projection stopped: more than %1 triangles after subdivision")
+                                .arg(limits.maximumTriangleCount);
+            return false;
+        }
+        merged = sGeometryData();
+        std::vector<sVertex> vertices;
+        std::vector<uint32_t> indices;
+        subdivider.TakeOutput(vertices, indices);
+        projector = std::make_unique<Decal::Projector>();
+        projector->SetMesh(std::move(vertices), std::move(indices));
     }
-    merged = sGeometryData();
-    Decal::Projector projector;
-    projector.size = glm::vec3(size.x, size.y, -angle);
-    std::vector<sVertex> vertices;
-    std::vector<uint32_t> indices;
-    subdivider.TakeOutput(vertices, indices);
-    projector.SetMesh(std::move(vertices), std::move(indices));
-    if (!projector.Project(p0, p1, offset))
+    // Kept again on every way out, the projection's results with it until the next one replaces them.
+    struct sKeepOnExit
+    {
+        uint64_t key;
+        std::unique_ptr<Decal::Projector>& projector;
+        ~sKeepOnExit() { g_preparedProjectors.Keep(key, std::move(projector)); }
+    } keepOnExit{key, projector};
+    projector->size = glm::vec3(size.x, size.y, -angle);
+    if (!projector->Project(p0, p1, offset))
         return false;
 
     // Both surfaces back in the target's coordinates; an offset too large for the target gives no finite point.
     sGeometryData parts[2];
     const glm::mat3 normalMatrix = glm::transpose(glm::mat3(world));
-    const std::vector<Decal::Vertex>* partVertices[2] = {&projector.GetFirstVertices(), &projector.GetSecondVertices()};
-    const std::vector<uint32_t>* partIndices[2] = {&projector.GetFirstIndices(), &projector.GetSecondIndices()};
+    const std::vector<Decal::Vertex>* partVertices[2] = {&projector->GetFirstVertices(),
+                                                         &projector->GetSecondVertices()};
+    const std::vector<uint32_t>* partIndices[2] = {&projector->GetFirstIndices(), &projector->GetSecondIndices()};
     for (int part = 0; part < 2; ++part) {
         parts[part].indices = *partIndices[part];
         parts[part].vertices.reserve(partVertices[part]->size());
@@ -276,8 +318,8 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
         out[part].uvSets[0].insert(out[part].uvSets[0].end(), parts[part].uvSets[0].begin(),
                                    parts[part].uvSets[0].end());
     }
-    hitPoint = projector.GetAnchor();
-    hitNormal = projector.GetAnchorNormal();
+    hitPoint = projector->GetAnchor();
+    hitNormal = projector->GetAnchorNormal();
     return true;
 }
 

@@ -254,7 +254,10 @@ TEST(DecalProjector, ASecondProjectionEqualsAFreshOne)
     reused.size = fresh.size = glm::vec3(1.5f, 1.0f, 20.0f);
     reused.SetMesh(bumps.vertices, bumps.indices);
     fresh.SetMesh(bumps.vertices, bumps.indices);
+    // The first projection at another angle too: only the mesh carries over.
+    reused.size.z = -35.0f;
     ASSERT_TRUE(reused.Project({-0.5f, 0.4f, 2.0f}, {-0.5f, 0.4f, -2.0f}, 0.02f));
+    reused.size.z = 20.0f;
     ASSERT_TRUE(reused.Project({0.7f, -0.3f, 2.0f}, {0.7f, -0.3f, -2.0f}, 0.02f));
     ASSERT_TRUE(fresh.Project({0.7f, -0.3f, 2.0f}, {0.7f, -0.3f, -2.0f}, 0.02f));
     EXPECT_FALSE(fresh.GetFirstIndices().empty());

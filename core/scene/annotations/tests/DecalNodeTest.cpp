@@ -29,6 +29,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -395,6 +396,72 @@ TEST_F(DecalNodeTest, AnAngleEditReprojectsInPlaceAndItsRedoIsBitIdentical)
         EXPECT_TRUE(SameSurface(Surface(*decal->GetGeometryImpl(part)), edited[part])) << part;
     EXPECT_EQ(decal->GetPosition(), position);
     EXPECT_EQ(decal->GetDirection(), direction);
+}
+
+// Edits that keep the target project onto the mesh prepared for the last projection; an edit of the target's
+// vertices or of its place must reach the next projection all the same.
+TEST_F(DecalNodeTest, AReprojectionSeesTheTargetAsItIsNow)
+{
+    MeshNode* target =
+        AddTarget(m_scene.GetRoot(), [](Geometry& geometry) { SetHeightField(geometry, 20.0f, 17, Bumps); });
+    RefreshScene(m_scene);
+    DecalNode* decal = AddDecalAt(*target, glm::vec2(1.1f, 0.6f));
+    ASSERT_TRUE(decal);
+    decal->GetAngleParameter()->SetValue(30.0f);
+
+    // The same surface with every normal straight up: only a projection onto the new vertices gives such normals.
+    {
+        SceneLockGuard lock(&m_scene, SceneModificationGeometry);
+        Geometry* geometry = target->GetGeometryImpl(0);
+        std::vector<sVertex> vertices = geometry->Vertices();
+        for (sVertex& vertex : vertices)
+            vertex.normal = glm::vec3(0.0f, 0.0f, 1.0f);
+        geometry->SetVertices(vertices);
+    }
+    decal->GetAngleParameter()->SetValue(35.0f);
+    const sGeometryData front = Surface(*decal->GetGeometryImpl(0));
+    ASSERT_FALSE(front.vertices.empty());
+    for (const sVertex& vertex : front.vertices)
+        ASSERT_NEAR(vertex.normal.z, 1.0f, 1e-5f) << testing::PrintToString(vertex.position);
+
+    // Moved: the decal, its child, moves along, and the next projection meets the target where it is now (onto
+    // the mesh prepared where it was, the segment would miss, and the surfaces would stay as they were).
+    const glm::vec3 before = front.vertices[0].position;
+    target->SetTransform(glm::vec3(0.0f, 0.0f, 2.0f), glm::vec3(0.0f), glm::vec3(1.0f));
+    RefreshScene(m_scene);
+    ASSERT_EQ(target->GetWorldMatrix()[3], glm::vec4(0.0f, 0.0f, 2.0f, 1.0f));
+    decal->GetAngleParameter()->SetValue(35.5f);
+    const sGeometryData moved = Surface(*decal->GetGeometryImpl(0));
+    EXPECT_FALSE(SameSurface(moved, front));
+    ASSERT_FALSE(moved.vertices.empty());
+    EXPECT_LT(glm::length(moved.vertices[0].position - before), 0.5f);
+}
+
+// Two threads project onto one target at once: each gets the surface a projection alone gives.
+TEST_F(DecalNodeTest, ProjectionsOnTwoThreadsAtOnceEachGetTheirOwnSurfaces)
+{
+    MeshNode* target =
+        AddTarget(m_scene.GetRoot(), [](Geometry& geometry) { SetHeightField(geometry, 20.0f, 17, Bumps); });
+    RefreshScene(m_scene);
+    const auto project = [target](float angle, sGeometryData surfaces[2]) {
+        glm::vec3 hitPoint(0.0f), hitNormal(0.0f);
+        return DecalNode::BuildDecalMesh(surfaces, hitPoint, hitNormal, target, glm::vec3(1.1f, 0.6f, 5.0f),
+                                         glm::vec3(1.1f, 0.6f, -5.0f), 0.025f, glm::vec2(10.0f), angle, 8.0f);
+    };
+    sGeometryData alone[2][2];
+    ASSERT_TRUE(project(10.0f, alone[0]));
+    ASSERT_TRUE(project(50.0f, alone[1]));
+
+    sGeometryData together[2][2];
+    bool projected[2] = {false, false};
+    std::thread other([&] { projected[1] = project(50.0f, together[1]); });
+    projected[0] = project(10.0f, together[0]);
+    other.join();
+    for (int thread = 0; thread < 2; ++thread) {
+        ASSERT_TRUE(projected[thread]) << thread;
+        for (int part = 0; part < 2; ++part)
+            EXPECT_TRUE(SameSurface(together[thread][part], alone[thread][part])) << thread << part;
+    }
 }
 
 TEST_F(DecalNodeTest, AnEditThatCannotProjectKeepsTheSurfaces)
