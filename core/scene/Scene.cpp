@@ -3,6 +3,7 @@
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/SceneToolLink.h"
+#include "scene/annotations/DecalNode.h"
 #include "scene/meshedits/MergeMeshesCommand.h"
 #include "scene/meshedits/MeshRegrouping.h"
 #include "scene/meshedits/MoveMeshesCommand.h"
@@ -126,6 +127,8 @@ Scene::~Scene()
         m_rayDevice = nullptr;
     }
     m_selection.clear();
+    // The target kept for decal edits may be this scene's, and a large one holds much memory.
+    DecalNode::ForgetPreparedTarget();
 }
 
 INode* Scene::GetRootNode()

@@ -323,6 +323,11 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
     return true;
 }
 
+void DecalNode::ForgetPreparedTarget()
+{
+    g_preparedProjectors.Clear();
+}
+
 MeshNode* DecalNode::ParentMeshNode() const
 {
     auto* parent = qobject_cast<Node*>(GetParent(SceneElementAllNodes));

@@ -78,6 +78,9 @@ public:
     // under the read-only lock; triangles with a corner that is not finite are left out. What BuildDecalMesh
     // welds and projects onto.
     static sGeometryData MergeInWorld(MeshNode& target);
+    // BuildDecalMesh keeps the target it prepared last (merged, welded, subdivided, with its topology) for edits
+    // that project onto the same target again; this frees it. Callable from any thread.
+    static void ForgetPreparedTarget();
 
 private:
     // Null unless the parent is a mesh node.

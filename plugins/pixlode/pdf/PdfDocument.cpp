@@ -127,10 +127,9 @@ bool PdfDocument::RenderPageOver(int index, int width, int height, const uchar* 
     if (!page.isNull() && page.format() != QImage::Format_ARGB32)
         page = page.convertToFormat(QImage::Format_ARGB32);
     const bool drawn = !page.isNull() && page.size() == QSize(width, height);
-    // Each row starts as a copy of the background, one call for the whole row; only the page's pixels that cover
-    // something are composited over it.
-    std::vector<uchar> backgroundRow(rowBytes);
-    for (size_t x = 0; x < rowBytes; x += 4)
+    // A page that cannot be drawn leaves the background, copied a row at a time from one made once.
+    std::vector<uchar> backgroundRow(drawn ? 0 : rowBytes);
+    for (size_t x = 0; x < backgroundRow.size(); x += 4)
         std::copy_n(background, 4, &backgroundRow[x]);
     // The bands take no lock: each reads the page, which no one writes meanwhile, and writes only its own rows.
     const int bandCount = (height + RowsPerBand - 1) / RowsPerBand;
@@ -138,12 +137,15 @@ bool PdfDocument::RenderPageOver(int index, int width, int height, const uchar* 
         const int endRow = std::min(int(band + 1) * RowsPerBand, height);
         for (int y = int(band) * RowsPerBand; y < endRow; ++y) {
             uchar* destination = pixels + size_t(y) * rowBytes;
-            std::memcpy(destination, backgroundRow.data(), rowBytes);
-            if (!drawn)
+            if (!drawn) {
+                std::memcpy(destination, backgroundRow.data(), rowBytes);
                 continue;
+            }
             const QRgb* source = reinterpret_cast<const QRgb*>(page.constScanLine(y));
             for (int x = 0; x < width; ++x, destination += 4) {
-                if (qAlpha(source[x]) != 0)
+                if (qAlpha(source[x]) == 0)
+                    std::memcpy(destination, background, 4);
+                else
                     CompositePixel(source[x], background, destination);
             }
         }
