@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -281,12 +282,18 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
         projector = std::make_unique<Decal::Projector>();
         projector->SetMesh(std::move(vertices), std::move(indices));
     }
-    // Kept again on every way out, the projection's results with it until the next one replaces them.
+    // Kept again on every way out, the projection's results with it until the next one replaces them; not when an
+    // exception leaves the projection halfway, with its working state as it was then.
     struct sKeepOnExit
     {
         uint64_t key;
         std::unique_ptr<Decal::Projector>& projector;
-        ~sKeepOnExit() { g_preparedProjectors.Keep(key, std::move(projector)); }
+        int exceptionsBefore = std::uncaught_exceptions();
+        ~sKeepOnExit()
+        {
+            if (std::uncaught_exceptions() == exceptionsBefore)
+                g_preparedProjectors.Keep(key, std::move(projector));
+        }
     } keepOnExit{key, projector};
     projector->size = glm::vec3(size.x, size.y, -angle);
     if (!projector->Project(p0, p1, offset))
