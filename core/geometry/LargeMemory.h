@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -21,6 +22,8 @@ template <typename T>
 std::unique_ptr<T[], sFreeLargeMemory> MakeLargeArray(size_t count)
 {
     static_assert(std::is_trivial<T>::value, "the elements are never constructed");
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
     void* memory = count > 0 ? AllocateLargeMemory(count * sizeof(T)) : nullptr;
     if (count > 0 && !memory)
         throw std::bad_alloc();
