@@ -34,22 +34,20 @@ void PreparationKey::Add(const void* bytes, size_t size)
     const auto* data = static_cast<const unsigned char*>(bytes);
     // Four lanes of eight bytes each, independent of one another, so that the multiplies overlap; a block's lanes
     // are the next 32 bytes, and a short tail is padded with zeros (the byte count tells it from real zeros).
-    size_t offset = 0;
-    for (; offset + 32 <= size; offset += 32) {
+    const auto addBlock = [this](const unsigned char* block) {
         for (int lane = 0; lane < 4; ++lane) {
             uint64_t word;
-            std::memcpy(&word, data + offset + 8 * size_t(lane), 8);
+            std::memcpy(&word, block + 8 * size_t(lane), 8);
             m_lanes[lane] = Round(m_lanes[lane], word);
         }
-    }
+    };
+    size_t offset = 0;
+    for (; offset + 32 <= size; offset += 32)
+        addBlock(data + offset);
     if (offset < size) {
         unsigned char tail[32] = {};
         std::memcpy(tail, data + offset, size - offset);
-        for (int lane = 0; lane < 4; ++lane) {
-            uint64_t word;
-            std::memcpy(&word, tail + 8 * size_t(lane), 8);
-            m_lanes[lane] = Round(m_lanes[lane], word);
-        }
+        addBlock(tail);
     }
     m_byteCount += size;
     m_lanes[0] = Round(m_lanes[0], m_byteCount);
