@@ -142,6 +142,10 @@ void MainWindow::delayedInitWindow()
     // Taken out first: setCentralWidget would delete the old view's widget, which the old view owns.
     takeCentralWidget();
     setCentralWidget(view->widget());
+    // Shown now, not on the layout's queued call: an activation that came in between would find nothing visible to
+    // focus, and the keys the menus do not take would reach no widget.
+    view->widget()->show();
+    view->widget()->setFocus(Qt::ActiveWindowFocusReason);
     m_pMainView = std::move(view);
     setAcceptDrops(true);
     SetTitle(QString(), false);

@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 #include "ShellTestDoubles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -219,6 +220,30 @@ TEST_F(MainWindowTest, ASecondViewReplacesTheFirst)
 
     EXPECT_EQ(first, nullptr);
     EXPECT_NE(window.centralWidget(), nullptr);
+}
+
+// The window system may activate the window while the view is being put in place; the keys must still reach the view.
+TEST_F(MainWindowTest, TheViewHasTheFocusWhenTheWindowIsActivatedAsItIsPutInPlace)
+{
+    auto calls = m_pCalls;
+    MainWindow::SetMainViewFactory([calls](MainWindow* window, IApplicationContext*) {
+        auto* view = new TestMainView(calls);
+        view->widget()->setFocusPolicy(Qt::StrongFocus);
+        view->widget()->setFocus();
+        QMetaObject::invokeMethod(
+            window, [window] { QApplication::setActiveWindow(window); }, Qt::QueuedConnection);
+        return view;
+    });
+    MainWindow window(&m_context);
+    window.show();
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+
+    window.delayedInitWindow();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(window.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), window.centralWidget());
 }
 
 TEST_F(MainWindowTest, FolderMemoryIsWrittenWhenTheWindowGoes)
