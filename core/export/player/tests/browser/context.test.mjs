@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
 import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
-import { assertColor, decodePng, probe } from './support/pixels.mjs';
+import { assertColor, nearColor, probe } from './support/pixels.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
 import { emissiveCube } from './support/sceneChanges.mjs';
 import {
-  addScene, changedScene, loadScene, loaded, openScene, openScenePage, runUntilLoaded, settledScreenshot,
+  addScene, changedScene, loadScene, loaded, openScene, openScenePage, runUntilLoaded, settledPictureWhen,
 } from './support/scenes.mjs';
 
 const browser = useBrowser();
@@ -30,9 +30,12 @@ async function turns(page, count) {
   for (let turn = 0; turn < count; ++turn) await runFor(page, 5);
 }
 
+const ORANGE = [255, 128, 0, 255];
+
+// The restore's event and rebuild come on the browser's own time, so the picture is waited for.
 async function assertEmissiveCube(page) {
-  const picture = decodePng(await settledScreenshot(page));
-  assertColor(probe(picture, 400, 300), [255, 128, 0, 255], 4, 'centre');
+  const picture = await settledPictureWhen(page, (candidate) => nearColor(probe(candidate, 400, 300), ORANGE, 4));
+  assertColor(probe(picture, 400, 300), ORANGE, 4, 'centre');
   assertColor(probe(picture, 2, 2), [0, 0, 0, 255], 4, 'corner');
 }
 

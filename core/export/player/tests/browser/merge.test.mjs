@@ -5,9 +5,11 @@ import zlib from 'node:zlib';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
 import { useServer } from './support/server.mjs';
 import { fixtureScenes, readFixture } from './support/fixtures.mjs';
-import { assertColor, decodePng, probe } from './support/pixels.mjs';
+import { assertColor, decodePng, nearColor, probe } from './support/pixels.mjs';
 import { emissiveCube, firstLayer } from './support/sceneChanges.mjs';
-import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
+import {
+  addScene, changedScene, loadScene, openScenePage, settledPictureWhen, settledScreenshot,
+} from './support/scenes.mjs';
 
 const browser = useBrowser();
 const server = useServer();
@@ -99,7 +101,7 @@ test('merged meshes and textures are made again after a lost context is restored
   });
   await runFor(page, 50);
   await page.evaluate(() => window.contextLoser.restoreContext());
-  const restored = decodePng(await settledScreenshot(page));
+  const restored = await settledPictureWhen(page, (picture) => nearColor(probe(picture, ...CYAN_CUBE), cube, 4));
   assertColor(probe(restored, ...CYAN_CUBE), cube, 4, 'merged cube after the restore');
   assertColor(probe(restored, 400, 300), [255, 128, 0, 255], 4, 'the scene\'s own cube after the restore');
 });

@@ -30,10 +30,13 @@ export function probe(screenshot, x, y) {
   return Array.from(picture.data.subarray(at, at + 4));
 }
 
-// Asserts that each channel lies within tolerance of the expected one.
+// Whether each channel lies within tolerance of the expected one.
+export function nearColor(actual, expected, tolerance) {
+  return expected.every((value, index) => Math.abs(actual[index] - value) <= tolerance);
+}
+
 export function assertColor(actual, expected, tolerance, where = '') {
-  const close = expected.every((value, index) => Math.abs(actual[index] - value) <= tolerance);
-  assert.ok(close, `${where} colour ${actual} is not within ${tolerance} of ${expected}`);
+  assert.ok(nearColor(actual, expected, tolerance), `${where} colour ${actual} is not within ${tolerance} of ${expected}`);
 }
 
 // Compares a PNG screenshot with the baseline of that name; without a baseline the candidate is saved for review

@@ -9,11 +9,14 @@ import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { installClock, runFor } from './browser.mjs';
 import { makeBlock, packFile, readFixture } from './fixtures.mjs';
+import { decodePng } from './pixels.mjs';
 
 const PACKAGE = fileURLToPath(new URL('../../../', import.meta.url));
 // Turns of the installed clock a load may take; each turn also lets the page's fetch and decoding go on.
 const LOAD_TURNS = 400;
 const FADE_IN_AND_ACCUMULATION_MS = 2500;
+// Settled pictures taken while waiting for what the page clock does not drive.
+const SETTLE_TURNS = 40;
 
 let script = null;
 
@@ -136,4 +139,15 @@ export function pictureCount(scene) {
 export async function settledScreenshot(page) {
   await runFor(page, FADE_IN_AND_ACCUMULATION_MS);
   return page.screenshot({ animations: 'disabled' });
+}
+
+// The first settled picture, decoded, that meets the condition; the last one tried when none does. For what comes on
+// the browser's own time rather than the page clock's, such as a restored context and the rebuild after it.
+export async function settledPictureWhen(page, condition) {
+  let picture = null;
+  for (let turn = 0; turn < SETTLE_TURNS; ++turn) {
+    picture = decodePng(await settledScreenshot(page));
+    if (condition(picture)) break;
+  }
+  return picture;
 }
