@@ -171,7 +171,9 @@ TEST_F(ControlsTest, ATextAreasRightClickOffersWhatItsSelectionAndTheClipboardAl
         ASSERT_EQ(Ui()->m_menuCount, menus + 1);
         EXPECT_EQ(DescribeMenu(Ui()->m_menuItems), c.menu);
         EXPECT_EQ(Ui()->m_menuPoint, m_view.mapToGlobal(click));
-        EXPECT_TRUE(area->hasActiveFocus());
+        // The focus the click gave, within the window: another test program's window on the shared display may
+        // have taken the activation meanwhile.
+        EXPECT_TRUE(area->hasFocus());
         area->setVisible(false);
     }
 }

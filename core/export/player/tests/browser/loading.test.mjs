@@ -52,9 +52,13 @@ async function openViewer(t, url) {
 
 const needsFixtures = { skip: missingFixtures };
 
-test('the file and inline page of every fixture reach "loadend" with steady progress', needsFixtures, async (t) => {
+// Each page waits mostly on the browser's round trips, so a few run side by side.
+const fixturePages = { ...needsFixtures, concurrency: 4 };
+
+test('the file and inline page of every fixture reach "loadend" with steady progress', fixturePages, async (t) => {
+  const pages = [];
   for (const scene of scenes) {
-    await t.test(`${scene}, file`, async (t) => {
+    pages.push(t.test(`${scene}, file`, async (t) => {
       const { page } = await openViewer(t, filePageUrl(scene));
       assert.equal(await advanceUntilLoaded(page), 'loadend');
       const events = await page.evaluate(() => window.mivoRecord.events.map((event) => event.type));
@@ -70,9 +74,9 @@ test('the file and inline page of every fixture reach "loadend" with steady prog
       assert.equal(progress.at(-1), 1);
       const fileName = await page.evaluate(() => document.querySelector('.mivo-viewport').mivo.fileName);
       assert.equal(fileName, `${scene}.mivoDat`);
-    });
+    }));
     if (!hasInlinePage(scene)) continue;
-    await t.test(`${scene}, inline`, async (t) => {
+    pages.push(t.test(`${scene}, inline`, async (t) => {
       const { page } = await openViewer(t, inlinePageUrl(scene));
       assert.equal(await advanceUntilLoaded(page), 'loadend');
       const events = await page.evaluate(() => window.mivoRecord.events.map((event) => event.type));
@@ -81,8 +85,9 @@ test('the file and inline page of every fixture reach "loadend" with steady prog
       assertNonDecreasing(progress, scene);
       assert.equal(progress[0], 0);
       assert.equal(progress.at(-1), 1);
-    });
+    }));
   }
+  await Promise.all(pages);
 });
 
 test('element.mivo.root is the node the data names as root', { skip: missingFixtures }, async (t) => {
