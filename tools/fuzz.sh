@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz tree with clang-14 in build-fuzz/ (cmake/MivoFuzz.cmake) and runs every reader's target from its
 # seeds, which the build writes with the project's own writers.
-#   tools/fuzz.sh              CI's budget: a fixed seed and run count, so a run is repeatable
+#   tools/fuzz.sh              CI's budget: a fixed seed and run count, so a run is repeatable, within a time
+#                              bound per target
 #   tools/fuzz.sh --minutes M  M minutes per target with a fresh seed; the corpus grows in build-fuzz/corpus/ from
 #                              one long run to the next
 #   --jobs J                   at most J targets at a time (default: one per core)
@@ -12,6 +13,7 @@ cd "$(dirname "$0")/.."
 
 minutes=0
 jobs=$(nproc)
+budget_seconds=180
 while (($#)); do
   case "$1" in
     --minutes)
@@ -85,7 +87,9 @@ start() {
     corpus="$work/$target"
     mkdir -p "$corpus"
     cp "$seeds"/* "$corpus"/ 2>/dev/null || true
-    options+=(-seed=1 -runs="${run_count[$target]}")
+    # The mutations still differ between runs where coverage does, and a run that reaches pictures near the caps
+    # slows tenfold: the time bound keeps CI's budget.
+    options+=(-seed=1 -runs="${run_count[$target]}" -max_total_time=$budget_seconds)
   fi
   echo "fuzz: $target from $(find "$corpus" -type f | wc -l) inputs (log: $build_dir/$target.log)"
   "$build_dir/bin/$target" "${options[@]}" "$corpus" >"$build_dir/$target.log" 2>&1 &
