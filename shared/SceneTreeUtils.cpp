@@ -14,13 +14,16 @@ using WalkStack = std::vector<std::pair<INode*, size_t>>;
 // Depth-first pre-order over the child nodes of start (start included). The child count is asked again
 // after every child, and the walk keeps its own stack so deep imported trees cannot overflow the call
 // stack; callers that walk many subtrees hand in one stack for all of them. visit returns false to skip
-// the node's subtree.
-template <typename Visit>
-void WalkNodes(INode* start, WalkStack& stack, Visit visit)
+// the node's subtree. passOver sees each child element before the walk reads anything of it and returns true
+// to leave it out: on a large tree most children are cache misses, and a caller that knows one by its address
+// saves reading it.
+template <typename PassOver, typename Visit>
+void WalkNodes(INode* start, WalkStack& stack, PassOver passOver, Visit visit)
 {
     if (!visit(start))
         return;
-    stack.assign(1, {start, 0});
+    stack.clear();
+    stack.emplace_back(start, 0);
     while (!stack.empty()) {
         auto& [node, index] = stack.back();
         if (index >= node->GetChildCount(SceneElementAll)) {
@@ -28,7 +31,7 @@ void WalkNodes(INode* start, WalkStack& stack, Visit visit)
             continue;
         }
         ISceneElement* child = node->GetChild(index++, SceneElementAll);
-        if (!child || child->GetType() == SceneElementGeometry)
+        if (!child || passOver(child) || child->GetType() == SceneElementGeometry)
             continue;
         INode* childNode = qobject_cast<INode*>(child);
         if (childNode && visit(childNode))
@@ -36,15 +39,17 @@ void WalkNodes(INode* start, WalkStack& stack, Visit visit)
     }
 }
 
-// A set of nodes in one flat table, open addressing with linear probing. The helpers test every node of trees
-// of a hundred thousand; a set that allocates each entry spends longer on that than the walk does.
+// A set of scene elements in one flat table, open addressing with linear probing. The helpers test every node of
+// trees of a hundred thousand; a set that allocates each entry spends longer on that than the walk does. A node is
+// kept as its ISceneElement base, the address its parent hands out as a child, so a child is found without
+// reading it.
 class NodeSet
 {
 public:
     explicit NodeSet(size_t expectedCount) { Rehash(expectedCount); }
 
     // True when the node was not in the set yet.
-    bool Insert(const INode* node)
+    bool Insert(const ISceneElement* node)
     {
         size_t slot = FindSlot(node);
         if (m_slots[slot])
@@ -58,11 +63,11 @@ public:
         return true;
     }
 
-    bool Contains(const INode* node) const { return m_slots[FindSlot(node)] != nullptr; }
+    bool Contains(const ISceneElement* node) const { return m_slots[FindSlot(node)] != nullptr; }
 
 private:
     // The slot holding node, or the empty slot where it would go.
-    size_t FindSlot(const INode* node) const
+    size_t FindSlot(const ISceneElement* node) const
     {
         // Fibonacci hashing: the multiply spreads the pointer's middle bits into the top ones the table uses.
         size_t slot = size_t((uint64_t(uintptr_t(node)) * 0x9E3779B97F4A7C15ull) >> m_shift);
@@ -77,16 +82,16 @@ private:
         int bits = 4;
         while ((size_t(1) << bits) < 2 * entryCount)
             ++bits;
-        std::vector<const INode*> old(size_t(1) << bits, nullptr);
+        std::vector<const ISceneElement*> old(size_t(1) << bits, nullptr);
         old.swap(m_slots);
         m_shift = 64 - bits;
-        for (const INode* node : old) {
+        for (const ISceneElement* node : old) {
             if (node)
                 m_slots[FindSlot(node)] = node;
         }
     }
 
-    std::vector<const INode*> m_slots;
+    std::vector<const ISceneElement*> m_slots;
     int m_shift = 64;
     size_t m_count = 0;
 };
@@ -166,12 +171,14 @@ std::vector<INode*> CollectAllChildren(const std::vector<INode*>& nodes)
     for (INode* node : nodes) {
         // A node already collected has had its whole subtree collected with it, so its walk would add
         // nothing; skipping it keeps "every node listed" linear instead of quadratic.
-        WalkNodes(node, stack, [&](INode* visited) {
-            if (!collected.Insert(visited))
-                return false;
-            result.push_back(visited);
-            return true;
-        });
+        WalkNodes(
+            node, stack, [&](const ISceneElement* child) { return collected.Contains(child); },
+            [&](INode* visited) {
+                if (!collected.Insert(visited))
+                    return false;
+                result.push_back(visited);
+                return true;
+            });
     }
     return result;
 }
@@ -212,11 +219,13 @@ std::vector<INode*> SortAccordingToTheSceneTree(const std::vector<INode*>& nodes
     std::vector<INode*> sorted;
     sorted.reserve(nodes.size());
     WalkStack stack;
-    WalkNodes(root, stack, [&](INode* visited) {
-        if (wanted.Contains(visited))
-            sorted.push_back(visited);
-        return true;
-    });
+    WalkNodes(
+        root, stack, [](const ISceneElement*) { return false; },
+        [&](INode* visited) {
+            if (wanted.Contains(visited))
+                sorted.push_back(visited);
+            return true;
+        });
     if (reverse)
         std::reverse(sorted.begin(), sorted.end());
     return sorted;
