@@ -171,25 +171,30 @@ TEST_F(PdfTest, DrawingOverOneColourGivesWhatDrawingOntoItGives)
 {
     // Taller than a band, so that several threads take part.
     constexpr int width = 40, height = 150;
-    const QByteArray data = WritePdf({{width, height}, QColor(255, 0, 0, 128)});
-    const uchar backgrounds[][4] = {{255, 255, 255, 255}, {0, 0, 0, 0}};
-    for (const uchar* background : backgrounds) {
-        SCOPED_TRACE(int(background[3]));
-        PdfDocument document;
-        ASSERT_TRUE(document.Open(data, QString()));
-        std::vector<uchar> expected(size_t(width) * height * 4);
-        for (size_t index = 0; index < expected.size(); ++index)
-            expected[index] = background[index % 4];
-        const std::vector<uchar> bare = expected;
-        ASSERT_TRUE(document.RenderPage(0, width, height, width * 4, expected.data()));
-        ASSERT_NE(expected, bare);
-        std::vector<uchar> pixels(expected.size(), 0x5A);
-        EXPECT_TRUE(document.RenderPageOver(0, width, height, background, pixels.data()));
-        EXPECT_EQ(pixels, expected);
+    const QColor colours[] = {QColor(255, 0, 0, 128), QColor(30, 160, 90)};
+    // White and transparent are the loaders' backgrounds; the others take the general path.
+    const uchar backgrounds[][4] = {{255, 255, 255, 255}, {0, 0, 0, 0}, {10, 200, 30, 255}, {0, 0, 255, 128}};
+    for (const QColor& colour : colours) {
+        for (const uchar* background : backgrounds) {
+            SCOPED_TRACE(testing::Message()
+                         << "alpha " << colour.alpha() << " over " << int(background[0]) << ", " << int(background[3]));
+            const QByteArray data = WritePdf({{width, height}, colour});
+            PdfDocument document;
+            ASSERT_TRUE(document.Open(data, QString()));
+            std::vector<uchar> expected(size_t(width) * height * 4);
+            for (size_t index = 0; index < expected.size(); ++index)
+                expected[index] = background[index % 4];
+            const std::vector<uchar> bare = expected;
+            ASSERT_TRUE(document.RenderPage(0, width, height, width * 4, expected.data()));
+            ASSERT_NE(expected, bare);
+            std::vector<uchar> pixels(expected.size(), 0x5A);
+            EXPECT_TRUE(document.RenderPageOver(0, width, height, background, pixels.data()));
+            EXPECT_EQ(pixels, expected);
 
-        std::fill(pixels.begin(), pixels.end(), uchar(0x5A));
-        EXPECT_FALSE(document.RenderPageOver(1, width, height, background, pixels.data()));
-        EXPECT_EQ(pixels, bare);
+            std::fill(pixels.begin(), pixels.end(), uchar(0x5A));
+            EXPECT_FALSE(document.RenderPageOver(1, width, height, background, pixels.data()));
+            EXPECT_EQ(pixels, bare);
+        }
     }
 }
 
