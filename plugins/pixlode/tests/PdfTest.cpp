@@ -175,10 +175,10 @@ TEST_F(PdfTest, DrawingOverOneColourGivesWhatDrawingOntoItGives)
     // White and transparent are the loaders' backgrounds; the others take the general path.
     const uchar backgrounds[][4] = {{255, 255, 255, 255}, {0, 0, 0, 0}, {10, 200, 30, 255}, {0, 0, 255, 128}};
     for (const QColor& colour : colours) {
+        const QByteArray data = WritePdf({{width, height}, colour});
         for (const uchar* background : backgrounds) {
             SCOPED_TRACE(testing::Message()
                          << "alpha " << colour.alpha() << " over " << int(background[0]) << ", " << int(background[3]));
-            const QByteArray data = WritePdf({{width, height}, colour});
             PdfDocument document;
             ASSERT_TRUE(document.Open(data, QString()));
             std::vector<uchar> expected(size_t(width) * height * 4);
