@@ -73,9 +73,8 @@ start() {
   local findings="$build_dir/findings/$target"
   local corpus
   mkdir -p "$findings"
-  # A legal picture near the production caps (a run-length BMP of 150 million pixels fits in a kilobyte) takes
-  # over ten seconds to convert in this instrumented build, and the leak check runs it twice; a minute still
-  # catches a reader that never ends.
+  # A minute catches a reader that never ends, with room for the largest picture the feeds take (4096 square, a
+  # run-length BMP of which fits in a few bytes) in this instrumented build, whose leak check runs it twice.
   local options=(-rss_limit_mb=2048 -timeout=60 -artifact_prefix="$findings/" -print_final_stats=1)
   if ((minutes > 0)); then
     corpus="$build_dir/corpus/$target"

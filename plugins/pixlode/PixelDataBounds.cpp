@@ -210,16 +210,22 @@ bool IsDecodableTiffCompression(quint32 compression)
     return std::find(std::begin(decodable), std::end(decodable), compression) != std::end(decodable);
 }
 
+bool IsFaxCompression(quint32 compression)
+{
+    constexpr quint32 FaxRunLength = 2;
+    constexpr quint32 FaxGroup3 = 3;
+    constexpr quint32 FaxGroup4 = 4;
+    constexpr quint32 FaxRunLengthWords = 32771;
+    return compression == FaxRunLength || compression == FaxGroup3 || compression == FaxGroup4 ||
+           compression == FaxRunLengthWords;
+}
+
 // The most bytes libtiff can decode from so many bytes of a strip or a tile of rows of rowBytes each; -1 for a
 // compression without a bound here (JPEG, LZMA, Zstandard and the rarer ones: some code a flat picture in next to
 // nothing).
 qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes, qint64 rowBytes)
 {
     constexpr quint32 Uncompressed = 1;
-    constexpr quint32 FaxRunLength = 2;
-    constexpr quint32 FaxGroup3 = 3;
-    constexpr quint32 FaxGroup4 = 4;
-    constexpr quint32 FaxRunLengthWords = 32771;
     constexpr quint32 Lzw = 5;
     constexpr quint32 AdobeDeflate = 8;
     constexpr quint32 Deflate = 32946;
@@ -229,15 +235,12 @@ qint64 TiffMostDecodedBytes(quint32 compression, qint64 bytes, qint64 rowBytes)
     constexpr qint64 LzwShortestCodeBits = 9;
     // A repeat run: a count byte and the byte repeated up to 128 times.
     constexpr qint64 PackBitsLargestExpansion = 64;
+    // A fax row takes one code of a bit or more, even a blank row below another.
+    if (IsFaxCompression(compression))
+        return bytes * 8 * rowBytes;
     switch (compression) {
     case Uncompressed:
         return bytes;
-    case FaxRunLength:
-    case FaxGroup3:
-    case FaxGroup4:
-    case FaxRunLengthWords:
-        // A fax row takes one code of a bit or more, even a blank row below another.
-        return bytes * 8 * rowBytes;
     case Lzw:
         return (bytes * 8 / LzwShortestCodeBits + 1) * LzwLongestString;
     case AdobeDeflate:
@@ -284,9 +287,13 @@ void CheckTiff(const QByteArray& data)
         return;
     if (!IsDecodableTiffCompression(compression))
         ThrowDecodeFailure();
+    const qint64 bitsPerSample = std::min<qint64>(directory.FirstValue(BitsPerSampleTag, 1), MostBitsPerSample);
+    // libtiff decodes fax codes into one-bit samples alone; FreeImage would pass off any wider picture, zeroed, as
+    // the file's.
+    if (IsFaxCompression(compression) && bitsPerSample != 1)
+        ThrowDecodeFailure();
     if (TiffMostDecodedBytes(compression, 0, 0) < 0)
         return;
-    const qint64 bitsPerSample = std::min<qint64>(directory.FirstValue(BitsPerSampleTag, 1), MostBitsPerSample);
     const qint64 samplesPerPixel =
         directory.FirstValue(PhotometricTag, 0) == YCbCr
             ? 1

@@ -45,7 +45,7 @@ inline bool IsSound(const sOutcome& outcome)
 }
 
 template <typename Loader>
-void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* manager,
+void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* manager, int maxSide,
                 std::vector<sOutcome>& outcomes, bool nullRefuses = false)
 {
     Loader loader;
@@ -56,8 +56,7 @@ void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* 
     outcome.nullRefuses = nullRefuses;
     try {
         // Through the interface, as the image manager calls it.
-        if (const std::shared_ptr<IImage> picture =
-                static_cast<IImageLoader&>(loader).Load(data, manager, IImageLoader::DecoderCapsOnly)) {
+        if (const std::shared_ptr<IImage> picture = static_cast<IImageLoader&>(loader).Load(data, manager, maxSide)) {
             outcome.width = picture->GetWidth();
             outcome.height = picture->GetHeight();
         }
@@ -68,21 +67,22 @@ void FeedLoader(const char* decoderName, const QByteArray& data, IImageManager* 
     outcomes.push_back(outcome);
 }
 
-// Every raster loader whose signature test accepts the data, in the image manager's order.
-inline std::vector<sOutcome> FeedRasterLoaders(const QByteArray& data, IImageManager* manager)
+// Every raster loader whose signature test accepts the data, in the image manager's order. Each feed loads with the
+// caller's limit maxSide, as the image manager passes it.
+inline std::vector<sOutcome> FeedRasterLoaders(const QByteArray& data, IImageManager* manager, int maxSide)
 {
     std::vector<sOutcome> outcomes;
-    FeedLoader<FormatBMP_Loader>("BMP", data, manager, outcomes);
-    FeedLoader<FormatPNG_Loader>("PNG", data, manager, outcomes);
-    FeedLoader<FormatJPG_Loader>("JPG", data, manager, outcomes);
-    FeedLoader<FormatTIFF_Loader>("TIFF", data, manager, outcomes);
-    FeedLoader<FormatHDR_Loader>("HDR", data, manager, outcomes);
-    FeedLoader<FormatEXR_Loader>("EXR", data, manager, outcomes);
+    FeedLoader<FormatBMP_Loader>("BMP", data, manager, maxSide, outcomes);
+    FeedLoader<FormatPNG_Loader>("PNG", data, manager, maxSide, outcomes);
+    FeedLoader<FormatJPG_Loader>("JPG", data, manager, maxSide, outcomes);
+    FeedLoader<FormatTIFF_Loader>("TIFF", data, manager, maxSide, outcomes);
+    FeedLoader<FormatHDR_Loader>("HDR", data, manager, maxSide, outcomes);
+    FeedLoader<FormatEXR_Loader>("EXR", data, manager, maxSide, outcomes);
     return outcomes;
 }
 
 // The PSD reader, which refuses with std::runtime_error alone, and the PSD loader when the reader took the file.
-inline std::vector<sOutcome> FeedPsd(const QByteArray& data, IImageManager* manager)
+inline std::vector<sOutcome> FeedPsd(const QByteArray& data, IImageManager* manager, int maxSide)
 {
     std::vector<sOutcome> outcomes(1);
     outcomes[0].decoderName = "ParsePsd";
@@ -95,19 +95,19 @@ inline std::vector<sOutcome> FeedPsd(const QByteArray& data, IImageManager* mana
         outcomes[0].errorText = QString::fromLocal8Bit(error.what());
         return outcomes;
     }
-    FeedLoader<FormatPSD_Loader>("PSD", data, manager, outcomes);
+    FeedLoader<FormatPSD_Loader>("PSD", data, manager, maxSide, outcomes);
     return outcomes;
 }
 
 // The PDF or the Illustrator loader, which draw the same first page on white and on transparency: the input's length
 // chooses, so that its page is drawn once. Both give no picture for a file that does not open or has no page to draw.
-inline std::vector<sOutcome> FeedPdf(const QByteArray& data, IImageManager* manager)
+inline std::vector<sOutcome> FeedPdf(const QByteArray& data, IImageManager* manager, int maxSide)
 {
     std::vector<sOutcome> outcomes;
     if (data.size() % 2 == 0)
-        FeedLoader<FormatPDF_Loader>("PDF", data, manager, outcomes, true);
+        FeedLoader<FormatPDF_Loader>("PDF", data, manager, maxSide, outcomes, true);
     else
-        FeedLoader<FormatAI_Loader>("AI", data, manager, outcomes, true);
+        FeedLoader<FormatAI_Loader>("AI", data, manager, maxSide, outcomes, true);
     return outcomes;
 }
 } // namespace DecoderFeeds

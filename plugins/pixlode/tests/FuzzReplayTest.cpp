@@ -17,8 +17,8 @@ QFileInfoList KeptInputs()
 }
 } // namespace
 
-// Each input meets the calls of the fuzz run, here with the application's image manager: every decoder that takes
-// it gives a picture within the caps or our exception, and nothing else leaves it.
+// Each input meets the calls of the fuzz run, here with the application's image manager and with no limit of a
+// caller's: every decoder that takes it gives a picture within the caps or our exception, and nothing else leaves it.
 TEST_F(FuzzReplayTest, KeptInputsGiveAPictureOrOurError)
 {
     const QFileInfoList inputs = KeptInputs();
@@ -29,9 +29,10 @@ TEST_F(FuzzReplayTest, KeptInputsGiveAPictureOrOurError)
         QFile file(input.filePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
-        std::vector<DecoderFeeds::sOutcome> outcomes = DecoderFeeds::FeedRasterLoaders(data, &m_manager);
+        std::vector<DecoderFeeds::sOutcome> outcomes =
+            DecoderFeeds::FeedRasterLoaders(data, &m_manager, IImageLoader::DecoderCapsOnly);
         for (const auto& feed : {DecoderFeeds::FeedPsd, DecoderFeeds::FeedPdf}) {
-            const std::vector<DecoderFeeds::sOutcome> more = feed(data, &m_manager);
+            const std::vector<DecoderFeeds::sOutcome> more = feed(data, &m_manager, IImageLoader::DecoderCapsOnly);
             outcomes.insert(outcomes.end(), more.begin(), more.end());
         }
         for (const DecoderFeeds::sOutcome& outcome : outcomes) {
@@ -62,6 +63,7 @@ TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBefor
         {"tiff-grey-16384-square-one-short-strip", "images.loading.tiff"},
         {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff"},
         {"tiff-grey-16384-square-unknown-compression", "images.loading.tiff"},
+        {"tiff-grey8-16384-square-fax4", "images.loading.tiff"},
         {"tiff-rgba-16384-square-one-short-strip", "images.loading.tiff"},
         {"tiff-rgba-16384-square-without-strip-offsets", "images.loading.tiff"},
     };
