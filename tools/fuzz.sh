@@ -86,8 +86,8 @@ start() {
     corpus="$work/$target"
     mkdir -p "$corpus"
     cp "$seeds"/* "$corpus"/ 2>/dev/null || true
-    # The mutations still differ between runs where coverage does, and a run that reaches pictures near the caps
-    # slows tenfold: the time bound keeps CI's budget.
+    # The mutations still differ between runs where coverage does, and a run that reaches the largest pictures its
+    # readers take slows several-fold: the time bound keeps CI's budget.
     options+=(-seed=1 -runs="${run_count[$target]}" -max_total_time=$budget_seconds)
   fi
   echo "fuzz: $target from $(find "$corpus" -type f | wc -l) inputs (log: $build_dir/$target.log)"
