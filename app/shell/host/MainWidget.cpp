@@ -186,7 +186,10 @@ bool MainWidget::Guarded(const std::function<void()>& step)
 
 void MainWidget::ShowWarning(const QString& text)
 {
-    QMessageBox::warning(this, QStringLiteral("Error"), text, QMessageBox::Ok);
+    // The text names files and quotes their contents.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWidget::CallRoot(const char* function, const QVariantList& arguments)

@@ -33,6 +33,8 @@ struct sShownModal
     QStringList nameFilters;
     QString folder;
     QString fileName;
+    // How a box reads its text.
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // Answers the modal widgets that come up while it lives, in turn, from the event loop, after noting what each
@@ -94,8 +96,10 @@ private:
             return;
         }
         sShownModal shown{modal->windowTitle(), {}, {}, {}, {}};
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             shown.text = box->text();
+            shown.textFormat = box->textFormat();
+        }
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             shown.nameFilters = dialog->nameFilters();
             shown.folder = dialog->directory().absolutePath();

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -138,6 +140,31 @@ TEST_F(MainWidgetCloseTest, YesSavesWaitedThenCloses)
     EXPECT_EQ(answers.Shown()[0].text, Question("house"));
     EXPECT_EQ(SceneNodeNames(path), QStringList({"Changed", "house", "house mesh"}));
     EXPECT_FALSE(QFileInfo::exists(Path("house~tmp.mivoScene")));
+}
+
+// A file's name is shown as written, never read as markup, in its tab and in the question.
+TEST_F(MainWidgetCloseTest, AFileNamedLikeMarkupShowsItsBrackets)
+{
+    const QString title = QStringLiteral("<b>x<b>");
+    DocumentTab* tab = Open(WriteSceneFile(title + ".mivoScene", "x"), false);
+    ASSERT_NE(tab, nullptr);
+    Change(tab, "Changed");
+
+    const QQuickItem* shownTitle = nullptr;
+    for (const QQuickItem* item : m_pWidget->rootObject()->findChildren<QQuickItem*>()) {
+        if (item->inherits("QQuickText") && item->property("text").toString() == title)
+            shownTitle = item;
+    }
+    ASSERT_NE(shownTitle, nullptr);
+    // Markup would show a bold "x" alone, far narrower than the whole text.
+    const QFontMetricsF metrics(shownTitle->property("font").value<QFont>());
+    EXPECT_GE(shownTitle->implicitWidth(), metrics.horizontalAdvance(title) - 1);
+
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Cancel)});
+    EXPECT_FALSE(m_pWidget->close());
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].text, Question(title));
+    EXPECT_EQ(answers.Shown()[0].textFormat, Qt::PlainText);
 }
 
 TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
