@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -120,6 +121,7 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     setSource(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     for (const QQmlError& error : errors())
         LogError() << error.toString();
+    LogFirstFrame();
 
     CreateMenus();
     m_updateChecker.Start();
@@ -157,6 +159,25 @@ MainWidget::~MainWidget()
     m_pLeftPanelGroup.reset();
     while (!m_collections.empty())
         m_collections.pop_back();
+}
+
+void MainWidget::LogFirstFrame()
+{
+    // Queued, so the line follows the frame's work on this thread: the first frame compiles the view's shaders,
+    // which a software rasteriser takes seconds over. The log then tells a slow start from a hung one, and the
+    // window checks wait for the line (with the process, as a second start shares the log) before they photograph
+    // the window or start a second program.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        quickWindow(), &QQuickWindow::afterRendering, this,
+        [connection] {
+            if (!*connection)
+                return;
+            disconnect(*connection);
+            *connection = {};
+            LogInformation() << QLatin1String(FirstFrameLogLine) << QString::number(QCoreApplication::applicationPid());
+        },
+        Qt::QueuedConnection);
 }
 
 quint16 MainWidget::McpPort(const QVariant& setting)

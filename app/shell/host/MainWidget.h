@@ -59,6 +59,9 @@ class MainWidget : public QQuickWidget, public MainView
     Q_PROPERTY(UpdateCheckerPresenter* updates READ getUpdates CONSTANT)
 
 public:
+    // Logged once with the process id, after the view's first frame.
+    static constexpr const char* FirstFrameLogLine = "Main view: first frame drawn";
+
     // The parent is the main window (title, modified mark, menu bar, box parent); the context must outlive the
     // widget.
     MainWidget(QWidget* parent, IApplicationContext* context);
@@ -193,6 +196,7 @@ private:
 
     void initMaterialPreview();
     void CreateMenus();
+    void LogFirstFrame();
     void CreateFileMenu(QMenu* menu);
     void CreateEditMenu(QMenu* menu);
     void CreateSceneMenu(QMenu* menu);

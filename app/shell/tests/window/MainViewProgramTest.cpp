@@ -288,7 +288,7 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     // A second start hands the file to the first and ends.
     const QString path = m_harness.WorkPath("house.mivoScene");
     WriteHouseScene(path);
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     QProcess second;
     m_harness.Start(second, ProgramHarness::ProgramPath("Mivo"), {"house.mivoScene"}, Environment());
     const sProgramRun forwarding = ProgramHarness::Finish(second);
