@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 #include "MsgBox.h"
 #include "SaveDialog.h"
+#include "UndoStackWatch.h"
 #include "ViewportItems.h"
 
 #include <QAction>
@@ -295,7 +296,10 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     std::optional<sPendingSave> earlier;
     if (const sPendingSave* running = tab->GetPendingSave())
         earlier = *running;
-    tab->SetPendingSave(sPendingSave{target, temporary, true});
+    // Watched from here: an edit may land once the writer has let go of the document, before the save completes.
+    IScene* scene = tab->GetScene();
+    tab->SetPendingSave(sPendingSave{target, temporary, true,
+                                     std::make_shared<UndoStackWatch>(scene ? scene->GetUndoStack() : nullptr)});
     sSavingOptions options;
     options.wait = wait;
     options.collectResources = false;
@@ -328,8 +332,14 @@ bool MainWidget::CompleteSave(DocumentTab* tab)
     }
     if (save.clearUndo) {
         if (IScene* scene = tab->GetScene()) {
-            if (QUndoStack* stack = scene->GetUndoStack())
-                stack->clear();
+            if (QUndoStack* stack = scene->GetUndoStack()) {
+                // The file holds the document as the save began: a later change keeps its history, and no position
+                // of the stack matches the file any more.
+                if (save.stackWatch && save.stackWatch->HasChanged())
+                    stack->resetClean();
+                else
+                    stack->clear();
+            }
         }
     }
     if (tab == m_pCurrentTab)

@@ -6,8 +6,60 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
+
+// Holds the document's save on its worker once the writer has let go of the document (its last progress, 1), before
+// the worker reports the end, until Release or the hold's end.
+class SaveEndHold
+{
+public:
+    explicit SaveEndHold(ICoreInstance* document) : m_state(std::make_shared<sState>())
+    {
+        m_connection = QObject::connect(
+            document, &ICoreInstance::updateProgress, document,
+            [state = m_state](float progress) {
+                if (progress < 1.0f)
+                    return;
+                std::unique_lock<std::mutex> lock(state->mutex);
+                state->held = true;
+                state->changed.wait(lock, [&] { return state->released; });
+            },
+            Qt::DirectConnection);
+    }
+    ~SaveEndHold()
+    {
+        QObject::disconnect(m_connection);
+        Release();
+    }
+
+    bool IsHeld() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->held;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+
+private:
+    // Shared with the worker, which may still be inside the hold as the test ends.
+    struct sState
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+    std::shared_ptr<sState> m_state;
+    QMetaObject::Connection m_connection;
+};
 
 class MainWidgetSaveTest : public DocumentsFixture
 {
@@ -187,4 +239,50 @@ TEST_F(MainWidgetSaveTest, RefusedSecondSaveLeavesTheFirstToFinish)
     EXPECT_FALSE(QFileInfo::exists(Path("a/house~tmp.mivoScene")));
     EXPECT_EQ(tab->GetPendingSave(), nullptr);
     EXPECT_EQ(UndoSteps(tab), 0);
+}
+
+// The writer has let go of the document before the save reports its end: what the user does in between is not in the
+// file, and the document stays modified with its history, whatever the stack's position then.
+TEST_F(MainWidgetSaveTest, ChangesOnceTheWriterLetGoStayUnsaved)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(DocumentTab*)> change;
+    } rows[] = {
+        {"new step", [](DocumentTab* tab) { Change(tab, "Unsaved"); }},
+        // Back to the position the file had before this save.
+        {"undo", [](DocumentTab* tab) { tab->GetScene()->GetUndoStack()->undo(); }},
+        // Index and count as the save began.
+        {"undo and new step",
+         [](DocumentTab* tab) {
+             tab->GetScene()->GetUndoStack()->undo();
+             Change(tab, "Unsaved");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DocumentTab* tab = OpenChanged("a/house.mivoScene", "Saved");
+        ASSERT_NE(tab, nullptr);
+        const QString target = Path("a/house.mivoScene");
+        QUndoStack* stack = tab->GetScene()->GetUndoStack();
+        {
+            SaveEndHold hold(tab->GetDocument());
+            ASSERT_TRUE(m_pWidget->saveFile(target, false));
+            ASSERT_TRUE(WaitUntil([&] { return hold.IsHeld(); }));
+            row.change(tab);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return tab->GetPendingSave() == nullptr; }));
+
+        EXPECT_EQ(SceneNodeNames(target), QStringList({"Saved", "house", "house mesh"}));
+        EXPECT_GE(stack->count(), 1);
+        EXPECT_FALSE(stack->isClean());
+        EXPECT_TRUE(m_pWindow->isWindowModified());
+        // Every position differs from the file now.
+        while (stack->canUndo())
+            stack->undo();
+        EXPECT_FALSE(stack->isClean());
+        DestroyWidget();
+        MakeWidget();
+    }
 }
