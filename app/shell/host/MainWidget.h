@@ -211,6 +211,9 @@ private:
     // Builds the tab's presenters once its first load has ended (at once for a new document), attaching them when
     // the tab is current.
     void BuildPresenters(DocumentTab* tab);
+    // After a failed or cancelled opening load: the tab becomes "Untitled" without a file, so that Save asks for a
+    // name instead of writing over the file with what the document holds.
+    void ForgetFile(DocumentTab* tab);
     void AttachPresenters(DocumentTab* tab);
     void DetachPresenters(DocumentTab* tab);
     bool SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait);

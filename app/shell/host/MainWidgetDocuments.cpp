@@ -159,15 +159,33 @@ bool MainWidget::OpenFile(const QString& path, bool asynchronous)
         loaded = core->LoadScene(path, options);
     } catch (...) {
         // Refused before it started: no load runs, and the tab stays with its empty document.
-        if (DocumentTab* target = FindTab(uuid))
+        if (DocumentTab* target = FindTab(uuid)) {
+            ForgetFile(target);
             BuildPresenters(target);
+        }
         throw;
     }
     if (options.wait) {
-        if (DocumentTab* target = FindTab(uuid))
+        if (DocumentTab* target = FindTab(uuid)) {
+            if (!loaded)
+                ForgetFile(target);
             BuildPresenters(target);
+        }
     }
     return loaded;
+}
+
+void MainWidget::ForgetFile(DocumentTab* tab)
+{
+    tab->SetTitle(QStringLiteral("Untitled"));
+    tab->SetFilePath(QString());
+    if (QAction* action = tab->GetNavigateAction())
+        action->setText(tab->GetTitle());
+    if (tab == m_pCurrentTab) {
+        if (MainWindow* window = AsMainWindow(m_pMainWindow))
+            window->SetTitle(QString(), !m_tabs.empty());
+    }
+    CallRoot("setTabTitleOf", {tab->GetUuid(), tab->GetTitle()});
 }
 
 void MainWidget::BuildPresenters(DocumentTab* tab)
@@ -371,6 +389,10 @@ void MainWidget::onSceneLoadingDone(DocumentTab* tab)
 
 void MainWidget::onSceneLoadingError(DocumentTab* tab, const QString& error)
 {
+    // The opening load, failed or cancelled: what the document holds is not the file. A failed import leaves the
+    // document's file alone.
+    if (!tab->HasPresenters())
+        ForgetFile(tab);
     BuildPresenters(tab);
     LogInformation() << "Scene loading error:" << error;
     if (!error.isEmpty())
