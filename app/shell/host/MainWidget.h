@@ -228,6 +228,8 @@ private:
     // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
     void SaveCopy(const sDocumentCopy& command);
 
+    // Puts the selected nodes on the clipboard; nothing without any. Throws what the copy throws.
+    void CopySelectedNodes();
     void UpdateShowHideText();
     // A selected node (not a geometry) of the current scene is visible.
     bool AnySelectedNodeVisible() const;
