@@ -52,6 +52,7 @@ public:
     void SaveScene(const QString& fileName, const sSavingOptions& options) override;
     void CancelProgress() override;
     QString GetFileName() override;
+    void SetFileName(const QString& fileName) override;
     // Stand-ins until the exporters exist: log the error "Export is not available yet" and give empty results.
     QVariantMap ExportWeb(const QByteArray& htmlTemplate, const sExportOptions& options) override;
     sExportDataGLB ExportGLB(const sExportOptions& options) override;
@@ -105,7 +106,6 @@ private:
     QString ResourceSource(const QString& path) const;
     // Both are files, the same one or of the same bytes.
     static bool IsCopyOf(const QString& target, const QString& source);
-    void SetFileName(const QString& fileName);
     // Throws LoadingException when a load or save runs.
     // Brings every snapshot's stored "flags" up to date; on the scene's thread.
     void UpdateSnapshotFlags();

@@ -25,6 +25,7 @@ class LibraryCollection;
 class McpServer;
 class QAction;
 class QActionGroup;
+class QEventLoop;
 class QMenu;
 class ViewportDrop;
 struct sDocumentCopy;
@@ -220,6 +221,9 @@ private:
     // Replaces the tab's target with its written temporary file; nothing without a pending save. False when the
     // target was not replaced.
     bool CompleteSave(DocumentTab* tab);
+    // Waits until the tab's save, if any, has ended and completed, running the event loop without user input. False
+    // when the tab went meanwhile, or when another wait runs.
+    bool FinishSave(DocumentTab* tab);
     void onSceneLoadingDone(DocumentTab* tab);
     void onSceneLoadingError(DocumentTab* tab, const QString& error);
     void onSceneSavingDone(DocumentTab* tab);
@@ -256,6 +260,8 @@ private:
     std::vector<std::unique_ptr<DocumentTab>> m_tabs;
     DocumentTab* m_pCurrentTab = nullptr;
     IScene* m_pCurrentScene = nullptr;
+    // The loop FinishSave runs, which every save's completion ends.
+    QEventLoop* m_pSaveWait = nullptr;
 
     bool m_bHasSelection = false;
     bool m_bHasNodeSelection = false;
