@@ -137,8 +137,10 @@ MainWidget::~MainWidget()
     if (m_pMcpServer)
         m_pMcpServer->Stop();
     m_pDrop.reset();
-    // A quit that bypassed the window's close event leaves documents open: their renderers go before the QML that
-    // shows them would ask for another frame.
+    // A quit that bypassed the window's close event leaves documents open: a running save completes first, and
+    // their renderers go before the QML that shows them would ask for another frame.
+    for (size_t i = 0; i < m_tabs.size(); ++i)
+        FinishSave(m_tabs[i].get());
     while (!m_tabs.empty()) {
         std::unique_ptr<DocumentTab> tab = std::move(m_tabs.back());
         m_tabs.pop_back();

@@ -208,9 +208,10 @@ protected:
         std::vector<INode*> children;
         for (size_t i = 0; i < root->GetChildCount(SceneElementNode); ++i)
             children.push_back(qobject_cast<INode*>(root->GetChild(i, SceneElementNode)));
-        const int steps = scene->GetUndoStack()->count();
+        // The index, not the count: a step pushed after an undo takes the place of the undone one.
+        const int index = scene->GetUndoStack()->index();
         scene->MoveNodes(children, root, std::numeric_limits<size_t>::max(), name);
-        EXPECT_EQ(scene->GetUndoStack()->count(), steps + 1);
+        EXPECT_EQ(scene->GetUndoStack()->index(), index + 1);
     }
 
     static QByteArray Contents(const QString& path)

@@ -139,7 +139,7 @@ TEST_F(MainWidgetCloseTest, YesSavesWaitedThenCloses)
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].text, Question("house"));
     EXPECT_EQ(SceneNodeNames(path), QStringList({"Changed", "house", "house mesh"}));
-    EXPECT_FALSE(QFileInfo::exists(Path("house~tmp.mivoScene")));
+    EXPECT_EQ(QDir(m_folder.path()).entryList({"house~tmp*"}, QDir::AllEntries), QStringList());
 }
 
 // A file's name is shown as written, never read as markup, in its tab and in the question.
@@ -170,8 +170,7 @@ TEST_F(MainWidgetCloseTest, AFileNamedLikeMarkupShowsItsBrackets)
 TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
 {
     const QString path = WriteSceneFile("house.mivoScene", "house");
-    // The writer cannot make its file where a folder stands, nor can the written file replace a folder.
-    ASSERT_TRUE(QDir().mkpath(Path("unwritable~tmp.mivoScene")));
+    // No file can be made in a missing folder, nor can the written file replace a folder.
     ASSERT_TRUE(QDir().mkpath(Path("folder.mivoScene")));
     const struct
     {
@@ -179,7 +178,7 @@ TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
         const char* filePath;
         const char* secondQuestion;
     } rows[] = {{"save dialog cancelled", nullptr, "Save As"},
-                {"writer failed", "unwritable.mivoScene", "Mivo"},
+                {"writer failed", "missing/unwritable.mivoScene", "Mivo"},
                 {"replacement failed", "folder.mivoScene", "Mivo"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
