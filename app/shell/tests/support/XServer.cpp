@@ -52,7 +52,7 @@ bool XServer::Start()
 {
     if (IsRunning())
         return true;
-    for (const char* tool : {"xvfb-run", "xdotool", "import", "compare"}) {
+    for (const char* tool : {"setsid", "xvfb-run", "xdotool", "import", "compare"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             m_error = QStringLiteral("%1 is missing: run tools/setup.sh").arg(QString::fromLatin1(tool));
             return false;
