@@ -43,10 +43,15 @@ function(mivo_add_gtest name)
   if(ARG_ENVIRONMENT)
     set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
+  # The sanitizers slow a test several times over, and the GL tests under them unwind every allocation fully.
+  set(timeout 300)
+  if(MIVO_SANITIZE)
+    set(timeout 900)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ${environment} TIMEOUT 300 ${lock} ${processors})
+    PROPERTIES LABELS "${ARG_LABELS}" ${environment} TIMEOUT ${timeout} ${lock} ${processors})
   # Under the sanitizers the GL tests unwind every allocation fully: Mesa's GL driver leaks from code it unloads
   # before the leak check at exit, where the fast unwinder's one frame has no library name left, and only the full
   # stack reaches Mesa's GLX library, which stays loaded (tools/lsan-suppressions.txt). Appended, so test.sh's own
