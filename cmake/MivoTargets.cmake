@@ -45,7 +45,7 @@ function(mivo_add_gtest name)
   endif()
   # The sanitizers slow a test several times over, and the GL tests under them unwind every allocation fully.
   set(timeout 300)
-  if(MIVO_SANITIZE)
+  if(MIVO_SANITIZE OR MIVO_SANITIZE_THREAD)
     set(timeout 900)
   endif()
   gtest_discover_tests(${name}
