@@ -31,6 +31,8 @@ struct sPendingSave
     bool clearUndo = false;
     // Made as the save begins: once the stack has changed, the file lacks what changed and the history stays.
     std::shared_ptr<UndoStackWatch> stackWatch;
+    // A tool window held a preview as the save began: the file holds what OK or Cancel may still change.
+    bool toolPreview = false;
 };
 
 // One open document of the main view: its core instance (the tab holds the only lasting reference), its renderer,

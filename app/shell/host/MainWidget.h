@@ -373,6 +373,8 @@ private:
     QString CurrentDocument() const;
     // Runs the end operation of every run that began on the document.
     void EndToolRunsOf(const QString& document);
+    // A run of the document holds a tool that writes its preview into the scene outside undo until OK or Cancel.
+    bool HasToolPreview(const QString& document) const;
     // Deletes the presenters still held, in the order the widget's destruction wants.
     void DeleteToolRuns();
 

@@ -328,7 +328,8 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     // Watched from here: an edit may land once the writer has let go of the document, before the save completes.
     IScene* scene = tab->GetScene();
     tab->SetPendingSave(sPendingSave{target, temporary, true,
-                                     std::make_shared<UndoStackWatch>(scene ? scene->GetUndoStack() : nullptr)});
+                                     std::make_shared<UndoStackWatch>(scene ? scene->GetUndoStack() : nullptr),
+                                     HasToolPreview(tab->GetUuid())});
     sSavingOptions options;
     options.wait = wait;
     options.collectResources = false;
@@ -369,9 +370,9 @@ bool MainWidget::CompleteSave(DocumentTab* tab)
     if (save.clearUndo) {
         if (IScene* scene = tab->GetScene()) {
             if (QUndoStack* stack = scene->GetUndoStack()) {
-                // The file holds the document as the save began: a later change keeps its history, and no position
-                // of the stack matches the file any more.
-                if (save.stackWatch && save.stackWatch->HasChanged())
+                // The file holds the document as the save began: a later change, or a tool's preview that OK or
+                // Cancel will replace, keeps the history, and no position of the stack matches the file any more.
+                if (save.toolPreview || (save.stackWatch && save.stackWatch->HasChanged()))
                     stack->resetClean();
                 else
                     stack->clear();
