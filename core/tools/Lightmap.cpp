@@ -65,7 +65,7 @@ void WriteImages(Scene& scene, const sLightmapImages& images)
     }
 }
 
-// The snapshot phase's last step, also when it ends by cancel or failure: the state captured at its start.
+// A snapshot render's last step, also when it ends by cancel or failure: the state captured before its nodes moved.
 class CapturedStateRestore
 {
 public:
