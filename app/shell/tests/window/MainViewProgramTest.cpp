@@ -285,12 +285,13 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
     // The window shows its waiting label until the main view is made.
     CaptureShowing(window, EmptyViewColor, "starting");
+    // The waiting label shares the empty view's colour: the main view's first frame ends it.
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     Screenshot(window, "empty");
 
     // A second start hands the file to the first and ends.
     const QString path = m_harness.WorkPath("house.mivoScene");
     WriteHouseScene(path);
-    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     QProcess second;
     m_harness.Start(second, ProgramHarness::ProgramPath("Mivo"), {"house.mivoScene"}, Environment());
     const sProgramRun forwarding = ProgramHarness::Finish(second);
@@ -543,7 +544,7 @@ TEST_F(MainViewProgramTest, EightTabsStayInsideTheCentreView)
     ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
     // The last file opened is the current document.
     ExpectTitle(window, QStringLiteral("h \u2014 Mivo"));
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     const QImage tabs = Screenshot(window, "eight-tabs");
 
     // The baseline's tolerance lets a few grey headers pass over the grey frame of a panel: the header row beside
