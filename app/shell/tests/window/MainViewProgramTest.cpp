@@ -383,7 +383,8 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     FolderWatch watch(m_harness.Work());
     ASSERT_TRUE(watch.IsValid());
     Keys(window, {"ctrl+s"});
-    const QString temporary = "house~tmp.mivoScene";
+    // Each save takes a temporary name of its own; this is the program's first.
+    const QString temporary = "house~tmp1.mivoScene";
     EXPECT_TRUE(watch.WaitUntil(
         [&](const std::vector<sFolderEvent>&) {
             return watch.Saw(temporary, FolderEventMovedFrom) && watch.Saw("house.mivoScene", FolderEventMovedTo);
