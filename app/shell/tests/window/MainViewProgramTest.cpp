@@ -546,6 +546,8 @@ TEST_F(MainViewProgramTest, EightTabsStayInsideTheCentreView)
     // The last file opened is the current document.
     ExpectTitle(window, QStringLiteral("h \u2014 Mivo"));
     ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
+    // The title comes with the tab; its view shows the background once the document has loaded.
+    CaptureShowing(window, HouseBackgroundColor, "eight-tabs-loaded");
     const QImage tabs = Screenshot(window, "eight-tabs");
 
     // The baseline's tolerance lets a few grey headers pass over the grey frame of a panel: the header row beside
