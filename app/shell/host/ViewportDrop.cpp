@@ -340,8 +340,9 @@ QMenu* ViewportDrop::NewDropMenu()
 
 void ViewportDrop::PopUpDropMenu()
 {
-    // After the drop has finished, where the pointer is then; a menu replaced meanwhile stays closed.
-    QTimer::singleShot(DropMenuDelayMs, &m_widget, [menu = m_pDropMenu] {
+    // After the drop has finished, where the pointer is then. A drop before then deletes this menu: the guarded
+    // pointer reads null, and the replaced menu stays closed.
+    QTimer::singleShot(DropMenuDelayMs, &m_widget, [menu = QPointer<QMenu>(m_pDropMenu)] {
         if (menu)
             menu->popup(QCursor::pos());
     });

@@ -524,6 +524,21 @@ TEST_F(ViewportDropTest, DropMenuPopsUpAtTheCursorAfterTheDropAndTheNextDropRepl
     second->hide();
 }
 
+TEST_F(ViewportDropTest, ASecondDropBeforeTheMenuOpensReplacesItAndOnlyTheSecondOpens)
+{
+    NewDocument();
+    ASSERT_TRUE(DropAt(Corner(), FileUrl(Path("sky.hdr"))));
+    QPointer<QMenu> first = Drop()->GetDropMenu();
+    ASSERT_NE(first, nullptr);
+    // No event between the drops: the first menu's delayed popup is still queued when its menu goes.
+    ASSERT_TRUE(DropAt(Corner(), FileUrl(Path("p.png"))));
+    EXPECT_TRUE(first.isNull());
+    QPointer<QMenu> second = Drop()->GetDropMenu();
+    ASSERT_NE(second, nullptr);
+    QTRY_VERIFY(second->isVisible());
+    second->hide();
+}
+
 TEST_F(ViewportDropTest, MenuEntryActsOnlyWhileItsDocumentIsCurrent)
 {
     DocumentTab* first = NewDocument();
