@@ -36,6 +36,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // The scene of the web export benchmarks, built in code: distinct displaced grids, each drawn by two mesh nodes, over
@@ -89,8 +90,9 @@ inline sWebExportGrid MakeWebExportGrid(int grid, int columns, int rows)
     for (uint32_t row = 0; row < uint32_t(rows); ++row) {
         for (uint32_t column = 0; column < uint32_t(columns); ++column) {
             const uint32_t corner = row * stride + column;
-            made.indices.insert(made.indices.end(), {corner, corner + 1, corner + stride + 1});
-            made.indices.insert(made.indices.end(), {corner, corner + stride + 1, corner + stride});
+            // Clockwise seen from above, the renderer's front faces.
+            made.indices.insert(made.indices.end(), {corner, corner + stride + 1, corner + 1});
+            made.indices.insert(made.indices.end(), {corner, corner + stride, corner + stride + 1});
         }
     }
     return made;
@@ -241,7 +243,10 @@ inline void WriteWebExportGltf(const QString& gltfPath, const sWebExportSceneSiz
     };
     constexpr int ArrayBuffer = 34962, ElementArrayBuffer = 34963, Float = 5126, UnsignedInt = 5125;
     for (int grid = 0; grid < size.grids; ++grid) {
-        const sWebExportGrid data = MakeWebExportGrid(grid, size.columns, size.rows);
+        sWebExportGrid data = MakeWebExportGrid(grid, size.columns, size.rows);
+        // glTF's front faces are counter-clockwise.
+        for (size_t first = 0; first + 2 < data.indices.size(); first += 3)
+            std::swap(data.indices[first + 1], data.indices[first + 2]);
         std::vector<glm::vec3> positions, normals;
         glm::vec3 low(INFINITY), high(-INFINITY);
         for (const sVertex& vertex : data.vertices) {

@@ -36,6 +36,8 @@ QMessageBox::StandardButton ShowMessageBox(QMessageBox::Icon icon, const QString
         return headlessAnswer;
     }
     QMessageBox box(icon, caption, body, buttons, parent ? parent->window() : nullptr);
+    // Bodies quote titles, paths and error texts from files: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -16,11 +16,11 @@ SCRIMO_EXPORT QString BoxCaption();
 // title + "\n\n" + text when both are given, else whichever is not empty.
 SCRIMO_EXPORT QString JoinMessage(const QString& title, const QString& text);
 
-// Shows a box with the caption, body, icon and buttons, owned by the parent's top-level window (none without a
-// parent), and returns the button that closed it (Escape and the close button give the escape button Qt picks).
-// On a platform without a screen (offscreen, minimal) nothing is shown: "<caption>: <body>" and a line break go to
-// standard error and headlessAnswer is returned at once. Off the GUI thread or without a QApplication no box can
-// be shown: NoButton.
+// Shows a box with the caption, body (plain text), icon and buttons, owned by the parent's top-level window (none
+// without a parent), and returns the button that closed it (Escape and the close button give the escape button Qt
+// picks). On a platform without a screen (offscreen, minimal) nothing is shown: "<caption>: <body>" and a line break go
+// to standard error and headlessAnswer is returned at once. Off the GUI thread or without a QApplication no box can be
+// shown: NoButton.
 SCRIMO_EXPORT QMessageBox::StandardButton ShowMessageBox(QMessageBox::Icon icon, const QString& caption,
                                                          const QString& body, QMessageBox::StandardButtons buttons,
                                                          QWidget* parent, QMessageBox::StandardButton headlessAnswer);

@@ -104,8 +104,10 @@ public:
     // Logs "Cancelling current progress" as a warning and cancels the running load and the running save. Readers
     // see the cancel between steps, writers between resource copies.
     virtual void CancelProgress() = 0;
-    // Empty until a load, or a save with setFileName, gives the document one.
+    // Empty until a load, a save with setFileName or SetFileName gives the document one.
     virtual QString GetFileName() = 0;
+    // The document's file from now on, as a save through a temporary file names its target.
+    virtual void SetFileName(const QString& fileName) = 0;
     // The web export of the scene: file name (or ":preview", ":share-with-us") to bytes. Its progress arrives as
     // exportProgress on the calling thread. Never throws: an Exception is logged as an error and gives an empty map.
     virtual QVariantMap ExportWeb(const QByteArray& htmlTemplate, const sExportOptions& options) = 0;

@@ -52,6 +52,7 @@ Item {
         id: headerComponent
 
         TabHeader {
+            width: tabBar.headerWidth
             onPressedHeader: tabBar.currentIndex = TabBar.index
             onDragged: function(x) {
                 var slot = Math.floor(x / (width + tabBar.spacing))
@@ -103,6 +104,33 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         height: 25
+        // More headers than fit narrow down to a width that still shows a short title; beyond that they scroll
+        // within the bar, never over the panels beside it.
+        clip: true
+
+        readonly property int fullHeaderWidth: 140
+        readonly property int narrowestHeaderWidth: 100
+        // Whole headers fill the bar, so that a scrolled bar shows no cut header at either end.
+        readonly property int shownCount: Math.max(1, Math.min(count,
+            Math.floor((width + spacing) / (narrowestHeaderWidth + spacing))))
+        readonly property int headerWidth: width > 0
+            ? Math.min(fullHeaderWidth, Math.floor((width - spacing * (shownCount - 1)) / shownCount))
+            : fullHeaderWidth
+
+        contentItem: ListView {
+            model: tabBar.contentModel
+            currentIndex: tabBar.currentIndex
+            spacing: tabBar.spacing
+            orientation: ListView.Horizontal
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.AutoFlickIfNeeded
+            snapMode: ListView.SnapToItem
+            // The current header scrolls just into sight, no further.
+            highlightMoveDuration: 0
+            highlightRangeMode: ListView.ApplyRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: width
+        }
 
         background: Rectangle {
             color: "#e6e6e6"

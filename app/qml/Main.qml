@@ -44,6 +44,16 @@ Item {
         mainTabView.setTitle(mainTabView.currentIndex, title)
     }
 
+    // The tab of that uuid, whether current or not; the last match, as setCurrentTab.
+    function setTabTitleOf(uuid, title) {
+        for (var i = mainTabView.count - 1; i >= 0; --i) {
+            if (mainTabView.documentItem(i).uuid === uuid) {
+                mainTabView.setTitle(i, title)
+                return
+            }
+        }
+    }
+
     function activateLeftTab(index) {
         leftTabView.currentIndex = index
     }

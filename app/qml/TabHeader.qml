@@ -23,9 +23,24 @@ TabButton {
     implicitHeight: 25
     width: 140
     height: 25
-    ToolTip.text: text
-    ToolTip.visible: hovered && text.length > 0
-    ToolTip.delay: 500
+
+    // The title is a file's name: shown as written, here and in the tool tip, whose shared attached instance would
+    // take it for markup.
+    ToolTip {
+        id: titleTip
+
+        text: header.text
+        visible: header.hovered && header.text.length > 0
+        delay: 500
+
+        contentItem: Text {
+            text: titleTip.text
+            textFormat: Text.PlainText
+            font: titleTip.font
+            wrapMode: Text.Wrap
+            color: titleTip.palette.toolTipText
+        }
+    }
 
     background: Rectangle {
         color: header.selected ? "#ffffff" : header.hovered ? "#ececec" : "#dcdcdc"
@@ -39,6 +54,7 @@ TabButton {
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             text: header.text
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: header.selected ? "#202020" : "#505050"
         }

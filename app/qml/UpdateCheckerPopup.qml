@@ -69,9 +69,11 @@ Popup {
             spacing: 6
             visible: popup.status === "free"
 
+            // The version is the server's text.
             Label {
                 Layout.fillWidth: true
                 text: popup.updates ? "%1 %2 is available".arg(popup.updates.appName).arg(popup.updates.versionNew) : ""
+                textFormat: Text.PlainText
                 font.bold: true
                 wrapMode: Text.WordWrap
             }
@@ -79,6 +81,7 @@ Popup {
             Label {
                 Layout.fillWidth: true
                 text: popup.updates ? "Your version is " + popup.updates.versionCurrent : ""
+                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
             }
 
@@ -102,6 +105,7 @@ Popup {
             Label {
                 Layout.fillWidth: true
                 text: popup.updates ? "You're using the latest version of %1".arg(popup.updates.appName) : ""
+                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
             }
         }
@@ -110,6 +114,7 @@ Popup {
             Layout.fillWidth: true
             visible: popup.status === "error"
             text: popup.updates ? popup.updates.error : ""
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
         }
 

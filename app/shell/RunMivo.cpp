@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 
 #include <cstdio>
@@ -24,6 +26,7 @@ constexpr int ExitCrashReport = -1;
 constexpr int ExitForwarded = 1;
 constexpr int ExitNotForwarded = 2;
 constexpr int ExitHardware = 3;
+constexpr int ExitNoOpenGL = 1;
 
 // A batch run needs no display, and a crash in a headless run must still end in a report, not in Qt's abort for
 // want of a display. The choice goes through the arguments, never the environment, so that a copy restarted
@@ -54,9 +57,29 @@ int ForwardFiles(GuiApplication& application, const QStringList& files)
     return ExitForwarded;
 }
 
+// The views draw through OpenGL inside Qt Quick, which aborts the process when it cannot make a context: asked
+// first with a context of our own, current on an offscreen surface as the views' will be.
+bool CanMakeOpenGLContext()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+        return false;
+    context.doneCurrent();
+    return true;
+}
+
 int RunEditor(GuiApplication& application, const QString& baseScene, const QStringList& files)
 {
     application.Init(LoggingModeFile);
+    // After Init, whose driver probe may choose another OpenGL driver.
+    if (!CanMakeOpenGLContext()) {
+        ShowErrorMessage(QString(),
+                         QStringLiteral("Mivo cannot start because no OpenGL context can be made on this display."),
+                         nullptr);
+        return ExitNoOpenGL;
+    }
     application.StartPlugins();
     MainWindow window(&application);
     application.SetMainWindow(&window);

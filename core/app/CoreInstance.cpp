@@ -309,8 +309,18 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
     context.folder = NativeFolder(fileName);
     context.saveThumbnails = false;
     context.reportProgress = !options.wait;
-    if (options.collectResources)
-        context.resources = MakeUniqueFileNames(CollectUsedFiles());
+    if (options.collectResources) {
+        // The folder may hold files of the user's: a name is free there only when nothing of that name (in any
+        // case) is there, or the same bytes are, which then serve as the copy.
+        QSet<QString> namesInFolder;
+        for (const QString& name : QDir(context.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+            namesInFolder.insert(name.toCaseFolded());
+        const QDir folder(context.folder);
+        context.resources = MakeUniqueFileNames(CollectUsedFiles(), [&](const QString& path, const QString& name) {
+            return !namesInFolder.contains(name.toCaseFolded()) ||
+                   IsCopyOf(folder.filePath(name), ResourceSource(path));
+        });
+    }
     if (options.setFileName)
         SetFileName(fileName);
 
@@ -417,24 +427,48 @@ QStringList CoreInstance::CopyResources(const sModelSavingContext& context)
     return errors;
 }
 
-QString CoreInstance::CopyResource(const QString& path, const QString& target)
+QString CoreInstance::ResourceSource(const QString& path) const
 {
     Application* application = m_pApplication.data();
-    const QString source =
-        application && application->IsInternalResource(path) ? application->GetFullResourcePath(path) : path;
+    return application && application->IsInternalResource(path) ? application->GetFullResourcePath(path) : path;
+}
+
+bool CoreInstance::IsCopyOf(const QString& target, const QString& source)
+{
+    const QFileInfo targetInfo(target);
     const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists())
+    if (!targetInfo.isFile() || !sourceInfo.isFile())
+        return false;
+    if (targetInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
+        return true;
+    if (targetInfo.size() != sourceInfo.size())
+        return false;
+    QFile first(target);
+    QFile second(source);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 BlockBytes = qint64(1) << 20;
+    while (!first.atEnd()) {
+        const QByteArray block = first.read(BlockBytes);
+        if (block.isEmpty() || block != second.read(BlockBytes))
+            return false;
+    }
+    return second.atEnd();
+}
+
+QString CoreInstance::CopyResource(const QString& path, const QString& target)
+{
+    const QString source = ResourceSource(path);
+    if (!QFileInfo::exists(source))
         return QStringLiteral("Source file '%1' does not exist, so cannot be copied. Use Tools->Resource Manager in "
                               "the main menu to fix that.")
             .arg(source);
-    const QFileInfo targetInfo(target);
-    if (targetInfo.exists()) {
-        // Deleting the target would delete the only copy.
-        if (targetInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
+    // A file already there is the user's: it is never removed. The names were chosen so that only the resource
+    // itself or a file of the same bytes is found.
+    if (QFileInfo::exists(target)) {
+        if (IsCopyOf(target, source))
             return QString();
-        if (!QFile::remove(target))
-            return QStringLiteral("File '%1' already exists and cannot be deleted for further overwriting.")
-                .arg(target);
+        return QStringLiteral("File '%1' already exists.").arg(target);
     }
     if (!QFile::copy(source, target))
         return QStringLiteral("Unable to copy file '%1' to '%2'.").arg(source, target);

@@ -125,8 +125,13 @@ bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& re
             if (!geometries[index])
                 continue;
             copies.push_back(records[index]);
-            if (!copies.back().written)
-                copies.back().after = copies.back().before;
+            sGeometryUpdate& copy = copies.back();
+            if (!copy.written)
+                copy.after = copy.before;
+            // An undo or redo since the last write may have replaced the result: the step's skipped first redo
+            // must find it in the scene.
+            if (!GeometryHoldsData(geometries[index], copy.after))
+                ApplyGeometryData(copy.after, geometries[index]);
         }
     });
 }

@@ -53,7 +53,9 @@ std::vector<Geometry*> FindGeometries(SceneTool& tool, const std::vector<sGeomet
 std::vector<Geometry*> FindListedGeometries(SceneTool& tool, const std::vector<std::pair<Geometry*, QString>>& listed,
                                             bool warn = true);
 // In a write pass: appends to copies the records whose geometries are in the scene, after = before where nothing
-// was written. False, copying nothing, once the tool is detached.
+// was written, and writes each copy's after into its geometry where that no longer holds it (an undo or redo came
+// between), so that a step made of the copies describes the scene. False, copying nothing, once the tool is
+// detached.
 bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records,
                          std::vector<sGeometryUpdate>& copies);
 // Accept: copies of the records whose geometries are in the scene (after = before where nothing was written) in one

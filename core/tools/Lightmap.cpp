@@ -65,7 +65,7 @@ void WriteImages(Scene& scene, const sLightmapImages& images)
     }
 }
 
-// The snapshot phase's last step, also when it ends by cancel or failure: the state captured at its start.
+// A snapshot render's last step, also when it ends by cancel or failure: the state captured before its nodes moved.
 class CapturedStateRestore
 {
 public:
@@ -348,24 +348,21 @@ bool Lightmap::Bake(int side, int raysPerTexel, QStringList& failedNames)
 void Lightmap::RenderSnapshots(sBakeResult& result, const sTexelGrid& grid, int raysPerTexel, sBakeOptions options)
 {
     std::atomic<bool>& cancel = CancelFlag();
-    if (m_imagesBefore.snapshots.empty() || cancel.load())
-        return;
     Scene& scene = *GetScene();
-    // The phase moves nodes: nobody may see or edit that arrangement, so it holds the mutex alone throughout.
-    const CancellableHold hold(scene.GetSceneMutex(), CancellableHold::Exclusive, cancel, true);
-    if (!hold.IsHeld())
-        return;
-    const SceneLockGuard phase(&scene, SceneModificationTransform);
-    const CapturedStateRestore restore(scene, scene.GetSceneState(SceneStateVisible));
-    ReachStep(StepSnapshots);
-    const std::vector<Geometry*> geometries = FindGeometries(*this, m_records, false);
-    SnapshotManager& snapshots = scene.GetSnapshotManagerImpl();
     const double renders = double(1 + m_imagesBefore.snapshots.size());
     for (size_t number = 0; number < m_imagesBefore.snapshots.size(); ++number) {
         if (cancel.load())
             return;
+        if (number > 0)
+            ReachStep(StepBetweenSnapshots);
         const QString& id = m_imagesBefore.snapshots[number].first;
         result.images.snapshots.emplace_back(id, nullptr);
+        // A snapshot's render moves nodes: nobody may see or edit that arrangement, so each render holds the mutex
+        // alone, and edits and Stop get in between two renders.
+        const CancellableHold hold(scene.GetSceneMutex(), CancellableHold::Exclusive, cancel, true);
+        if (!hold.IsHeld())
+            return;
+        SnapshotManager& snapshots = scene.GetSnapshotManagerImpl();
         const int index = snapshots.FindSnapshotIndex(id);
         if (index < 0)
             continue;
@@ -373,6 +370,9 @@ void Lightmap::RenderSnapshots(sBakeResult& result, const sTexelGrid& grid, int 
         const unsigned flags = snapshot->GetFlags();
         if (!(flags & SceneStateLightmap) || !(flags & (SceneStateTransforms | SceneStateVisibility)))
             continue;
+        const SceneLockGuard phase(&scene, SceneModificationTransform);
+        const CapturedStateRestore restore(scene, scene.GetSceneState(SceneStateVisible));
+        ReachStep(StepSnapshots);
         {
             const SceneLockGuard lock(&scene, SceneModificationTransform);
             scene.GetRoot().ApplyStates(snapshot->GetState().value(QStringLiteral("nodes")).toMap(),
@@ -381,8 +381,9 @@ void Lightmap::RenderSnapshots(sBakeResult& result, const sTexelGrid& grid, int 
         }
         sTexelRenderSettings settings;
         settings.raysPerTexel = raysPerTexel;
-        settings.takeHolds = false; // the phase's own hold covers the render
+        settings.takeHolds = false; // the snapshot's own hold covers the render
         settings.relocations.resize(m_baked.size());
+        const std::vector<Geometry*> geometries = FindGeometries(*this, m_records, false);
         for (size_t owner = 0; owner < m_baked.size(); ++owner) {
             if (const Geometry* geometry = geometries[m_baked[owner]]) {
                 settings.relocations[owner] =

@@ -35,9 +35,9 @@ struct sLightmapImages
 // It records every geometry in tree order when made: those whose mesh node uses the lightmap are baked, the
 // others lose their atlas coordinates (UV set 3). A bake runs as the tool's one task on its own copies: chart
 // building, packing and rasterising hold nothing; the document's render holds the scene mutex shared one block
-// of texels at a time, so edits and drawing go on; the snapshots' renders move nodes, so that phase holds the
-// mutex exclusively with a transform lock nested inside; the result goes in under an exclusive hold with the
-// structure lock nested, and only then becomes the tool's. Every hold is asked for in short tries that test
+// of texels at a time, so edits and drawing go on; a snapshot's render moves nodes, so it holds the mutex
+// exclusively with a transform lock nested inside, one snapshot at a time; the result goes in under an exclusive hold
+// with the structure lock nested, and only then becomes the tool's. Every hold is asked for in short tries that test
 // cancel, so Stop returns within one try. Emits only the interface's signals, from the task and its render
 // workers.
 class Lightmap final : public ILightmap, public SceneTool
@@ -70,8 +70,9 @@ public:
         StepPacking,
         StepRasterizing,
         StepRender,
-        StepSnapshots,      // the snapshot phase's hold taken and the state captured
-        StepSnapshotRender, // each snapshot render, its nodes moved
+        StepSnapshots,        // each snapshot's hold taken and the state captured
+        StepSnapshotRender,   // each snapshot render, its nodes moved
+        StepBetweenSnapshots, // before each snapshot but the first, nothing held
     };
     // Called on the task (or a render worker) as a step starts, with the tool's cancel flag; may be empty.
     std::function<void(eBakeStep step, const std::atomic<bool>& cancel)> stepReached;
@@ -88,7 +89,7 @@ private:
     void Run(int side, int raysPerTexel);
     // True when the result was applied; names the meshes to report when it failed for want of room or of triangles.
     bool Bake(int side, int raysPerTexel, QStringList& failedNames);
-    // The snapshot phase; ends early, with the state restored, on cancel.
+    // The snapshot phase, one hold per snapshot; ends early, with the state restored, on cancel.
     void RenderSnapshots(sBakeResult& result, const sTexelGrid& grid, int raysPerTexel, sBakeOptions options);
     // Writes the result and hands it to the tool; false when cancelled or detached first.
     bool Apply(sBakeResult& result);

@@ -92,8 +92,14 @@ void OrderTriangles::Accept()
     const bool attached = RunWritePass([&] {
         const std::vector<Geometry*> geometries = FindRecordGeometries();
         for (size_t index = 0; index < m_records.size(); ++index) {
-            if (geometries[index])
-                copies.push_back(m_records[index]);
+            if (!geometries[index])
+                continue;
+            copies.push_back(m_records[index]);
+            // An undo or redo since the last write may have replaced the order: the step's skipped first redo must
+            // find it in the scene.
+            const sIndicesUpdate& record = m_records[index];
+            if (geometries[index]->Indices() != record.after)
+                WriteTriangleIndices(geometries[index], record.after);
         }
     });
     if (!attached)

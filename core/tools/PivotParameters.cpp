@@ -128,6 +128,13 @@ void PivotParameters::Accept()
                                   copy.geometries.end());
             copies.push_back(std::move(copy));
         }
+        // An undo or redo since the last placement may have replaced it: the step's skipped first redo must find it
+        // in the scene, so the placement is made again as the step's redo makes it (which changes nothing where it
+        // still shows).
+        for (const sPivotUpdate& copy : copies)
+            RestorePivot(copy, false);
+        for (const sPivotUpdate& copy : copies)
+            ApplyPivot(copy, copy.pivot);
     });
     if (!attached)
         return;

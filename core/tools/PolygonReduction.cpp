@@ -57,9 +57,12 @@ PolygonReduction::PolygonReduction(Scene* scene, const std::vector<Geometry*>& g
       m_maxVertexCount(65535, 0, 2147483647, ParameterIds::PolygonReductionMaxVertexCount, this)
 {
     scene->SetShowWireframe(true);
-    // Welded, so that equal vertices are shared before the reduction counts them.
-    for (sGeometryUpdate& record : m_records)
-        OptimizeMesh(record.before, false);
+    // Welded, so that equal vertices are shared before the reduction counts them; before stays as it was.
+    m_welded.reserve(m_records.size());
+    for (const sGeometryUpdate& record : m_records) {
+        m_welded.push_back(record.before);
+        OptimizeMesh(m_welded.back(), false);
+    }
     SetParametersEnabled(false);
 }
 
@@ -69,7 +72,7 @@ PolygonReduction::~PolygonReduction()
     // Detached, the scene may be gone; attached, only this thread could destroy it.
     if (!IsDetached())
         GetScene()->SetShowWireframe(false);
-    // Before the first reduction the geometries hold what they held, not the welded copies.
+    // Before the first reduction nothing was written.
     if (!m_bAccepted && m_bReduced.load())
         RestoreGeometries(*this, m_records);
 }
@@ -118,6 +121,7 @@ void PolygonReduction::OnParameterChanged(int id)
 void PolygonReduction::ForgetRecords()
 {
     m_records.clear();
+    m_welded.clear();
     m_meshes.clear();
 }
 
@@ -127,17 +131,17 @@ void PolygonReduction::Generate()
     const bool generated = RunLoggingFailure([&] {
         if (generationStarted)
             generationStarted(cancel);
-        for (const sGeometryUpdate& record : m_records) {
+        for (const sGeometryData& welded : m_welded) {
             if (cancel.load())
                 return;
             const Clock::time_point start = Clock::now();
             sProgressiveMesh mesh;
-            if (!BuildProgressiveMesh(record.before.vertices, record.before.indices, mesh, &cancel))
+            if (!BuildProgressiveMesh(welded.vertices, welded.indices, mesh, &cancel))
                 return;
             m_meshes.push_back(std::move(mesh));
             LogInformation() << QString::asprintf("Progressive mesh generation %d/%d: %.1f ms ",
-                                                  int(record.before.vertices.size()),
-                                                  int(record.before.indices.size() / 3), MillisecondsSince(start));
+                                                  int(welded.vertices.size()), int(welded.indices.size() / 3),
+                                                  MillisecondsSince(start));
         }
     });
     if (!generated || cancel.load() || m_meshes.size() != m_records.size())
@@ -164,7 +168,7 @@ void PolygonReduction::Reduce()
     std::vector<sGeometryData> results(m_records.size());
     for (size_t index = 0; index < m_records.size(); ++index) {
         const Clock::time_point start = Clock::now();
-        const sGeometryData& before = m_records[index].before;
+        const sGeometryData& before = m_welded[index];
         const uint64_t target = ReductionTarget(before.vertices.size(), share, maxVertexCount);
         sGeometryData& after = results[index];
         ReduceGeometry(before, m_meshes[index], target, after);

@@ -17,8 +17,9 @@ class Scene;
 
 // Lowers the vertex count of the listed geometries by edge collapse (see IPolygonReduction.h).
 //
-// Each record's before is the geometry's copy, welded. Compute starts the one generation on the tool's task: it
-// reads only those copies, takes no lock and fills the progressive meshes. When it completes uncancelled it queues
+// Each record's before is the geometry's copy as it was, which Cancel and undo give back bit for bit; the reduction
+// works on welded copies of them. Compute starts the one generation on the tool's task: it reads only the welded
+// copies, takes no lock and fills the progressive meshes. When it completes uncancelled it queues
 // one step to the tool's thread (the tool as context, so a destroyed tool drops it): the first reduction, the
 // enabling of both parameters, then ready(). Later reductions follow the parameters on the tool's thread. The scene
 // shows the wireframe while the tool lives.
@@ -57,6 +58,7 @@ private:
     void SetParametersEnabled(bool enabled);
 
     std::vector<sGeometryUpdate> m_records;
+    std::vector<sGeometryData> m_welded;    // entry k: record k's before, welded
     std::vector<sProgressiveMesh> m_meshes; // the task's until it ends; then entry k is record k's
     ScalarParameterImpl m_levelOfDetail;
     IntegerParameterImpl m_maxVertexCount;

@@ -12,7 +12,9 @@
 #include <memory>
 
 SceneTool::SceneTool(Scene* scene, eSceneInternalModification lockKind)
-    : m_pScene(scene), m_eLockKind(lockKind), m_pThread(QThread::currentThread()), m_link(*this)
+    : m_pScene(scene), m_eLockKind(lockKind), m_pThread(QThread::currentThread()),
+      m_pDetachEnd(std::make_shared<std::promise<void>>()), m_detachEnded(m_pDetachEnd->get_future().share()),
+      m_link(*this)
 {
     m_pScene->RegisterTool(&m_link);
 }
@@ -21,9 +23,17 @@ SceneTool::~SceneTool()
 {
     WaitForTask();
     // A detach on a load's worker may come between the test and the call: the scene then still exists, and its
-    // list no longer holds the link.
-    if (!m_bDetached.load())
+    // list, which it holds until every detach has ended, no longer holds the link.
+    if (!m_bDetached.load()) {
         m_pScene->UnregisterTool(&m_link);
+        return;
+    }
+    // Marked, the detach may still be running on a load's worker, which touches the tool until it ends.
+    if (m_detachEnded.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (awaitingDetach)
+            awaitingDetach();
+        m_detachEnded.wait();
+    }
 }
 
 ICoreInstance* SceneTool::GetCoreInstance()
@@ -127,6 +137,7 @@ void SceneTool::Link::DetachFromScene()
 
 void SceneTool::Detach()
 {
+    const std::shared_ptr<std::promise<void>> end = m_pDetachEnd;
     {
         // Under the task's mutex, so that a task the tool's thread starts meanwhile either sees the mark or is
         // cancelled and waited for here.
@@ -136,9 +147,13 @@ void SceneTool::Detach()
         if (m_task.valid())
             m_task.wait();
     }
+    if (detachMarked)
+        detachMarked();
     // Off the tool's thread nothing else of the tool is touched; its next write pass forgets the records.
     if (QThread::currentThread() == m_pThread)
         IsAttached();
+    // The last touch of the tool: its destructor may run from here on.
+    end->set_value();
 }
 
 bool SceneTool::IsAttached()

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -53,11 +54,18 @@ public:
     // element's pointer the id it had when the tool was made, and counts the element as present while both match.
     std::set<ISceneElement*> CollectElementsInScene(const QSet<QString>& ids);
 
+    // Test hooks; may be empty. detachMarked: on the detaching thread, once the tool is marked detached and its task
+    // has ended, before the detach ends. awaitingDetach: in the destructor, before it waits for a detach that has
+    // not ended.
+    std::function<void()> detachMarked;
+    std::function<void()> awaitingDetach;
+
 protected:
     // Registers with the scene, on the document's thread.
     SceneTool(Scene* scene, eSceneInternalModification lockKind);
-    // Unregisters unless detached. The tool's own destructor first stops its task, then restores what it changed
-    // unless accepted, while its records still exist.
+    // Unregisters unless detached; detached, returns only once the detach has ended (a load's worker may still be
+    // in it). The tool's own destructor first stops its task, then restores what it changed unless accepted, while
+    // its records still exist.
     virtual ~SceneTool();
     SceneTool(const SceneTool&) = delete;
     SceneTool& operator=(const SceneTool&) = delete;
@@ -108,5 +116,9 @@ private:
     // Around the task's handle, so that a detach on a load's worker and the tool's thread agree on the task.
     std::mutex m_taskMutex;
     std::future<void> m_task;
+    // Set when a detach has ended. The detaching thread keeps the promise alive while it sets it: the tool may be
+    // gone the moment it is set.
+    std::shared_ptr<std::promise<void>> m_pDetachEnd;
+    std::shared_future<void> m_detachEnded;
     Link m_link;
 };

@@ -156,14 +156,16 @@ qint64 ExrTileCount(const sExrPart& part)
     return across * down;
 }
 
-// A tiled part's tiles: at least a pixel, at most the picture, in a level and rounding mode the library knows.
-// Returns how many offsets its table holds, 0 for a part that is not tiled.
+// A tiled part's tiles: at least a pixel, in a level and rounding mode the library knows. A tile may be larger than
+// the picture (the library's own writer makes 16 x 16 tiles for a 19 x 11 picture), but the library sizes its tile
+// buffers by the tile, so a tile stays within what a picture may be. Returns how many offsets its table holds, 0 for
+// a part that is not tiled.
 qint64 CheckExrTiles(const sExrPart& part, const ImageFormatException& decodeFailure)
 {
     if (!part.tiled || !part.hasTiles || part.width < 1)
         return 0;
-    if (part.tileWidth < 1 || part.tileHeight < 1 || part.tileWidth > part.width || part.tileHeight > part.height ||
-        part.levelMode > RipmapLevels || part.roundingMode > RoundUp)
+    if (!PixlodeLimits::IsAcceptedSize(part.tileWidth, part.tileHeight) || part.levelMode > RipmapLevels ||
+        part.roundingMode > RoundUp)
         throw decodeFailure;
     return ExrTileCount(part);
 }

@@ -141,6 +141,7 @@ public:
     void SaveScene(const QString&, const sSavingOptions&) override {}
     void CancelProgress() override {}
     QString GetFileName() override { return {}; }
+    void SetFileName(const QString&) override {}
     QVariantMap ExportWeb(const QByteArray&, const sExportOptions&) override { return {}; }
     sExportDataGLB ExportGLB(const sExportOptions&) override { return {}; }
     bool IsLoading() override { return false; }

@@ -40,7 +40,8 @@ constexpr float CameraDistance = 4.0f;
 constexpr float CameraPitch = 15.0f; // degrees above the horizon
 
 // A UV sphere: a vertex per ring edge and segment edge (the seam and the poles repeated, so the texture
-// coordinates run 0 to 1), triangles counter-clockwise seen from outside; the poles' degenerate halves are left out.
+// coordinates run 0 to 1, v = 1 at the top as pictures are), triangles clockwise seen from outside as the renderer's
+// front faces are; the poles' degenerate halves are left out.
 void MakeSphere(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& indices)
 {
     for (int ring = 0; ring <= BallRings; ++ring) {
@@ -51,7 +52,7 @@ void MakeSphere(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& ind
             vertex.normal =
                 glm::vec3(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
             vertex.position = BallCentre + BallRadius * vertex.normal;
-            vertex.texCoord = glm::vec2(float(segment) / float(BallSegments), float(ring) / float(BallRings));
+            vertex.texCoord = glm::vec2(float(segment) / float(BallSegments), 1.0f - float(ring) / float(BallRings));
             vertices.push_back(vertex);
         }
     }
@@ -60,9 +61,9 @@ void MakeSphere(std::vector<sImportVertex>& vertices, std::vector<uint32_t>& ind
             const uint32_t upper = uint32_t(ring * (BallSegments + 1) + segment);
             const uint32_t lower = upper + BallSegments + 1;
             if (ring != BallRings - 1)
-                indices.insert(indices.end(), {upper, lower, lower + 1});
+                indices.insert(indices.end(), {upper, lower + 1, lower});
             if (ring != 0)
-                indices.insert(indices.end(), {upper, lower + 1, upper + 1});
+                indices.insert(indices.end(), {upper, upper + 1, lower + 1});
         }
     }
 }

@@ -21,6 +21,7 @@ class QQmlContext;
 class SceneInfo;
 class SceneTree;
 class SnapshotInfo;
+class UndoStackWatch;
 
 // A save that waits for its temporary file: once written, the temporary file replaces the target.
 struct sPendingSave
@@ -28,6 +29,10 @@ struct sPendingSave
     QString target;
     QString temporary;
     bool clearUndo = false;
+    // Made as the save begins: once the stack has changed, the file lacks what changed and the history stays.
+    std::shared_ptr<UndoStackWatch> stackWatch;
+    // A tool window held a preview as the save began: the file holds what OK or Cancel may still change.
+    bool toolPreview = false;
 };
 
 // One open document of the main view: its core instance (the tab holds the only lasting reference), its renderer,

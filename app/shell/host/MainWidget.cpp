@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -120,6 +121,7 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     setSource(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     for (const QQmlError& error : errors())
         LogError() << error.toString();
+    LogFirstFrame();
 
     CreateMenus();
     m_updateChecker.Start();
@@ -135,8 +137,10 @@ MainWidget::~MainWidget()
     if (m_pMcpServer)
         m_pMcpServer->Stop();
     m_pDrop.reset();
-    // A quit that bypassed the window's close event leaves documents open: their renderers go before the QML that
-    // shows them would ask for another frame.
+    // A quit that bypassed the window's close event leaves documents open: a running save completes first, and
+    // their renderers go before the QML that shows them would ask for another frame.
+    for (size_t i = 0; i < m_tabs.size(); ++i)
+        FinishSave(m_tabs[i].get());
     while (!m_tabs.empty()) {
         std::unique_ptr<DocumentTab> tab = std::move(m_tabs.back());
         m_tabs.pop_back();
@@ -157,6 +161,25 @@ MainWidget::~MainWidget()
     m_pLeftPanelGroup.reset();
     while (!m_collections.empty())
         m_collections.pop_back();
+}
+
+void MainWidget::LogFirstFrame()
+{
+    // Queued, so the line follows the frame's work on this thread: the first frame compiles the view's shaders,
+    // which a software rasteriser takes seconds over. The log then tells a slow start from a hung one, and the
+    // window checks wait for the line (with the process, as a second start shares the log) before they photograph
+    // the window or start a second program.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        quickWindow(), &QQuickWindow::afterRendering, this,
+        [connection] {
+            if (!*connection)
+                return;
+            disconnect(*connection);
+            *connection = {};
+            LogInformation() << QLatin1String(FirstFrameLogLine) << QString::number(QCoreApplication::applicationPid());
+        },
+        Qt::QueuedConnection);
 }
 
 quint16 MainWidget::McpPort(const QVariant& setting)
@@ -186,7 +209,10 @@ bool MainWidget::Guarded(const std::function<void()>& step)
 
 void MainWidget::ShowWarning(const QString& text)
 {
-    QMessageBox::warning(this, QStringLiteral("Error"), text, QMessageBox::Ok);
+    // The text names files and quotes their contents.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWidget::CallRoot(const char* function, const QVariantList& arguments)

@@ -25,6 +25,7 @@ class LibraryCollection;
 class McpServer;
 class QAction;
 class QActionGroup;
+class QEventLoop;
 class QMenu;
 class ViewportDrop;
 struct sDocumentCopy;
@@ -59,6 +60,9 @@ class MainWidget : public QQuickWidget, public MainView
     Q_PROPERTY(UpdateCheckerPresenter* updates READ getUpdates CONSTANT)
 
 public:
+    // Logged once with the process id, after the view's first frame.
+    static constexpr const char* FirstFrameLogLine = "Main view: first frame drawn";
+
     // The parent is the main window (title, modified mark, menu bar, box parent); the context must outlive the
     // widget.
     MainWidget(QWidget* parent, IApplicationContext* context);
@@ -193,6 +197,7 @@ private:
 
     void initMaterialPreview();
     void CreateMenus();
+    void LogFirstFrame();
     void CreateFileMenu(QMenu* menu);
     void CreateEditMenu(QMenu* menu);
     void CreateSceneMenu(QMenu* menu);
@@ -211,12 +216,18 @@ private:
     // Builds the tab's presenters once its first load has ended (at once for a new document), attaching them when
     // the tab is current.
     void BuildPresenters(DocumentTab* tab);
+    // After a failed or cancelled opening load: the tab becomes "Untitled" without a file, so that Save asks for a
+    // name instead of writing over the file with what the document holds.
+    void ForgetFile(DocumentTab* tab);
     void AttachPresenters(DocumentTab* tab);
     void DetachPresenters(DocumentTab* tab);
     bool SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait);
     // Replaces the tab's target with its written temporary file; nothing without a pending save. False when the
     // target was not replaced.
     bool CompleteSave(DocumentTab* tab);
+    // Waits until the tab's save, if any, has ended and completed, running the event loop without user input. False
+    // when the tab went meanwhile, or when another wait runs.
+    bool FinishSave(DocumentTab* tab);
     void onSceneLoadingDone(DocumentTab* tab);
     void onSceneLoadingError(DocumentTab* tab, const QString& error);
     void onSceneSavingDone(DocumentTab* tab);
@@ -225,6 +236,8 @@ private:
     // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
     void SaveCopy(const sDocumentCopy& command);
 
+    // Puts the selected nodes on the clipboard; nothing without any. Throws what the copy throws.
+    void CopySelectedNodes();
     void UpdateShowHideText();
     // A selected node (not a geometry) of the current scene is visible.
     bool AnySelectedNodeVisible() const;
@@ -251,6 +264,8 @@ private:
     std::vector<std::unique_ptr<DocumentTab>> m_tabs;
     DocumentTab* m_pCurrentTab = nullptr;
     IScene* m_pCurrentScene = nullptr;
+    // The loop FinishSave runs, which every save's completion ends.
+    QEventLoop* m_pSaveWait = nullptr;
 
     bool m_bHasSelection = false;
     bool m_bHasNodeSelection = false;
@@ -358,6 +373,8 @@ private:
     QString CurrentDocument() const;
     // Runs the end operation of every run that began on the document.
     void EndToolRunsOf(const QString& document);
+    // A run of the document holds a tool that writes its preview into the scene outside undo until OK or Cancel.
+    bool HasToolPreview(const QString& document) const;
     // Deletes the presenters still held, in the order the widget's destruction wants.
     void DeleteToolRuns();
 

@@ -12,10 +12,12 @@
 #include "MainWindow.h"
 #include "MsgBox.h"
 #include "SaveDialog.h"
+#include "UndoStackWatch.h"
 #include "ViewportItems.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,10 +25,10 @@
 #include <QUndoStack>
 #include <QUuid>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -34,12 +36,23 @@ const QString NativeSuffix = QStringLiteral("mivoScene");
 const QString RecentFilesKey = QStringLiteral("recentFiles");
 constexpr int MaxRecentFiles = 50;
 
-// "a/house.mivoScene" is first written as "a/house~tmp.mivoScene".
-QString TemporaryPath(const QString& target)
+// A file of its own for each save, beside the target: "a/house.mivoScene" is first written as
+// "a/house~tmp<n>.mivoScene". Made here, so that no other save (another tab of the same file, another program)
+// takes the name before the writer does.
+QString ReserveTemporaryFile(const QString& target)
 {
-    QString temporary = target;
-    const int dot = temporary.lastIndexOf('.');
-    return dot < 0 ? temporary + "~tmp" : temporary.insert(dot, QStringLiteral("~tmp"));
+    static std::atomic<unsigned> saves{0};
+    const QFileInfo info(target);
+    const QString stem = info.path() + QStringLiteral("/") + info.completeBaseName() + QStringLiteral("~tmp");
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        QFile file(stem + QString::number(++saves) + suffix);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+        if (!file.exists())
+            break;
+    }
+    throw FileException(target, QStringLiteral("Can't make a temporary file beside it"));
 }
 
 MainWindow* AsMainWindow(QWidget* widget)
@@ -158,15 +171,33 @@ bool MainWidget::OpenFile(const QString& path, bool asynchronous)
         loaded = core->LoadScene(path, options);
     } catch (...) {
         // Refused before it started: no load runs, and the tab stays with its empty document.
-        if (DocumentTab* target = FindTab(uuid))
+        if (DocumentTab* target = FindTab(uuid)) {
+            ForgetFile(target);
             BuildPresenters(target);
+        }
         throw;
     }
     if (options.wait) {
-        if (DocumentTab* target = FindTab(uuid))
+        if (DocumentTab* target = FindTab(uuid)) {
+            if (!loaded)
+                ForgetFile(target);
             BuildPresenters(target);
+        }
     }
     return loaded;
+}
+
+void MainWidget::ForgetFile(DocumentTab* tab)
+{
+    tab->SetTitle(QStringLiteral("Untitled"));
+    tab->SetFilePath(QString());
+    if (QAction* action = tab->GetNavigateAction())
+        action->setText(tab->GetTitle());
+    if (tab == m_pCurrentTab) {
+        if (MainWindow* window = AsMainWindow(m_pMainWindow))
+            window->SetTitle(QString(), !m_tabs.empty());
+    }
+    CallRoot("setTabTitleOf", {tab->GetUuid(), tab->GetTitle()});
 }
 
 void MainWidget::BuildPresenters(DocumentTab* tab)
@@ -289,21 +320,27 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     }
     addRecentFile(target, false);
 
-    const QString temporary = TemporaryPath(target);
+    // Until the running save has completed, its completion is the tab's only one.
+    if (tab->GetPendingSave())
+        throw LoadingException(QStringLiteral("Another load or save is in progress"), target);
+    const QString temporary = ReserveTemporaryFile(target);
     LogInformation() << "Save target" << target << "temporary" << temporary;
-    // A save the core refuses (one is running) must not take the running save's place.
-    std::optional<sPendingSave> earlier;
-    if (const sPendingSave* running = tab->GetPendingSave())
-        earlier = *running;
-    tab->SetPendingSave(sPendingSave{target, temporary, true});
+    // Watched from here: an edit may land once the writer has let go of the document, before the save completes.
+    IScene* scene = tab->GetScene();
+    tab->SetPendingSave(sPendingSave{target, temporary, true,
+                                     std::make_shared<UndoStackWatch>(scene ? scene->GetUndoStack() : nullptr),
+                                     HasToolPreview(tab->GetUuid())});
     sSavingOptions options;
     options.wait = wait;
     options.collectResources = false;
-    options.setFileName = true;
+    // The document's file is the target, never the temporary file.
+    options.setFileName = false;
     try {
         tab->GetDocument()->SaveScene(temporary, options);
+        tab->GetDocument()->SetFileName(target);
     } catch (...) {
-        tab->SetPendingSave(earlier);
+        tab->ClearPendingSave();
+        QFile::remove(temporary);
         throw;
     }
     // A waited save is done only once its file has replaced the target.
@@ -313,10 +350,14 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
 bool MainWidget::CompleteSave(DocumentTab* tab)
 {
     const sPendingSave* pending = tab->GetPendingSave();
-    if (!pending || !QFileInfo::exists(pending->temporary))
+    if (!pending)
         return false;
     const sPendingSave save = *pending;
     tab->ClearPendingSave();
+    if (m_pSaveWait)
+        m_pSaveWait->quit();
+    if (!QFileInfo::exists(save.temporary))
+        return false;
     LogInformation() << "Scene saved to" << save.target << "(" << save.temporary << ")";
     // rename() replaces the target in one step: there is never a moment without a document file.
     if (std::rename(QFile::encodeName(save.temporary).constData(), QFile::encodeName(save.target).constData()) != 0) {
@@ -328,8 +369,14 @@ bool MainWidget::CompleteSave(DocumentTab* tab)
     }
     if (save.clearUndo) {
         if (IScene* scene = tab->GetScene()) {
-            if (QUndoStack* stack = scene->GetUndoStack())
-                stack->clear();
+            if (QUndoStack* stack = scene->GetUndoStack()) {
+                // The file holds the document as the save began: a later change, or a tool's preview that OK or
+                // Cancel will replace, keeps the history, and no position of the stack matches the file any more.
+                if (save.toolPreview || (save.stackWatch && save.stackWatch->HasChanged()))
+                    stack->resetClean();
+                else
+                    stack->clear();
+            }
         }
     }
     if (tab == m_pCurrentTab)
@@ -345,7 +392,28 @@ void MainWidget::onSceneSavingDone(DocumentTab* tab)
 void MainWidget::onSceneSavingError(DocumentTab* tab, const QString& error)
 {
     LogInformation() << "Scene saving error:" << error;
-    tab->ClearPendingSave();
+    // A failed or cancelled writer leaves nothing worth keeping, and the target as it was.
+    if (const sPendingSave* pending = tab->GetPendingSave()) {
+        QFile::remove(pending->temporary);
+        tab->ClearPendingSave();
+    }
+    if (m_pSaveWait)
+        m_pSaveWait->quit();
+}
+
+bool MainWidget::FinishSave(DocumentTab* tab)
+{
+    while (IndexOfTab(tab) >= 0 && tab->GetPendingSave()) {
+        // A close asked for while another waits gives way to it.
+        if (m_pSaveWait)
+            return false;
+        // The progress popup shows meanwhile; the user's input waits too.
+        QEventLoop loop;
+        m_pSaveWait = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_pSaveWait = nullptr;
+    }
+    return IndexOfTab(tab) >= 0;
 }
 
 void MainWidget::onSceneLoadingDone(DocumentTab* tab)
@@ -361,6 +429,10 @@ void MainWidget::onSceneLoadingDone(DocumentTab* tab)
 
 void MainWidget::onSceneLoadingError(DocumentTab* tab, const QString& error)
 {
+    // The opening load, failed or cancelled: what the document holds is not the file. A failed import leaves the
+    // document's file alone.
+    if (!tab->HasPresenters())
+        ForgetFile(tab);
     BuildPresenters(tab);
     LogInformation() << "Scene loading error:" << error;
     if (!error.isEmpty())
@@ -453,6 +525,10 @@ bool MainWidget::CloseCurrent(bool ask)
     if (index < 0)
         return false;
     DocumentTab* tab = m_pCurrentTab;
+    // A running save ends and replaces its file first: the document must outlive it, and what it saved needs no
+    // question. Should another tab have become current meanwhile, nothing closes.
+    if (!FinishSave(tab) || tab != m_pCurrentTab)
+        return false;
     QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
     if (ask && stack && !stack->isClean()) {
         switch (AskSaveChanges(tab->GetTitle(), m_pMainWindow)) {

@@ -33,24 +33,28 @@ void MainWidget::onClipboardChanged()
     emit clipboardChanged();
 }
 
+void MainWidget::CopySelectedNodes()
+{
+    if (!m_pCurrentScene)
+        return;
+    const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
+    if (nodes.empty())
+        return;
+    auto* copied = new QMimeData;
+    copied->setData(CopiedNodesFormat, m_pCurrentScene->CopyNodes(nodes));
+    QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
+}
+
 void MainWidget::editCopy()
 {
-    Guarded([this] {
-        if (!m_pCurrentScene)
-            return;
-        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
-        if (nodes.empty())
-            return;
-        auto* copied = new QMimeData;
-        copied->setData(CopiedNodesFormat, m_pCurrentScene->CopyNodes(nodes));
-        QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
-    });
+    Guarded([this] { CopySelectedNodes(); });
 }
 
 void MainWidget::editCut()
 {
-    editCopy();
-    editDelete();
+    // What could not be copied stays in the document.
+    if (Guarded([this] { CopySelectedNodes(); }))
+        editDelete();
 }
 
 void MainWidget::editPaste()

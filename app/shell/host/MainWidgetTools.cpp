@@ -394,6 +394,22 @@ void MainWidget::EndToolRunsOf(const QString& document)
     }
 }
 
+bool MainWidget::HasToolPreview(const QString& document) const
+{
+    if (document.isEmpty())
+        return false;
+    const QString* runs[] = {
+        &m_toolRuns.fitToView.GetDocument(),        &m_toolRuns.editNormals.GetDocument(),
+        &m_toolRuns.uvMapping.GetDocument(),        &m_toolRuns.pivotParameters.GetDocument(),
+        &m_toolRuns.polygonReduction.GetDocument(), &m_toolRuns.lightmap.GetDocument(),
+    };
+    for (const QString* run : runs) {
+        if (*run == document)
+            return true;
+    }
+    return false;
+}
+
 void MainWidget::DeleteToolRuns()
 {
     m_toolRuns.editScript.End();

@@ -132,9 +132,16 @@ TEST_F(PresenterStandInsTest, OutliveTheContextTheyWerePublishedOn)
     for (const sPresenter& presenter : Presenters())
         presenter.setContext(engine->rootContext());
     engine.reset();
-    // Neither leaving the gone context nor the destructors may touch it (address sanitizer build).
-    for (const sPresenter& presenter : Presenters())
+    // Neither leaving the gone context nor publishing on the next may touch it (address sanitizer build); the next
+    // context shows them as the first did.
+    QQmlContext* next = m_engine.rootContext();
+    for (const sPresenter& presenter : Presenters()) {
+        SCOPED_TRACE(presenter.names.join(", ").toStdString());
         presenter.setContext(nullptr);
+        presenter.setContext(next);
+        for (const QString& name : presenter.names)
+            EXPECT_EQ(ReadInQml(next, name), Published(name)) << name.toStdString();
+    }
 }
 
 TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)

@@ -20,6 +20,18 @@ TEST(VersionCheckerTest, ParsesTheFirstThreePartsOnly)
     EXPECT_THROW(VersionChecker::parse_version("3.x"), std::runtime_error);
 }
 
+TEST(VersionCheckerTest, RefusesAnyPartThatIsNotPlainDigits)
+{
+    // The server's text reaches the popup only when it parses.
+    const char* const malformed[] = {
+        "9.9.9.<img src='http://127.0.0.1:1/x'>", "3.1.2.x", "3.1.2.", "3..1", "+3.1", "3.-1", "3. 1", "",
+    };
+    for (const char* text : malformed) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(VersionChecker::parse_version(text), std::runtime_error);
+    }
+}
+
 TEST(UpdateCheckerTest, AnswersGiveTheStatusByVersion)
 {
     struct sRow
@@ -68,6 +80,10 @@ TEST(UpdateCheckerTest, EveryFailureEndsInErrorWithOneLoggedCause)
     const QString page = QStringLiteral("http://127.0.0.1/page");
     const sRow rows[] = {
         {"unparsable version", UpdateAnswer("3.x"), 200,
+         "Error checking for updates: Update checker failed: VersionChecker::parse_version(): can't parse version "
+         "into number",
+         false},
+        {"markup after the counted parts", UpdateAnswer("9.9.9.<img src='http://127.0.0.1:1/x'>"), 200,
          "Error checking for updates: Update checker failed: VersionChecker::parse_version(): can't parse version "
          "into number",
          false},

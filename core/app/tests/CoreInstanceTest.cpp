@@ -539,6 +539,34 @@ TEST_F(CoreInstanceTest, CollectedSaveCopiesEachFileUnderAUniqueName)
     QFile::remove(libraryFile);
 }
 
+// The folder the copies go to may hold the user's own files of the same names.
+TEST_F(CoreInstanceTest, CollectedSaveNeverReplacesAFileOfTheFolder)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath("a") && QDir(m_folder.path()).mkpath("out"));
+    WriteFile(Path("a/logo.png"), "ours");
+    WriteFile(Path("a/Case.png"), "ours too");
+    WriteFile(Path("a/same.png"), "same");
+    WriteFile(Path("out/logo.png"), "theirs");
+    WriteFile(Path("out/case.png"), "theirs too");
+    WriteFile(Path("out/same.png"), "same");
+    CollectingCoreInstance instance(&App());
+    instance.files = {Path("a/logo.png"), Path("a/Case.png"), Path("a/same.png")};
+
+    EXPECT_EQ(ErrorText([&] {
+                  instance.SaveScene(Path("out/Scene.testsave"), {true, true, false});
+              }),
+              "nothing thrown");
+
+    EXPECT_EQ(ReadFile(Path("out/logo.png")), "theirs");
+    EXPECT_EQ(ReadFile(Path("out/logo-1.png")), "ours");
+    // Names differing only in case clash too: the copies may move to a file system that ignores it.
+    EXPECT_EQ(ReadFile(Path("out/case.png")), "theirs too");
+    EXPECT_EQ(ReadFile(Path("out/Case-1.png")), "ours too");
+    // The same bytes are taken as the copy.
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files, QDir::Name),
+              QStringList({"Case-1.png", "case.png", "logo-1.png", "logo.png", "same.png"}));
+}
+
 TEST_F(CoreInstanceTest, CopyErrorsAreJoinedForTheWaitingCaller)
 {
     CollectingCoreInstance instance(&App());

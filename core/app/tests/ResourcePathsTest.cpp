@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,7 +13,6 @@
 
 namespace {
 
-// Test programs run in parallel and may share this folder: each file is made only when it is missing.
 void EnsureFile(const QString& path)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << path.toStdString();
@@ -26,6 +26,7 @@ class ResourcePathsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(m_folder.isValid());
         for (const char* file :
              {"Library/Environments/Basic/Studio 3.exr", "Library/X.png", "Library/Metals/Gold.mivoMaterial"})
             EnsureFile(m_sResources + "/" + file);
@@ -33,8 +34,9 @@ protected:
 
     QString Res(const QString& relative) const { return m_sResources + "/" + relative; }
 
-    // The program's folder, as the application passes it.
-    const QString m_sResources = QDir(QCoreApplication::applicationDirPath()).absolutePath();
+    // A program folder of the test's own, as the application passes its folder: the build's is what it ships.
+    QTemporaryDir m_folder;
+    const QString m_sResources = QFileInfo(m_folder.path()).canonicalFilePath();
     const ResourcePaths m_paths{m_sResources};
 };
 
@@ -223,4 +225,16 @@ TEST(ResourcePathsTable, HoldsTheMovedLibraryFilesInGroupOrder)
         keys.append(entry.first);
     keys.removeDuplicates();
     EXPECT_EQ(keys.size(), 46);
+}
+
+// The library panels list whatever lies in the program's Library folder, so no test may leave a file there: the
+// build puts only environments and materials in it.
+TEST(ProgramLibraryFolder, HoldsOnlyWhatTheBuildShips)
+{
+    const QDir library(QCoreApplication::applicationDirPath() + "/Library");
+    QDirIterator files(library.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = library.relativeFilePath(files.next());
+        EXPECT_TRUE(file.startsWith("Environments/") || file.startsWith("Materials/")) << file.toStdString();
+    }
 }

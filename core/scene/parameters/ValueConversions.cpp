@@ -329,7 +329,8 @@ bool TryReadAllFile(QByteArray& content, const QString& path)
     return true;
 }
 
-QMap<QString, QString> MakeUniqueFileNames(const QSet<QString>& paths)
+QMap<QString, QString> MakeUniqueFileNames(const QSet<QString>& paths,
+                                           const std::function<bool(const QString& path, const QString& name)>& canUse)
 {
     QStringList sorted(paths.begin(), paths.end());
     std::sort(sorted.begin(), sorted.end());
@@ -339,11 +340,14 @@ QMap<QString, QString> MakeUniqueFileNames(const QSet<QString>& paths)
     QMap<QString, QString> result;
     for (const QString& path : sorted) {
         const QFileInfo info(path);
+        const auto isFree = [&](const QString& name) {
+            return !namesInUse.contains(name.toCaseFolded()) && (!canUse || canUse(path, name));
+        };
         QString name = info.fileName();
-        if (namesInUse.contains(name.toCaseFolded())) {
+        if (!isFree(name)) {
             for (int number = 1;; ++number) {
                 name = QStringLiteral("%1-%2.%3").arg(info.baseName()).arg(number).arg(info.suffix());
-                if (!namesInUse.contains(name.toCaseFolded()))
+                if (isFree(name))
                     break;
             }
         }

@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
+
 class QByteArray;
 class QDomDocument;
 class QDomElement;
@@ -74,4 +76,7 @@ bool TryReadAllFile(QByteArray& content, const QString& path);
 // Each path to a file name unique among all of them, ignoring case. Paths are handled in ascending
 // case-sensitive order; the first keeps its file name, a later clash becomes "<base>-<n>.<suffix>" with the
 // base up to the first dot and the suffix after the last ("a.tar.gz" gives "a-1.gz", "README" "README-1.").
-QMap<QString, QString> MakeUniqueFileNames(const QSet<QString>& paths);
+// canUse, when given, may refuse a name for a path as well (a file of that name where the copies go), which then
+// counts as a clash.
+QMap<QString, QString> MakeUniqueFileNames(
+    const QSet<QString>& paths, const std::function<bool(const QString& path, const QString& name)>& canUse = {});

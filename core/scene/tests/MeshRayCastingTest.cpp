@@ -173,7 +173,8 @@ TEST_F(MeshRayCasting, BackFacesStopOnlyRaysAtDoubleSidedMaterials)
         ASSERT_TRUE(IsHit(ray));
         EXPECT_EQ(ray.hitMeshNode, row.stopsAtFront ? first : second);
         EXPECT_EQ(ray.backFace, row.backFace);
-        EXPECT_EQ(ray.rayHit.ray.tfar, row.stopsAtFront ? 5.0f : 6.0f);
+        // Within a few ulps: Embree's kernels for each instruction set round differently.
+        EXPECT_FLOAT_EQ(ray.rayHit.ray.tfar, row.stopsAtFront ? 5.0f : 6.0f);
         const glm::vec3 normal(ray.rayHit.hit.Ng_x, ray.rayHit.hit.Ng_y, ray.rayHit.hit.Ng_z);
         EXPECT_EQ(glm::sign(normal), glm::vec3(0.0f, 0.0f, row.normalZ));
     }
@@ -441,7 +442,7 @@ TEST_F(MeshRayCasting, ABatchCastsAsSingleCastsDoAndGivesTheModeBack)
             EXPECT_EQ(batch.hitGeometry, single.hitGeometry);
             EXPECT_EQ(batch.backFace, single.backFace);
             EXPECT_EQ(batch.rayHit.hit.primID, single.rayHit.hit.primID);
-            EXPECT_EQ(batch.rayHit.ray.tfar, single.rayHit.ray.tfar);
+            EXPECT_FLOAT_EQ(batch.rayHit.ray.tfar, single.rayHit.ray.tfar);
         }
         EXPECT_EQ(singlePicks[1].hitMeshNode, back) << "the scene is as meant";
         EXPECT_EQ(singlePicks[1].backFace, 1);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -84,6 +85,47 @@ TEST_F(LightmapLocksTest, DuringTheSnapshotPhaseALockWaitsForItsEnd)
     ASSERT_TRUE(seen.valid());
     ASSERT_EQ(seen.wait_for(DeadlockGuard), std::future_status::ready);
     EXPECT_EQ(seen.get(), home);
+    EXPECT_EQ(spies.ready.count(), 1);
+    EXPECT_EQ(m_scene.GetLockCount(), 0);
+}
+
+// Between two snapshots' renders the bake holds nothing: a lock tried on another thread gets the scene, an edit made
+// there goes through, and the next snapshot puts back the arrangement with that edit.
+TEST_F(LightmapLocksTest, BetweenTwoSnapshotsAnEditGetsThrough)
+{
+    AddGroundAndCube();
+    MoveNode(m_cube->GetOwner(), glm::vec3(20.0f, 20.0f, 0.5f));
+    AddSnapshot(true, true);
+    MoveNode(m_cube->GetOwner(), glm::vec3(-20.0f, 20.0f, 0.5f));
+    AddSnapshot(true, true);
+    MoveNode(m_cube->GetOwner(), glm::vec3(0.0f, 0.0f, 0.5f));
+    const glm::vec3 edited(2.0f, 0.0f, 0.5f);
+    const std::unique_ptr<Lightmap> tool = MakeTool();
+    sBakeSpies spies(tool.get());
+    int between = 0;
+    bool gotThrough = false;
+    tool->stepReached = [&](Lightmap::eBakeStep step, const std::atomic<bool>&) {
+        if (step != Lightmap::StepBetweenSnapshots)
+            return;
+        ++between;
+        // A try, so that a hold kept across the snapshots fails the test instead of hanging it.
+        std::thread editor([&] {
+            SceneMutex& mutex = m_scene.GetSceneMutex();
+            if (!mutex.try_lock())
+                return;
+            mutex.unlock();
+            MoveNode(m_cube->GetOwner(), edited);
+            gotThrough = true;
+        });
+        editor.join();
+    };
+
+    tool->Compute();
+    tool->Wait();
+
+    EXPECT_EQ(between, 1);
+    EXPECT_TRUE(gotThrough);
+    EXPECT_EQ(m_cube->GetOwner()->GetPositionParameter()->GetValue(), edited);
     EXPECT_EQ(spies.ready.count(), 1);
     EXPECT_EQ(m_scene.GetLockCount(), 0);
 }

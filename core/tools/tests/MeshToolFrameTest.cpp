@@ -4,8 +4,6 @@
 
 #include "scene/parameters/SceneLockGuard.h"
 
-#include "geometry/OptimizeMesh.h"
-
 #include "IBooleanParameter.h"
 #include "IEditNormals.h"
 #include "IEnumParameter.h"
@@ -59,8 +57,6 @@ struct sFrameRow
     eSceneInternalModification lockKind;
     // The edit shows another result; ordering has a single option, so its edit sets the value it has and does nothing.
     bool editChangesResult;
-    // What the tool's records hold as before, from a geometry's buffers when it was made; null: those buffers.
-    void (*recorded)(sGeometryData& data);
     // Through the scene's factory: pivot placement takes the nodes, the others the geometries.
     std::function<sOpenTool(IScene& scene, const std::vector<IGeometry*>& geometries, const std::vector<INode*>& nodes)>
         make;
@@ -72,28 +68,28 @@ void PrintTo(const sFrameRow& row, std::ostream* out)
 }
 
 const sFrameRow FrameRows[] = {
-    {"EditNormals", SceneModificationGeometry, true, nullptr,
+    {"EditNormals", SceneModificationGeometry, true,
      [](IScene& scene, const std::vector<IGeometry*>& geometries, const std::vector<INode*>&) {
          return OpenTool<IEditNormals>(scene.CreateEditNormals(geometries),
                                        [](IEditNormals& tool) { tool.GetFlipNormalsParameter()->SetValue(true); });
      }},
-    {"OrderTriangles", SceneModificationGeometry, false, nullptr,
+    {"OrderTriangles", SceneModificationGeometry, false,
      [](IScene& scene, const std::vector<IGeometry*>& geometries, const std::vector<INode*>&) {
          return OpenTool<IOrderTriangles>(scene.CreateOrderTriangles(geometries),
                                           [](IOrderTriangles& tool) { tool.GetOrderParameter()->SetValue(0); });
      }},
-    {"PivotParameters", SceneModificationPivot, true, nullptr,
+    {"PivotParameters", SceneModificationPivot, true,
      [](IScene& scene, const std::vector<IGeometry*>&, const std::vector<INode*>& nodes) {
          return OpenTool<IPivotParameters>(scene.CreatePivotParameters(nodes),
                                            [](IPivotParameters& tool) { tool.GetPivotXParameter()->SetValue(0); });
      }},
-    {"UVMapping", SceneModificationGeometry, true, nullptr,
+    {"UVMapping", SceneModificationGeometry, true,
      [](IScene& scene, const std::vector<IGeometry*>& geometries, const std::vector<INode*>&) {
          return OpenTool<IUVMapping>(scene.CreateUVMapping(geometries),
                                      [](IUVMapping& tool) { tool.GetMappingParameter()->SetValue(1); });
      }},
     // The quads' first reduction keeps none of the four welded corners; three quarters keep up to three.
-    {"PolygonReduction", SceneModificationGeometry, true, [](sGeometryData& data) { OptimizeMesh(data, false); },
+    {"PolygonReduction", SceneModificationGeometry, true,
      [](IScene& scene, const std::vector<IGeometry*>& geometries, const std::vector<INode*>&) {
          return OpenTool<IPolygonReduction>(
              scene.CreatePolygonReduction(geometries),
@@ -107,8 +103,8 @@ const sFrameRow FrameRows[] = {
 
 // The fixture's quads with one corner lowered, so that the triangles differ in facing and in distance from the box
 // centre, and with normals that no computation gives, so that every tool's result differs from before. The second
-// triangle has a copy of the first corner, which the reduction's weld shares again. The second mesh node has a plain
-// child node that pivot placement moves back.
+// triangle has a copy of the first corner, which the reduction's weld shares again and its restore keeps apart. The
+// second mesh node has a plain child node that pivot placement moves back.
 class MeshToolFrameTest : public ToolTest, public ::testing::WithParamInterface<sFrameRow>
 {
 protected:
@@ -137,11 +133,6 @@ protected:
         child->SetLocalMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f)));
         m_nodes.push_back(child);
         m_start = State();
-        m_restored = m_start;
-        if (GetParam().recorded) {
-            for (sGeometryData& data : m_restored.geometries)
-                GetParam().recorded(data);
-        }
         m_seen = m_start;
         QObject::connect(&m_scene, &Scene::sceneLock, &m_context, [this](eSceneInternalModification kind, int) {
             OnLockEvent(QString("lock %1").arg(int(kind)));
@@ -231,8 +222,7 @@ protected:
     }
 
     std::vector<INode*> m_nodes;
-    sToolState m_start;    // as the fixture made it
-    sToolState m_restored; // as the tool's records hold it
+    sToolState m_start; // as the fixture made it
     QObject m_context;
     QStringList m_locks;
     QString m_lastEvent = QStringLiteral("the start");
@@ -243,7 +233,7 @@ protected:
 
 // Made by the scene, the tool shows its first result at once, or the reduction's after Compute; an edit shows another
 // without an undo step; Accept pushes one step without text whose undo gives back every buffer and local matrix bit
-// for bit as the tool recorded them, and whose redo the result; every write sits inside the tool's lock.
+// for bit as they were before the tool, and whose redo the result; every write sits inside the tool's lock.
 TEST_P(MeshToolFrameTest, ShowsItsResultAndAcceptsOneStepThatUndoesBitForBit)
 {
     sOpenTool open = Make();
@@ -275,7 +265,7 @@ TEST_P(MeshToolFrameTest, ShowsItsResultAndAcceptsOneStepThatUndoesBitForBit)
     m_locks.clear();
 
     stack->undo();
-    ExpectHoldsState(m_restored);
+    ExpectHoldsState(m_start);
     ExpectLocks(Pass());
     stack->redo();
     ExpectHoldsState(result);
@@ -295,7 +285,7 @@ TEST_P(MeshToolFrameTest, DestructionWithoutAcceptRestores)
                 open.edit();
             m_locks.clear();
         }
-        ExpectHoldsState(m_restored);
+        ExpectHoldsState(m_start);
         ExpectLocks(Pass());
         EXPECT_EQ(m_scene.GetUndoStack()->count(), 0);
     }
@@ -356,7 +346,7 @@ TEST_P(MeshToolFrameTest, TheFactoryLeavesOutWhatItCannotChangeWithOneWarning)
     // Each kept element changed once: a repeat would have moved a node twice.
     const sToolState shown = State();
     open.tool.reset();
-    ExpectHoldsState(m_restored);
+    ExpectHoldsState(m_start);
     {
         const sOpenTool single = Open();
         EXPECT_TRUE(Holds(shown));

@@ -21,7 +21,8 @@
 
 namespace {
 
-// Two mesh nodes: a height field of 1,000 vertices with a skin whose weight follows x, and a flat grid of 100.
+// Two mesh nodes: a height field of 1,000 vertices with a skin whose weight follows x, and a flat grid of 100 with
+// two more that the weld drops: a copy of a corner, which one triangle uses instead, and a vertex no triangle uses.
 class PolygonReductionTest : public ::testing::Test
 {
 protected:
@@ -38,8 +39,14 @@ protected:
         m_bindMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3));
         Add(fieldNode, field);
         m_geometries[0]->SetSkin(field.skin, m_bindMatrix, m_skeleton);
-        m_welded[0] = Welded(m_geometries[0]);
-        Add(AddMeshNode(m_scene.GetRoot(), "Grid"), Shifted(FlatGrid(10, 10), glm::vec3(0, 50, 0)));
+        m_original[0] = Copy(m_geometries[0]);
+        sGeometryData grid = Shifted(FlatGrid(10, 10), glm::vec3(0, 50, 0));
+        grid.vertices.push_back(grid.vertices[grid.indices[0]]);
+        grid.indices[0] = uint32_t(grid.vertices.size() - 1);
+        grid.vertices.push_back({glm::vec3(-1.0f), glm::vec3(1, 0, 0)});
+        Add(AddMeshNode(m_scene.GetRoot(), "Grid"), grid);
+        ASSERT_EQ(m_original[1].vertices.size(), 102u);
+        ASSERT_EQ(Welded(m_geometries[1]).vertices.size(), 100u);
     }
 
     void Add(MeshNode* node, const sGeometryData& data)
@@ -47,7 +54,7 @@ protected:
         auto* geometry = static_cast<Geometry*>(node->AddGeometry(nullptr));
         ApplyGeometryData(data, geometry);
         m_geometries.push_back(geometry);
-        m_welded.push_back(Welded(geometry));
+        m_original.push_back(Copy(geometry));
     }
     static sGeometryData Copy(const Geometry* geometry)
     {
@@ -69,7 +76,8 @@ protected:
         return std::unique_ptr<PolygonReduction>(static_cast<PolygonReduction*>(tool.release()));
     }
     bool Holds(size_t index, const sGeometryData& data) const { return GeometryHoldsData(m_geometries[index], data); }
-    bool HoldsWelded() const { return Holds(0, m_welded[0]) && Holds(1, m_welded[1]); }
+    // Bit for bit as before the tool, unused and repeated vertices included.
+    bool HoldsOriginal() const { return Holds(0, m_original[0]) && Holds(1, m_original[1]); }
     static bool Enabled(PolygonReduction& tool)
     {
         return tool.GetLevelOfDetailParameter()->IsEnabled() && tool.GetMaxVertexCountParameter()->IsEnabled();
@@ -88,7 +96,7 @@ protected:
     ISkeleton* m_skeleton = nullptr;
     glm::mat4 m_bindMatrix{1.0f};
     std::vector<Geometry*> m_geometries;
-    std::vector<sGeometryData> m_welded;
+    std::vector<sGeometryData> m_original;
 };
 
 // Holds the generation until the tool is cancelled, saying when it got there.
@@ -135,7 +143,7 @@ TEST_F(PolygonReductionTest, GeneratesOnceThenShowsEachGeometrysReduction)
 
     tool.reset();
     EXPECT_FALSE(m_scene.IsWireframeShown());
-    EXPECT_TRUE(HoldsWelded()) << "restored to the welded copies";
+    EXPECT_TRUE(HoldsOriginal());
 }
 
 TEST_F(PolygonReductionTest, ParametersReshapeTheResultAndAcceptMakesOneStep)
@@ -175,7 +183,7 @@ TEST_F(PolygonReductionTest, ParametersReshapeTheResultAndAcceptMakesOneStep)
     ASSERT_EQ(stack->count(), 1);
     EXPECT_TRUE(stack->text(0).isEmpty());
     stack->undo();
-    EXPECT_TRUE(HoldsWelded());
+    EXPECT_TRUE(HoldsOriginal());
     stack->redo();
     EXPECT_TRUE(Holds(0, reduced));
     tool.reset();
@@ -255,7 +263,7 @@ TEST_F(PolygonReductionTest, AcceptDuringTheGenerationWaitsAndPushesTheReduction
     EXPECT_LE(m_geometries[0]->Vertices().size(), 199u);
     const sGeometryData reduced = Copy(m_geometries[0]);
     m_scene.GetUndoStack()->undo();
-    EXPECT_TRUE(HoldsWelded());
+    EXPECT_TRUE(HoldsOriginal());
     m_scene.GetUndoStack()->redo();
     EXPECT_TRUE(Holds(0, reduced));
 }

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -91,6 +92,32 @@ TEST_F(SceneToolLifetimeTest, ALoadOnTheDocumentsWorkerDetachesTheToolAndStopsIt
     ExpectHolds(reloaded, file);
     EXPECT_EQ(reloaded->Vertices()[0].position.z, 0.0f);
     EXPECT_TRUE(ToolWarnings(log.Captured()).isEmpty()) << log.Captured().join('\n').toStdString();
+}
+
+// A load's worker detaches the tool while the document's thread destroys it: the worker is held inside the detach
+// until the destructor waits for it, and the tool goes only once the detach has ended.
+TEST_F(SceneToolLifetimeTest, DestroyingTheToolWaitsForADetachInProgress)
+{
+    auto tool = std::make_unique<LiftTool>(m_scene, Selection());
+    tool->GetLiftParameter()->SetValue(1.0f);
+    std::atomic<bool> inDetach{false};
+    std::atomic<bool> release{false};
+    tool->detachMarked = [&inDetach, &release] {
+        inDetach.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+    };
+    tool->awaitingDetach = [&release] { release.store(true); };
+    std::thread loader([this] { m_scene.Clear(); });
+    while (!inDetach.load())
+        std::this_thread::yield();
+
+    tool.reset();
+    release.store(true);
+    loader.join();
+
+    EXPECT_TRUE(m_scene.GetRoot().GetChildren().empty());
+    EXPECT_EQ(m_scene.GetLockCount(), 0);
 }
 
 // Merge, undo, another edit: the merged geometry the tool works on is freed with the discarded redo.

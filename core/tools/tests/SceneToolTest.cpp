@@ -49,13 +49,14 @@ TEST_F(SceneToolTest, AComputationThatThrowsLeavesTheSceneUnlockedAndClosingRest
     ExpectAsBefore();
 }
 
-// Accept makes one step whose first redo, the push's, writes nothing; undo and redo then swap before and after.
+// Accept makes one step whose first redo, the push's, writes nothing; undo and redo then swap before and after. A
+// geometry changed behind the tool's back gets the result back at Accept, so that the step describes the scene.
 TEST_F(SceneToolTest, AcceptPushesOneStepThatUndoesToBeforeAndRedoesToAfter)
 {
     LiftTool tool(m_scene, Selection());
     tool.GetLiftParameter()->SetValue(1.5f);
     const sGeometryData after = Copy(m_geometries[0]);
-    // Changed behind the tool's back: a first redo that wrote after would overwrite it.
+    const sGeometryData secondAfter = Copy(m_geometries[1]);
     std::vector<sVertex> moved = m_geometries[1]->Vertices();
     moved[0].position.x += 10.0f;
     m_geometries[1]->SetVertices(moved);
@@ -66,7 +67,7 @@ TEST_F(SceneToolTest, AcceptPushesOneStepThatUndoesToBeforeAndRedoesToAfter)
     ASSERT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->text(0), QString());
     EXPECT_EQ(stack->command(0)->id(), -1);
-    EXPECT_EQ(m_geometries[1]->Vertices()[0].position.x, moved[0].position.x);
+    ExpectHolds(m_geometries[1], secondAfter);
     stack->undo();
     ExpectAsBefore();
     stack->redo();

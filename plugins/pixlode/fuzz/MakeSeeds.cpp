@@ -316,6 +316,10 @@ Seeds RasterSeeds()
          [] {
              return ExrFile(5, 3, {2, 2, ExrBuilder::RipmapLevels, ExrBuilder::RoundUp}).Build(0.5f);
          }},
+        {"exr-tiles-larger-than-the-picture",
+         [] {
+             return ExrFile(5, 3, {16, 16}).Build(0.5f);
+         }},
     };
     return seeds;
 }

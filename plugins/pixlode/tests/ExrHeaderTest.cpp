@@ -6,6 +6,7 @@
 
 #include "IImageLoader.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,8 @@ TEST_F(ExrHeaderTest, TiledFilesLoadInEveryLevelAndRoundingMode)
     } rows[] = {
         {"one level", {4, 2, sTiles{2, 2, OneLevel, RoundDown}}},
         {"one tile the size of the picture", {4, 2, sTiles{4, 2, OneLevel, RoundDown}}},
+        {"tiles wider than the picture", {4, 2, sTiles{8, 2, OneLevel, RoundDown}}},
+        {"tiles higher than the picture", {4, 2, sTiles{2, 4, OneLevel, RoundDown}}},
         {"mipmaps rounded down", {5, 3, sTiles{2, 2, MipmapLevels, RoundDown}}},
         {"mipmaps rounded up", {5, 3, sTiles{2, 1, MipmapLevels, RoundUp}}},
         {"ripmaps rounded down", {5, 3, sTiles{2, 2, RipmapLevels, RoundDown}}},
@@ -79,6 +82,22 @@ TEST_F(ExrHeaderTest, TiledFilesLoadInEveryLevelAndRoundingMode)
     }
 }
 
+// As OpenEXR's own writer makes it: 16 x 16 tiles, PIZ-compressed half floats, every tile larger than the picture.
+TEST_F(ExrHeaderTest, AFileOfTheLibrarysOwnWriterWithTilesLargerThanThePictureLoads)
+{
+    QFile file(QStringLiteral(PIXLODE_TEST_DATA "/exr-tiled-piz-half-rgb-19x11.exr"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::shared_ptr<IImage> picture = Load(file.readAll());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 19);
+    EXPECT_EQ(picture->GetHeight(), 11);
+    // Red runs 0 to 1 across, green 0 to 1 down, blue is 0.25; the top right pixel is (1, 0, 0.25).
+    const size_t topRight = 18 * 3;
+    EXPECT_NEAR(RasterFixtures::FloatAt(picture, topRight), BaseLoader::EncodeSRGB(1.0f), 1e-3f);
+    EXPECT_NEAR(RasterFixtures::FloatAt(picture, topRight + 1), BaseLoader::EncodeSRGB(0.0f), 1e-3f);
+    EXPECT_NEAR(RasterFixtures::FloatAt(picture, topRight + 2), BaseLoader::EncodeSRGB(0.25f), 1e-3f);
+}
+
 // The library sizes its tables by the tiles before it reads a pixel: such headers never reach it.
 TEST_F(ExrHeaderTest, TilesTheLibraryWouldMisreadAreRefusedBeforeItSeesTheFile)
 {
@@ -90,8 +109,8 @@ TEST_F(ExrHeaderTest, TilesTheLibraryWouldMisreadAreRefusedBeforeItSeesTheFile)
     } rows[] = {
         {"tiles no pixel wide", sExrFile{4, 2, sTiles{0, 2}}.Header() + room},
         {"tiles no pixel high", sExrFile{4, 2, sTiles{2, 0}}.Header() + room},
-        {"tiles wider than the picture", sExrFile{4, 2, sTiles{8, 2}}.Build(0.25f)},
-        {"tiles higher than the picture", sExrFile{4, 2, sTiles{2, 4}}.Build(0.25f)},
+        {"tiles wider than any picture", sExrFile{4, 2, sTiles{1u << 20, 2}}.Header() + room},
+        {"tiles of more pixels than any picture", sExrFile{4, 2, sTiles{1u << 16, 1u << 16}}.Header() + room},
         {"an unknown level mode", sExrFile{4, 2, sTiles{2, 2, 3}}.Header() + room},
         {"an unknown rounding mode", sExrFile{4, 2, sTiles{2, 2, ExrBuilder::MipmapLevels, 2}}.Header() + room},
         {"more tiles than the file has offsets for", sExrFile{4096, 4096, sTiles{1, 1}}.Header() + room},

@@ -1,6 +1,8 @@
 #include "app/Application.h"
 #include "app/CoreInstance.h"
 
+#include "MeshWinding.h"
+
 #include "IBooleanParameter.h"
 #include "ICamera.h"
 #include "IGeometry.h"
@@ -18,10 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // The material preview's ball, as the build wrote it into the resources folder beside the programs.
-TEST(PreviewScenesTest, BallLoadsWithItsMaterialNodeFloorAndCamera)
+TEST(PreviewScenesTest, BallLoadsFacingOutwardsWithItsMaterialNodeFloorAndCamera)
 {
     auto& application = *qobject_cast<Application*>(QCoreApplication::instance());
     application.Init(LoggingModeNowhere);
@@ -49,6 +52,13 @@ TEST(PreviewScenesTest, BallLoadsWithItsMaterialNodeFloorAndCamera)
     const sBoundingBox& box = geometry->GetBoundingBox();
     EXPECT_NEAR(box.min.z, 0.0f, 1e-5f);
     EXPECT_NEAR(box.max.z, 2.0f, 1e-5f);
+    // Front faces out, so that the editor shows the ball's outside, and pictures upright: v = 1 at the top.
+    const std::vector<sVertex>& vertices = geometry->GetVertices();
+    EXPECT_TRUE(FacesPointAwayFrom(vertices, geometry->GetIndices(), glm::vec3(0.0f, 0.0f, 1.0f)));
+    const auto byHeight = [](const sVertex& a, const sVertex& b) { return a.position.z < b.position.z; };
+    const auto [bottom, top] = std::minmax_element(vertices.begin(), vertices.end(), byHeight);
+    EXPECT_EQ(geometry->GetUVSet(0).at(size_t(bottom - vertices.begin())).y, 0.0f);
+    EXPECT_EQ(geometry->GetUVSet(0).at(size_t(top - vertices.begin())).y, 1.0f);
 
     EXPECT_TRUE(scene.GetProperties()->GetFloorEnabledParameter()->GetValue());
     ICamera* camera = scene.GetCamera();

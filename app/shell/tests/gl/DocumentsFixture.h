@@ -33,6 +33,8 @@ struct sShownModal
     QStringList nameFilters;
     QString folder;
     QString fileName;
+    // How a box reads its text.
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // Answers the modal widgets that come up while it lives, in turn, from the event loop, after noting what each
@@ -94,8 +96,10 @@ private:
             return;
         }
         sShownModal shown{modal->windowTitle(), {}, {}, {}, {}};
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             shown.text = box->text();
+            shown.textFormat = box->textFormat();
+        }
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             shown.nameFilters = dialog->nameFilters();
             shown.folder = dialog->directory().absolutePath();
@@ -204,9 +208,10 @@ protected:
         std::vector<INode*> children;
         for (size_t i = 0; i < root->GetChildCount(SceneElementNode); ++i)
             children.push_back(qobject_cast<INode*>(root->GetChild(i, SceneElementNode)));
-        const int steps = scene->GetUndoStack()->count();
+        // The index, not the count: a step pushed after an undo takes the place of the undone one.
+        const int index = scene->GetUndoStack()->index();
         scene->MoveNodes(children, root, std::numeric_limits<size_t>::max(), name);
-        EXPECT_EQ(scene->GetUndoStack()->count(), steps + 1);
+        EXPECT_EQ(scene->GetUndoStack()->index(), index + 1);
     }
 
     static QByteArray Contents(const QString& path)

@@ -1,9 +1,11 @@
 #include "QuickWidgetTest.h"
 
+#include "UpdateCheckerPresenter.h"
 #include "host/ViewportItems.h"
 
 #include <QDropEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QQmlContext>
@@ -390,6 +392,28 @@ TEST_F(MainQmlTest, ProgressPopupOpensAtZeroAndStaysUntilEnded)
 
     CallRoot("endProgress");
     EXPECT_FALSE(popup->property("visible").toBool());
+}
+
+// A version with markup would show a picture fetched from wherever it points.
+TEST_F(MainQmlTest, TheFoundVersionShowsAsTheServerWroteIt)
+{
+    auto* popup = m_pView->rootObject()->findChild<QObject*>(QStringLiteral("updateCheckerPopup"));
+    ASSERT_TRUE(popup);
+    UpdateCheckerPresenter updates("Mivo", "3.0.0");
+    updates.setVersionNew("9.9.9.<img src='http://127.0.0.1:1/x'>");
+    updates.setStatus("free");
+    popup->setProperty("updates", QVariant::fromValue<QObject*>(&updates));
+
+    const QString text = "Mivo 9.9.9.<img src='http://127.0.0.1:1/x'> is available";
+    const QQuickItem* label = nullptr;
+    for (const QQuickItem* item : popup->findChildren<QQuickItem*>()) {
+        if (item->inherits("QQuickText") && item->property("text").toString() == text)
+            label = item;
+    }
+    ASSERT_TRUE(label);
+    const QFontMetricsF metrics(label->property("font").value<QFont>());
+    EXPECT_GE(label->implicitWidth(), metrics.horizontalAdvance(text) - 1);
+    popup->setProperty("updates", NullObject());
 }
 
 TEST_F(MainQmlTest, SwitchingTheRightPanelStopsPlaybackWhenTheSceneHasIt)

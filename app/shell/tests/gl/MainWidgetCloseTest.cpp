@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -137,14 +139,38 @@ TEST_F(MainWidgetCloseTest, YesSavesWaitedThenCloses)
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].text, Question("house"));
     EXPECT_EQ(SceneNodeNames(path), QStringList({"Changed", "house", "house mesh"}));
-    EXPECT_FALSE(QFileInfo::exists(Path("house~tmp.mivoScene")));
+    EXPECT_EQ(QDir(m_folder.path()).entryList({"house~tmp*"}, QDir::AllEntries), QStringList());
+}
+
+// A file's name is shown as written, never read as markup, in its tab and in the question.
+TEST_F(MainWidgetCloseTest, AFileNamedLikeMarkupShowsItsBrackets)
+{
+    const QString title = QStringLiteral("<b>x<b>");
+    DocumentTab* tab = Open(WriteSceneFile(title + ".mivoScene", "x"), false);
+    ASSERT_NE(tab, nullptr);
+    Change(tab, "Changed");
+
+    const QQuickItem* shownTitle = nullptr;
+    for (const QQuickItem* item : m_pWidget->rootObject()->findChildren<QQuickItem*>()) {
+        if (item->inherits("QQuickText") && item->property("text").toString() == title)
+            shownTitle = item;
+    }
+    ASSERT_NE(shownTitle, nullptr);
+    // Markup would show a bold "x" alone, far narrower than the whole text.
+    const QFontMetricsF metrics(shownTitle->property("font").value<QFont>());
+    EXPECT_GE(shownTitle->implicitWidth(), metrics.horizontalAdvance(title) - 1);
+
+    ModalAnswers answers({ModalAnswers::Press(QMessageBox::Cancel)});
+    EXPECT_FALSE(m_pWidget->close());
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].text, Question(title));
+    EXPECT_EQ(answers.Shown()[0].textFormat, Qt::PlainText);
 }
 
 TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
 {
     const QString path = WriteSceneFile("house.mivoScene", "house");
-    // The writer cannot make its file where a folder stands, nor can the written file replace a folder.
-    ASSERT_TRUE(QDir().mkpath(Path("unwritable~tmp.mivoScene")));
+    // No file can be made in a missing folder, nor can the written file replace a folder.
     ASSERT_TRUE(QDir().mkpath(Path("folder.mivoScene")));
     const struct
     {
@@ -152,7 +178,7 @@ TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
         const char* filePath;
         const char* secondQuestion;
     } rows[] = {{"save dialog cancelled", nullptr, "Save As"},
-                {"writer failed", "unwritable.mivoScene", "Mivo"},
+                {"writer failed", "missing/unwritable.mivoScene", "Mivo"},
                 {"replacement failed", "folder.mivoScene", "Mivo"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

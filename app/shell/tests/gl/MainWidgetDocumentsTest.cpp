@@ -381,4 +381,36 @@ TEST_F(MainWidgetDocumentsTest, ReaderFailureOfAnyKindEndsInTheErrorBox)
     }
 }
 
+// A damaged file leaves an empty document that must never replace the file: its tab has no file, so Save asks.
+TEST_F(MainWidgetDocumentsTest, FailedOpenLeavesAnUntitledTabThatSaveCannotWriteOver)
+{
+    const QString path = WriteSceneFile("house.mivoScene", "House");
+    QByteArray damaged = Contents(path);
+    damaged.truncate(damaged.size() / 2);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    for (const bool asynchronous : {true, false}) {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "waited");
+        ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok), ModalAnswers::Reject()});
+
+        DocumentTab* tab = Open(path, asynchronous);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return tab->HasPresenters() && !answers.Shown().empty(); }));
+
+        EXPECT_TRUE(answers.Shown()[0].text.startsWith("Scene loading error\n\n"))
+            << answers.Shown()[0].text.toStdString();
+        EXPECT_EQ(tab->GetTitle(), "Untitled");
+        EXPECT_EQ(tab->GetFilePath(), QString());
+        EXPECT_EQ(m_pWindow->windowFilePath(), QString());
+        // Ctrl+S.
+        EXPECT_FALSE(m_pWidget->saveFile(tab->GetFilePath(), false));
+        ASSERT_EQ(answers.Shown().size(), 2u);
+        EXPECT_EQ(answers.Shown()[1].caption, "Save As");
+        EXPECT_EQ(Contents(path), damaged);
+    }
+}
+
 #include "MainWidgetDocumentsTest.moc"

@@ -45,6 +45,29 @@ TEST_F(MainWidgetEditTest, CopyOfGeometriesOnlyLeavesTheClipboardAndCutStillDele
     EXPECT_EQ(UndoIndex(), undoIndex + 1);
 }
 
+TEST_F(MainWidgetEditTest, CutKeepsWhatItCouldNotCopy)
+{
+    NewDocument();
+    // A name longer than a scene file holds: the copy throws.
+    INode* node = AddNode(QString(70000, QLatin1Char('n')), SceneElementNode);
+    Select({node});
+    QApplication::clipboard()->setText("kept");
+    const int undoIndex = UndoIndex();
+    QString shown;
+    ModalAnswer ok([&shown](QWidget* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box))
+            shown = message->text();
+        Press(box, QMessageBox::Ok);
+    });
+
+    m_pWidget->editCut();
+
+    EXPECT_TRUE(shown.contains("Text too long to be saved")) << shown.toStdString();
+    EXPECT_EQ(ChildNodes(Root()), std::vector<INode*>{node});
+    EXPECT_EQ(UndoIndex(), undoIndex);
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+}
+
 TEST_F(MainWidgetEditTest, NodesCopiedInOneDocumentPasteUnderTheTargetOfAnother)
 {
     struct sPasteCase

@@ -257,7 +257,12 @@ TEST_F(MainWidgetExportTest, CollectResourcesWritesTheSceneWithItsPictureAndAFai
     {
         const char* name;
         bool pictureKept;
-    } rows[] = {{"copied", true}, {"picture gone", false}};
+        // A file of the user's already in the folder under the picture's name, which must stay.
+        const char* theirs;
+        const char* copyName;
+    } rows[] = {{"copied", true, nullptr, "wall.png"},
+                {"picture gone", false, nullptr, nullptr},
+                {"another wall.png there", true, "theirs", "wall-1.png"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString picture = Path("pictures/wall.png");
@@ -277,6 +282,11 @@ TEST_F(MainWidgetExportTest, CollectResourcesWritesTheSceneWithItsPictureAndAFai
         const sDocumentState before = State(tab);
         const QString folder = Path(QStringLiteral("out %1").arg(row.name));
         ASSERT_TRUE(QDir().mkpath(folder));
+        if (row.theirs) {
+            QFile file(folder + "/wall.png");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.theirs);
+        }
         ModalAnswers answers({ModalAnswers::Choose(folder + "/copy.mivoScene"), ModalAnswers::Press(QMessageBox::Ok)});
 
         Action("Collect Resources...")->trigger();
@@ -285,7 +295,16 @@ TEST_F(MainWidgetExportTest, CollectResourcesWritesTheSceneWithItsPictureAndAFai
         EXPECT_EQ(SceneNodeNames(folder + "/copy.mivoScene"), QStringList({"Changed", "house", "house mesh"}));
         if (row.pictureKept) {
             ASSERT_EQ(answers.Shown().size(), 1u);
-            EXPECT_EQ(Contents(folder + "/wall.png"), pictureBytes);
+            EXPECT_EQ(Contents(folder + "/" + row.copyName), pictureBytes);
+            if (row.theirs) {
+                EXPECT_EQ(Contents(folder + "/wall.png"), row.theirs);
+            }
+            // The copy refers to the picture under the name it was written with.
+            DocumentTab* copy = Open(folder + "/copy.mivoScene", false);
+            ASSERT_NE(copy, nullptr);
+            ITexture* copied = copy->GetScene()->GetProperties()->GetBackgroundColorParameter()->GetTexture();
+            EXPECT_EQ(QFileInfo(copied->GetFileNameParameter()->GetValue()).fileName(), row.copyName);
+            m_pWidget->activateTab(tab->GetUuid());
         } else {
             ASSERT_EQ(answers.Shown().size(), 2u);
             EXPECT_TRUE(answers.Shown()[1].text.startsWith("Error collecting resources\n\nSource file '"))

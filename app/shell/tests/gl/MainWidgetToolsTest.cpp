@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -291,6 +292,37 @@ TEST_F(MainWidgetToolsTest, NormalsCancelLeavesEverythingAndOkAddsOneStepThatUnd
         EXPECT_EQ(stack->index(), index);
         EXPECT_EQ(Bytes(m_pGeometry->GetVertices()), before);
     }
+}
+
+// The tools write their preview into the scene outside undo: a save meanwhile writes the preview, so the document
+// differs from its file whichever way the window closes.
+TEST_F(MainWidgetToolsTest, ASaveDuringAPreviewLeavesTheDocumentModified)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = folder.filePath("normals.mivoScene");
+    QUndoStack* stack = Scene()->GetUndoStack();
+    QQuickWindow* window = Window("EditNormalsWindow");
+    ASSERT_NE(window, nullptr);
+    for (const char* button : {"cancelButton", "okButton"}) {
+        SCOPED_TRACE(button);
+        CallRoot("runEditNormals");
+        m_pWidget->GetToolRuns().editNormals.Get()->GetTool()->GetFlipNormalsParameter()->SetValue(true);
+
+        ASSERT_TRUE(m_pWidget->saveFile(target, false));
+        ASSERT_TRUE(WaitUntil([&] { return m_pDocument->GetPendingSave() == nullptr; }));
+        EXPECT_FALSE(stack->isClean());
+        EXPECT_TRUE(m_pWindow->isWindowModified());
+
+        Click(window, button);
+        EXPECT_FALSE(stack->isClean());
+        EXPECT_TRUE(m_pWindow->isWindowModified());
+    }
+    // Without a preview, a save leaves nothing to ask about.
+    ASSERT_TRUE(m_pWidget->saveFile(target, false));
+    ASSERT_TRUE(WaitUntil([&] { return m_pDocument->GetPendingSave() == nullptr; }));
+    EXPECT_TRUE(stack->isClean());
+    EXPECT_FALSE(m_pWindow->isWindowModified());
 }
 
 TEST_F(MainWidgetToolsTest, FixTransparentMeshesOrdersBothGeometriesInOneStep)

@@ -28,3 +28,16 @@ TEST(HardwareCheck, EditorShowsTheErrorBox)
     // The check comes before the missing file is reported.
     EXPECT_FALSE(run.standardError.contains("Unable to find file"));
 }
+
+// The offscreen platform without a display makes no OpenGL context; batch runs need none.
+TEST(HardwareCheck, EditorWithoutOpenGLSaysSoAndEnds)
+{
+    ProgramHarness harness;
+    const sProgramRun run = harness.RunMivo({}, ChildOffscreen);
+
+    EXPECT_FALSE(run.crashed) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.standardError.contains("Mivo: Mivo cannot start because no OpenGL context can be made on this display.\n"))
+        << run.standardError.toStdString();
+}

@@ -1,5 +1,6 @@
 #include "WindowProgramTest.h"
 
+#include "host/MainWidget.h"
 #include "WindowTools.h"
 
 #include <QDeadlineTimer>
@@ -8,18 +9,8 @@
 
 namespace {
 
-// The processor time a process has used so far, in clock ticks; -1 when it cannot be read.
-long long ProcessorTicks(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The command name in parentheses may hold spaces; the fields after it are counted from its end.
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
-}
+// The spacing of the log's readings.
+constexpr int LogPollMs = 50;
 
 } // namespace
 
@@ -60,19 +51,21 @@ QString WindowProgramTest::FindProgramWindow(const QString& titlePattern) const
     return FindWindow(Server(), titlePattern, m_program.processId());
 }
 
-bool WindowProgramTest::WaitUntilProgramIdle()
+bool WindowProgramTest::WaitUntilProgramDrawn()
 {
-    const QDeadlineTimer deadline(60000);
-    long long before = ProcessorTicks(m_program.processId());
-    while (before >= 0 && !deadline.hasExpired()) {
-        // The spacing of the readings, not a wait for a state: a second without processor time counts as idle.
-        QThread::msleep(1000);
-        const long long after = ProcessorTicks(m_program.processId());
-        if (after == before)
+    // The line names the process: a second start writes the same log file.
+    const QByteArray line =
+        QByteArray(MainWidget::FirstFrameLogLine) + ' ' + QByteArray::number(m_program.processId()) + '\n';
+    const QString log = m_harness.UserTempFolder() + QStringLiteral("/mivo_log.txt");
+    const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+    for (;;) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(line))
             return true;
-        before = after;
+        if (m_program.state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        QThread::msleep(LogPollMs);
     }
-    return false;
 }
 
 std::string WindowProgramTest::ProgramErrors()

@@ -30,10 +30,10 @@ protected:
     void StartMivo(const QStringList& arguments = {});
     // The visible window of m_program whose title matches the pattern; waits for it; empty when none appeared.
     QString FindProgramWindow(const QString& titlePattern) const;
-    // Waits until m_program has used no processor time for a second: a window whose picture stands still may still
-    // be busy on its GUI thread (the sanitizer build's software rasteriser compiles shaders for seconds), and a
-    // second start gets only a few seconds' answer. False when it stayed busy for a minute.
-    bool WaitUntilProgramIdle();
+    // Waits until m_program's log says its main view drew its first frame: a window whose picture stands still may
+    // still be busy drawing it (the sanitizer build's software rasteriser compiles shaders for seconds), and a second
+    // start gets only a few seconds' answer. False when the program ended or drew nothing within the time-out.
+    bool WaitUntilProgramDrawn();
     // Everything m_program wrote to standard error so far, for failure messages.
     std::string ProgramErrors();
 

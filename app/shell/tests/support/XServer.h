@@ -30,9 +30,16 @@ public:
     // missing or no server came up: xvfb-run -a picks a free display number racily, so a suite started beside
     // another tries a few times.
     bool Start();
-    // Stops the server and waits for xvfb-run to clean up; nothing when none runs.
+    // Stops the server and returns once it has ended, also when xvfb-run fails to end it; nothing when none runs.
     void Stop();
     bool IsRunning() const { return !m_display.isEmpty(); }
+    // The X server's process while it runs; 0 otherwise.
+    qint64 ServerProcessId() const { return m_iServerPid; }
+    // Whether the process is an X server that has not ended: an ended one may wait to be reaped, and its number be
+    // reused.
+    static bool IsServerProcessRunning(qint64 pid);
+    // Reads the process's state until it is no running X server; false when it still was after timeoutMs.
+    static bool WaitUntilServerEnded(qint64 pid, int timeoutMs);
     QString Error() const { return m_error; }
     QString Display() const { return m_display; }
 
@@ -45,8 +52,11 @@ public:
 
 private:
     bool TryStart();
+    // Ends xvfb-run and everything it started, the server included, however far its start got.
+    void EndRunner();
 
     std::unique_ptr<QProcess> m_pRunner;
+    qint64 m_iServerPid = 0;
     QString m_display;
     QString m_authority;
     QString m_error;

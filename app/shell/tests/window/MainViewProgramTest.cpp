@@ -36,6 +36,8 @@ constexpr int TabHeaderHeight = 25;
 // The current tab's close button: a cross, or a filled disc of this colour while the document is modified.
 const QSize CloseButtonSize(12, 12);
 const QRgb CloseButtonColor = qRgb(0x5A, 0x5F, 0x69);
+// A header other than the current one.
+const QRgb UnselectedHeaderColor = qRgb(0xDC, 0xDC, 0xDC);
 const QString HouseTitle = QStringLiteral("house \u2014 Mivo");
 const QString ChangedHouseTitle = QStringLiteral("house* \u2014 Mivo");
 const QString UntitledTitle = QStringLiteral("Untitled \u2014 Mivo");
@@ -283,12 +285,13 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
     // The window shows its waiting label until the main view is made.
     CaptureShowing(window, EmptyViewColor, "starting");
+    // The waiting label shares the empty view's colour: the main view's first frame ends it.
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     Screenshot(window, "empty");
 
     // A second start hands the file to the first and ends.
     const QString path = m_harness.WorkPath("house.mivoScene");
     WriteHouseScene(path);
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
     QProcess second;
     m_harness.Start(second, ProgramHarness::ProgramPath("Mivo"), {"house.mivoScene"}, Environment());
     const sProgramRun forwarding = ProgramHarness::Finish(second);
@@ -380,7 +383,8 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     FolderWatch watch(m_harness.Work());
     ASSERT_TRUE(watch.IsValid());
     Keys(window, {"ctrl+s"});
-    const QString temporary = "house~tmp.mivoScene";
+    // Each save takes a temporary name of its own; this is the program's first.
+    const QString temporary = "house~tmp1.mivoScene";
     EXPECT_TRUE(watch.WaitUntil(
         [&](const std::vector<sFolderEvent>&) {
             return watch.Saw(temporary, FolderEventMovedFrom) && watch.Saw("house.mivoScene", FolderEventMovedTo);
@@ -525,4 +529,38 @@ TEST_F(MainViewProgramTest, OrbitsMovesAndUndoesWithTheMouseAndOpensAModelDroppe
     EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
     source.kill();
     source.waitForFinished();
+}
+
+// More tabs than the centre view holds: the headers stay inside it, the current one in sight, and the panels on
+// either side keep their look.
+TEST_F(MainViewProgramTest, EightTabsStayInsideTheCentreView)
+{
+    QStringList files;
+    for (const char name : QByteArray("abcdefgh")) {
+        files.append(QStringLiteral("%1.mivoScene").arg(QLatin1Char(name)));
+        WriteHouseScene(m_harness.WorkPath(files.last()));
+    }
+    StartMivo(files);
+    const QString window = FindProgramWindow("Mivo$");
+    ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
+    // The last file opened is the current document.
+    ExpectTitle(window, QStringLiteral("h \u2014 Mivo"));
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
+    const QImage tabs = Screenshot(window, "eight-tabs");
+
+    // The baseline's tolerance lets a few grey headers pass over the grey frame of a panel: the header row beside
+    // the viewport holds no header. One line below the titles, whose edges blend into any grey.
+    const QRgb barColor =
+        qRgb(qRed(HouseBackgroundColor) / 2, qGreen(HouseBackgroundColor) / 2, qBlue(HouseBackgroundColor) / 2);
+    const QRect viewport = ColorBox(tabs, HouseBackgroundColor, tabs.rect()) | ColorBox(tabs, barColor, tabs.rect());
+    ASSERT_FALSE(viewport.isEmpty()) << "no background colour in the capture";
+    const int lineBelowTitles = viewport.top() - 3;
+    const QRect left(0, lineBelowTitles, viewport.left(), 1);
+    const QRect centre(viewport.left(), lineBelowTitles, viewport.width(), 1);
+    const QRect right(viewport.right() + 1, lineBelowTitles, tabs.width() - viewport.right() - 1, 1);
+    EXPECT_FALSE(ColorBox(tabs, UnselectedHeaderColor, centre).isEmpty());
+    EXPECT_TRUE(ColorBox(tabs, UnselectedHeaderColor, left).isEmpty())
+        << ::testing::PrintToString(ColorBox(tabs, UnselectedHeaderColor, left));
+    EXPECT_TRUE(ColorBox(tabs, UnselectedHeaderColor, right).isEmpty())
+        << ::testing::PrintToString(ColorBox(tabs, UnselectedHeaderColor, right));
 }

@@ -41,7 +41,7 @@ TEST_F(MainWindowProgramTest, ASecondStartForwardsToARunningEditor)
 {
     QString windowId;
     ASSERT_FALSE(StartEditor(windowId).isEmpty()) << ProgramErrors();
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
 
     // A missing file would be reported by the second start itself, in a box of its own.
     WriteScene(m_harness.WorkPath("a.mivoScene"), "Group", "Mesh");

@@ -96,7 +96,7 @@ TEST_F(UpdateCheckProgramTest, AFoundUpdateOpensThePopupUntilLater)
     const QString window = StartEditor();
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(WaitForRequests(1)) << ProgramErrors();
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     Screenshot(window, "update-found");
     EXPECT_EQ(m_server.RequestLines().size(), 1) << m_server.RequestLines().join('\n').toStdString();
 
@@ -111,7 +111,7 @@ TEST_F(UpdateCheckProgramTest, AFoundUpdateOpensThePopupUntilLater)
     const QString second = StartEditor(false);
     ASSERT_FALSE(second.isEmpty());
     ASSERT_TRUE(WaitForRequests(2)) << ProgramErrors();
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     EXPECT_EQ(m_server.RequestLines().size(), 2) << m_server.RequestLines().join('\n').toStdString();
     // The window as any start shows it, without the popup.
     Screenshot(second, "empty");
@@ -136,7 +136,7 @@ TEST_F(UpdateCheckProgramTest, SwitchedOffTheEditorAsksNothingAtStart)
     Store("UpdateChecker/Disabled", true);
     const QString window = StartEditor();
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(WaitUntilProgramIdle()) << ProgramErrors();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
     QSignalSpy received(&m_server, &ScriptedHttpServer::requestReceived);
     EXPECT_FALSE(received.wait(NoRequestWaitMs));
     EXPECT_TRUE(m_server.RequestLines().isEmpty()) << m_server.RequestLines().join('\n').toStdString();

@@ -4,8 +4,9 @@
 
 #include <glm/glm.hpp>
 
-// A closed box of 24 vertices (four per face, each face its own normal, facing outwards) and 12 triangles, UV set 0
-// spanning each face: what the web export's tests and fixtures pack.
+// A closed box of 24 vertices (four per face, each face its own normal, facing outwards) and 12 triangles, clockwise
+// seen from outside as the renderer's front faces are, UV set 0 spanning each face: what the web export's tests and
+// fixtures pack.
 inline sGeometryData MakeTestCube(const glm::vec3& centre = glm::vec3(0.0f), float half = 1.0f)
 {
     sGeometryData cube;
@@ -20,7 +21,7 @@ inline sGeometryData MakeTestCube(const glm::vec3& centre = glm::vec3(0.0f), flo
                 cube.vertices.push_back({centre + half * (normal + corner.x * u + corner.y * v), normal});
                 cube.uvSets[0].push_back(0.5f * (corner + glm::vec2(1.0f)));
             }
-            for (uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u})
+            for (uint32_t index : {0u, 2u, 1u, 0u, 3u, 2u})
                 cube.indices.push_back(first + index);
         }
     }

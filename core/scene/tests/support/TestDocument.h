@@ -26,6 +26,7 @@ public:
     void SaveScene(const QString&, const sSavingOptions&) override {}
     void CancelProgress() override {}
     QString GetFileName() override { return QString(); }
+    void SetFileName(const QString&) override {}
     QVariantMap ExportWeb(const QByteArray&, const sExportOptions&) override { return QVariantMap(); }
     sExportDataGLB ExportGLB(const sExportOptions&) override { return sExportDataGLB(); }
     bool IsLoading() override { return false; }

@@ -24,6 +24,9 @@ function keyList(map, key, size, channels) {
   if (!times.every(Number.isFinite) || values.length !== times.length ||
       !values.every((row) => Array.isArray(row) && row.length === size * channels && row.every(Number.isFinite)))
     throw new DataError(`skeletal animation keys "${key}" do not match their times`);
+  // Times that go back would interpolate between keys that do not enclose the frame.
+  for (let i = 1; i < times.length; ++i)
+    if (times[i] < times[i - 1]) throw new DataError(`skeletal animation keys "${key}" have descending times`);
   return { times, values };
 }
 

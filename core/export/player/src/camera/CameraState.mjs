@@ -166,25 +166,34 @@ export function cameraViewMatrix(state) {
   return cameraWorldMatrix(state).invert();
 }
 
-// The vertical field of view in degrees when the state's field of view spans the mode's dimension of a canvas
-// of this aspect (width / height).
-export function verticalFov(fov, aspect, viewportMode = ViewportMode.LARGER) {
+// The vertical field of view in degrees that shows the camera's frame on a canvas of this aspect (width / height).
+// The frame is what the editor's camera shows: its field of view spans the frame's height, and the frame is
+// cameraAspect times as wide. The mode names the canvas side that spans the frame's side of the same name (the
+// larger or the smaller canvas side, the height, the width), so at the camera's aspect every mode shows the
+// frame exactly, as the editor's picture does.
+export function verticalFov(fov, cameraAspect, canvasAspect, viewportMode = ViewportMode.LARGER) {
   const spansWidth = viewportMode === ViewportMode.WIDTH ||
-    (viewportMode === ViewportMode.LARGER && aspect > 1) || (viewportMode === ViewportMode.SMALLER && aspect < 1);
+    (viewportMode === ViewportMode.LARGER && canvasAspect > 1) ||
+    (viewportMode === ViewportMode.SMALLER && canvasAspect < 1);
   if (!spansWidth) return fov;
-  return radToDeg(2 * Math.atan(Math.tan(degToRad(fov) / 2) / aspect));
+  const halfWidth = Math.tan(degToRad(fov) / 2) * cameraAspect;
+  return radToDeg(2 * Math.atan(halfWidth / canvasAspect));
 }
 
-// The projection for a canvas of this aspect, OpenGL clip space.
+function clampAspect(aspect) {
+  return clamp(Number.isFinite(aspect) ? aspect : 1, MINIMUM_ASPECT, MAXIMUM_ASPECT);
+}
+
+// The projection for a canvas of this aspect in the scene's viewport mode, OpenGL clip space.
 export function cameraProjectionMatrix(state, aspect = state.aspect, viewportMode = ViewportMode.HEIGHT) {
-  const clampedAspect = clamp(Number.isFinite(aspect) ? aspect : 1, MINIMUM_ASPECT, MAXIMUM_ASPECT);
-  const fov = degToRad(Math.max(verticalFov(Math.max(state.fov, MINIMUM_FOV), clampedAspect, viewportMode),
-    MINIMUM_FOV));
+  const canvasAspect = clampAspect(aspect);
+  const fov = verticalFov(Math.max(state.fov, MINIMUM_FOV), clampAspect(state.aspect), canvasAspect, viewportMode);
+  const verticalRadians = degToRad(Math.max(fov, MINIMUM_FOV));
   const { nearZ, farZ } = state;
   if (state.projection === Projection.ORTHOGRAPHIC) {
-    const halfHeight = Math.max(Math.tan(fov / 2) * state.distance, MINIMUM_ORTHOGRAPHIC_HALF_HEIGHT);
-    const halfWidth = halfHeight * clampedAspect;
+    const halfHeight = Math.max(Math.tan(verticalRadians / 2) * state.distance, MINIMUM_ORTHOGRAPHIC_HALF_HEIGHT);
+    const halfWidth = halfHeight * canvasAspect;
     return Mat4.orthographic(-halfWidth, halfWidth, -halfHeight, halfHeight, nearZ, farZ);
   }
-  return Mat4.perspective(fov, clampedAspect, nearZ, farZ);
+  return Mat4.perspective(verticalRadians, canvasAspect, nearZ, farZ);
 }

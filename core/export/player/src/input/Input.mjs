@@ -8,6 +8,7 @@ export function attachInput(viewer, element, scene, onCameraChange) {
     surface: viewer.canvas,
     obstacle: scene.model?.settings.floor?.obstacle ?? false,
     invertWheel: scene.description?.invertWheel === true,
+    viewportMode: scene.model?.settings.viewportMode,
     onCameraChange,
     onTap: (x, y) => {
       const width = element.clientWidth;

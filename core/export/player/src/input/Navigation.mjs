@@ -31,7 +31,7 @@ export function wheelSteps(event, invert) {
 }
 
 // Moves the camera state by a pointer delta in canvas pixels for the action; false when the camera's flags do not
-// allow it.
+// allow it. size: the canvas's width and height, and the scene's viewport mode its picture is framed by.
 export function moveCamera(state, action, dx, dy, size) {
   if (action === 'orbit') {
     if (!state.rotationEnabled) return false;
@@ -42,7 +42,7 @@ export function moveCamera(state, action, dx, dy, size) {
     state.distance = zoomedDistance(state, dy * ZOOM_STEPS_PER_PIXEL);
   } else if (action === 'pan') {
     if (!state.panEnabled) return false;
-    const projection = cameraProjectionMatrix(state, size.width / size.height).elements;
+    const projection = cameraProjectionMatrix(state, size.width / size.height, size.viewportMode).elements;
     const depth = state.projection === Projection.ORTHOGRAPHIC ? 1 : state.distance;
     const across = (-2 * dx * depth) / size.width / projection[0];
     const up = (2 * dy * depth) / size.height / projection[5];
@@ -56,7 +56,7 @@ export function moveCamera(state, action, dx, dy, size) {
 
 export class Navigation {
   // viewer: its camera and invalidate(); options.obstacle keeps the camera above the floor; options.invertWheel
-  // reverses the wheel; options.surface is the canvas; options.onTap(x, y) receives a tap at element coordinates in CSS pixels.
+  // reverses the wheel; options.viewportMode frames the picture, so that a pan follows the pointer; options.surface is the canvas; options.onTap(x, y) receives a tap at element coordinates in CSS pixels.
   constructor(viewer, element, options = {}) {
     this.viewer = viewer;
     this.element = element;
@@ -116,7 +116,11 @@ export class Navigation {
   #change(action, dx, dy) {
     const state = this.viewer.camera;
     if (!state) return;
-    const size = { width: Math.max(1, this.element.clientWidth), height: Math.max(1, this.element.clientHeight) };
+    const size = {
+      width: Math.max(1, this.element.clientWidth),
+      height: Math.max(1, this.element.clientHeight),
+      viewportMode: this.options.viewportMode,
+    };
     if (moveCamera(state, action, dx, dy, size)) this.#changed();
   }
 

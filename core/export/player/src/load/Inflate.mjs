@@ -1,8 +1,9 @@
 // Inflates zlib streams (checksum included) without ever holding more than the caller's cap: the browser's own
 // DecompressionStream read chunk by chunk where it exists, else zlib.js (global `Zlib`, prepended to the bundle)
-// with the size checked afterwards.
+// once a walk over the stream's codes has found that it fits.
 import { concatBytes } from './Bytes.mjs';
 import { DataError } from './DataError.mjs';
+import { inflatedSize } from './DeflateSize.mjs';
 
 // The description becomes a JavaScript string, one character per byte: no more fits in one.
 export const DESCRIPTION_CAP = 512 * 1024 * 1024;
@@ -54,15 +55,15 @@ export async function inflateStream(source, cap) {
   }
 }
 
+// zlib.js inflates a stream whole, so it gets only streams the walk found within the cap, and a buffer of
+// exactly their size.
 export function inflateWithZlib(bytes, cap, zlib = globalThis.Zlib) {
-  let output;
+  const size = inflatedSize(bytes, cap);
   try {
-    output = new zlib.Inflate(bytes, { verify: true }).decompress();
+    return new zlib.Inflate(bytes, { verify: true, bufferSize: size }).decompress();
   } catch (error) {
     throw new DataError(`damaged zlib stream: ${error.message}`);
   }
-  if (output.length > cap) throw new DataError(`a zlib stream inflates to more than ${cap} bytes`);
-  return output;
 }
 
 // The inflated bytes of the zlib stream `bytes`, at most `cap` of them, else a DataError.

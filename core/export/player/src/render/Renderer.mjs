@@ -435,9 +435,10 @@ export class SceneRenderer {
   #drawMesh(model, render, drawable) {
     const gl = this.gl;
     const world = drawable.node.world;
-    // The exported triangles turn counter-clockwise seen from outside; a mirroring world matrix turns them over.
+    // As in the editor, front faces turn clockwise; a mirroring world matrix or the floor reflection (not both)
+    // turns them over.
     const mirrored = Mat3.fromMat4(world).determinant() < 0 !== Boolean(render.mirrored);
-    gl.frontFace(mirrored ? gl.CW : gl.CCW);
+    gl.frontFace(mirrored ? gl.CCW : gl.CW);
     const { doubleSided, transparent } = drawable.material;
     if (!doubleSided) {
       this.#drawLayers(model, render, drawable);

@@ -73,9 +73,11 @@ export class SceneNode {
   }
 }
 
+// Without a prototype, every key the document holds is a plain key: "__proto__" sets no prototype and the
+// page's scripts find no inherited names among them.
 function decodeMetadata(metadata) {
-  if (!isObject(metadata)) return {};
-  const decoded = {};
+  const decoded = Object.create(null);
+  if (!isObject(metadata)) return decoded;
   for (const [key, value] of Object.entries(metadata)) {
     decoded[decodeText(key)] = typeof value === 'string' ? decodeText(value) : value;
   }

@@ -20,6 +20,7 @@ const VARIANTS = [
   { name: 'hugeTexture', what: 'a raw texture of 100,000 × 100,000 texels', skip: missingFixtures },
   { name: 'badChecksum', what: 'a block whose Adler-32 is wrong', skip: missingFixtures },
   { name: 'hugePositions', what: 'positions that inflate to 1 GiB of zeros', skip: missingFixtures },
+  { name: 'skeletonKeysBack', what: 'skeletal key times that go back', scene: 'skinned', skip: missingFixtures },
 ];
 
 const browser = useBrowser();
@@ -27,11 +28,11 @@ let server;
 
 before(async () => {
   if (missingFixtures) return;
-  const fixture = readFixture(SCRIPT_SCENE);
-  const variants = deriveVariants(fixture);
+  const derived = new Map();
   const routes = {};
-  for (const { name } of VARIANTS) {
-    routes[`/${name}.mivoDat`] = variants[name];
+  for (const { name, scene = SCRIPT_SCENE } of VARIANTS) {
+    if (!derived.has(scene)) derived.set(scene, deriveVariants(readFixture(scene)));
+    routes[`/${name}.mivoDat`] = derived.get(scene)[name];
     routes[`/${name}.html`] = viewerPage(`${name}.mivoDat`);
   }
   server = await serveFixtures(routes);

@@ -7,7 +7,7 @@ import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { assertColor, decodePng, probe } from './support/pixels.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
-import { emissiveCube, glowingCube, greyLitCube, plainScene } from './support/sceneChanges.mjs';
+import { cubeAroundSphere, emissiveCube, glowingCube, greyLitCube, plainScene } from './support/sceneChanges.mjs';
 
 const TOLERANCE = 4;
 const CENTRE = [400, 300];
@@ -34,6 +34,14 @@ test('an emissive cube shows its emission on a black background', { skip }, asyn
   const picture = await screenshotOf(t, 'emissive', emissiveCube);
   assertColor(probe(picture, ...CENTRE), [255, 128, 0, 255], TOLERANCE, 'centre');
   for (const [x, y] of CORNERS) assertColor(probe(picture, x, y), [0, 0, 0, 255], TOLERANCE, `(${x}, ${y})`);
+});
+
+test('one-sided faces show their clockwise side, mirrored nodes their other side', { skip }, async (t) => {
+  for (const mirrored of [false, true]) {
+    const picture = await screenshotOf(t, `winding-${mirrored}`, cubeAroundSphere(mirrored));
+    // The cube's near faces hide the sphere inside it.
+    assertColor(probe(picture, ...CENTRE), [255, 128, 0, 255], TOLERANCE, mirrored ? 'mirrored' : 'not mirrored');
+  }
 });
 
 test('a white diffuse cube lit by a grey environment shows that grey', { skip }, async (t) => {

@@ -98,7 +98,10 @@ test('skeletal keys interpolate translation and scale and turn rotations the sho
     const radians = (degrees * Math.PI) / 180;
     assertMatrix(e.slice(0, 2), [Math.cos(radians) * scale, Math.sin(radians) * scale], `${name}: x axis`);
   }
-  assert.throws(() => skeleton([-1], [{ ji: [0], tts: [0], tv: [] }]), DataError);
+  // Keys that do not match their times, and times that go back, are damaged data.
+  const identity = [0, 0, 0, 1];
+  for (const keys of [{ tts: [0], tv: [] }, { rts: [0, 10, 5], rv: [identity, identity, identity] }])
+    assert.throws(() => skeleton([-1], [{ ji: [0], ...keys }]), DataError, JSON.stringify(keys));
 });
 
 test('the camera\'s state matrix keeps its pose, the yaw coming back within a turn', () => {

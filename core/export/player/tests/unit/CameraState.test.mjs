@@ -4,7 +4,7 @@ import { DataError } from '../../src/load/DataError.mjs';
 import { MathUtil, Vec3 } from '../../src/math/index.mjs';
 import {
   ViewportMode, applyFloorObstacle, cameraEye, cameraProjectionMatrix, cameraViewMatrix, clampDistance,
-  clampPitch, clampYaw, readCameraState, verticalFov,
+  clampPitch, clampYaw, readCameraState,
 } from '../../src/camera/CameraState.mjs';
 
 const near = (actual, expected, tolerance, message) =>
@@ -107,15 +107,45 @@ test('the view looks from the eye at the target', () => {
   assert.ok(up.y > 0 && Math.abs(up.x) < 1e-6, 'z is up on the screen without roll');
 });
 
-test('the field of view spans the viewport mode\'s dimension', () => {
-  const widthFov = MathUtil.radToDeg(2 * Math.atan(Math.tan(MathUtil.degToRad(30)) / 2));
+test('at the camera\'s aspect every viewport mode shows exactly the camera\'s frame', () => {
+  // The frame's corner at depth 10: the vertical field of view spans its height, the aspect its width.
+  for (const map of [{ fov: 40, aspect: 4 / 3 }, { fov: 60, aspect: 0.5 }, { fov: 30, aspect: 1 }]) {
+    for (const projection of [0, 1]) {
+      const state = readCameraState({ ...map, projection, dist: 10, nearZ: 1, farZ: 100 });
+      const halfHeight = Math.tan(MathUtil.degToRad(map.fov) / 2) * 10;
+      const corner = new Vec3(halfHeight * map.aspect, halfHeight, -10);
+      for (const mode of Object.values(ViewportMode)) {
+        const projected = corner.clone().applyMat4(cameraProjectionMatrix(state, map.aspect, mode));
+        assert.ok(projected.equals(new Vec3(1, 1, projected.z), 1e-6),
+          `${JSON.stringify(map)} projection ${projection} mode ${mode}: ${projected.toArray()}`);
+      }
+    }
+  }
+});
+
+test('the viewport mode names the canvas side that spans the frame\'s side of that name', () => {
+  // A 4:3 frame of 40 degrees; its top edge and right edge at depth 1, on canvases wider and narrower than it.
+  const state = readCameraState({ fov: 40, aspect: 4 / 3, nearZ: 0.5, farZ: 100 });
+  const top = Math.tan(MathUtil.degToRad(20));
+  const right = top * 4 / 3;
   const cases = [
-    [ViewportMode.LARGER, 2, widthFov], [ViewportMode.LARGER, 0.5, 60],
-    [ViewportMode.SMALLER, 2, 60],
-    [ViewportMode.SMALLER, 0.5, 2 * MathUtil.radToDeg(Math.atan(2 * Math.tan(Math.PI / 6)))],
-    [ViewportMode.HEIGHT, 2, 60], [ViewportMode.WIDTH, 2, widthFov],
+    { name: 'larger side of a wide canvas: the width', mode: ViewportMode.LARGER, aspect: 2, spans: 'width' },
+    { name: 'larger side of a tall canvas: the height', mode: ViewportMode.LARGER, aspect: 0.5, spans: 'height' },
+    { name: 'smaller side of a wide canvas: the height', mode: ViewportMode.SMALLER, aspect: 2, spans: 'height' },
+    { name: 'smaller side of a tall canvas: the width', mode: ViewportMode.SMALLER, aspect: 0.5, spans: 'width' },
+    { name: 'height', mode: ViewportMode.HEIGHT, aspect: 2, spans: 'height' },
+    { name: 'height on a tall canvas', mode: ViewportMode.HEIGHT, aspect: 0.5, spans: 'height' },
+    { name: 'width', mode: ViewportMode.WIDTH, aspect: 2, spans: 'width' },
+    { name: 'width on a tall canvas', mode: ViewportMode.WIDTH, aspect: 0.5, spans: 'width' },
   ];
-  for (const [mode, aspect, expected] of cases) near(verticalFov(60, aspect, mode), expected, 1e-9, `mode ${mode}`);
+  for (const { name, mode, aspect, spans } of cases) {
+    const projection = cameraProjectionMatrix(state, aspect, mode);
+    const edge = spans === 'width' ? new Vec3(right, 0, -1).applyMat4(projection).x
+      : new Vec3(0, top, -1).applyMat4(projection).y;
+    near(edge, 1, 1e-6, name);
+    // Pixels stay square: the other side follows the canvas's aspect.
+    near(projection.elements[5] / projection.elements[0], aspect, 1e-9, `${name}: square pixels`);
+  }
 });
 
 test('degenerate lenses still give finite projections', () => {

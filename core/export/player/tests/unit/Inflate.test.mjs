@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 
 import { DataError } from '../../src/load/DataError.mjs';
+import { inflatedSize } from '../../src/load/DeflateSize.mjs';
 import { inflate, inflateStream, inflateWithZlib } from '../../src/load/Inflate.mjs';
 import { blockStreams, fixtureDataFiles, loadZlib } from '../support/fixtures.mjs';
 
@@ -12,26 +13,33 @@ const paths = [
   ['zlib.js', async (bytes, cap) => inflateWithZlib(bytes, cap, Zlib)],
 ];
 
-test('every fixture stream inflates through both paths to the bytes of Node\'s zlib', async () => {
-  const files = fixtureDataFiles();
-  assert.ok(files.length > 0, 'the fixture exports exist');
-  let streams = 0;
-  for (const { scene, description, data } of files) {
-    const json = zlib.inflateSync(description);
-    const all = [{ offset: 'description', bytes: description }, ...blockStreams(data, JSON.parse(json))];
-    for (const { offset, bytes } of all) {
+const text = Buffer.from('the quick brown fox '.repeat(50));
+
+test('every fixture stream, and stored and fixed-code ones, inflate through both paths to the bytes of Node\'s zlib',
+  async () => {
+    const files = fixtureDataFiles();
+    assert.ok(files.length > 0, 'the fixture exports exist');
+    const all = [
+      { where: 'stored blocks', bytes: zlib.deflateSync(text, { level: 0 }) },
+      { where: 'fixed codes', bytes: zlib.deflateSync(text, { strategy: zlib.constants.Z_FIXED }) },
+    ];
+    for (const { scene, description, data } of files) {
+      const json = zlib.inflateSync(description);
+      all.push({ where: `${scene} description`, bytes: description });
+      for (const { offset, bytes } of blockStreams(data, JSON.parse(json))) all.push({ where: `${scene} at ${offset}`, bytes });
+    }
+    assert.ok(all.length > 2 + 2 * files.length, 'the fixtures hold blocks');
+    for (const { where, bytes } of all) {
       const expected = zlib.inflateSync(bytes);
+      assert.equal(inflatedSize(bytes, expected.length), expected.length, `${where}: the walked size`);
       for (const [name, run] of paths) {
         const actual = await run(bytes, expected.length);
-        assert.deepEqual(Buffer.from(actual), expected, `${scene} at ${offset} through ${name}`);
+        assert.deepEqual(Buffer.from(actual), expected, `${where} through ${name}`);
       }
-      ++streams;
     }
-  }
-  assert.ok(streams > files.length, 'the fixtures hold blocks');
-});
+  });
 
-const sample = zlib.deflateSync(Buffer.from('the quick brown fox '.repeat(50)));
+const sample = zlib.deflateSync(text);
 function withByte(bytes, at, value) {
   const copy = Buffer.from(bytes);
   copy[at < 0 ? copy.length + at : at] = value;
@@ -77,4 +85,14 @@ test('a stream inflating to 1 GiB stops soon after the cap, reading little of it
   });
   await assert.rejects(inflateStream(source, 4 << 20), DataError);
   assert.ok(pulled < 64, `read ${pulled} of ${parts.length} pieces`);
+});
+
+test('both paths stop at the cap: a stream damaged only past it fails on its size', async () => {
+  const { parts } = zeroStream(64);
+  // The header and 32 MiB of zeros, with neither the final block nor the checksum.
+  const cut = Buffer.concat(parts.slice(0, 33));
+  for (const [name, run] of paths) {
+    await assert.rejects(run(cut, 4 << 20), (error) => error instanceof DataError && /more than/.test(error.message),
+      name);
+  }
 });

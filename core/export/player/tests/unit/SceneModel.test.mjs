@@ -53,6 +53,14 @@ test('world matrices and visibility follow the parents', () => {
   assert.deepEqual([root.opacity, hidden.opacity, leaf.opacity], [1, 0, 0]);
 });
 
+test('metadata keys are plain keys, "__proto__" among them', () => {
+  const root = readNodeTree(JSON.parse('{"id":"root","f":1,"metadata":{"__proto__":{"polluted":"yes"},"size":"L"}}'));
+  assert.deepEqual(Object.keys(root.metadata), ['__proto__', 'size']);
+  assert.deepEqual(root.metadata['__proto__'], { polluted: 'yes' });
+  assert.equal(root.metadata.polluted, undefined);
+  assert.equal(root.metadata.toString, undefined);
+});
+
 test('layers take their defaults for missing keys', () => {
   const layer = readLayer({ defs: 2 });
   assert.equal(layer.opacity, 1);

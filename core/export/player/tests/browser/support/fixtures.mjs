@@ -119,6 +119,11 @@ function nestedDescriptionText(description, depth) {
   return before + nested + after;
 }
 
+function* nodesOf(node) {
+  yield node;
+  for (const child of node.children ?? []) yield* nodesOf(child);
+}
+
 // The variants a fixture gives: name → packed file bytes.
 export function deriveVariants(fixture) {
   const { description, data, bytes } = fixture;
@@ -156,5 +161,13 @@ export function deriveVariants(fixture) {
   const copy = copyOf(description);
   geometryOf(copy).data.vertices = data.length;
   variants.hugePositions = packFile(copy, grown);
+  // A skinned fixture's first skeletal key times, reversed.
+  const skinned = [...nodesOf(description.root)].findIndex((node) => node.skeleton?.anims?.[0]?.tts?.length > 1);
+  if (skinned >= 0) {
+    variants.skeletonKeysBack = withDescription((changed) => {
+      const anim = [...nodesOf(changed.root)][skinned].skeleton.anims[0];
+      anim.tts.reverse();
+    });
+  }
   return variants;
 }

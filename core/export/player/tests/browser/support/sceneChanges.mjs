@@ -44,6 +44,21 @@ export function greyLitCube(description, addBlock) {
   irradiance.data = new Array(6).fill(face);
 }
 
+// The emissive cube around a sphere of half its size emitting blue, both one-sided, the cube's node mirrored in x
+// or not: from outside only the cube's front faces show.
+export function cubeAroundSphere(mirrored) {
+  return (description, addBlock) => {
+    emissiveCube(description);
+    description.materialsDict.Inner = structuredClone(description.materialsDict.Glow);
+    firstLayer(description, 'Inner').ec = [0, 0, 1, 1];
+    const inner = { id: 'inner', material: 'Inner', bb: [-0.5, -0.5, -0.5, 0.5, 0.5, 0.5] };
+    useSphere(inner, addBlock, 0.5);
+    const node = description.root.children[0];
+    node.geometries.push(inner);
+    if (mirrored) node.s = [-1, 1, 1];
+  };
+}
+
 // The emissive cube with the glow at level 100 and threshold 0, or without glow.
 export function glowingCube(glow) {
   return (description) => {

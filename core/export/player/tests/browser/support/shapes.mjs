@@ -28,8 +28,8 @@ export function spherePayloads(radius = 1, rings = 32, segments = 48) {
     for (let segment = 0; segment < segments; ++segment) {
       const a = ring * row + segment;
       const b = a + row;
-      // Counter-clockwise seen from outside, as the exporter writes triangles.
-      indices.push(a, b, a + 1, a + 1, b, b + 1);
+      // Clockwise seen from outside, the editor's front faces.
+      indices.push(a, a + 1, b, a + 1, b + 1, b);
     }
   }
   return {
@@ -40,9 +40,9 @@ export function spherePayloads(radius = 1, rings = 32, segments = 48) {
   };
 }
 
-// Replaces the geometry data of the description's first mesh by a sphere; addBlock(payload) gives offsets.
-export function useSphere(geometry, addBlock) {
-  const sphere = spherePayloads();
+// Replaces the geometry's data by a sphere of the radius; addBlock(payload) gives offsets.
+export function useSphere(geometry, addBlock, radius = 1) {
+  const sphere = spherePayloads(radius);
   geometry.data = {
     vertices: addBlock(sphere.positions),
     normals: addBlock(sphere.normals),
