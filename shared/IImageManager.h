@@ -115,6 +115,9 @@ public:
     // The picture of a file or resource. A file already in memory (same canonical path) is not loaded again; a
     // loaded file is watched on disk. Failures as for LoadImageFromMemory.
     virtual std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) = 0;
+    // GetImage without a placeholder that throws the failure it logs (the file's read error, or the decoders' refusal:
+    // ImageFormatException, ImageTooLargeException), for callers that tell the user why a picture cannot be used.
+    virtual std::shared_ptr<IImage> GetImageOrThrow(const QString& path) = 0;
     // "data:image/png;base64," and the PNG of the file's picture, resized (RGBA, Byte, Triangle) so that its longer
     // side is minSize when it was shorter, at most maxSize otherwise; no side below 1. Empty when the file does not
     // exist (nothing logged) or does not decode (logged by the load). Without a PNG encoder it throws as

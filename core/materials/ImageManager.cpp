@@ -191,6 +191,16 @@ std::shared_ptr<IImage> ImageManager::LoadImageFromMemory(const QByteArray& data
 
 std::shared_ptr<IImage> ImageManager::GetImage(const QString& path, bool placeholderOnError)
 {
+    return CachedImage(path, placeholderOnError, false);
+}
+
+std::shared_ptr<IImage> ImageManager::GetImageOrThrow(const QString& path)
+{
+    return CachedImage(path, false, true);
+}
+
+std::shared_ptr<IImage> ImageManager::CachedImage(const QString& path, bool placeholderOnError, bool throwRefusal)
+{
     // Held across the decoding: two threads asking for one file get one picture.
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const QString key = CacheKey(path);
@@ -200,27 +210,44 @@ std::shared_ptr<IImage> ImageManager::GetImage(const QString& path, bool placeho
             return cached;
     }
 
-    std::shared_ptr<IImage> image = LoadImageFile(key, placeholderOnError);
+    std::shared_ptr<IImage> image;
+    std::exception_ptr refusal;
+    try {
+        image = ReadImageFile(key);
+    } catch (const Exception& error) {
+        // One arg call, so that a "%2" in the path is not filled with the error.
+        m_pLog->WriteWarning(QStringLiteral("Error loading image '%1': %2").arg(key, error.GetErrorText()));
+        if (throwRefusal)
+            refusal = std::current_exception();
+        else if (placeholderOnError)
+            image = CreatePlaceholder();
+    }
     m_cache.insert(key, image);
     // Failed loads are watched too, so that fixing the file on disk reloads it.
     onImageAdd(key);
     if (image)
         connect(image.get(), &QObject::destroyed, this, &ImageManager::onImageDelete);
+    if (refusal)
+        std::rethrow_exception(refusal);
     return image;
 }
 
 std::shared_ptr<IImage> ImageManager::LoadImageFile(const QString& path, bool placeholderOnError)
 {
-    if (!IsQtResource(path))
-        m_pLog->WriteInformation(QStringLiteral("Loading image: %1").arg(path));
     try {
-        const QByteArray data = ReadAllFile(FullResourcePath(path));
-        return LoadFromBytes(data, QFileInfo(path).suffix().toLower(), IImageLoader::DecoderCapsOnly);
+        return ReadImageFile(path);
     } catch (const Exception& error) {
-        // One arg call, so that a "%2" in the path is not filled with the error.
         m_pLog->WriteWarning(QStringLiteral("Error loading image '%1': %2").arg(path, error.GetErrorText()));
     }
     return placeholderOnError ? CreatePlaceholder() : nullptr;
+}
+
+std::shared_ptr<IImage> ImageManager::ReadImageFile(const QString& path)
+{
+    if (!IsQtResource(path))
+        m_pLog->WriteInformation(QStringLiteral("Loading image: %1").arg(path));
+    const QByteArray data = ReadAllFile(FullResourcePath(path));
+    return LoadFromBytes(data, QFileInfo(path).suffix().toLower(), IImageLoader::DecoderCapsOnly);
 }
 
 std::shared_ptr<IImage> ImageManager::LoadFromBytes(const QByteArray& data, const QString& suffix, int maxSide)

@@ -58,6 +58,7 @@ public:
     using IImageManager::LoadImageFromMemory;
     std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError, int maxSide) override;
     std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) override;
+    std::shared_ptr<IImage> GetImageOrThrow(const QString& path) override;
     QString GetImageDataUrl(const QString& path, int maxSize, int minSize) override;
     void ConvertImage(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha) const override;
     std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,
@@ -88,6 +89,10 @@ public:
     // Reads and decodes one file, bypassing the cache. Logs "Loading image: %1" (not for Qt resources); a failure
     // is logged as a warning and gives the 1x1 white placeholder with placeholderOnError, else null.
     std::shared_ptr<IImage> LoadImageFile(const QString& path, bool placeholderOnError);
+    // LoadImageFile that throws the failure instead of logging it.
+    std::shared_ptr<IImage> ReadImageFile(const QString& path);
+    // GetImage, which with throwRefusal throws the failure after caching and watching the file as GetImage does.
+    std::shared_ptr<IImage> CachedImage(const QString& path, bool placeholderOnError, bool throwRefusal);
     // The decoders whose extensions hold the suffix (ignoring case), in registration order, then every decoder in
     // registration order, each handed maxSide; the first picture wins. Throws ImageFormatException when none gives
     // one; a decoder's own exception ends the search. Takes no lock.

@@ -399,9 +399,8 @@ void MaterialImpl::UpdateRenderSummary()
     }
 }
 
-void MaterialImpl::UpdateRenderState(IScene* scene, RenderContext* context)
+void MaterialImpl::PrepareRenderData(IScene* scene, RenderContext* context)
 {
-    UpdateRenderSummary();
     if (!scene || !context)
         return;
     for (MaterialLayerImpl* layer : m_activeLayers)

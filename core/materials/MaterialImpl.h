@@ -107,8 +107,9 @@ public:
     // while the scene shows its floor with a shadow. notify: the manager's updateShadow when the list turns
     // empty or non-empty. Also recomputes the render summary.
     void UpdateActiveLayers(bool notify);
-    // The render summary again; with a scene and a context every active layer prepares its GPU data.
-    void UpdateRenderState(IScene* scene, RenderContext* context);
+    // With a scene and a context every active layer prepares its GPU data. The layers and the summary stay as
+    // they are: frames and ray-casting workers read them under shared holds.
+    void PrepareRenderData(IScene* scene, RenderContext* context);
     const std::vector<MaterialLayerImpl*>& GetActiveLayers() const { return m_activeLayers; }
     bool AreAllLayersTransparent() const { return m_bAllLayersTransparent; }
     bool HasSpecular() const { return m_bHasSpecular; }

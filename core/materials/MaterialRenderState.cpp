@@ -274,9 +274,19 @@ void UpdateMaterialRenderStates(IMaterialManager* manager, IScene* scene, Render
     MaterialManager* impl = ManagerImpl(manager);
     if (!impl)
         return;
-    impl->GetDefaultMaterial()->UpdateRenderState(scene, context);
+    impl->GetDefaultMaterial()->PrepareRenderData(scene, context);
     for (size_t index = 0, count = impl->GetMaterialCount(); index < count; ++index)
-        impl->GetMaterialImpl(index)->UpdateRenderState(scene, context);
+        impl->GetMaterialImpl(index)->PrepareRenderData(scene, context);
+}
+
+void UpdateMaterialRenderSummaries(IMaterialManager* manager)
+{
+    MaterialManager* impl = ManagerImpl(manager);
+    if (!impl)
+        return;
+    impl->GetDefaultMaterial()->UpdateActiveLayers(false);
+    for (size_t index = 0, count = impl->GetMaterialCount(); index < count; ++index)
+        impl->GetMaterialImpl(index)->UpdateActiveLayers(false);
 }
 
 float GetMaterialTransmission(IMaterial* material, const sRayHit& hit, HitTexCoordFunction texCoordAt)

@@ -85,9 +85,12 @@ void UpdateMaterialFileNames(IMaterialManager* manager, const QMap<QString, QStr
 IMaterial* GetFloorMaterial(IMaterialManager* manager);
 // The manager lists the material, or it is the floor or the default material: it belongs to the document.
 bool ManagerOwnsMaterial(IMaterialManager* manager, const IMaterial* material);
-// Every material re-evaluates its render state with the scene and the context (null: releasing), the default
-// material first, then the listed ones in order.
+// Every material prepares its layers' GPU data with the scene and the context (null: releasing), the default
+// material first, then the listed ones in order. Frames call it under a shared hold: it changes no summary.
 void UpdateMaterialRenderStates(IMaterialManager* manager, IScene* scene, RenderContext* context);
+// Every material's active layers and render summary again, from its layers, its pictures and the floor's state.
+// Only under the scene's exclusive hold: the ray-casting workers and frames read them under shared holds.
+void UpdateMaterialRenderSummaries(IMaterialManager* manager);
 
 // Where a texture is read at a ray hit; the scene knows the hit's geometry.
 using HitTexCoordFunction = glm::vec2 (*)(const TextureImpl& texture, const sRayHit& hit);

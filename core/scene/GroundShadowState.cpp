@@ -92,6 +92,11 @@ bool GroundShadowState::HasPictures() const
     return m_pDisplayed != nullptr;
 }
 
+void GroundShadowState::SetTraceHook(std::function<void(bool traced)> hook)
+{
+    m_traceHook = std::move(hook);
+}
+
 void GroundShadowState::StartTimer()
 {
     m_timer.start(TimerMs);
@@ -174,7 +179,11 @@ void GroundShadowState::Compute(std::atomic<bool>& cancel, bool takeHolds)
             trace.box.min -= glm::vec3(margin, margin, 0.0f);
             trace.box.max += glm::vec3(margin, margin, 0.0f);
             trace.values.assign(size_t(trace.width) * size_t(trace.height), 0.0f);
+            if (m_traceHook)
+                m_traceHook(false);
             const QString failure = TraceRows(trace, cancel);
+            if (m_traceHook)
+                m_traceHook(true);
             if (!failure.isEmpty()) {
                 LogError() << QString::fromLatin1(FailureText).arg(failure);
                 return;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -65,6 +66,9 @@ public:
     std::shared_ptr<IImage> GetDisplayedPicture() const;
     // The ground area the pictures cover (x and y widened by the margin); empty for an empty scene.
     sBoundingBox GetBox() const;
+    // A test seam for meeting the task while it holds the scene: called on the task's thread inside its shared hold,
+    // before the rows are traced (false) and after (true). Set it while no task runs.
+    void SetTraceHook(std::function<void(bool traced)> hook);
 
 private:
     struct sTrace;
@@ -88,6 +92,7 @@ private:
     std::atomic<bool> m_bCancel{true};
     QTimer m_timer;
     std::future<void> m_task;
+    std::function<void(bool traced)> m_traceHook;
 };
 
 // displayed := (red of source - 1) level + 1, remade by images as grey bytes when null or of another size; nothing

@@ -206,6 +206,8 @@ public:
     bool AdoptSceneLock();
     bool IsShadowValid() const;
     void SetShadowValid(bool valid);
+    // See GroundShadowState::SetTraceHook.
+    void SetShadowTraceHook(std::function<void(bool traced)> hook);
 
     // Elements.
     // A new node of a node kind, detached, with its visibility set without undo; null for any other kind.

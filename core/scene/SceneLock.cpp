@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 
 #include "Loggers.h"
@@ -53,6 +54,9 @@ void Scene::UnlockScene(eSceneInternalModification kind)
     const bool geometric = IsGeometricKind(kind);
     if (geometric)
         RefreshTree();
+    // What changed may be a layer, a picture or the floor: frames and workers only read the summaries.
+    if (m_iLockCount.load() == 1)
+        UpdateMaterialRenderSummaries(m_pMaterialManager.get());
     const int previous = m_iLockCount.fetch_sub(1);
     if (previous == 1) {
         m_mutex.unlock();
@@ -85,6 +89,11 @@ bool Scene::AdoptSceneLock()
 bool Scene::IsShadowValid() const
 {
     return m_groundShadow.IsValid();
+}
+
+void Scene::SetShadowTraceHook(std::function<void(bool traced)> hook)
+{
+    m_groundShadow.SetTraceHook(std::move(hook));
 }
 
 void Scene::SetShadowValid(bool valid)

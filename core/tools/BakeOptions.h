@@ -22,6 +22,9 @@ struct sBakeOptions
     std::function<void(uint64_t processed, uint64_t total)> progress;
     // Called on the texel render's workers as each starts a row, with the row and the grid's height; may be empty.
     std::function<void(int row, int height)> rowStarted;
+    // Called on the texel render's workers inside each block's shared hold, before its rays (false) and after
+    // them (true); a test seam for meeting a worker while it holds the scene. May be empty.
+    std::function<void(bool traced)> blockHeld;
     // Called after each packing try of the atlas scale search, with the scale and whether every chart fitted;
     // may be empty.
     std::function<void(float scale, bool fits)> packingTried;

@@ -105,6 +105,8 @@ void TraceRows(sTraceJob& job)
                                        job.settings.takeHolds);
             if (!hold.IsHeld())
                 return;
+            if (job.options.blockHeld)
+                job.options.blockHeld(false);
             const RayBatch batch;
             for (int index = 0; index < count; ++index) {
                 if (job.cancel.load(std::memory_order_relaxed))
@@ -113,6 +115,8 @@ void TraceRows(sTraceJob& job)
                 job.values[size_t(row) * size_t(grid.width) + size_t(at)] =
                     TraceTexel(job, rowFrames[size_t(at)], at, row, sampler, ray, batch);
             }
+            if (job.options.blockHeld)
+                job.options.blockHeld(true);
         }
         if (row % LogRowStride == 0) {
             LogInformation() << QString::asprintf("%.0f%%: %.1f secs", double(row) * 100.0 / double(grid.height),

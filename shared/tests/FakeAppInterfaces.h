@@ -237,6 +237,7 @@ public:
     bool IsSupportedImageFile(const QString&) override { return false; }
     std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray&, bool, int) override { return nullptr; }
     std::shared_ptr<IImage> GetImage(const QString&, bool) override { return nullptr; }
+    std::shared_ptr<IImage> GetImageOrThrow(const QString&) override { return nullptr; }
     QString GetImageDataUrl(const QString&, int, int) override { return {}; }
     void ConvertImage(IImage*, const IImage*, eAlphaProcessing) const override {}
     std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat, IImage::eDataType) override

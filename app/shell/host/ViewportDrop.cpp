@@ -4,6 +4,7 @@
 #include "DroppedMaterial.h"
 #include "MainWidget.h"
 #include "MaterialInfo.h"
+#include "MsgBox.h"
 #include "UndoStep.h"
 
 #include "CatchExceptions.h"
@@ -15,6 +16,7 @@
 #include "IEnumParameter.h"
 #include "IFileNameParameter.h"
 #include "IGeometry.h"
+#include "IImage.h"
 #include "IImageManager.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -263,7 +266,10 @@ bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
         IMaterial* material = picked->GetMaterial();
         if (scene->GetMaterialManager()->IsDefaultMaterial(material)) {
             AddGeometryEntry(QStringLiteral("Layer/Diffuse Color"), id,
-                             [fileName](DocumentTab& current, IScene& target, IGeometry& geometry) {
+                             [this, fileName](DocumentTab& current, IScene& target, IGeometry& geometry) {
+                                 const std::shared_ptr<IImage> picture = ReadPicture(fileName);
+                                 if (!picture)
+                                     return;
                                  RunAsOneUndoStep(*target.GetUndoStack(), QStringLiteral("Set diffuse texture"), [&] {
                                      IMaterial* created =
                                          target.GetMaterialManager()->CreateMaterial(QFileInfo(fileName).baseName());
@@ -281,9 +287,10 @@ bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
                 if (!layer->GetDiffuseEnabledParameter()->GetValue())
                     continue;
                 AddGeometryEntry(QStringLiteral("%1/Diffuse Color").arg(layer->GetNameParameter()->GetValue()), id,
-                                 [fileName, i](DocumentTab&, IScene&, IGeometry& geometry) {
+                                 [this, fileName, i](DocumentTab&, IScene&, IGeometry& geometry) {
                                      IMaterial* current = geometry.GetMaterial();
-                                     if (current && i < current->GetLayerCount())
+                                     const std::shared_ptr<IImage> picture = ReadPicture(fileName);
+                                     if (picture && current && i < current->GetLayerCount())
                                          SetTextureFile(current->GetLayer(i)->GetDiffuseColorParameter(), fileName);
                                  });
             }
@@ -292,19 +299,23 @@ bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
         if (!parent || parent->GetType() != SceneElementDecalNode) {
             if (!menu->isEmpty())
                 menu->addSeparator();
-            AddEntry(QStringLiteral("Place as Decal"), [fileName, x, y](DocumentTab& current, IScene& target) {
-                target.CreateDecal(x, y, ViewSize(current), fileName);
+            AddEntry(QStringLiteral("Place as Decal"), [this, fileName, x, y](DocumentTab& current, IScene& target) {
+                if (const std::shared_ptr<IImage> picture = ReadPicture(fileName))
+                    target.CreateDecal(x, y, ViewSize(current), fileName);
             });
         }
     }
     if (!menu->isEmpty())
         menu->addSeparator();
-    AddEntry(QStringLiteral("Create Watermark"), [fileName, x, y](DocumentTab& current, IScene& target) {
-        target.CreateWatermark(x, y, ViewSize(current), fileName);
+    AddEntry(QStringLiteral("Create Watermark"), [this, fileName, x, y](DocumentTab& current, IScene& target) {
+        if (const std::shared_ptr<IImage> picture = ReadPicture(fileName))
+            target.CreateWatermark(x, y, ViewSize(current), fileName);
     });
     menu->addSeparator();
-    AddEntry(QStringLiteral("Background"),
-             [fileName](DocumentTab&, IScene& target) { SetBackground(target, BackgroundPlain, fileName); });
+    AddEntry(QStringLiteral("Background"), [this, fileName](DocumentTab&, IScene& target) {
+        if (const std::shared_ptr<IImage> picture = ReadPicture(fileName))
+            SetBackground(target, BackgroundPlain, fileName);
+    });
     PopUpDropMenu();
     return true;
 }
@@ -331,6 +342,20 @@ bool ViewportDrop::DropEnvironment(const QString& fileName)
     return true;
 }
 
+std::shared_ptr<IImage> ViewportDrop::ReadPicture(const QString& fileName)
+{
+    IImageManager* images = m_context.GetImageManager();
+    if (!images)
+        return nullptr;
+    std::shared_ptr<IImage> picture;
+    CatchExceptions([&] { picture = images->GetImageOrThrow(fileName); },
+                    [this](const QString& text) {
+                        LogError() << text;
+                        ShowErrorMessage(QStringLiteral("Picture loading error"), text, &m_widget);
+                    });
+    return picture;
+}
+
 QMenu* ViewportDrop::NewDropMenu()
 {
     delete m_pDropMenu;
@@ -340,8 +365,9 @@ QMenu* ViewportDrop::NewDropMenu()
 
 void ViewportDrop::PopUpDropMenu()
 {
-    // After the drop has finished, where the pointer is then; a menu replaced meanwhile stays closed.
-    QTimer::singleShot(DropMenuDelayMs, &m_widget, [menu = m_pDropMenu] {
+    // After the drop has finished, where the pointer is then. A drop before then deletes this menu: the guarded
+    // pointer reads null, and the replaced menu stays closed.
+    QTimer::singleShot(DropMenuDelayMs, &m_widget, [menu = QPointer<QMenu>(m_pDropMenu)] {
         if (menu)
             menu->popup(QCursor::pos());
     });

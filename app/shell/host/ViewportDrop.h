@@ -5,10 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class DocumentTab;
 class IApplicationContext;
 class IGeometry;
+class IImage;
 class IScene;
 class MainWidget;
 
@@ -55,6 +57,9 @@ private:
     bool DropPicture(int x, int y, const QString& fileName);
     bool DropEnvironment(const QString& fileName);
     IGeometry* Pick(int x, int y) const;
+    // The dropped picture, held by the caller across its edit so that the edit reads it from the cache; null, with
+    // the readers' refusal shown to the user, when they refuse it.
+    std::shared_ptr<IImage> ReadPicture(const QString& fileName);
     // Replaces the drop menu with a new empty one.
     QMenu* NewDropMenu();
     void PopUpDropMenu();

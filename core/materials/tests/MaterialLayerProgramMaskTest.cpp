@@ -262,8 +262,8 @@ TEST(MaterialLayerProgramMask, EachPartTextureAndFlagSetsItsFeatures)
         layer->GetEmissiveEnabledParameter()->SetValue(false);
         sMaskCase c{scene, material, layer};
         row.setUp(c);
-        // The renderer recomputes the material's summary before it asks.
-        material->UpdateRenderState(nullptr, nullptr);
+        // The end of an edit's scene lock recomputes the material's summary before the renderer asks.
+        material->UpdateActiveLayers(false);
         EXPECT_EQ(layer->GetProgramMask(&scene), row.expected)
             << GetProgramFeatureNames(layer->GetProgramMask(&scene)).toStdString() << " instead of "
             << GetProgramFeatureNames(row.expected).toStdString();

@@ -173,7 +173,8 @@ public:
     // The wireframe of one geometry in white, for the selection overlays.
     void DrawGeometryWireframe(const IGeometry* geometry);
     // The first fixed-size callout of the last frame, in drawing order, whose label holds the viewport point
-    // (NDC); null when none does. Resolved by id under the root, so a node deleted since is skipped.
+    // (NDC); null when none does. Resolved by id under the root, so a node deleted since is skipped. The caller
+    // holds the scene, shared at least.
     CalloutNode* CalloutAtPoint(const glm::vec2& viewportNdc);
     // The same for the notes drawn in front of the scene.
     NoteNode* NoteAtPoint(const glm::vec2& viewportNdc);

@@ -11,9 +11,7 @@
 #include "scene/Scene.h"
 
 #include "IImage.h"
-#include "IMaterial.h"
 #include "Loggers.h"
-#include "materials/MaterialRenderState.h"
 
 #include <QCoreApplication>
 #include <QOffscreenSurface>
@@ -235,8 +233,6 @@ void CoreRenderer::UpdateShadowTexture()
 {
     m_bShadowChanged.store(false);
     m_accumulatedFrames.store(0);
-    if (IMaterial* floor = GetFloorMaterial(m_pScene->GetMaterialManager()))
-        floor->UpdateLayers();
     const sBoundingBox box = m_pScene->GetShadowBox();
     if (box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z) {
         m_shadowBox[0] = box.min.x;

@@ -120,12 +120,19 @@ void ViewportInteraction::Press(const QPoint& position, Qt::MouseButton button, 
             m_state = InteractionGizmoDrag;
             m_gizmoStartMatrix = m_gizmoMatrix;
             m_startHandlePoint = m_handlePoint;
-        } else if (mode == GizmoPlaceCallout && !m_pRenderer->CalloutAtPoint(ndc))
-            m_state = InteractionCalloutPlacement;
-        else if (mode == GizmoPlaceNote && !m_pRenderer->NoteAtPoint(ndc))
-            m_state = InteractionNotePlacement;
-        else
+        } else if (mode == GizmoPlaceCallout || mode == GizmoPlaceNote) {
+            // The look-up walks the tree. Never a wait: a job holding the scene on another thread leaves the press
+            // unused, as a locked scene does.
+            std::shared_lock<SceneMutex> hold(scene->GetSceneMutex(), std::try_to_lock);
+            if (!hold.owns_lock() || scene->GetLockCount() != 0)
+                return;
+            if (mode == GizmoPlaceCallout)
+                m_state = m_pRenderer->CalloutAtPoint(ndc) ? InteractionOrbitOrClick : InteractionCalloutPlacement;
+            else
+                m_state = m_pRenderer->NoteAtPoint(ndc) ? InteractionOrbitOrClick : InteractionNotePlacement;
+        } else {
             m_state = InteractionOrbitOrClick;
+        }
     }
 }
 

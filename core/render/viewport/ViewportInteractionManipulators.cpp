@@ -311,12 +311,16 @@ void ViewportInteraction::MoveDecalTo(DecalNode& decal, const QPoint& position)
     if (!scene || !parent || decal.GetGeometryCount() == 0)
         return;
     const sPointerSegment segment = PointerSegment(position);
+    sGeometryData surfaces[2];
+    glm::vec3 hitPoint(0.0f);
+    glm::vec3 hitNormal(0.0f);
     {
-        // A cheap rejection before any projection: the pointer must meet the parent's own meshes. Never a wait:
-        // a job holding the scene on another thread leaves the decal where it is.
+        // Never a wait: a job holding the scene on another thread leaves the decal where it is. The projection reads
+        // under the same hold as the test, so no edit comes between them.
         std::shared_lock<SceneMutex> hold(scene->GetSceneMutex(), std::try_to_lock);
         if (!hold.owns_lock() || scene->GetLockCount() != 0 || !parent->GetRayTracingScene())
             return;
+        // A cheap rejection before any projection: the pointer must meet the parent's own meshes.
         const glm::mat4& inverse = parent->GetInverseWorldMatrix();
         sRayHit ray;
         MakeSegmentRay(ray, glm::vec3(inverse * glm::vec4(segment.start, 1.0f)),
@@ -324,15 +328,12 @@ void ViewportInteraction::MoveDecalTo(DecalNode& decal, const QPoint& position)
         CastRay(parent->GetRayTracingScene(), ray);
         if (ray.rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
             return;
+        if (!DecalNode::BuildDecalMesh(surfaces, hitPoint, hitNormal, parent, segment.start, segment.end,
+                                       decal.GetOffsetParameter()->GetValue(), decal.GetProjectedSize(),
+                                       decal.GetAngleParameter()->GetValue(),
+                                       decal.GetLevelOfDetailParameter()->GetValue()))
+            return;
     }
-    sGeometryData surfaces[2];
-    glm::vec3 hitPoint(0.0f);
-    glm::vec3 hitNormal(0.0f);
-    if (!DecalNode::BuildDecalMesh(surfaces, hitPoint, hitNormal, parent, segment.start, segment.end,
-                                   decal.GetOffsetParameter()->GetValue(), decal.GetProjectedSize(),
-                                   decal.GetAngleParameter()->GetValue(),
-                                   decal.GetLevelOfDetailParameter()->GetValue()))
-        return;
     MoveDecalCommand::Buffers buffers{std::move(surfaces[0]), std::move(surfaces[1])};
     // The command of this drag is used only while it is still the stack's latest: a save clears the stack and an
     // undo passes it, and then the next step starts a new one.

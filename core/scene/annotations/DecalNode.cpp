@@ -11,6 +11,7 @@
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
 #include "scene/Scene.h"
+#include "scene/SceneMutex.h"
 #include "scene/camera/Camera.h"
 #include "scene/parameters/SceneLockGuard.h"
 #include "scene/parameters/Vec3ParameterImpl.h"
@@ -39,6 +40,17 @@ bool IsFinite(const glm::vec3& v)
 
 // The target prepared last, for every decal of every document.
 Decal::PreparedProjectors g_preparedProjectors;
+
+// The lock the target's reads take: none for a thread that holds the scene only shared (the viewport's drag, which
+// must never wait), since such a thread may not ask for the exclusive hold.
+ModificationLock* ReadLockOf(MeshNode& target)
+{
+    Scene* scene = target.GetScene();
+    if (!scene)
+        return nullptr;
+    SceneMutex& mutex = scene->GetSceneMutex();
+    return mutex.IsHeldSharedByCurrentThread() && !mutex.IsHeldByCurrentThread() ? nullptr : scene;
+}
 
 // Everything the prepared target is made of: what MergeInWorld reads, and the subdivision's edge length. The
 // caller holds the scene lock. sVertex is six floats without padding, so its bytes are its value.
@@ -206,7 +218,7 @@ sGeometryData DecalNode::MergeInWorld(MeshNode& target)
     const glm::mat4 world = target.GetWorldMatrix();
     const glm::mat4 inverseWorld = target.GetInverseWorldMatrix();
     sGeometryData merged;
-    SceneLockGuard lock(target.GetScene(), SceneModificationReadOnly);
+    SceneLockGuard lock(ReadLockOf(target), SceneModificationReadOnly);
     const glm::mat3 normalMatrix = glm::transpose(glm::mat3(inverseWorld));
     size_t vertexCount = 0;
     size_t indexCount = 0;
@@ -245,7 +257,7 @@ bool DecalNode::BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::v
 {
     if (!target || !std::isfinite(levelOfDetail) || !(levelOfDetail > 0.0f))
         return false;
-    SceneLockGuard readLock(target->GetScene(), SceneModificationReadOnly);
+    SceneLockGuard readLock(ReadLockOf(*target), SceneModificationReadOnly);
     const glm::mat4 world = target->GetWorldMatrix();
     const glm::mat4 inverseWorld = target->GetInverseWorldMatrix();
 

@@ -70,13 +70,14 @@ public:
     // Projects a decal of the size, turned by the angle, onto the target's meshes where the segment p0 to p1
     // (world coordinates) first meets them: out[0] the front and out[1] the back surface in the target's
     // coordinates (appended to), and the world hit point and normal. False, touching nothing, when the segment
-    // misses, the target is null, the level of detail is not finite and positive, or the projection fails.
+    // misses, the target is null, the level of detail is not finite and positive, or the projection fails. Reads
+    // the target as MergeInWorld does.
     static bool BuildDecalMesh(sGeometryData out[2], glm::vec3& hitPoint, glm::vec3& hitNormal, MeshNode* target,
                                const glm::vec3& p0, const glm::vec3& p1, float offset, const glm::vec2& size,
                                float angle, float levelOfDetail);
     // The triangles of every geometry in the target's list in world coordinates, without UV sets or skin, read
-    // under the read-only lock; triangles with a corner that is not finite are left out. What BuildDecalMesh
-    // welds and projects onto.
+    // under the read-only lock, or under the caller's shared hold when it has one; triangles with a corner that is not
+    // finite are left out. What BuildDecalMesh welds and projects onto.
     static sGeometryData MergeInWorld(MeshNode& target);
     // BuildDecalMesh keeps the target it prepared last (merged, welded, subdivided, with its topology) for edits
     // that project onto the same target again; this frees it. Callable from any thread.

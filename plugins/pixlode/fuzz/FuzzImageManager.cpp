@@ -90,6 +90,11 @@ std::shared_ptr<IImage> FuzzImageManager::GetImage(const QString&, bool)
     Refuse("GetImage");
 }
 
+std::shared_ptr<IImage> FuzzImageManager::GetImageOrThrow(const QString&)
+{
+    Refuse("GetImageOrThrow");
+}
+
 QString FuzzImageManager::GetImageDataUrl(const QString&, int, int)
 {
     Refuse("GetImageDataUrl");

@@ -27,6 +27,7 @@ public:
     bool IsSupportedImageFile(const QString& path) override;
     std::shared_ptr<IImage> LoadImageFromMemory(const QByteArray& data, bool placeholderOnError, int maxSide) override;
     std::shared_ptr<IImage> GetImage(const QString& path, bool placeholderOnError) override;
+    std::shared_ptr<IImage> GetImageOrThrow(const QString& path) override;
     QString GetImageDataUrl(const QString& path, int maxSize, int minSize) override;
     void ConvertImage(IImage* destination, const IImage* source, IImageManager::eAlphaProcessing alpha) const override;
     std::shared_ptr<IImage> ConvertImage(std::shared_ptr<IImage> image, IImage::eFormat format,

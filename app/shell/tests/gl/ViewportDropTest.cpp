@@ -1,3 +1,4 @@
+#include "DocumentsFixture.h"
 #include "MainWidgetSceneFixture.h"
 #include "host/ViewportDrop.h"
 
@@ -18,6 +19,9 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -114,6 +118,15 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
+    }
+
+    // A small picture the readers take.
+    QString WritePicture(const QString& name) const
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        EXPECT_TRUE(picture.save(Path(name), "PNG"));
+        return Path(name);
     }
 
     // Enters and drops the url at the point, as the view's drop area does.
@@ -374,7 +387,7 @@ TEST_F(ViewportDropTest, DroppedMaterialIsReadThenCreated)
 TEST_F(ViewportDropTest, PictureOnEmptySpaceOffersWatermarkAndBackground)
 {
     NewDocument();
-    const QString picture = Path("p.png");
+    const QString picture = WritePicture("p.png");
     ASSERT_TRUE(DropAt(Corner(), FileUrl(picture)));
     QMenu* menu = Drop()->GetDropMenu();
     ASSERT_NE(menu, nullptr);
@@ -398,7 +411,7 @@ TEST_F(ViewportDropTest, PictureOnEmptySpaceOffersWatermarkAndBackground)
 
 TEST_F(ViewportDropTest, PictureOnAGeometryOffersItsDiffuseLayers)
 {
-    const QString picture = Path("wood.png");
+    const QString picture = WritePicture("wood.png");
     const auto layered = [](IMaterialManager& manager) {
         IMaterial* material = manager.CreateMaterial("Layered");
         material->GetLayer(0)->GetNameParameter()->SetValueNoUndo("Base");
@@ -522,6 +535,78 @@ TEST_F(ViewportDropTest, DropMenuPopsUpAtTheCursorAfterTheDropAndTheNextDropRepl
     ASSERT_NE(second, nullptr);
     QTRY_VERIFY(second->isVisible());
     second->hide();
+}
+
+TEST_F(ViewportDropTest, ASecondDropBeforeTheMenuOpensReplacesItAndOnlyTheSecondOpens)
+{
+    NewDocument();
+    ASSERT_TRUE(DropAt(Corner(), FileUrl(Path("sky.hdr"))));
+    QPointer<QMenu> first = Drop()->GetDropMenu();
+    ASSERT_NE(first, nullptr);
+    // No event between the drops: the first menu's delayed popup is still queued when its menu goes.
+    ASSERT_TRUE(DropAt(Corner(), FileUrl(Path("p.png"))));
+    EXPECT_TRUE(first.isNull());
+    QPointer<QMenu> second = Drop()->GetDropMenu();
+    ASSERT_NE(second, nullptr);
+    QTRY_VERIFY(second->isVisible());
+    second->hide();
+}
+
+// A picture the readers refuse, whatever it is dropped as, shows their refusal and changes nothing: no step, no
+// modified mark.
+TEST_F(ViewportDropTest, RefusedPictureShowsTheReadersErrorAndChangesNothing)
+{
+    // A PNG header declaring 20000 x 20000 pixels, with nothing after it.
+    static const char largePng[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x02\x00"
+                                   "\x00\x00\x6c\x12\xd1\x6e\x00\x00\x00\x00IEND\xae\x42\x60\x82";
+    const struct
+    {
+        QString file;
+        const char* refusal;
+    } files[] = {{WriteFile("large.png", QByteArray(largePng, sizeof largePng - 1)), "FreeImage_LoadFromMemory failed"},
+                 {WriteFile("text.png", "not a picture"), "The format is unknown"}};
+    const auto layered = [](IMaterialManager& manager) {
+        IMaterial* material = manager.CreateMaterial("Layered");
+        material->GetLayer(0)->GetNameParameter()->SetValueNoUndo("Base");
+        return material;
+    };
+    for (const bool withMaterial : {false, true}) {
+        const std::vector<IGeometry*> planes = withMaterial ? OpenPlanes(layered) : OpenPlanes();
+        ASSERT_NE(PickedAt(Centre()), nullptr) << "nothing under the centre of the view";
+        IMaterial* material = PickedAt(Centre())->GetMaterial();
+        ISceneProperties* properties = Scene()->GetProperties();
+        QUndoStack* stack = Scene()->GetUndoStack();
+        ASSERT_TRUE(stack->isClean());
+        const int count = stack->count();
+        const int mode = properties->GetBackgroundModeParameter()->GetValue();
+        const QString background = TextureFile(properties->GetBackgroundColorParameter());
+        const QString diffuse = TextureFile(material->GetLayer(0)->GetDiffuseColorParameter());
+        const size_t children = Root()->GetChildCount(SceneElementAllNodes);
+        const QStringList entries =
+            withMaterial ? QStringList{"Base/Diffuse Color"}
+                         : QStringList{"Layer/Diffuse Color", "Place as Decal", "Create Watermark", "Background"};
+        for (const auto& file : files) {
+            for (const QString& entry : entries) {
+                SCOPED_TRACE(QFileInfo(file.file).fileName().toStdString() + " as " + entry.toStdString());
+                ASSERT_TRUE(DropAt(Centre(), FileUrl(file.file)));
+                QAction* action = Entry(Drop()->GetDropMenu(), entry);
+                ASSERT_NE(action, nullptr);
+                ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
+                action->trigger();
+                ASSERT_EQ(answers.Shown().size(), 1u);
+                EXPECT_TRUE(answers.Shown()[0].text.startsWith("Picture loading error\n\n"))
+                    << answers.Shown()[0].text.toStdString();
+                EXPECT_TRUE(answers.Shown()[0].text.contains(file.refusal)) << answers.Shown()[0].text.toStdString();
+                EXPECT_EQ(stack->count(), count);
+                EXPECT_TRUE(stack->isClean());
+                EXPECT_EQ(properties->GetBackgroundModeParameter()->GetValue(), mode);
+                EXPECT_EQ(TextureFile(properties->GetBackgroundColorParameter()), background);
+                EXPECT_EQ(Root()->GetChildCount(SceneElementAllNodes), children);
+                EXPECT_EQ(PickedAt(Centre())->GetMaterial(), material);
+                EXPECT_EQ(TextureFile(material->GetLayer(0)->GetDiffuseColorParameter()), diffuse);
+            }
+        }
+    }
 }
 
 TEST_F(ViewportDropTest, MenuEntryActsOnlyWhileItsDocumentIsCurrent)

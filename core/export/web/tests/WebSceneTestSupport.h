@@ -77,6 +77,7 @@ public:
     {
         return m_images.GetImage(path, placeholderOnError);
     }
+    std::shared_ptr<IImage> GetImageOrThrow(const QString& path) override { return m_images.GetImageOrThrow(path); }
     QString GetImageDataUrl(const QString& path, int maxSize, int minSize) override
     {
         return m_images.GetImageDataUrl(path, maxSize, minSize);

@@ -34,8 +34,10 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 // The handles of a single selected picture, decal, callout or note over a sphere of radius 1 at the origin, framed
 // by the default camera in the 320 x 240 view; events go to the renderer as its item forwards them.
@@ -243,6 +245,23 @@ TEST_F(ViewportManipulatorsTest, DecalMoveIsOneUndoEntryAndStaysOverEmptySpace)
     EXPECT_EQ(Stack().count(), count + 1);
     EXPECT_EQ(Stack().index(), count);
     EXPECT_EQ(decal->GetPosition(), position);
+}
+
+// The projection reads under the drag's shared hold, the one its first test took: the scene is locked only for the
+// step, never to read, which would wait for every worker reading the scene.
+TEST_F(ViewportManipulatorsTest, DecalDragLocksTheSceneOnlyForItsStep)
+{
+    DecalNode* decal = AddDecal();
+    ASSERT_NE(decal, nullptr);
+    const glm::vec3 position = decal->GetPosition();
+    const glm::vec2 centre = glm::round(Project(decal->GetWorldPosition()));
+    std::vector<eSceneInternalModification> kinds;
+    const QMetaObject::Connection recording = QObject::connect(
+        &GetScene(), &Scene::sceneLock, [&](eSceneInternalModification kind, int) { kinds.push_back(kind); });
+    Drag(centre, glm::vec2(20.0f, 10.0f), 2);
+    QObject::disconnect(recording);
+    EXPECT_GT(glm::length(decal->GetPosition() - position), 0.05f);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), SceneModificationReadOnly), 0);
 }
 
 TEST_F(ViewportManipulatorsTest, DecalTurnAndScaleClampAndSnap)

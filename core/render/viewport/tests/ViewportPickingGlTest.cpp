@@ -18,6 +18,7 @@
 
 #include <QUndoStack>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -122,6 +123,36 @@ TEST_F(ViewportPickingTest, CalloutLookUpFindsTheLastFramesFixedCalloutsAndSkips
     while (scene.GetUndoStack()->canUndo())
         scene.GetUndoStack()->undo();
     EXPECT_EQ(m_pRenderer->CalloutAtPoint(at), nullptr);
+}
+
+// The callout and note look-ups of a placing press walk the tree: like a pick, never without the shared hold and
+// never waiting for it.
+TEST_F(ViewportPickingTest, PlacingPressIsUnusedWhileAWorkerHoldsTheScene)
+{
+    QUndoStack& stack = *GetScene().GetUndoStack();
+    SceneMutex& mutex = GetScene().GetSceneMutex();
+    for (const int mode : {int(GizmoPlaceCallout), int(GizmoPlaceNote)}) {
+        SCOPED_TRACE(mode);
+        m_pRenderer->SetGizmoMode(mode);
+        const int count = stack.count();
+        // Held without the count, as a job's worker holds it; let go once this thread asks for it.
+        std::promise<void> held;
+        std::atomic<bool> done{false};
+        bool waitedFor = false;
+        std::thread worker([&] {
+            std::unique_lock<SceneMutex> hold(mutex);
+            held.set_value();
+            while (!done.load() && mutex.WaitingWriters() == 0)
+                std::this_thread::yield();
+            waitedFor = mutex.WaitingWriters() > 0;
+        });
+        held.get_future().wait();
+        Drag(glm::vec2(40.0f, 40.0f), glm::vec2(20.0f, -10.0f), 2);
+        done = true;
+        worker.join();
+        EXPECT_FALSE(waitedFor);
+        EXPECT_EQ(stack.count(), count);
+    }
 }
 
 TEST_F(ViewportPickingTest, MoveGizmoDragMovesTheSelectionAlongItsHandleAsOneUndoStep)
