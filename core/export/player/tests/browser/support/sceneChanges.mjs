@@ -4,6 +4,7 @@ import { useSphere } from './shapes.mjs';
 
 const GL_MIRRORED_REPEAT = 0x8370;
 const GL_LUMINANCE = 6409;
+const GL_RGB = 6407;
 const GL_UNSIGNED_BYTE = 5121;
 
 export function firstLayer(description, material) {
@@ -84,8 +85,13 @@ export function environmentSphere(description, addBlock) {
   description.materialsDict[''].layers[0].defs = 2 ** 1 + 2 ** 2;
 }
 
+// The fixture's opaque RGB picture alone, turned and mirrored by its texture matrix; its other layer is a checker of
+// holes over it.
 export function texturedCube(description) {
-  const layer = description.materialsDict.Painted.layers[0];
+  const painted = description.materialsDict.Painted;
+  const format = (layer) => description.textures.find((texture) => texture.id === layer.dcT).f;
+  painted.layers = painted.layers.filter((layer) => format(layer) === GL_RGB);
+  const layer = painted.layers[0];
   layer.dcTM = textureMatrix(2, 2, 30);
   layer.dcWM = [GL_MIRRORED_REPEAT, GL_MIRRORED_REPEAT];
   description.camera.target = [0, 0, 0];
