@@ -21,8 +21,8 @@ if [[ "${MIVO_SANITIZE:-0}" != 0 ]]; then
   benchmarks=OFF
   # Qt's offscreen platform leaks its screen at exit in every test program, and CTest lists a program's
   # tests by running it, so the listing and the tests need the suppressions. They name the libraries that
-  # allocate, which the fast unwinder's first frame already shows; the GL tests unwind fully, as Mesa's driver is
-  # gone by then (cmake/MivoTargets.cmake).
+  # allocate, which the fast unwinder's first frame already shows; the GL suites Mesa leaks in unwind fully, its driver
+  # gone by then (cmake/FullUnwindTests.cmake).
   # g++ 12's runtime sizes a plug-in's thread-local block from a header older C libraries put before it; under
   # Debian's it reads garbage whenever the block lands 16 bytes into a page, and the leak check at exit crashes.
   # The blocks are ordinary heap reachable from each thread's own TLS, so the leak check still sees through them.

@@ -52,19 +52,14 @@ function(mivo_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ${environment} TIMEOUT ${timeout} ${lock} ${processors})
-  # Under the sanitizers the GL tests unwind every allocation fully: Mesa's GL driver leaks from code it unloads
-  # before the leak check at exit, where the fast unwinder's one frame has no library name left, and only the full
-  # stack reaches Mesa's GLX library, which stays loaded (tools/lsan-suppressions.txt). Appended, so test.sh's own
-  # options stay. Full unwinding deadlocks in code LLVM compiles (its frame registration holds the unwinder's lock
-  # and allocates), so Mesa draws with softpipe and without LLVM's vertex shaders. A list, which the discovery's
-  # properties cannot carry: set once CTest has listed the tests.
+  # Under the sanitizers the suites whose surfaces make Mesa choose a configuration unwind every allocation fully
+  # (cmake/FullUnwindTests.cmake). A list, which the discovery's properties cannot carry: set once CTest has listed
+  # the tests.
   if(MIVO_SANITIZE AND "gl" IN_LIST ARG_LABELS)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_sanitizer_environment.cmake)
     file(WRITE ${script}
-      "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION\n"
-      "    \"ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0;GALLIUM_DRIVER=set:softpipe;DRAW_USE_LLVM=set:0\")\n"
-      "endif()\n")
+      "set(mivo_listed_tests \${${name}_TESTS})\n"
+      "include(${PROJECT_SOURCE_DIR}/cmake/FullUnwindTests.cmake)\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
 endfunction()
