@@ -44,17 +44,19 @@ TransformPtr CreateTransform(cmsHPROFILE input, cmsUInt32Number inputLayout, cms
 
 // Decodes the header alone first, so that a claimed size beyond our limits or the caller's, or one the data is too
 // short for, is refused before FreeImage allocates.
-BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data, int maxSide)
+BitmapPtr Decode(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& fileData, int maxSide)
 {
-    if (data.isEmpty())
+    if (fileData.isEmpty())
         throw ImageFormatException(QStringLiteral("Unable to load image from empty buffer"));
-    // A stream over the caller's bytes: FreeImage only reads them.
+    const QByteArray data = CheckHeaderBeforeDecoding(format, fileData, maxSide);
+    // A stream over the bytes to decode: FreeImage only reads them.
     MemoryPtr stream(FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(data.constData())),
                                           DWORD(data.size())));
     if (!stream)
         throw ImageFormatException(QStringLiteral("FreeImage_OpenMemory failed"));
     const QString decodeFailure = QStringLiteral("FreeImage_LoadFromMemory failed");
-    CheckHeaderBeforeDecoding(format, data, maxSide);
+    if (BaseLoader::s_beforeDecodingHeaderHook)
+        BaseLoader::s_beforeDecodingHeaderHook();
     {
         const BitmapPtr header(FreeImage_LoadFromMemory(format, stream.get(), loadFlags | FIF_LOAD_NOPIXELS));
         if (!header)
@@ -196,6 +198,7 @@ std::shared_ptr<IImage> ConvertFloatBitmap(BitmapPtr bitmap, IImageManager* mana
 
 } // namespace
 
+void (*BaseLoader::s_beforeDecodingHeaderHook)() = nullptr;
 void (*BaseLoader::s_beforeDecodingPixelsHook)() = nullptr;
 
 std::shared_ptr<IImage> BaseLoader::DoLoad(FREE_IMAGE_FORMAT format, int loadFlags, const QByteArray& data,

@@ -72,7 +72,9 @@ public:
     // not open, has another colour space or gives no transform, and the palette is left as it was.
     static bool CorrectPalette(RGBQUAD* palette, int count, const FIICCPROFILE* profile);
 
-    // Test only: runs once every check has passed, just before the pixels are decoded.
+    // Test only: run once the checks of the header's bytes have passed, just before FreeImage reads the header, and
+    // once every check has passed, just before the pixels are decoded.
+    static void (*s_beforeDecodingHeaderHook)();
     static void (*s_beforeDecodingPixelsHook)();
 
     // Implementation only

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -89,8 +90,12 @@ bool IsConsistentExrAttribute(const QByteArray& type, const char* value, int siz
 // What one OpenEXR header says about its layout, checked once the header has ended.
 struct sExrPart
 {
-    qint64 width = 0; // of the data window; 0 when the header has none
-    qint64 height = 0;
+    // Of the data window; a header without one keeps the library's default window of 64 x 64.
+    qint64 width = 64;
+    qint64 height = 64;
+    // Where the data window's value starts in the file, and whether its corner lies left of or above the origin.
+    int windowOffset = -1;
+    bool windowBeforeOrigin = false;
     bool tiled = false;
     bool hasTiles = false;
     quint32 tileWidth = 0;
@@ -162,7 +167,7 @@ qint64 ExrTileCount(const sExrPart& part)
 // a part that is not tiled.
 qint64 CheckExrTiles(const sExrPart& part, const ImageFormatException& decodeFailure)
 {
-    if (!part.tiled || !part.hasTiles || part.width < 1)
+    if (!part.tiled || !part.hasTiles)
         return 0;
     if (!PixlodeLimits::IsAcceptedSize(part.tileWidth, part.tileHeight) || part.levelMode > RipmapLevels ||
         part.roundingMode > RoundUp)
@@ -172,8 +177,9 @@ qint64 CheckExrTiles(const sExrPart& part, const ImageFormatException& decodeFai
 
 // Every attribute of every header present and consistent, each header closed by its null byte, every data window
 // within our limits and every tiled part's tiles sane, their offsets within the file: the library sizes its tables
-// by the window and the tiles before it gives us the header.
-void CheckExrHeader(const QByteArray& data, int maxSide)
+// by the window and the tiles before it gives us the header. Returns the offsets of the data windows of tiled parts
+// whose corner lies left of or above the origin.
+std::vector<int> CheckExrHeader(const QByteArray& data, int maxSide)
 {
     const ImageFormatException decodeFailure(QString::fromLatin1(DecodeFailure));
     constexpr int PreambleBytes = 8;
@@ -186,6 +192,7 @@ void CheckExrHeader(const QByteArray& data, int maxSide)
     const bool multipart = flags & MultipartFlag;
     // Offsets that the tables after the headers must hold.
     qint64 offsetCount = 0;
+    std::vector<int> windowsToMove;
     sExrPart part;
     part.tiled = !multipart && (flags & TiledFlag);
     int offset = PreambleBytes;
@@ -196,12 +203,14 @@ void CheckExrHeader(const QByteArray& data, int maxSide)
             throw decodeFailure;
         if (emptyName) {
             offsetCount += CheckExrTiles(part, decodeFailure);
+            if (part.tiled && part.windowBeforeOrigin)
+                windowsToMove.push_back(part.windowOffset);
             part = sExrPart();
             // A multi-part file lists its headers one after the other and ends them with an empty one.
             if (!multipart || (offset < data.size() && data[offset] == '\0')) {
                 if (offsetCount * OffsetBytes > data.size() - offset)
                     throw decodeFailure;
-                return;
+                return windowsToMove;
             }
             if (offset >= data.size())
                 throw decodeFailure;
@@ -224,6 +233,8 @@ void CheckExrHeader(const QByteArray& data, int maxSide)
             if (part.width < 1 || part.height < 1)
                 throw decodeFailure;
             CheckDeclaredSize(part.width, part.height, maxSide);
+            part.windowOffset = offset;
+            part.windowBeforeOrigin = qFromLittleEndian<qint32>(value) < 0 || qFromLittleEndian<qint32>(value + 4) < 0;
         } else if (name == "tiles" && type == "tiledesc") {
             part.hasTiles = true;
             part.tileWidth = qFromLittleEndian<quint32>(value);
@@ -334,25 +345,65 @@ void CheckRadianceResolution(const QByteArray& data, int maxSide)
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
 }
 
-// The first directory's samples per pixel and bits per sample. Several samples of fewer than eight bits each fail an
-// assertion in the library, which ends the process; no layout it decodes has them.
+// The library misreads the tiles of a part whose data window starts above the origin, and tiles count from the
+// window's corner whatever it is: the same picture with its windows moved to the origin decodes safely.
+QByteArray WithWindowsAtTheOrigin(const QByteArray& data, const std::vector<int>& windowOffsets)
+{
+    QByteArray moved = data;
+    for (const int offset : windowOffsets) {
+        char* box = moved.data() + offset;
+        const qint32 left = qFromLittleEndian<qint32>(box);
+        const qint32 top = qFromLittleEndian<qint32>(box + 4);
+        // The sides were checked: neither end overflows.
+        qToLittleEndian<qint32>(0, box);
+        qToLittleEndian<qint32>(0, box + 4);
+        qToLittleEndian<qint32>(qFromLittleEndian<qint32>(box + 8) - left, box + 8);
+        qToLittleEndian<qint32>(qFromLittleEndian<qint32>(box + 12) - top, box + 12);
+    }
+    return moved;
+}
+
+// The first directory's samples per pixel, bits per sample and planar configuration. Several samples of fewer than
+// eight bits each, or samples of fewer than eight bits stored plane by plane, fail an assertion in the library, which
+// ends the process; no layout it decodes has them.
 void CheckTiffSampleLayout(const QByteArray& data)
 {
+    constexpr quint16 PlanarConfigurationTag = 284;
+    constexpr quint32 SeparatePlanes = 2;
     const sTiffSamples samples = ReadTiffSamples(data);
-    if (samples.samplesPerPixel > 1 && samples.bitsPerSample < 8)
+    const bool separatePlanes = TiffDirectory(data).FirstValue(PlanarConfigurationTag, 1) == SeparatePlanes;
+    if (samples.bitsPerSample < 8 && (samples.samplesPerPixel > 1 || separatePlanes))
         throw ImageFormatException(QString::fromLatin1(DecodeFailure));
+}
+
+// The frame's size, and whether the bytes can hold its blocks: FreeImage's header-only decode already starts
+// libjpeg's decompression, which takes the coefficients of a whole progressive picture at once.
+void CheckJpegFrameHeader(const QByteArray& data, int maxSide)
+{
+    const sJpegFrame frame = FindJpegFrame(data);
+    if (frame.offset < 0 || frame.offset + 7 > data.size())
+        return;
+    const auto big16 = [&data](qint64 offset) { return qint64(qFromBigEndian<quint16>(data.constData() + offset)); };
+    CheckDeclaredSize(big16(frame.offset + 5), big16(frame.offset + 3), maxSide);
+    CheckPixelDataFits(FIF_JPEG, data);
 }
 
 } // namespace
 
-void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide)
+QByteArray CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide)
 {
-    if (format == FIF_EXR)
-        CheckExrHeader(data, maxSide);
+    if (format == FIF_EXR) {
+        const std::vector<int> windowsToMove = CheckExrHeader(data, maxSide);
+        if (!windowsToMove.empty())
+            return WithWindowsAtTheOrigin(data, windowsToMove);
+    }
     if (format == FIF_HDR)
         CheckRadianceResolution(data, maxSide);
     if (format == FIF_TIFF)
         CheckTiffSampleLayout(data);
+    if (format == FIF_JPEG)
+        CheckJpegFrameHeader(data, maxSide);
+    return data;
 }
 
 void CheckDeclaredSize(qint64 width, qint64 height, int maxSide)

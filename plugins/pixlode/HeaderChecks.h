@@ -13,9 +13,13 @@
 // than the file holds offsets for (the library sizes its tables by the window, the tiles and the chunk count first);
 // Radiance resolution lines whose counts do not fit an int (the library then writes outside its bitmap) or pass
 // maxSide, or that fewer bytes follow than the smallest coding of so many pixels takes; TIFF directories with several
-// samples of fewer than eight bits (an assertion in the library ends the process). Throws as CheckDeclaredSize for
-// sizes, else ImageFormatException; other formats and well-formed headers pass.
-void CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide);
+// samples of fewer than eight bits, or such samples in separate planes (an assertion in the library ends the
+// process); JPEG frames beyond our limits or maxSide, or whose blocks the bytes cannot hold (the header-only decode
+// already takes a progressive picture's coefficients). Throws as CheckDeclaredSize for sizes, else
+// ImageFormatException; other formats and well-formed headers pass. Returns the bytes to decode: the data, or for an
+// OpenEXR file whose tiled data window starts left of or above the origin (which the library misreads) a copy with
+// the window moved to the origin, the same picture since tiles count from the window's corner.
+QByteArray CheckHeaderBeforeDecoding(FREE_IMAGE_FORMAT format, const QByteArray& data, int maxSide);
 
 // A size that a header declares, before anything is decoded: a side beyond the caller's maxSide throws
 // ImageTooLargeException, a size PixlodeLimits refuses ImageFormatException, both "Image size %1x%2 is too large".

@@ -167,38 +167,11 @@ void CheckJpegFrame(const QByteArray& data, qint64 offset)
     Require(blockCount, size * 8);
 }
 
-// Walks the markers as libjpeg does, up to the frame header; anything it would refuse is left to it.
 void CheckJpeg(const QByteArray& data)
 {
-    const qint64 size = data.size();
-    qint64 offset = 2;
-    for (;;) {
-        // libjpeg passes over stray bytes before a marker and over repeated 0xFF bytes.
-        while (offset < size && Byte(data, offset) != 0xFF)
-            ++offset;
-        while (offset < size && Byte(data, offset) == 0xFF)
-            ++offset;
-        if (offset >= size)
-            return;
-        const int marker = Byte(data, offset);
-        ++offset;
-        // libjpeg skips the segments of the markers it knows; at any other FreeImage lets its error pass, and libjpeg
-        // reads on from the next 0xFF without skipping a length.
-        const bool hasSegment = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDA && marker <= 0xDD) ||
-                                (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
-        if (!hasSegment && marker != 0xD9)
-            continue;
-        // Pixels or the end before any frame header.
-        if (marker == 0xDA || marker == 0xD9 || offset + 2 > size)
-            return;
-        const bool huffmanFrame = marker >= 0xC0 && marker <= 0xC7 && marker != 0xC4;
-        const bool arithmeticFrame = marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
-        if (huffmanFrame)
-            CheckJpegFrame(data, offset);
-        if (huffmanFrame || arithmeticFrame)
-            return;
-        offset += Big16(data, offset);
-    }
+    const sJpegFrame frame = FindJpegFrame(data);
+    if (frame.huffman)
+        CheckJpegFrame(data, frame.offset);
 }
 
 // The compressions libtiff decodes: a strip of any other decodes to nothing, and FreeImage would pass off its
@@ -334,6 +307,38 @@ void CheckTiff(const QByteArray& data)
 }
 
 } // namespace
+
+// Walks the markers as libjpeg does, up to the frame header; anything it would refuse is left to it.
+sJpegFrame FindJpegFrame(const QByteArray& data)
+{
+    const qint64 size = data.size();
+    qint64 offset = 2;
+    for (;;) {
+        // libjpeg passes over stray bytes before a marker and over repeated 0xFF bytes.
+        while (offset < size && Byte(data, offset) != 0xFF)
+            ++offset;
+        while (offset < size && Byte(data, offset) == 0xFF)
+            ++offset;
+        if (offset >= size)
+            return {};
+        const int marker = Byte(data, offset);
+        ++offset;
+        // libjpeg skips the segments of the markers it knows; at any other FreeImage lets its error pass, and libjpeg
+        // reads on from the next 0xFF without skipping a length.
+        const bool hasSegment = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDA && marker <= 0xDD) ||
+                                (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        if (!hasSegment && marker != 0xD9)
+            continue;
+        // Pixels or the end before any frame header.
+        if (marker == 0xDA || marker == 0xD9 || offset + 2 > size)
+            return {};
+        const bool huffmanFrame = marker >= 0xC0 && marker <= 0xC7 && marker != 0xC4;
+        const bool arithmeticFrame = marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
+        if (huffmanFrame || arithmeticFrame)
+            return {offset, huffmanFrame};
+        offset += Big16(data, offset);
+    }
+}
 
 void CheckPixelDataFits(FREE_IMAGE_FORMAT format, const QByteArray& data)
 {

@@ -17,6 +17,15 @@
 // understand pass: the decoder judges them.
 void CheckPixelDataFits(FREE_IMAGE_FORMAT format, const QByteArray& data);
 
+// A JPEG's frame header as libjpeg's walk over the markers finds it: the offset of its length field, -1 when the
+// pixels or the end come first, and whether the frame is Huffman-coded rather than arithmetic-coded.
+struct sJpegFrame
+{
+    qint64 offset = -1;
+    bool huffman = false;
+};
+sJpegFrame FindJpegFrame(const QByteArray& data);
+
 // The fewest bytes FreeImage's Radiance reader takes for the pixels of a picture of this size: a scan line of 8 to
 // 32767 pixels in four channels of runs of at most 127 bytes, any other line four bytes a pixel.
 qint64 RadianceMinimumPixelBytes(qint64 width, qint64 height);

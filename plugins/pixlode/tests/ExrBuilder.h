@@ -51,10 +51,10 @@ inline QByteArray Attribute(const char* name, const char* type, const QByteArray
     return QByteArray(name) + '\0' + type + '\0' + Le32(quint32(value.size())) + value;
 }
 
-// A window from (0, 0) to (width - 1, height - 1).
-inline QByteArray Box(int width, int height)
+// A window from (left, top) to (left + width - 1, top + height - 1).
+inline QByteArray Box(int width, int height, int left = 0, int top = 0)
 {
-    return Le32(0) + Le32(0) + Le32(quint32(width - 1)) + Le32(quint32(height - 1));
+    return Le32(quint32(left)) + Le32(quint32(top)) + Le32(quint32(left + width - 1)) + Le32(quint32(top + height - 1));
 }
 
 struct sExrFile
@@ -65,6 +65,9 @@ struct sExrFile
     std::optional<sTiles> tiles = std::nullopt;
     // With it, the header is the one part of a multi-part file, with this many chunks.
     std::optional<quint32> chunkCount = std::nullopt;
+    // The data window's corner; tiles count from it.
+    int originX = 0;
+    int originY = 0;
 
     QByteArray Header() const
     {
@@ -80,7 +83,7 @@ struct sExrFile
         QByteArray header = QByteArray("\x76\x2F\x31\x01", 4) + Le32(Version | flags);
         header += Attribute("channels", "chlist", channels);
         header += Attribute("compression", "compression", QByteArray(1, '\0'));
-        header += Attribute("dataWindow", "box2i", Box(width, height));
+        header += Attribute("dataWindow", "box2i", Box(width, height, originX, originY));
         header += Attribute("displayWindow", "box2i", Box(width, height));
         header += Attribute("lineOrder", "lineOrder", QByteArray(1, '\0'));
         header += Attribute("pixelAspectRatio", "float", Float32(1.0f));

@@ -68,6 +68,8 @@ TEST_F(ExrHeaderTest, TiledFilesLoadInEveryLevelAndRoundingMode)
         {"mipmaps rounded up", {5, 3, sTiles{2, 1, MipmapLevels, RoundUp}}},
         {"ripmaps rounded down", {5, 3, sTiles{2, 2, RipmapLevels, RoundDown}}},
         {"ripmaps rounded up", {5, 3, sTiles{3, 2, RipmapLevels, RoundUp}}},
+        {"a window above and left of the origin", {5, 3, sTiles{2, 2, OneLevel, RoundDown}, std::nullopt, -8, -1}},
+        {"a window below and right of the origin", {5, 3, sTiles{2, 2, MipmapLevels, RoundDown}, std::nullopt, 7, 9}},
     };
     const float encoded = BaseLoader::EncodeSRGB(0.25f);
     for (const auto& row : rows) {

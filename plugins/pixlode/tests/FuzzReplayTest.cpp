@@ -47,25 +47,28 @@ TEST_F(FuzzReplayTest, KeptInputsGiveAPictureOrOurError)
 
 // Inputs of a few bytes whose headers claim the largest pictures the caps take: each is refused before its pixels
 // are decoded, where FreeImage would first take gigabytes for the picture (and for JPEG and grey TIFF minutes to fill
-// it from nothing).
+// it from nothing). JPEG's are refused before FreeImage reads the header: its header-only decode already has libjpeg
+// take the coefficients of a whole progressive picture.
 TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBeforeDecoding)
 {
     const struct
     {
         const char* fileName;
         const char* loaderKey;
+        const char* error;
     } rows[] = {
-        {"bmp-16384-square-without-pixels", "images.loading.bmp"},
-        {"hdr-16384-square-header-only", "images.loading.hdr"},
-        {"jpeg-16384-square-in-864-bytes", "images.loading.jpg"},
-        {"jpeg-16384-square-behind-an-unknown-marker", "images.loading.jpg"},
-        {"png-rgba16-16384-square-cut-off", "images.loading.png"},
-        {"tiff-grey-16384-square-one-short-strip", "images.loading.tiff"},
-        {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff"},
-        {"tiff-grey-16384-square-unknown-compression", "images.loading.tiff"},
-        {"tiff-grey8-16384-square-fax4", "images.loading.tiff"},
-        {"tiff-rgba-16384-square-one-short-strip", "images.loading.tiff"},
-        {"tiff-rgba-16384-square-without-strip-offsets", "images.loading.tiff"},
+        {"bmp-16384-square-without-pixels", "images.loading.bmp", nullptr},
+        {"hdr-16384-square-header-only", "images.loading.hdr", nullptr},
+        {"jpeg-16384-square-in-864-bytes", "images.loading.jpg", nullptr},
+        {"jpeg-16384-square-behind-an-unknown-marker", "images.loading.jpg", nullptr},
+        {"jpeg-progressive-20039-by-35152-in-536-bytes", "images.loading.jpg", "Image size 20039x35152 is too large"},
+        {"png-rgba16-16384-square-cut-off", "images.loading.png", nullptr},
+        {"tiff-grey-16384-square-one-short-strip", "images.loading.tiff", nullptr},
+        {"tiff-grey-16384-square-strip-offset-past-the-end", "images.loading.tiff", nullptr},
+        {"tiff-grey-16384-square-unknown-compression", "images.loading.tiff", nullptr},
+        {"tiff-grey8-16384-square-fax4", "images.loading.tiff", nullptr},
+        {"tiff-rgba-16384-square-one-short-strip", "images.loading.tiff", nullptr},
+        {"tiff-rgba-16384-square-without-strip-offsets", "images.loading.tiff", nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fileName);
@@ -77,8 +80,12 @@ TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBefor
             Make<IImageLoader>(row.loaderKey)->Load(data, &m_manager);
             ADD_FAILURE() << "loaded";
         } catch (const ImageFormatException& error) {
-            EXPECT_EQ(error.GetErrorText(), QStringLiteral("FreeImage_LoadFromMemory failed"));
+            EXPECT_EQ(error.GetErrorText(),
+                      QString::fromLatin1(row.error ? row.error : "FreeImage_LoadFromMemory failed"));
         }
         EXPECT_EQ(decodings.Count(), 0);
+        if (QByteArray(row.loaderKey).endsWith(".jpg")) {
+            EXPECT_EQ(decodings.HeaderCount(), 0);
+        }
     }
 }

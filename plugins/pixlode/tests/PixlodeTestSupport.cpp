@@ -22,10 +22,16 @@ private:
 };
 
 std::atomic<int> s_pixelDecodingCount{0};
+std::atomic<int> s_headerDecodingCount{0};
 
 void CountPixelDecoding()
 {
     ++s_pixelDecodingCount;
+}
+
+void CountHeaderDecoding()
+{
+    ++s_headerDecodingCount;
 }
 } // namespace
 
@@ -45,15 +51,23 @@ PixlodeTest::PixlodeTest()
 PixelDecodingCounter::PixelDecodingCounter()
 {
     s_pixelDecodingCount = 0;
+    s_headerDecodingCount = 0;
+    BaseLoader::s_beforeDecodingHeaderHook = CountHeaderDecoding;
     BaseLoader::s_beforeDecodingPixelsHook = CountPixelDecoding;
 }
 
 PixelDecodingCounter::~PixelDecodingCounter()
 {
+    BaseLoader::s_beforeDecodingHeaderHook = nullptr;
     BaseLoader::s_beforeDecodingPixelsHook = nullptr;
 }
 
 int PixelDecodingCounter::Count() const
 {
     return s_pixelDecodingCount;
+}
+
+int PixelDecodingCounter::HeaderCount() const
+{
+    return s_headerDecodingCount;
 }

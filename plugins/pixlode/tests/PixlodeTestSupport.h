@@ -32,7 +32,8 @@ protected:
 // Starts the plug-in root once per test program and activates it for the manager.
 void RegisterPixlode(IImageManager* manager);
 
-// Counts, while it lives, the raster loads that passed every check and went on to decode their pixels.
+// Counts, while it lives, the raster loads that passed every check and went on to decode their pixels, and those
+// that passed the checks of the header's bytes and went on to let FreeImage read the header.
 class PixelDecodingCounter
 {
 public:
@@ -42,4 +43,5 @@ public:
     PixelDecodingCounter& operator=(const PixelDecodingCounter&) = delete;
 
     int Count() const;
+    int HeaderCount() const;
 };
