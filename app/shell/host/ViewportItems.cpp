@@ -121,6 +121,14 @@ void FbItem::hoverMoveEvent(QHoverEvent* event)
         renderer->HoverMoveEvent(event);
 }
 
+void FbItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    // A hidden viewport draws no frame: the one it shows again is drawn anew.
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        update();
+    QQuickFramebufferObject::itemChange(change, value);
+}
+
 MaterialPreviewItem::MaterialPreviewItem(QQuickItem* parent)
     : QQuickFramebufferObject(parent), m_renderer(s_pMaterialPreviewRenderer)
 {

@@ -506,7 +506,7 @@ QOpenGLFramebufferObject* CoreRenderer::createFramebufferObject(const QSize& siz
     return new QOpenGLFramebufferObject(size, format);
 }
 
-void CoreRenderer::render()
+void CoreRenderer::Render(bool drawFrame)
 {
     std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
     if (!m_pScene) {
@@ -531,6 +531,8 @@ void CoreRenderer::render()
         ServeRequest(request);
         return;
     }
+    if (!drawFrame)
+        return;
     // A scene locked for a change keeps the frame shown as it was.
     if (m_pScene->GetLockCount() > 0)
         return;

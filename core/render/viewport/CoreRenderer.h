@@ -106,8 +106,10 @@ public:
     // released as destroyGL does; elsewhere the GL objects are left to their context.
     ~CoreRenderer() override;
 
-    // Qt Quick's operations, forwarded by the item renderers.
-    void render() override;
+    // Qt Quick's operations, forwarded by the item renderers. Qt Quick renders every item of the window, shown or not:
+    // a hidden tab's viewport only serves a pending off-screen picture.
+    void render() override { Render(true); }
+    void RenderHidden() { Render(false); }
     QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override;
 
     // ICoreRenderer.
@@ -191,6 +193,7 @@ public slots:
     void onSelectionChanged();
 
 private:
+    void Render(bool drawFrame);
     // One collected node of the scene pass with its sort keys.
     struct sDrawEntry
     {

@@ -25,8 +25,12 @@ QOpenGLFramebufferObject* ViewportItemRenderer::createFramebufferObject(const QS
 void ViewportItemRenderer::render()
 {
     std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
-    if (m_pLink->renderer)
+    if (!m_pLink->renderer)
+        return;
+    if (m_itemShown)
         m_pLink->renderer->render();
+    else
+        m_pLink->renderer->RenderHidden();
 }
 
 void ViewportItemRenderer::synchronize(QQuickFramebufferObject* item)
@@ -34,4 +38,6 @@ void ViewportItemRenderer::synchronize(QQuickFramebufferObject* item)
     std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
     m_pLink->item = item;
     m_pLink->itemRenderer = this;
+    // The application's thread waits during a synchronize: the item's visibility is safe to read.
+    m_itemShown = item->isVisible();
 }

@@ -39,4 +39,6 @@ public:
 
 private:
     std::shared_ptr<sViewportLink> m_pLink;
+    // As of the last synchronize; read on the render thread.
+    bool m_itemShown = true;
 };
