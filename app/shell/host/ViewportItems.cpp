@@ -43,6 +43,13 @@ void SetUpItem(QQuickFramebufferObject* item)
     item->setAcceptedMouseButtons(Qt::AllButtons);
 }
 
+// A hidden item's renderer draws no frame: an item shown again asks for one.
+void DrawAgainWhenShown(QQuickItem* item, QQuickItem::ItemChange change, const QQuickItem::ItemChangeData& value)
+{
+    if (change == QQuickItem::ItemVisibleHasChanged && value.boolValue)
+        item->update();
+}
+
 } // namespace
 
 void SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer)
@@ -123,9 +130,7 @@ void FbItem::hoverMoveEvent(QHoverEvent* event)
 
 void FbItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    // A hidden viewport draws no frame: the one it shows again is drawn anew.
-    if (change == ItemVisibleHasChanged && value.boolValue)
-        update();
+    DrawAgainWhenShown(this, change, value);
     QQuickFramebufferObject::itemChange(change, value);
 }
 
@@ -144,4 +149,10 @@ MaterialPreviewItem::~MaterialPreviewItem()
 QQuickFramebufferObject::Renderer* MaterialPreviewItem::createRenderer() const
 {
     return MakeItemRenderer(m_renderer.Get());
+}
+
+void MaterialPreviewItem::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    DrawAgainWhenShown(this, change, value);
+    QQuickFramebufferObject::itemChange(change, value);
 }

@@ -66,6 +66,9 @@ public:
 
     Renderer* createRenderer() const override;
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     const ViewportRendererHandle m_renderer;
 };

@@ -417,8 +417,15 @@ void CoreRenderer::KeepFrameElementIds()
 void CoreRenderer::onTimer()
 {
     if (!m_bSceneLocked.load() && m_bActive.load() && m_pScene && m_pScene->GetLockCount() == 0 &&
-        m_accumulatedFrames.load() < AccumulationFrames)
+        m_accumulatedFrames.load() < AccumulationFrames && IsItemShown())
         RequestFrame();
+}
+
+bool CoreRenderer::IsItemShown() const
+{
+    // A hidden item draws no frame, so its accumulation would never end: its item asks again once shown.
+    std::lock_guard<std::recursive_mutex> lock(m_pLink->mutex);
+    return m_pLink->item && m_pLink->item->isVisible();
 }
 
 void CoreRenderer::onNodeChanged(const INode*, eNodeChanged what)

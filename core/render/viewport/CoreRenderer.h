@@ -194,6 +194,8 @@ public slots:
 
 private:
     void Render(bool drawFrame);
+    // On the application's thread.
+    bool IsItemShown() const;
     // One collected node of the scene pass with its sort keys.
     struct sDrawEntry
     {

@@ -127,6 +127,27 @@ TEST_F(ViewportItemTest, AccumulatesThenStaysStill)
     EXPECT_EQ(renderer->GetAccumulatedFrames(), 16u);
 }
 
+// Qt Quick renders every framebuffer item of the window, shown or not: a hidden one (a document tab in the
+// background) draws nothing and asks for nothing, and accumulates again once shown.
+TEST_F(ViewportItemTest, AHiddenItemDrawsNoFrameAndAsksForNoneUntilShown)
+{
+    CoreRenderer* renderer = Renderer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 60000));
+    QQuickItem* item = m_pWidget->rootObject();
+    ASSERT_NE(item, nullptr);
+    item->setVisible(false);
+    renderer->Invalidate();
+    QSignalSpy frames(m_pWidget->quickWindow(), &QQuickWindow::afterRendering);
+    QSignalSpy ticks(&renderer->GetTimer(), &QTimer::timeout);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 16; }, 60000));
+    EXPECT_EQ(renderer->GetAccumulatedFrames(), 0u);
+    // The invalidation's own request may still be drawn by the window, without the item.
+    EXPECT_LE(frames.count(), 2);
+
+    item->setVisible(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer->GetAccumulatedFrames() >= 16; }, 60000));
+}
+
 TEST_F(ViewportItemTest, AWorkerGetsItsPictureWhileTheViewIsShownAndHidden)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 1; }, 60000));
