@@ -4,7 +4,7 @@
 # Mesa's GLX library, which stays loaded and is suppressed by name (tools/lsan-suppressions.txt). Full unwinding
 # costs several times the test's time, so only these suites take it. It deadlocks in code LLVM compiles (its frame
 # registration holds the unwinder's lock and allocates), so Mesa draws with softpipe and without LLVM's vertex
-# shaders there.
+# shaders there, and the shader cache the other tests share (cmake/MivoTargets.cmake) has nothing to keep for them.
 foreach(test IN LISTS mivo_listed_tests)
   if(test MATCHES "^(GPUBlacklistGl|ControlsTest|MsgBoxGlTest|ViewportItemsTest|AboutDialogQmlTest)\\.")
     set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION

@@ -15,6 +15,11 @@ function(mivo_optimize_test_code target)
   target_compile_options(${target} PRIVATE -Og)
 endfunction()
 
+# Every test process points its user folders at a new temporary home, where Mesa would keep the shaders it compiles:
+# one cache in the build tree spares each GL test, and the programs it starts, compiling them again (about half of a
+# GL test's time on llvmpipe). A modification, not a value, so that a test's own environment stays as it is.
+set(MIVO_TEST_SHADER_CACHE "MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-shader-cache")
+
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program, registered with CTest test by test.
 function(mivo_add_gtest name)
@@ -51,7 +56,8 @@ function(mivo_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ${environment} TIMEOUT ${timeout} ${lock} ${processors})
+    PROPERTIES LABELS "${ARG_LABELS}" ${environment} ENVIRONMENT_MODIFICATION "${MIVO_TEST_SHADER_CACHE}"
+      TIMEOUT ${timeout} ${lock} ${processors})
   # Under the sanitizers the suites whose surfaces make Mesa choose a configuration unwind every allocation fully
   # (cmake/FullUnwindTests.cmake). A list, which the discovery's properties cannot carry: set once CTest has listed
   # the tests.

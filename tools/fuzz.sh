@@ -40,8 +40,9 @@ if [[ -f $build_dir/CMakeCache.txt ]] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERN
 fi
 # -O1, as libFuzzer advises: most of the cold build is Core, and the targets run as fast as at -O2. Warnings fail
 # it, so CI also keeps Shared and Core free of what only Clang warns about (tools/clang-build.sh checks the rest).
+source tools/page-check-options.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DMIVO_FUZZ=ON -DMIVO_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" "${page_check_options[@]}" >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
 # Runs that take about a minute each on an 8-core machine with every target running; more cores do not shorten them.

@@ -18,8 +18,9 @@ programs=(CoreSceneTests CoreCameraTests CoreSnapshotsTests CoreCalloutsTests Co
 # metal tables and materials.
 data=(LibraryEnvironments LibraryMetals LibraryMaterials)
 
+source tools/page-check-options.sh
 cmake -S . -B "$build_dir" -G Ninja -DMIVO_SANITIZE_THREAD=ON -DBUILD_TESTING=ON -DMIVO_BENCHMARKS=OFF \
-  -DMIVO_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" >/dev/null
+  -DMIVO_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" "${page_check_options[@]}" >/dev/null
 cmake --build "$build_dir" --target "${programs[@]}" "${data[@]}"
 
 # CTest lists a program's tests by running it, so the listing runs under the same options. Programs left unbuilt
@@ -33,10 +34,8 @@ export TSAN_OPTIONS="suppressions=$PWD/tools/tsan-suppressions.txt halt_on_error
 # waits: those tests run one at a time, after the rest.
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 status=0
-# The web export's fixture program, its decoder and the web player's Node checks (which read the fixtures) are not
-# among the programs built here.
 "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" \
-  -E '_NOT_BUILT$|^GroundShadow\.|^WebExport(Fixtures\.[0-9]+|Decoder)$|^Player' || status=1
+  -E '_NOT_BUILT$|^GroundShadow\.' || status=1
 "${display[@]}" ctest --test-dir "$build_dir" --output-on-failure -R '^GroundShadow\.' || status=1
 if compgen -G "$reports/report.*" >/dev/null; then
   cat "$reports"/report.*
