@@ -381,10 +381,9 @@ void CheckTiffSampleLayout(const QByteArray& data)
 void CheckJpegFrameHeader(const QByteArray& data, int maxSide)
 {
     const sJpegFrame frame = FindJpegFrame(data);
-    if (frame.offset < 0 || frame.offset + 7 > data.size())
+    if (frame.width < 0)
         return;
-    const auto big16 = [&data](qint64 offset) { return qint64(qFromBigEndian<quint16>(data.constData() + offset)); };
-    CheckDeclaredSize(big16(frame.offset + 5), big16(frame.offset + 3), maxSide);
+    CheckDeclaredSize(frame.width, frame.height, maxSide);
     CheckPixelDataFits(FIF_JPEG, data);
 }
 

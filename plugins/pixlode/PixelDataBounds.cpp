@@ -334,8 +334,11 @@ sJpegFrame FindJpegFrame(const QByteArray& data)
             return {};
         const bool huffmanFrame = marker >= 0xC0 && marker <= 0xC7 && marker != 0xC4;
         const bool arithmeticFrame = marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
-        if (huffmanFrame || arithmeticFrame)
-            return {offset, huffmanFrame};
+        if (huffmanFrame || arithmeticFrame) {
+            if (offset + 7 > size)
+                return {offset, huffmanFrame, -1, -1};
+            return {offset, huffmanFrame, Big16(data, offset + 5), Big16(data, offset + 3)};
+        }
         offset += Big16(data, offset);
     }
 }

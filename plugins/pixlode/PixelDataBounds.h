@@ -18,11 +18,14 @@
 void CheckPixelDataFits(FREE_IMAGE_FORMAT format, const QByteArray& data);
 
 // A JPEG's frame header as libjpeg's walk over the markers finds it: the offset of its length field, -1 when the
-// pixels or the end come first, and whether the frame is Huffman-coded rather than arithmetic-coded.
+// pixels or the end come first, whether the frame is Huffman-coded rather than arithmetic-coded, and the size it
+// declares (-1 x -1 when the data ends before it).
 struct sJpegFrame
 {
     qint64 offset = -1;
     bool huffman = false;
+    qint64 width = -1;
+    qint64 height = -1;
 };
 sJpegFrame FindJpegFrame(const QByteArray& data);
 
