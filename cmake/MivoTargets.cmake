@@ -21,7 +21,7 @@ endfunction()
 set(MIVO_TEST_SHADER_CACHE "MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-shader-cache")
 
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
-# One GoogleTest program, registered with CTest test by test.
+# One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build.
 function(mivo_add_gtest name)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK;PROCESSORS" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -48,26 +48,36 @@ function(mivo_add_gtest name)
   if(ARG_ENVIRONMENT)
     set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
-  # The sanitizers slow a test several times over, and the GL tests under them unwind every allocation fully.
-  set(timeout 300)
   if(MIVO_SANITIZE OR MIVO_SANITIZE_THREAD)
-    set(timeout 900)
+    # One CTest test per suite (cmake/GTestSuites.cmake), listed when CTest runs as below. The sanitizers slow a
+    # test several times over, and the GL tests under them unwind every allocation fully: a suite gets half an hour.
+    set(content
+      "set(mivo_program [==[$<TARGET_FILE:${name}>]==])
+set(mivo_name ${name})
+set(mivo_working_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(mivo_labels [==[${ARG_LABELS}]==])
+set(mivo_environment [==[${ARG_ENVIRONMENT}]==])
+set(mivo_environment_modification [==[${MIVO_TEST_SHADER_CACHE}]==])
+set(mivo_timeout 1800)
+set(mivo_lock [==[${ARG_RESOURCE_LOCK}]==])
+set(mivo_processors [==[${ARG_PROCESSORS}]==])
+include(${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake)
+")
+    # Under AddressSanitizer the suites whose surfaces make Mesa choose a configuration unwind every allocation
+    # fully (cmake/FullUnwindTests.cmake).
+    if(MIVO_SANITIZE AND "gl" IN_LIST ARG_LABELS)
+      string(APPEND content "include(${PROJECT_SOURCE_DIR}/cmake/FullUnwindTests.cmake)\n")
+    endif()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    file(GENERATE OUTPUT ${script} CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ${environment} ENVIRONMENT_MODIFICATION "${MIVO_TEST_SHADER_CACHE}"
-      TIMEOUT ${timeout} ${lock} ${processors})
-  # Under the sanitizers the suites whose surfaces make Mesa choose a configuration unwind every allocation fully
-  # (cmake/FullUnwindTests.cmake). A list, which the discovery's properties cannot carry: set once CTest has listed
-  # the tests.
-  if(MIVO_SANITIZE AND "gl" IN_LIST ARG_LABELS)
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_sanitizer_environment.cmake)
-    file(WRITE ${script}
-      "set(mivo_listed_tests \${${name}_TESTS})\n"
-      "include(${PROJECT_SOURCE_DIR}/cmake/FullUnwindTests.cmake)\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-  endif()
+      TIMEOUT 300 ${lock} ${processors})
 endfunction()
 
 # mivo_precompile_test_headers(<target> [REUSE_FROM <target>])

@@ -103,6 +103,12 @@ report() {
     echo "fuzz: $target"
     grep -E '^(Done [0-9]+ runs|stat::)' "$log" | sed 's/^/  /' || true
     grep -E '^#[0-9]+ +DONE' "$log" | sed 's/^/  /' || true
+    # The run count is the budget; a slow machine's time bound must not quietly make it smaller.
+    local done_runs
+    done_runs=$(grep -oE '^Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' || echo 0)
+    if ((minutes == 0 && done_runs < run_count[$target])); then
+      echo "fuzz: $target stopped at its time bound after $done_runs of ${run_count[$target]} runs"
+    fi
     passed=$((passed + 1))
   else
     tail -n 80 "$log"
