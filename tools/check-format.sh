@@ -22,15 +22,19 @@ if [[ "$version" != 14 ]]; then
     echo "check-format: warning: $("$clang_format" --version) is not version 14; results may differ" >&2
 fi
 
-# One clang-format per file, in parallel; each prints one short line (atomic on a pipe): U for a file that
+# Files in batches, the batches in parallel: starting clang-format costs more than checking a file. A batch that
+# fails is checked again file by file, and each file prints one short line (atomic on a pipe): U for a file that
 # needs formatting, E for one clang-format could not handle.
-results=$(git ls-files -z -- '*.h' '*.cpp' | xargs -0 -r -n 1 -P "$(nproc)" sh -c '
-    if ! errors=$("$0" --style=file --dry-run --Werror "$1" 2>&1 >/dev/null); then
-        case "$errors" in
-            *-Wclang-format-violations*) echo "U $1" ;;
-            *) echo "E $1" ;;
-        esac
-    fi' "$clang_format" | sort)
+results=$(git ls-files -z -- '*.h' '*.cpp' | xargs -0 -r -n 64 -P "$(nproc)" sh -c '
+    "$0" --style=file --dry-run --Werror "$@" >/dev/null 2>&1 && exit 0
+    for file; do
+        if ! errors=$("$0" --style=file --dry-run --Werror "$file" 2>&1 >/dev/null); then
+            case "$errors" in
+                *-Wclang-format-violations*) echo "U $file" ;;
+                *) echo "E $file" ;;
+            esac
+        fi
+    done' "$clang_format" | sort)
 unformatted=$(sed -n 's/^U //p' <<<"$results")
 failed=$(sed -n 's/^E //p' <<<"$results")
 
