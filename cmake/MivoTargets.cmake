@@ -20,6 +20,15 @@ endfunction()
 # GL test's time on llvmpipe). A modification, not a value, so that a test's own environment stays as it is.
 set(MIVO_TEST_SHADER_CACHE "MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-shader-cache")
 
+# mivo_path_definitions(<target> SOURCES <file>... DEFINITIONS <NAME="path">...)
+# Definitions that hold a path of the clone, given only to the files that read them: in a target's flags they would
+# reach every file and its precompiled header, and the compiler cache would miss the whole target in a clone at
+# another path.
+function(mivo_path_definitions target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
+  set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+endfunction()
+
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
 # One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build.
 function(mivo_add_gtest name)
