@@ -15,7 +15,7 @@ execute_process(COMMAND "${mivo_program}" --gtest_list_tests
   WORKING_DIRECTORY "${mivo_working_directory}"
   TIMEOUT 60
   OUTPUT_VARIABLE listing
-  ERROR_VARIABLE listing_errors
+  ERROR_QUIET
   RESULT_VARIABLE listing_result)
 if(NOT listing_result EQUAL 0)
   # Running the listing again as the test shows its output where the run's failures are read.
