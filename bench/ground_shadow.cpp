@@ -1,7 +1,7 @@
 // The ground shadow's computation (Scene::calcShadow inside a read-only lock: workers, sampling, tracing through
 // the scene's two levels with every geometry filtering its hits, blur) against bare Embree doing the same job:
 // the same triangles in world space as one geometry of one scene (high build quality, no instance, no filter),
-// rtcOccluded1 over exactly the same rays (the same sampler calls, near 0.00001 L, far L), rows handed out by
+// rtcOccluded1 over exactly the same rays (the same sampler draws, near 0.00001 L, far L), rows handed out by
 // an atomic counter to as many threads, and the same 3 x 3 blur into floats. Both sides flush denormals on every
 // tracing thread.
 //
@@ -19,7 +19,7 @@
 
 #include "geometry/BoundingBox.h"
 #include "geometry/FlushDenormalsScope.h"
-#include "geometry/SobolSampler.h"
+#include "geometry/SobolGrid.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/Scene.h"
@@ -155,8 +155,7 @@ void BareRows(eWork work, std::atomic<int>& nextRow, std::vector<float>& values,
     const float length = scenes.rayLength;
     const float cellWidth = (scenes.box.max.x - scenes.box.min.x) / float(Size);
     const float cellHeight = (scenes.box.max.y - scenes.box.min.y) / float(Size);
-    SobolSampler sampler;
-    sampler.SetResolution(Size, Size);
+    const SobolGrid draws(Size, Size, SamplesPerCell, 4);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     float directions = 0.0f;
@@ -166,9 +165,10 @@ void BareRows(eWork work, std::atomic<int>& nextRow, std::vector<float>& values,
             if (row >= Border && row < Size - Border && column >= Border && column < Size - Border) {
                 float sum = 0.0f;
                 for (int sample = 0; sample < SamplesPerCell; ++sample) {
-                    sampler.StartPixelSample(column, row, uint64_t(sample));
-                    const glm::vec2 u = sampler.Next2D();
-                    const glm::vec2 jitter = sampler.Next2D();
+                    float drawn[4];
+                    draws.Draw(column, row, sample, drawn);
+                    const glm::vec2 u(drawn[0], drawn[1]);
+                    const glm::vec2 jitter(drawn[2], drawn[3]);
                     const float angle = TwoPi * u.x;
                     const float radius = std::sqrt(1.0f - u.y);
                     const glm::vec3 origin(scenes.box.min.x + (float(column) + jitter.x) * cellWidth,
@@ -251,7 +251,7 @@ void BareShadow(benchmark::State& state)
 }
 BENCHMARK(BareShadow)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(MinSeconds<5>);
 
-// The split: the sampler's calls and the ray set-up for every ray on the same workers, without tracing.
+// The split: the sampler's draws and the ray set-up for every ray on the same workers, without tracing.
 void BareSamplingOnly(benchmark::State& state)
 {
     std::vector<float> values(size_t(Size) * Size);

@@ -1,6 +1,6 @@
 #include "render/EnvironmentMap.h"
 
-#include "geometry/SobolSampler.h"
+#include "geometry/SobolGrid.h"
 
 #include "IImage.h"
 #include "IImageManager.h"
@@ -283,8 +283,7 @@ void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float c
     const int height = destination->GetHeight();
     if (samples < 1)
         return;
-    SobolSampler sampler;
-    sampler.SetResolution(width, height);
+    const SobolGrid draws(width, height, samples, 2);
     const std::vector<glm::vec2> columns = ColumnAngles(width);
     for (int row = 0; row < height; ++row) {
         const glm::vec2 theta = RowAngle(row, height);
@@ -293,8 +292,9 @@ void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float c
             const sTexelFrame frame = TexelFrame(phi.x, phi.y, theta.x, theta.y);
             glm::vec4 sum(0.0f);
             for (int k = 0; k < samples; ++k) {
-                sampler.StartPixelSample(column, row, uint64_t(k));
-                const glm::vec2 sample = sampler.Next2D();
+                float drawn[2];
+                draws.Draw(column, row, k, drawn);
+                const glm::vec2 sample(drawn[0], drawn[1]);
                 const float q = (sample.y - 1.0f) * cone + 1.0f;
                 const float radius = std::sqrt(std::max(0.0f, 1.0f - q));
                 const float angle = TwoPi * sample.x;

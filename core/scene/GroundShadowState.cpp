@@ -1,6 +1,6 @@
 #include "scene/GroundShadowState.h"
 
-#include "geometry/SobolSampler.h"
+#include "geometry/SobolGrid.h"
 #include "scene/CancellableHold.h"
 #include "scene/RayBatch.h"
 #include "scene/Scene.h"
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr int TimerMs = 500;
 constexpr int UntracedBorder = 2;
 constexpr int SamplesPerCell = 256;
 constexpr float SampleWeight = 0.00390625f; // 1 / SamplesPerCell
+// A direction and a jitter in the cell.
+constexpr int DrawsPerSample = 4;
 constexpr float TwoPi = 6.2831855f;
 // Rays start just below the ground, so that geometry lying on it still shadows.
 constexpr float OriginDepth = -0.001f;
@@ -69,6 +72,8 @@ struct GroundShadowState::sTrace
     int width = 0;
     int height = 0;
     std::vector<float> values; // width x height, row by row
+    // The sampler's draws of every cell: the same for every trace, cheaper than the sampler's own walk per ray.
+    std::optional<SobolGrid> draws;
 };
 
 GroundShadowState::GroundShadowState(Scene& scene, const ScalarParameterImpl& level, IImageManager* images)
@@ -179,6 +184,7 @@ void GroundShadowState::Compute(std::atomic<bool>& cancel, bool takeHolds)
             trace.box.min -= glm::vec3(margin, margin, 0.0f);
             trace.box.max += glm::vec3(margin, margin, 0.0f);
             trace.values.assign(size_t(trace.width) * size_t(trace.height), 0.0f);
+            trace.draws.emplace(trace.width, trace.height, SamplesPerCell, DrawsPerSample);
             if (m_traceHook)
                 m_traceHook(false);
             const QString failure = TraceRows(trace, cancel);
@@ -233,8 +239,7 @@ void GroundShadowState::TraceRow(sTrace& trace, int row, const std::atomic<bool>
     const int height = trace.height;
     const float cellWidth = (trace.box.max.x - trace.box.min.x) / float(width);
     const float cellHeight = (trace.box.max.y - trace.box.min.y) / float(height);
-    SobolSampler sampler;
-    sampler.SetResolution(width, height);
+    const SobolGrid& draws = *trace.draws;
     sRayHit ray;
     RTCRay& geometry = ray.rayHit.ray;
     geometry.org_z = OriginDepth * trace.rayLength;
@@ -252,9 +257,10 @@ void GroundShadowState::TraceRow(sTrace& trace, int row, const std::atomic<bool>
             for (int sample = 0; sample < SamplesPerCell; ++sample) {
                 if (cancel.load(std::memory_order_relaxed))
                     return;
-                sampler.StartPixelSample(column, row, uint64_t(sample));
-                const glm::vec2 direction = sampler.Next2D();
-                const glm::vec2 jitter = sampler.Next2D();
+                float drawn[DrawsPerSample];
+                draws.Draw(column, row, sample, drawn);
+                const glm::vec2 direction(drawn[0], drawn[1]);
+                const glm::vec2 jitter(drawn[2], drawn[3]);
                 // Cosine-distributed over the upper hemisphere.
                 const float angle = TwoPi * direction.x;
                 const float radius = std::sqrt(1.0f - direction.y);
