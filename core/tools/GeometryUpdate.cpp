@@ -3,7 +3,6 @@
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
 #include "scene/Scene.h"
-#include "scene/parameters/SceneLockGuard.h"
 #include "tools/SceneTool.h"
 
 #include "Loggers.h"
@@ -146,28 +145,23 @@ bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& re
     return true;
 }
 
-UpdateGeometriesCommand::UpdateGeometriesCommand(Scene* scene, std::vector<sGeometryUpdate> records)
-    : m_pScene(scene), m_records(std::move(records))
+void WriteGeometryStates(const std::vector<sGeometryUpdate>& records, sGeometryData sGeometryUpdate::*state)
 {
-}
-
-void UpdateGeometriesCommand::undo()
-{
-    Write(&sGeometryUpdate::before);
-}
-
-void UpdateGeometriesCommand::redo()
-{
-    if (m_bSkipFirstRedo) {
-        m_bSkipFirstRedo = false;
-        return;
-    }
-    Write(&sGeometryUpdate::after);
-}
-
-void UpdateGeometriesCommand::Write(sGeometryData sGeometryUpdate::*state)
-{
-    SceneLockGuard lock(m_pScene, SceneModificationGeometry);
-    for (const sGeometryUpdate& record : m_records)
+    for (const sGeometryUpdate& record : records)
         ApplyGeometryData(record.*state, record.geometry);
+}
+
+UpdateGeometriesCommand::UpdateGeometriesCommand(Scene* scene, std::vector<sGeometryUpdate> records)
+    : ToolEditCommand(scene, SceneModificationGeometry), m_records(std::move(records))
+{
+}
+
+void UpdateGeometriesCommand::WriteBefore()
+{
+    WriteGeometryStates(m_records, &sGeometryUpdate::before);
+}
+
+void UpdateGeometriesCommand::WriteAfter()
+{
+    WriteGeometryStates(m_records, &sGeometryUpdate::after);
 }

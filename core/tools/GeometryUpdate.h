@@ -1,9 +1,10 @@
 #pragma once
 
+#include "tools/ToolEditCommand.h"
+
 #include "geometry/GeometryData.h"
 
 #include <QString>
-#include <QUndoCommand>
 
 #include <functional>
 #include <utility>
@@ -63,22 +64,20 @@ bool CopyGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& re
 // empty list pushes an empty step. False, with nothing pushed, once the tool is detached.
 bool PushGeometryUpdates(SceneTool& tool, const std::vector<sGeometryUpdate>& records);
 
-// The undo step of an accepted geometry tool: undo writes every record's before into its geometry, redo its after,
-// in record order under one geometry lock. It has no text and keeps the id -1, so it never merges: each Accept is
-// a step of its own. The first redo, the one QUndoStack::push makes, changes nothing: the scene shows after
-// already. The geometries are the scene's; the stack's order keeps them in the tree while the command can run.
-class UpdateGeometriesCommand final : public QUndoCommand
+// Inside the caller's lock: each record's before or after into its geometry, in record order.
+void WriteGeometryStates(const std::vector<sGeometryUpdate>& records, sGeometryData sGeometryUpdate::*state);
+
+// The undo step of an accepted geometry tool (see ToolEditCommand.h): every record's before or after, in record
+// order under one geometry lock. The geometries are the scene's; the stack's order keeps them in the tree while the
+// command can run.
+class UpdateGeometriesCommand final : public ToolEditCommand
 {
 public:
     UpdateGeometriesCommand(Scene* scene, std::vector<sGeometryUpdate> records);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void Write(sGeometryData sGeometryUpdate::*state);
+    void WriteBefore() override;
+    void WriteAfter() override;
 
-    Scene* m_pScene;
     std::vector<sGeometryUpdate> m_records;
-    bool m_bSkipFirstRedo = true;
 };

@@ -504,28 +504,19 @@ void Lightmap::ReachStep(eBakeStep step)
 
 LightmapCommand::LightmapCommand(Scene* scene, std::vector<sGeometryUpdate> records, sLightmapImages before,
                                  sLightmapImages after)
-    : m_pScene(scene), m_records(std::move(records)), m_before(std::move(before)), m_after(std::move(after))
+    : ToolEditCommand(scene, SceneModificationStructure), m_records(std::move(records)), m_before(std::move(before)),
+      m_after(std::move(after))
 {
 }
 
-void LightmapCommand::undo()
+void LightmapCommand::WriteBefore()
 {
-    Write(&sGeometryUpdate::before, m_before);
+    WriteGeometryStates(m_records, &sGeometryUpdate::before);
+    WriteImages(GetScene(), m_before);
 }
 
-void LightmapCommand::redo()
+void LightmapCommand::WriteAfter()
 {
-    if (m_bSkipFirstRedo) {
-        m_bSkipFirstRedo = false;
-        return;
-    }
-    Write(&sGeometryUpdate::after, m_after);
-}
-
-void LightmapCommand::Write(sGeometryData sGeometryUpdate::*state, const sLightmapImages& images)
-{
-    const SceneLockGuard lock(m_pScene, SceneModificationStructure);
-    for (const sGeometryUpdate& record : m_records)
-        ApplyGeometryData(record.*state, record.geometry);
-    WriteImages(*m_pScene, images);
+    WriteGeometryStates(m_records, &sGeometryUpdate::after);
+    WriteImages(GetScene(), m_after);
 }

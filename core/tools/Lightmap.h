@@ -5,12 +5,12 @@
 #include "tools/GeometryUpdate.h"
 #include "tools/LightmapTexels.h"
 #include "tools/SceneTool.h"
+#include "tools/ToolEditCommand.h"
 
 #include "ILightmap.h"
 
 #include <QString>
 #include <QStringList>
-#include <QUndoCommand>
 
 #include <glm/glm.hpp>
 
@@ -124,23 +124,18 @@ private:
     EnumParameterImpl m_quality;
 };
 
-// The undo step of an accepted bake: every geometry's buffers and the lightmap pictures, before or after, under
-// one structure lock. No text and the id -1, so it never merges; its first redo, the one QUndoStack::push makes,
-// changes nothing, the scene showing the bake already. Snapshots are found by id: a removed one is skipped.
-class LightmapCommand final : public QUndoCommand
+// The undo step of an accepted bake (see ToolEditCommand.h): every geometry's buffers and the lightmap pictures,
+// before or after, under one structure lock. Snapshots are found by id: a removed one is skipped.
+class LightmapCommand final : public ToolEditCommand
 {
 public:
     LightmapCommand(Scene* scene, std::vector<sGeometryUpdate> records, sLightmapImages before, sLightmapImages after);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void Write(sGeometryData sGeometryUpdate::*state, const sLightmapImages& images);
+    void WriteBefore() override;
+    void WriteAfter() override;
 
-    Scene* m_pScene;
     std::vector<sGeometryUpdate> m_records;
     sLightmapImages m_before;
     sLightmapImages m_after;
-    bool m_bSkipFirstRedo = true;
 };

@@ -1,5 +1,8 @@
 #include "tools/ProgressiveMesh.h"
 
+#include "tools/IdList.h"
+#include "tools/RemovalQueue.h"
+
 #include "geometry/OrderedFloat.h"
 
 #include <algorithm>
@@ -25,88 +28,6 @@ bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
     return item % CancelStride == 0 && Cancelled(cancel);
 }
 
-// A short ordered list of ids kept in place, moved to the heap only when it outgrows its room: a vertex's
-// neighbours and faces are read at every evaluation, and most lists are short.
-class IdList
-{
-public:
-    IdList() = default;
-    IdList(IdList&& other) noexcept : m_size(other.m_size), m_capacity(other.m_capacity)
-    {
-        if (other.OnHeap())
-            m_heap = other.m_heap;
-        else
-            std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
-        other.m_size = 0;
-        other.m_capacity = Inline;
-    }
-    IdList(const IdList&) = delete;
-    IdList& operator=(const IdList&) = delete;
-    IdList& operator=(IdList&&) = delete;
-    ~IdList() { Release(); }
-
-    uint32_t* begin() { return OnHeap() ? m_heap : m_inline; }
-    uint32_t* end() { return begin() + m_size; }
-    const uint32_t* begin() const { return OnHeap() ? m_heap : m_inline; }
-    const uint32_t* end() const { return begin() + m_size; }
-    bool empty() const { return m_size == 0; }
-    size_t size() const { return m_size; }
-    uint32_t front() const { return *begin(); }
-
-    bool Contains(uint32_t id) const { return std::find(begin(), end(), id) != end(); }
-    void Append(uint32_t id)
-    {
-        if (m_size == m_capacity)
-            Grow();
-        begin()[m_size++] = id;
-    }
-    void AddIfAbsent(uint32_t id)
-    {
-        if (!Contains(id))
-            Append(id);
-    }
-    // Removes the first entry equal to id, keeping the order of the rest.
-    void Erase(uint32_t id)
-    {
-        uint32_t* found = std::find(begin(), end(), id);
-        if (found != end()) {
-            std::copy(found + 1, end(), found);
-            --m_size;
-        }
-    }
-    void Replace(uint32_t id, uint32_t by) { *std::find(begin(), end(), id) = by; }
-    void Release()
-    {
-        if (OnHeap())
-            delete[] m_heap;
-        m_size = 0;
-        m_capacity = Inline;
-    }
-
-private:
-    static constexpr uint32_t Inline = 6;
-
-    bool OnHeap() const { return m_capacity > Inline; }
-    void Grow()
-    {
-        const uint32_t capacity = 2 * m_capacity;
-        auto* heap = new uint32_t[capacity];
-        std::copy(begin(), end(), heap);
-        if (OnHeap())
-            delete[] m_heap;
-        m_heap = heap;
-        m_capacity = capacity;
-    }
-
-    uint32_t m_size = 0;
-    uint32_t m_capacity = Inline;
-    union
-    {
-        uint32_t m_inline[Inline];
-        uint32_t* m_heap;
-    };
-};
-
 glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
 {
     return glm::normalize(glm::cross(p1 - p0, p2 - p1));
@@ -114,94 +35,6 @@ glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
 
 // (vertex, other corner of the same triangle), both indices of the input.
 using CornerPair = std::pair<uint32_t, uint32_t>;
-
-// A removal candidate: cheapest cost first (total order, NaN above everything), then the oldest entry.
-struct sQueueEntry
-{
-    uint32_t key;
-    uint32_t vertex;
-    uint64_t sequence;
-
-    bool TakenBefore(const sQueueEntry& other) const
-    {
-        return key != other.key ? key < other.key : sequence < other.sequence;
-    }
-};
-
-// A four-way heap with one entry per live vertex, moved in place when its cost changes: a parent's children share
-// one cache line, and no stale entries pile up.
-class RemovalQueue
-{
-public:
-    explicit RemovalQueue(size_t vertexCount) : m_at(vertexCount, None) { m_entries.reserve(vertexCount); }
-    bool Empty() const { return m_entries.empty(); }
-    // Adds the vertex's entry or replaces it.
-    void Set(const sQueueEntry& entry)
-    {
-        uint32_t& at = m_at[entry.vertex];
-        if (at == None) {
-            m_entries.push_back(entry);
-            SiftUp(m_entries.size() - 1, entry);
-            return;
-        }
-        const bool earlier = entry.TakenBefore(m_entries[at]);
-        if (earlier)
-            SiftUp(at, entry);
-        else
-            SiftDown(at, entry);
-    }
-    sQueueEntry Pop()
-    {
-        const sQueueEntry first = m_entries.front();
-        m_at[first.vertex] = None;
-        const sQueueEntry last = m_entries.back();
-        m_entries.pop_back();
-        if (!m_entries.empty())
-            SiftDown(0, last);
-        return first;
-    }
-
-private:
-    void Place(size_t at, const sQueueEntry& entry)
-    {
-        m_entries[at] = entry;
-        m_at[entry.vertex] = uint32_t(at);
-    }
-    void SiftUp(size_t at, const sQueueEntry& entry)
-    {
-        while (at > 0) {
-            const size_t parent = (at - 1) / 4;
-            if (!entry.TakenBefore(m_entries[parent]))
-                break;
-            Place(at, m_entries[parent]);
-            at = parent;
-        }
-        Place(at, entry);
-    }
-    void SiftDown(size_t at, const sQueueEntry& entry)
-    {
-        const size_t count = m_entries.size();
-        for (;;) {
-            const size_t child = 4 * at + 1;
-            if (child >= count)
-                break;
-            size_t best = child;
-            const size_t end = std::min(child + 4, count);
-            for (size_t other = child + 1; other < end; ++other) {
-                if (m_entries[other].TakenBefore(m_entries[best]))
-                    best = other;
-            }
-            if (!m_entries[best].TakenBefore(entry))
-                break;
-            Place(at, m_entries[best]);
-            at = best;
-        }
-        Place(at, entry);
-    }
-
-    std::vector<sQueueEntry> m_entries;
-    std::vector<uint32_t> m_at; // by vertex: its entry's place, None when it has none
-};
 
 // The working state of one generation: a vertex per distinct position, the live triangles, the cost queue.
 class Builder

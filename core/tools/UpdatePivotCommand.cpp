@@ -2,8 +2,6 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
-#include "scene/Scene.h"
-#include "scene/parameters/SceneLockGuard.h"
 
 namespace {
 
@@ -93,24 +91,18 @@ void ApplyPivot(const sPivotUpdate& record, const glm::vec3& pivot, const PivotE
 }
 
 UpdatePivotCommand::UpdatePivotCommand(Scene* scene, std::vector<sPivotUpdate> records)
-    : m_pScene(scene), m_records(std::move(records))
+    : ToolEditCommand(scene, SceneModificationPivot), m_records(std::move(records))
 {
 }
 
-void UpdatePivotCommand::undo()
+void UpdatePivotCommand::WriteBefore()
 {
-    SceneLockGuard lock(m_pScene, SceneModificationPivot);
     for (const sPivotUpdate& record : m_records)
         RestorePivot(record, true);
 }
 
-void UpdatePivotCommand::redo()
+void UpdatePivotCommand::WriteAfter()
 {
-    if (m_bSkipFirstRedo) {
-        m_bSkipFirstRedo = false;
-        return;
-    }
-    SceneLockGuard lock(m_pScene, SceneModificationPivot);
     for (const sPivotUpdate& record : m_records)
         RestorePivot(record, false);
     for (const sPivotUpdate& record : m_records)

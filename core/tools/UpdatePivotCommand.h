@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tools/ToolEditCommand.h"
+
 #include <QString>
-#include <QUndoCommand>
 
 #include <glm/glm.hpp>
 
@@ -53,19 +54,17 @@ void RestorePivot(const sPivotUpdate& record, bool refresh, const PivotElementFi
 // The caller holds the pivot lock.
 void ApplyPivot(const sPivotUpdate& record, const glm::vec3& pivot, const PivotElementFilter& present = {});
 
-// The undo step of an accepted pivot placement: undo restores every record, redo restores and applies its pivot,
-// each in record order under one pivot lock. No text, id -1; the first redo, the push's, changes nothing. The
-// nodes and geometries are the scene's; the stack's order keeps them in the tree while the command can run.
-class UpdatePivotCommand final : public QUndoCommand
+// The undo step of an accepted pivot placement (see ToolEditCommand.h): undo restores every record, redo restores
+// and applies its pivot, each in record order under one pivot lock. The nodes and geometries are the scene's; the
+// stack's order keeps them in the tree while the command can run.
+class UpdatePivotCommand final : public ToolEditCommand
 {
 public:
     UpdatePivotCommand(Scene* scene, std::vector<sPivotUpdate> records);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    Scene* m_pScene;
+    void WriteBefore() override;
+    void WriteAfter() override;
+
     std::vector<sPivotUpdate> m_records;
-    bool m_bSkipFirstRedo = true;
 };

@@ -2,8 +2,6 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
-#include "scene/Scene.h"
-#include "scene/parameters/SceneLockGuard.h"
 
 void WriteTriangleIndices(Geometry* geometry, const std::vector<uint32_t>& indices)
 {
@@ -13,27 +11,22 @@ void WriteTriangleIndices(Geometry* geometry, const std::vector<uint32_t>& indic
 }
 
 UpdateTrianglesCommand::UpdateTrianglesCommand(Scene* scene, std::vector<sIndicesUpdate> records)
-    : m_pScene(scene), m_records(std::move(records))
+    : ToolEditCommand(scene, SceneModificationGeometry), m_records(std::move(records))
 {
 }
 
-void UpdateTrianglesCommand::undo()
+void UpdateTrianglesCommand::WriteBefore()
 {
     Write(&sIndicesUpdate::before);
 }
 
-void UpdateTrianglesCommand::redo()
+void UpdateTrianglesCommand::WriteAfter()
 {
-    if (m_bSkipFirstRedo) {
-        m_bSkipFirstRedo = false;
-        return;
-    }
     Write(&sIndicesUpdate::after);
 }
 
-void UpdateTrianglesCommand::Write(std::vector<uint32_t> sIndicesUpdate::*state)
+void UpdateTrianglesCommand::Write(std::vector<uint32_t> sIndicesUpdate::*state) const
 {
-    SceneLockGuard lock(m_pScene, SceneModificationGeometry);
     for (const sIndicesUpdate& record : m_records)
         WriteTriangleIndices(record.geometry, record.*state);
 }

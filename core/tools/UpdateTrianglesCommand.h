@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tools/ToolEditCommand.h"
+
 #include <QString>
-#include <QUndoCommand>
 
 #include <cstdint>
 #include <vector>
@@ -22,22 +23,18 @@ struct sIndicesUpdate
 // Inside the geometry lock: the geometry's new index buffer, with its mesh node's ray casting brought up to date.
 void WriteTriangleIndices(Geometry* geometry, const std::vector<uint32_t>& indices);
 
-// The undo step of accepted triangle ordering: undo writes every record's before indices, redo its after, under one
-// geometry lock; vertices are never touched. No text and the id -1, so each Accept is a step of its own; the first
-// redo, the push's, changes nothing. The geometries are the scene's; the stack's order keeps them in the tree while
-// the command can run.
-class UpdateTrianglesCommand final : public QUndoCommand
+// The undo step of accepted triangle ordering (see ToolEditCommand.h): every record's before or after indices under
+// one geometry lock; vertices are never touched. The geometries are the scene's; the stack's order keeps them in the
+// tree while the command can run.
+class UpdateTrianglesCommand final : public ToolEditCommand
 {
 public:
     UpdateTrianglesCommand(Scene* scene, std::vector<sIndicesUpdate> records);
 
-    void undo() override;
-    void redo() override;
-
 private:
-    void Write(std::vector<uint32_t> sIndicesUpdate::*state);
+    void WriteBefore() override;
+    void WriteAfter() override;
+    void Write(std::vector<uint32_t> sIndicesUpdate::*state) const;
 
-    Scene* m_pScene;
     std::vector<sIndicesUpdate> m_records;
-    bool m_bSkipFirstRedo = true;
 };
