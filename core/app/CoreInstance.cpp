@@ -2,11 +2,11 @@
 
 #include "app/Application.h"
 #include "app/MaterialCreator.h"
+#include "app/ResourceCopies.h"
 #include "app/scenefile/SceneFileExceptions.h"
 #include "export/web/WebExporter.h"
 #include "materials/MaterialRenderState.h"
 #include "render/viewport/CoreRenderer.h"
-#include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
 #include "scene/SceneImportCommand.h"
 #include "scene/snapshots/SnapshotImpl.h"
@@ -26,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QUndoStack>
@@ -310,16 +309,8 @@ void CoreInstance::SaveScene(const QString& fileName, const sSavingOptions& opti
     context.saveThumbnails = false;
     context.reportProgress = !options.wait;
     if (options.collectResources) {
-        // The folder may hold files of the user's: a name is free there only when nothing of that name (in any
-        // case) is there, or the same bytes are, which then serve as the copy.
-        QSet<QString> namesInFolder;
-        for (const QString& name : QDir(context.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-            namesInFolder.insert(name.toCaseFolded());
-        const QDir folder(context.folder);
-        context.resources = MakeUniqueFileNames(CollectUsedFiles(), [&](const QString& path, const QString& name) {
-            return !namesInFolder.contains(name.toCaseFolded()) ||
-                   IsCopyOf(folder.filePath(name), ResourceSource(path));
-        });
+        context.resources = ChooseResourceNames(CollectUsedFiles(), context.folder,
+                                                [this](const QString& path) { return ResourceSource(path); });
     }
     if (options.setFileName)
         SetFileName(fileName);
@@ -416,7 +407,7 @@ QStringList CoreInstance::CopyResources(const sModelSavingContext& context)
             break;
         const QString target = QDir::toNativeSeparators(context.folder + QLatin1Char('/') + entry.value());
         LogInformation() << QStringLiteral("About to copy '%1' to '%2'").arg(entry.key(), target);
-        const QString error = CopyResource(entry.key(), target);
+        const QString error = CopyResourceFile(ResourceSource(entry.key()), target);
         if (error.isEmpty()) {
             LogInformation() << QStringLiteral("  - OK");
         } else {
@@ -431,48 +422,6 @@ QString CoreInstance::ResourceSource(const QString& path) const
 {
     Application* application = m_pApplication.data();
     return application && application->IsInternalResource(path) ? application->GetFullResourcePath(path) : path;
-}
-
-bool CoreInstance::IsCopyOf(const QString& target, const QString& source)
-{
-    const QFileInfo targetInfo(target);
-    const QFileInfo sourceInfo(source);
-    if (!targetInfo.isFile() || !sourceInfo.isFile())
-        return false;
-    if (targetInfo.canonicalFilePath() == sourceInfo.canonicalFilePath())
-        return true;
-    if (targetInfo.size() != sourceInfo.size())
-        return false;
-    QFile first(target);
-    QFile second(source);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 BlockBytes = qint64(1) << 20;
-    while (!first.atEnd()) {
-        const QByteArray block = first.read(BlockBytes);
-        if (block.isEmpty() || block != second.read(BlockBytes))
-            return false;
-    }
-    return second.atEnd();
-}
-
-QString CoreInstance::CopyResource(const QString& path, const QString& target)
-{
-    const QString source = ResourceSource(path);
-    if (!QFileInfo::exists(source))
-        return QStringLiteral("Source file '%1' does not exist, so cannot be copied. Use Tools->Resource Manager in "
-                              "the main menu to fix that.")
-            .arg(source);
-    // A file already there is the user's: it is never removed. The names were chosen so that only the resource
-    // itself or a file of the same bytes is found.
-    if (QFileInfo::exists(target)) {
-        if (IsCopyOf(target, source))
-            return QString();
-        return QStringLiteral("File '%1' already exists.").arg(target);
-    }
-    if (!QFile::copy(source, target))
-        return QStringLiteral("Unable to copy file '%1' to '%2'.").arg(source, target);
-    return QString();
 }
 
 QSet<QString> CoreInstance::CollectUsedFiles()

@@ -100,12 +100,8 @@ private:
     void RunSave(sModelSavingContext context);
     // Copies the resources beside the saved file in key order until cancelled; the error texts.
     QStringList CopyResources(const sModelSavingContext& context);
-    // An error text, or "" when copied or already in place; a file already at the target is never replaced.
-    QString CopyResource(const QString& path, const QString& target);
     // The file a referenced path names: a library path resolved in the resources folder.
     QString ResourceSource(const QString& path) const;
-    // Both are files, the same one or of the same bytes.
-    static bool IsCopyOf(const QString& target, const QString& source);
     // Throws LoadingException when a load or save runs.
     // Brings every snapshot's stored "flags" up to date; on the scene's thread.
     void UpdateSnapshotFlags();

@@ -6,7 +6,6 @@
 #include "Exceptions.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -19,185 +18,6 @@ const QString ResizeMethod = QStringLiteral("ImageManager::ResizeImage()");
 bool IsEmpty(const IImage* image)
 {
     return !image || image->GetWidth() < 1 || image->GetHeight() < 1;
-}
-
-// Resampling kernels, all in double precision; |x| is the distance in source pixels.
-
-constexpr double Pi = 3.14159265358979323846;
-
-double Sinc(double x)
-{
-    if (x == 0.0)
-        return 1.0;
-    return std::sin(Pi * x) / (Pi * x);
-}
-
-double PointKernel(double x)
-{
-    return x >= -0.5 && x < 0.5 ? 1.0 : 0.0;
-}
-
-double TriangleKernel(double x)
-{
-    const double t = std::fabs(x);
-    return t < 1.0 ? 1.0 - t : 0.0;
-}
-
-double CubicKernel(double x)
-{
-    const double t = std::fabs(x);
-    return t < 1.0 ? 2.0 * t * t * t - 3.0 * t * t + 1.0 : 0.0;
-}
-
-double HannKernel(double x)
-{
-    return 0.5 + 0.5 * std::cos(Pi * x);
-}
-
-double HammingKernel(double x)
-{
-    return 0.54 + 0.46 * std::cos(Pi * x);
-}
-
-double BlackmanKernel(double x)
-{
-    return 0.42 + 0.5 * std::cos(Pi * x) + 0.08 * std::cos(2.0 * Pi * x);
-}
-
-double GaussianKernel(double x)
-{
-    return 0.7978845608028654 * std::exp(-2.0 * x * x);
-}
-
-double QuadraticKernel(double x)
-{
-    const double t = std::fabs(x);
-    if (t < 0.5)
-        return 0.75 - t * t;
-    if (t < 1.5)
-        return 0.5 * (t - 1.5) * (t - 1.5);
-    return 0.0;
-}
-
-double BSplineKernel(double x)
-{
-    const double t = std::fabs(x);
-    if (t < 1.0)
-        return 0.5 * t * t * t - t * t + 2.0 / 3.0;
-    if (t < 2.0)
-        return (2.0 - t) * (2.0 - t) * (2.0 - t) / 6.0;
-    return 0.0;
-}
-
-double CatmullRomKernel(double x)
-{
-    const double t = std::fabs(x);
-    if (t < 1.0)
-        return 1.5 * t * t * t - 2.5 * t * t + 1.0;
-    if (t < 2.0)
-        return -0.5 * t * t * t + 2.5 * t * t - 4.0 * t + 2.0;
-    return 0.0;
-}
-
-// B = C = 1/3.
-double MitchellKernel(double x)
-{
-    const double t = std::fabs(x);
-    if (t < 1.0)
-        return (7.0 * t * t * t - 12.0 * t * t + 16.0 / 3.0) / 6.0;
-    if (t < 2.0)
-        return (-(7.0 / 3.0) * t * t * t + 12.0 * t * t - 20.0 * t + 32.0 / 3.0) / 6.0;
-    return 0.0;
-}
-
-double Lanczos3Kernel(double x)
-{
-    return std::fabs(x) < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
-}
-
-struct sKernel
-{
-    double (*function)(double x);
-    double support;
-};
-
-// Indexed by eResizeFilter. Hann, Hamming, Blackman, Gaussian and Sinc are not cut off at their support: they are
-// evaluated wherever the window reaches.
-const sKernel Kernels[] = {
-    {&PointKernel, 0.0},      // Point
-    {&PointKernel, 0.5},      // Box
-    {&TriangleKernel, 1.0},   // Triangle
-    {&CubicKernel, 1.0},      // Cubic
-    {&HannKernel, 1.0},       // Hann
-    {&HammingKernel, 1.0},    // Hamming
-    {&BlackmanKernel, 1.0},   // Blackman
-    {&GaussianKernel, 1.25},  // Gaussian
-    {&QuadraticKernel, 1.5},  // Quadratic
-    {&BSplineKernel, 2.0},    // BSpline
-    {&CatmullRomKernel, 2.0}, // CatmullRom
-    {&MitchellKernel, 2.0},   // Mitchell
-    {&Lanczos3Kernel, 3.0},   // Lanczos3
-    {&Sinc, 4.0},             // Sinc
-};
-
-constexpr int FilterCount = int(sizeof(Kernels) / sizeof(Kernels[0]));
-static_assert(FilterCount == IImageManager::Sinc + 1, "one kernel per filter");
-
-// The reach of the kernel along one pass: the stretch e (the kernel widens where the picture shrinks) and the
-// window radius r in source pixels.
-struct sReach
-{
-    double stretch;
-    double radius;
-};
-
-sReach ReachOf(const sKernel& kernel, double scale)
-{
-    double stretch = std::max(1.0, 1.0 / scale);
-    double radius = std::max(0.5, stretch * kernel.support);
-    if (radius <= 0.5) {
-        radius = 0.5;
-        stretch = 1.0;
-    }
-    // Keeps a sample that sits exactly on the edge of the window inside it.
-    return {stretch, radius + 0.0000001};
-}
-
-// A window [int(c - r + 0.5), int(c + r + 0.5)) holds at most int(2r) + 1 samples; one more spares the bound any
-// doubt about rounding.
-int TapCapacity(const sKernel& kernel, double scale)
-{
-    return int(2.0 * ReachOf(kernel, scale).radius) + 2;
-}
-
-// Every window of one pass, each computed once. The start mirrors the stop bound: one sample further left would get
-// the weight of the pixel itself from the cosine kernels at scale 1, shifting the picture.
-void MakeWindows(int sourceLength, int targetLength, double scale, const sKernel& kernel, int offsetStep,
-                 sContributionTable& table)
-{
-    const sReach reach = ReachOf(kernel, scale);
-    const int capacity = TapCapacity(kernel, scale);
-    table.tapCapacity = capacity;
-    table.taps.resize(size_t(targetLength) * size_t(capacity));
-    table.tapCounts.resize(size_t(targetLength));
-    for (int target = 0; target < targetLength; ++target) {
-        const double centre = (target + 0.5) / scale;
-        const int start = std::max(0, int(centre - reach.radius + 0.5));
-        const int stop = std::min(sourceLength, int(centre + reach.radius + 0.5));
-        sContribution* taps = table.taps.data() + size_t(target) * size_t(capacity);
-        int count = 0;
-        double sum = 0.0;
-        for (int index = start; index < stop && count < capacity; ++index) {
-            const double weight = kernel.function((index - centre + 0.5) / reach.stretch) / reach.stretch;
-            taps[count++] = {index * offsetStep, weight};
-            sum += weight;
-        }
-        if (sum != 0.0 && sum != 1.0) {
-            for (int tap = 0; tap < count; ++tap)
-                taps[tap].weight /= sum;
-        }
-        table.tapCounts[size_t(target)] = count;
-    }
 }
 
 void StoreResampled(double sum, uint8_t& component)
@@ -447,7 +267,7 @@ Component* ComponentsOf(IImage* image)
 bool PassArgumentsAreSound(IImage* source, IImage* target, double scale, IImageManager::eResizeFilter filter)
 {
     return !IsEmpty(source) && !IsEmpty(target) && source->GetFormat() == target->GetFormat() &&
-           source->GetDataType() == target->GetDataType() && scale > 0.0 && filter >= 0 && filter < FilterCount;
+           source->GetDataType() == target->GetDataType() && scale > 0.0 && filter >= 0 && filter < ResizeFilterCount;
 }
 
 } // namespace
@@ -462,7 +282,7 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
     if (width < 1 || height < 1)
         throw InvalidParameterException(ResizeMethod, width < 1 ? QStringLiteral("width") : QStringLiteral("height"),
                                         QStringLiteral("Invalid size: %1x%2").arg(width).arg(height));
-    if (filter < 0 || filter >= FilterCount)
+    if (filter < 0 || filter >= ResizeFilterCount)
         throw InvalidParameterException(ResizeMethod, QStringLiteral("filter"),
                                         QStringLiteral("Unsupported filter: %1").arg(int(filter)));
     CheckConvertibleType(type);
@@ -481,14 +301,13 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
     const double scaleX = double(width) / double(sourceWidth);
     const double scaleY = double(height) / double(sourceHeight);
     const int channelCount = ImageImpl::GetNumChannels(sourceFormat);
-    const sKernel& kernel = Kernels[filter];
 
     // Both passes run target row by target row, so that the intermediate picture is only ever a few rows: a whole
     // one (a quarter of the source when both sides shrink 4x) costs more in fresh pages than the filtering itself.
     // Every intermediate row is still computed once and stored in the source's type, as a whole picture holds it.
     sContributionTable rowWindows;
     sContributionTable columnWindows;
-    MakeWindows(sourceWidth, width, scaleX, kernel, channelCount, rowWindows);
+    MakeResamplingWindows(sourceWidth, width, scaleX, filter, channelCount, rowWindows);
     sRowBlocks rowBlocks = RowBlocksOf(rowWindows, width, channelCount);
     const size_t sourceRowComponents = size_t(sourceWidth) * size_t(channelCount);
     const size_t targetRowComponents = size_t(width) * size_t(channelCount);
@@ -496,7 +315,7 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
     if (scaleX >= scaleY) {
         // Row indices: the intermediate rows live in a ring as long as the windows that need them, and three rows
         // more, as rows are made four at a time.
-        MakeWindows(sourceHeight, height, scaleY, kernel, 1, columnWindows);
+        MakeResamplingWindows(sourceHeight, height, scaleY, filter, 1, columnWindows);
         const int ringRows = std::min(columnWindows.tapCapacity + 3, sourceHeight);
         const std::shared_ptr<IImage> ring = images.CreateImage(width, ringRows, sourceFormat, sourceType);
         VisitLayout(sourceType, channelCount, [&](auto component, auto channels) {
@@ -529,7 +348,7 @@ std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared
         });
     } else {
         // Each intermediate row serves one target row only; four are made at a time for the rows pass.
-        MakeWindows(sourceHeight, height, scaleY, kernel, int(sourceRowComponents), columnWindows);
+        MakeResamplingWindows(sourceHeight, height, scaleY, filter, int(sourceRowComponents), columnWindows);
         const std::shared_ptr<IImage> group = images.CreateImage(sourceWidth, 4, sourceFormat, sourceType);
         VisitLayout(sourceType, channelCount, [&](auto component, auto channels) {
             using Component = decltype(component);
@@ -567,7 +386,7 @@ void ResampleImageRows(IImage* source, IImage* target, double scale, IImageManag
     const int channelCount = ImageImpl::GetNumChannels(source->GetFormat());
     const int sourceWidth = source->GetWidth();
     const int targetWidth = target->GetWidth();
-    MakeWindows(sourceWidth, targetWidth, scale, Kernels[filter], channelCount, contributions);
+    MakeResamplingWindows(sourceWidth, targetWidth, scale, filter, channelCount, contributions);
     sRowBlocks rowBlocks = RowBlocksOf(contributions, targetWidth, channelCount);
     VisitLayout(source->GetDataType(), channelCount, [&](auto component, auto channels) {
         using Component = decltype(component);
@@ -593,7 +412,7 @@ void ResampleImageColumns(IImage* source, IImage* target, double scale, IImageMa
     const size_t rowComponents = size_t(source->GetWidth()) * size_t(channelCount);
     const int targetHeight = target->GetHeight();
     // Offsets stay inside int: the picture caps keep width x height x 4 below 2^31.
-    MakeWindows(source->GetHeight(), targetHeight, scale, Kernels[filter], int(rowComponents), contributions);
+    MakeResamplingWindows(source->GetHeight(), targetHeight, scale, filter, int(rowComponents), contributions);
     VisitLayout(source->GetDataType(), channelCount, [&](auto component, auto) {
         using Component = decltype(component);
         const Component* in = ComponentsOf<Component>(source);

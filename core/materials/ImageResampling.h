@@ -1,31 +1,15 @@
 #pragma once
 
+#include "materials/ResamplingWindows.h"
+
 #include "IImage.h"
 #include "IImageManager.h"
 
 #include <memory>
-#include <vector>
 
 // Resizing pictures with the kernels of IImageManager::eResizeFilter: two separable passes over windows of kernel
-// weights computed once per pass, summed in double precision. The work behind ImageManager::ResizeImage.
-
-// One tap of a resampling window: the index of the first component of a source pixel within its row (rows pass) or
-// of a source row within the picture (columns pass; ResizeImageWithFilter's own column windows hold row numbers),
-// and its weight.
-struct sContribution
-{
-    int offset;
-    double weight;
-};
-
-// Every window of one resampling pass, computed once: tapCapacity taps apart, with how many taps each holds. A table
-// handed to several passes keeps its storage.
-struct sContributionTable
-{
-    std::vector<sContribution> taps;
-    std::vector<int> tapCounts;
-    int tapCapacity = 0;
-};
+// weights computed once per pass (ResamplingWindows.h), summed in double precision. The work behind
+// ImageManager::ResizeImage.
 
 // IImageManager::ResizeImage as its header states it, the pictures made and converted through images.
 std::shared_ptr<IImage> ResizeImageWithFilter(IImageManager& images, std::shared_ptr<IImage> source, int width,

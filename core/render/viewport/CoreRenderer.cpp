@@ -35,17 +35,12 @@
 #include <QTimer>
 
 #include <cmath>
-#include <condition_variable>
 #include <shared_mutex>
 
 namespace {
 
 constexpr int FrameInterval = 20; // ms
 constexpr uint32_t AccumulationFrames = 16;
-// How often a RenderImage caller looks at its request, and how soon a locked scene is tried again.
-constexpr int OffscreenPollInterval = 50; // ms
-// Off-screen pictures beyond this many pixels are refused whatever the GL limits.
-constexpr int64_t MaxPicturePixels = int64_t(1) << 26;
 
 QString Address(const void* object)
 {
@@ -60,27 +55,6 @@ bool CatchAll(Call&& call)
 }
 
 } // namespace
-
-// One off-screen picture asked for by RenderImage, shared by its caller and the renderer: whichever side lets go
-// last frees it, so the renderer never fills a request nobody waits for in freed memory.
-struct sOffscreenRequest
-{
-    sOffscreenRequest(int w, int h) : width(w), height(h) {}
-
-    const int width;
-    const int height;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::shared_ptr<IImage> picture;
-    QString reason;
-
-    bool IsPending()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !done;
-    }
-};
 
 CoreRenderer::CoreRenderer(ICoreInstance* instance, Scene* scene, float devicePixelRatio, int mode)
     : m_pInstance(instance), m_fRatio(devicePixelRatio > 0.0f ? devicePixelRatio : 1.0f), m_mode(mode), m_pScene(scene),
@@ -118,10 +92,7 @@ CoreRenderer::~CoreRenderer()
         m_pLink->renderer = nullptr;
     }
     Detach();
-    {
-        std::unique_lock<std::mutex> lock(m_requestMutex);
-        m_offscreenCallersGone.wait(lock, [this] { return m_offscreenCallers == 0; });
-    }
+    m_offscreenRequests.WaitForCallers();
     if (m_pGLContext) {
         QOpenGLContext* context = m_pGLContext.data();
         disconnect(context, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
@@ -234,13 +205,7 @@ void CoreRenderer::Detach()
     m_connections.clear();
     m_timer.stop();
     m_pScene = nullptr;
-    std::shared_ptr<sOffscreenRequest> pending;
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        pending = m_pRequest;
-    }
-    if (pending)
-        FinishRequest(pending, nullptr, QStringLiteral("detached"));
+    m_offscreenRequests.EndPending(QStringLiteral("detached"));
 }
 
 void CoreRenderer::HoverMoveEvent(QHoverEvent* event)
@@ -529,15 +494,8 @@ void CoreRenderer::Render(bool drawFrame)
         return;
     }
     // A pending off-screen picture takes this call's place; the viewport's frame waits for the next one.
-    std::shared_ptr<sOffscreenRequest> request;
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        request = m_pRequest;
-    }
-    if (request) {
-        ServeRequest(request);
+    if (m_offscreenRequests.ServePending())
         return;
-    }
     if (!drawFrame)
         return;
     // A scene locked for a change keeps the frame shown as it was.
@@ -590,137 +548,31 @@ void CoreRenderer::UploadPendingPictures()
 
 std::shared_ptr<IImage> CoreRenderer::RenderImage(int width, int height)
 {
-    auto refuse = [width, height](const QString& reason) {
-        LogWarning() << QStringLiteral("Off-screen picture %1x%2 not rendered: %3").arg(width).arg(height).arg(reason);
-        return std::shared_ptr<IImage>();
-    };
-    QThread* glThread = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
-        if (!m_pScene)
-            return refuse(QStringLiteral("detached"));
-        if (!m_pGLContext || !m_pRenderContext)
-            return refuse(QStringLiteral("no GL context"));
-        glThread = m_pGLContext->thread();
-    }
-    // Sizes come from exporters and automation: refused before anything is allocated.
-    const int maxSide = m_maxPictureSide.load();
-    if (width < 1 || height < 1 || width > maxSide || height > maxSide ||
-        int64_t(width) * int64_t(height) > MaxPicturePixels)
-        return refuse(QStringLiteral("invalid size"));
-
-    const auto request = std::make_shared<sOffscreenRequest>(width, height);
-    std::shared_ptr<sOffscreenRequest> replaced;
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        replaced = std::exchange(m_pRequest, request);
-        ++m_offscreenCallers;
-    }
-    // The last touch of this renderer: its destructor may go on once the count is back.
-    struct sLeave
-    {
-        CoreRenderer* renderer;
-        ~sLeave()
-        {
-            std::lock_guard<std::mutex> lock(renderer->m_requestMutex);
-            if (--renderer->m_offscreenCallers == 0)
-                renderer->m_offscreenCallersGone.notify_all();
-        }
-    } leave{this};
-    if (replaced)
-        FinishRequest(replaced, nullptr, QStringLiteral("replaced by a newer request"));
-
-    // On the GL thread the picture is rendered here; the application's thread serves a posted request whether or
-    // not Qt Quick draws the item; any other GL thread serves it in its next render.
-    const bool onGlThread = QThread::currentThread() == glThread;
-    if (!onGlThread) {
-        if (glThread == thread())
-            PostToThreadOf(this, [this, weak = std::weak_ptr<sOffscreenRequest>(request)] { ServePosted(weak); });
-        else
-            RequestFrame();
-    }
-    const long long timeout = m_offscreenTimeout.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    for (;;) {
-        if (onGlThread)
-            ServeRequest(request);
-        {
-            std::unique_lock<std::mutex> lock(request->mutex);
-            if (request->ended.wait_for(lock, std::chrono::milliseconds(OffscreenPollInterval),
-                                        [&] { return request->done; }))
-                break;
-        }
-        if (m_offscreenPollHook)
-            m_offscreenPollHook();
-        if (std::chrono::steady_clock::now() >= deadline) {
-            FinishRequest(request, nullptr,
-                          QStringLiteral("timed out after %1 s").arg(QString::number(double(timeout) / 1000.0)));
-            break;
-        }
-    }
-    std::shared_ptr<IImage> picture;
-    QString reason;
-    {
-        std::lock_guard<std::mutex> lock(request->mutex);
-        picture = request->picture;
-        reason = request->reason;
-    }
-    return picture ? picture : refuse(reason);
+    return m_offscreenRequests.RenderImage(width, height);
 }
 
-void CoreRenderer::FinishRequest(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
-                                 const QString& reason)
+std::shared_ptr<IImage> CoreRenderer::DrawRequestedPicture(int width, int height, QString& failure)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        if (m_pRequest == request)
-            m_pRequest.reset();
-    }
-    {
-        std::lock_guard<std::mutex> lock(request->mutex);
-        if (request->done)
-            return;
-        request->done = true;
-        request->picture = std::move(picture);
-        request->reason = reason;
-    }
-    request->ended.notify_all();
-}
-
-void CoreRenderer::ServePosted(const std::weak_ptr<sOffscreenRequest>& weak)
-{
-    const std::shared_ptr<sOffscreenRequest> request = weak.lock();
-    // A locked scene is tried again later: the application's thread never blocks on it.
-    if (request && !ServeRequest(request))
-        QTimer::singleShot(OffscreenPollInterval, this, [this, weak] { ServePosted(weak); });
-}
-
-bool CoreRenderer::ServeRequest(const std::shared_ptr<sOffscreenRequest>& request)
-{
-    std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
-    if (!request->IsPending())
-        return true;
     if (!m_pScene) {
-        FinishRequest(request, nullptr, QStringLiteral("detached"));
-        return true;
+        failure = QStringLiteral("detached");
+        return nullptr;
     }
     QOpenGLContext* context = m_pGLContext.data();
     QOpenGLContext* previous = QOpenGLContext::currentContext();
     QSurface* previousSurface = previous ? previous->surface() : nullptr;
     if (!context || !m_pRenderContext || QThread::currentThread() != context->thread() ||
         (previous != context && (!m_pSurface || !context->makeCurrent(m_pSurface.get())))) {
-        FinishRequest(request, nullptr, QStringLiteral("no GL context"));
-        return true;
+        failure = QStringLiteral("no GL context");
+        return nullptr;
     }
     IApplicationContext* application = m_pScene->GetApplicationContext();
     std::shared_ptr<IImage> picture;
-    QString failure;
     if (!application || !application->GetImageManager()) {
         failure = QStringLiteral("no image manager");
     } else if (!CatchAll([&] {
                    std::shared_lock<SceneMutex> hold(m_pScene->GetSceneMutex(), std::defer_lock);
                    if (m_pScene->GetLockCount() == 0 && hold.try_lock_for(std::chrono::milliseconds(FrameInterval)))
-                       picture = RenderOffscreen(request->width, request->height);
+                       picture = RenderOffscreen(width, height);
                })) {
         failure = QStringLiteral("failed");
     }
@@ -730,8 +582,5 @@ bool CoreRenderer::ServeRequest(const std::shared_ptr<sOffscreenRequest>& reques
         else
             context->doneCurrent();
     }
-    if (!picture && failure.isEmpty())
-        return false;
-    FinishRequest(request, std::move(picture), failure);
-    return true;
+    return picture;
 }

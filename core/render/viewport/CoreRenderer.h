@@ -3,11 +3,12 @@
 // The document's viewport renderer: the object with its interface, change bookkeeping, camera block and frame
 // loop (CoreRenderer.cpp), its GL set-up and release (CoreRendererGL.cpp) and the passes of one frame
 // (FramePasses.cpp, SceneDrawing.cpp, with the floor reflection in ReflectionPass.cpp and transparency in
-// TransparentPass.cpp).
+// TransparentPass.cpp). Its off-screen pictures are brokered by OffscreenRequests.
 
 #include "render/RenderState.h"
 #include "render/viewport/CameraBlock.h"
 #include "render/viewport/KeyboardGlobalFilter.h"
+#include "render/viewport/OffscreenRequests.h"
 #include "render/viewport/RenderTarget.h"
 #include "scene/parameters/SceneInternalModification.h"
 
@@ -24,7 +25,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,7 +45,6 @@ class QOpenGLExtraFunctions;
 class RenderContext;
 class Scene;
 class ViewportInteraction;
-struct sOffscreenRequest;
 struct sViewportLink;
 
 // The two kinds of renderer a core instance makes.
@@ -151,11 +150,13 @@ public:
     const RenderTarget& GetRenderTarget(eRenderTarget role) const { return m_targets[size_t(role)]; }
     const QTimer& GetTimer() const { return m_timer; }
     // The largest side of an off-screen picture whatever the GL limits.
-    static constexpr int MaxPictureSide = 16384;
+    static constexpr int MaxPictureSide = OffscreenRequests::MaxPictureSide;
     // How long RenderImage waits for its picture (10 s); tests shorten it.
-    void SetOffscreenTimeout(std::chrono::milliseconds timeout) { m_offscreenTimeout.store(timeout.count()); }
+    void SetOffscreenTimeout(std::chrono::milliseconds timeout) { m_offscreenRequests.SetTimeout(timeout); }
     // Test hook: called by a RenderImage caller each time it polls its pending request. Set before any call.
-    void SetOffscreenPollHook(std::function<void()> hook) { m_offscreenPollHook = std::move(hook); }
+    void SetOffscreenPollHook(std::function<void()> hook) { m_offscreenRequests.SetPollHook(std::move(hook)); }
+    // The lock render and the off-screen requests hold while they use the scene.
+    std::recursive_mutex& GetSceneUseMutex() { return m_sceneUseMutex; }
 
     // GL set-up (CoreRendererGL.cpp). initializeGL returns at once for the context already bound.
     void initializeGL(QOpenGLContext* context);
@@ -172,6 +173,10 @@ public:
     // Draws the view at width x height into an off-screen target and reads it back top-down; null when it
     // drew nothing. GL thread with the context current and the shared hold taken.
     std::shared_ptr<IImage> RenderOffscreen(int width, int height);
+    // RenderOffscreen for a pending off-screen request, on the GL context's thread with the renderer's own surface
+    // current when no other context is: the picture, or null and the failure ("detached", "no GL context", "no
+    // image manager", "failed"); null and no failure while the scene is locked. The caller holds the scene-use lock.
+    std::shared_ptr<IImage> DrawRequestedPicture(int width, int height, QString& failure);
     // The wireframe of one geometry in white, for the selection overlays.
     void DrawGeometryWireframe(const IGeometry* geometry);
     // The first fixed-size callout of the last frame, in drawing order, whose label holds the viewport point
@@ -208,14 +213,6 @@ private:
     void UpdateCamera();
     // Keeps the ids of the draw lists that the look-ups at a point read (after a scene pass).
     void KeepFrameElementIds();
-    // Renders a pending off-screen request on the GL context's thread; false while the scene is locked (the
-    // request stays pending), true once the request holds its picture or its failure.
-    bool ServeRequest(const std::shared_ptr<sOffscreenRequest>& request);
-    // ServeRequest from the event loop of the GL context's thread, again 50 ms later while the scene is locked.
-    void ServePosted(const std::weak_ptr<sOffscreenRequest>& request);
-    // Ends request with its picture, or with null and the reason; nothing when it has ended already.
-    void FinishRequest(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
-                       const QString& reason);
     // The GL objects of the current context, released with that context current.
     void ReleaseGL();
     void BuildPrograms();
@@ -278,16 +275,8 @@ private:
     std::shared_ptr<MaterialProgramCache> m_pMaterialPrograms;
     std::unique_ptr<KeyboardGlobalFilter> m_pKeyboardFilter;
     std::shared_ptr<sViewportLink> m_pLink;
-    // The one pending off-screen picture, shared with its caller, which keeps it alive while it waits.
-    std::mutex m_requestMutex;
-    std::shared_ptr<sOffscreenRequest> m_pRequest;
-    // RenderImage callers inside the call; the destructor waits for them once Detach has ended their requests.
-    int m_offscreenCallers = 0;
-    std::condition_variable m_offscreenCallersGone;
-    std::atomic<long long> m_offscreenTimeout{10000}; // ms
-    std::function<void()> m_offscreenPollHook;
-    // The largest off-screen side the GL context allows, read by initializeGL.
-    std::atomic<int> m_maxPictureSide{MaxPictureSide};
+    // RenderImage's pending picture and its waiting callers.
+    OffscreenRequests m_offscreenRequests{*this};
     bool m_bWireframeShown = true;
     bool m_bNormalsShown = true;
     std::atomic<bool> m_bActive{true};

@@ -101,7 +101,7 @@ void CoreRenderer::initializeGL(QOpenGLContext* context)
     GLint maxTexture = 0;
     m_pGL->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     m_pGL->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    m_maxPictureSide.store(std::min({MaxPictureSide, int(maxRenderbuffer), int(maxTexture)}));
+    m_offscreenRequests.SetMaxPictureSide(std::min({MaxPictureSide, int(maxRenderbuffer), int(maxTexture)}));
 
     LogInformation() << QStringLiteral("GL version:") << GlString(m_pGL, GL_VERSION);
     LogInformation() << QStringLiteral("GL vendor:") << GlString(m_pGL, GL_VENDOR);
