@@ -8,7 +8,7 @@
 #include "render/viewport/CoreRenderer.h"
 #include "scene/parameters/ValueConversions.h"
 #include "scene/Scene.h"
-#include "scene/SceneImportCommand.h"
+#include "scene/commands/SceneImportCommand.h"
 #include "scene/snapshots/SnapshotImpl.h"
 #include "scene/parameters/SceneLockGuard.h"
 
