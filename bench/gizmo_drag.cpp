@@ -10,7 +10,7 @@
 #include "RefreshTree.h"
 
 #include "render/viewport/GizmoMath.h"
-#include "scene/TransformCommands.h"
+#include "scene/commands/TransformCommands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,8 +17,8 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
-#include "scene/RayBatch.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayBatch.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 
 #include <benchmark/benchmark.h>

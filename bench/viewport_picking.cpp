@@ -16,7 +16,7 @@
 #include "render/viewport/CoreRenderer.h"
 #include "render/viewport/GizmoMath.h"
 #include "render/viewport/ViewportInteraction.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/camera/Camera.h"
 
 #include "IScalarParameter.h"

@@ -8,7 +8,7 @@
 #include "materials/MaterialRenderState.h"
 #include "render/viewport/CoreRenderer.h"
 #include "scene/Scene.h"
-#include "scene/SceneImportCommand.h"
+#include "scene/commands/SceneImportCommand.h"
 #include "scene/snapshots/SnapshotImpl.h"
 #include "scene/parameters/SceneLockGuard.h"
 

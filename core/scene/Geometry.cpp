@@ -7,7 +7,7 @@
 #include "materials/MaterialRenderState.h"
 #include "scene/parameters/Finite.h"
 #include "scene/MeshNode.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/animation/Skeleton.h"
 

@@ -2,7 +2,7 @@
 
 #include "geometry/SobolGrid.h"
 #include "scene/CancellableHold.h"
-#include "scene/RayBatch.h"
+#include "scene/raycast/RayBatch.h"
 #include "scene/Scene.h"
 #include "scene/parameters/ScalarParameterImpl.h"
 

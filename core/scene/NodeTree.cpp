@@ -2,7 +2,7 @@
 
 #include "materials/MaterialRenderState.h"
 #include "scene/Scene.h"
-#include "scene/SceneImportCommand.h"
+#include "scene/commands/SceneImportCommand.h"
 #include "scene/parameters/SceneLockGuard.h"
 
 #include "Exceptions.h"

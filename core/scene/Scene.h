@@ -12,7 +12,7 @@
 #include "materials/MaterialRenderState.h"
 #include "materials/textures/TextureColorParameterImpl.h"
 #include "scene/Node.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/parameters/ScalarParameterImpl.h"
 #include "scene/parameters/SceneInternalModification.h"
 #include "scene/SceneMutex.h"

@@ -3,7 +3,7 @@
 #include "materials/textures/TextureImpl.h"
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
-#include "scene/SceneCommands.h"
+#include "scene/commands/SceneCommands.h"
 #include "scene/annotations/AnnotationPlacement.h"
 #include "scene/annotations/DecalNode.h"
 #include "scene/annotations/ImageNode.h"

@@ -2,7 +2,7 @@
 
 #include "materials/MaterialRenderState.h"
 #include "materials/textures/TextureImpl.h"
-#include "scene/SceneStateCommand.h"
+#include "scene/commands/SceneStateCommand.h"
 #include "scene/SceneToolLink.h"
 
 #include "IApplicationContext.h"

@@ -1,8 +1,8 @@
 #include "scene/Scene.h"
 
 #include "geometry/BoundingBox.h"
-#include "scene/SceneCommands.h"
-#include "scene/TransformCommands.h"
+#include "scene/commands/SceneCommands.h"
+#include "scene/commands/TransformCommands.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

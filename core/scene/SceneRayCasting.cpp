@@ -3,8 +3,8 @@
 #include "materials/MaterialRenderState.h"
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
-#include "scene/RayBatch.h"
-#include "scene/TextureHit.h"
+#include "scene/raycast/RayBatch.h"
+#include "scene/raycast/TextureHit.h"
 
 #include "Loggers.h"
 

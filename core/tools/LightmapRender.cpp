@@ -3,8 +3,8 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/SobolSampler.h"
 #include "scene/CancellableHold.h"
-#include "scene/RayBatch.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayBatch.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 
 #include "Exceptions.h"

@@ -6,10 +6,10 @@
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/Node.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/SceneMutex.h"
-#include "scene/TransformCommands.h"
+#include "scene/commands/TransformCommands.h"
 #include "scene/callouts/MoveCalloutAnchorPointCommand.h"
 #include "scene/camera/Camera.h"
 

@@ -5,7 +5,7 @@
 #include "render/viewport/ViewportInteraction.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "scene/TransformCommands.h"
+#include "scene/commands/TransformCommands.h"
 #include "scene/camera/Camera.h"
 
 #include "IVec3Parameter.h"

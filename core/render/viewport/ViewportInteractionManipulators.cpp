@@ -8,7 +8,7 @@
 #include "render/viewport/GizmoMath.h"
 #include "render/viewport/ViewportInteraction.h"
 #include "scene/MeshNode.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/SceneMutex.h"
 #include "scene/annotations/DecalNode.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/SceneCommands.h"
+#include "scene/commands/SceneCommands.h"
 
 #include "SceneTypes.h"
 

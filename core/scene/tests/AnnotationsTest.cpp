@@ -1,4 +1,4 @@
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 #include "scene/annotations/DecalNode.h"
 #include "scene/annotations/ImageNode.h"

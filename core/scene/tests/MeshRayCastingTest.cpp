@@ -1,7 +1,7 @@
 #include "scene/Geometry.h"
 #include "scene/GeometryDataTransfer.h"
 #include "scene/MeshNode.h"
-#include "scene/RayBatch.h"
+#include "scene/raycast/RayBatch.h"
 #include "scene/Scene.h"
 #include "scene/animation/Skeleton.h"
 

@@ -1,6 +1,6 @@
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
-#include "scene/TexCoordWrap.h"
+#include "scene/raycast/TexCoordWrap.h"
 #include "scene/camera/Camera.h"
 
 #include "CameraTestSupport.h"

@@ -1,10 +1,10 @@
-#include "scene/SceneCommands.h"
+#include "scene/commands/SceneCommands.h"
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "scene/TransformCommands.h"
+#include "scene/commands/TransformCommands.h"
 
 #include "GlmPrinters.h"
 #include "MeshTestScene.h"

@@ -1,4 +1,4 @@
-#include "scene/SceneImportCommand.h"
+#include "scene/commands/SceneImportCommand.h"
 
 #include "materials/MaterialManager.h"
 #include "scene/Node.h"

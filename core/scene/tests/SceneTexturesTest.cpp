@@ -1,5 +1,5 @@
 #include "materials/textures/TextureImpl.h"
-#include "scene/TextureHit.h"
+#include "scene/raycast/TextureHit.h"
 
 #include "RecordingOwner.h"
 #include "TestDocument.h"

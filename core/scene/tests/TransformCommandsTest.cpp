@@ -1,4 +1,4 @@
-#include "scene/TransformCommands.h"
+#include "scene/commands/TransformCommands.h"
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"

@@ -2,7 +2,7 @@
 
 #include "render/viewport/CameraBlock.h"
 #include "scene/annotations/AnnotationPlacement.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "scene/annotations/DecalNode.h"
 
 #include "materials/textures/TextureImpl.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/parameters/Vec3ParameterImpl.h"
 
 #include "DecalTestScene.h"

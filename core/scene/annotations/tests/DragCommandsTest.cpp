@@ -1,7 +1,7 @@
 #include "scene/annotations/MoveDecalCommand.h"
 #include "scene/callouts/MoveCalloutAnchorPointCommand.h"
 
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/callouts/CalloutNode.h"
 
 #include "DecalTestScene.h"

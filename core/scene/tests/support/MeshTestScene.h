@@ -2,7 +2,7 @@
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 #include "scene/Scene.h"
 
 #include <glm/glm.hpp>

@@ -1,6 +1,6 @@
-#include "scene/RayHit.h"
+#include "scene/raycast/RayHit.h"
 
-#include "scene/RayBatch.h"
+#include "scene/raycast/RayBatch.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "scene/TexCoordWrap.h"
+#include "scene/raycast/TexCoordWrap.h"
 
 #include <cmath>
 

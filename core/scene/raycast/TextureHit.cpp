@@ -1,9 +1,9 @@
-#include "scene/TextureHit.h"
+#include "scene/raycast/TextureHit.h"
 
 #include "materials/textures/TextureImpl.h"
 #include "scene/Geometry.h"
-#include "scene/RayHit.h"
-#include "scene/TexCoordWrap.h"
+#include "scene/raycast/RayHit.h"
+#include "scene/raycast/TexCoordWrap.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scene/TransformCommands.h"
+#include "scene/commands/TransformCommands.h"
 
 #include "scene/Node.h"
 #include "scene/Scene.h"

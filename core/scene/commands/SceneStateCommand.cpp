@@ -1,4 +1,4 @@
-#include "scene/SceneStateCommand.h"
+#include "scene/commands/SceneStateCommand.h"
 
 #include "scene/Scene.h"
 

@@ -1,4 +1,4 @@
-#include "scene/SceneCommands.h"
+#include "scene/commands/SceneCommands.h"
 
 #include "scene/Geometry.h"
 #include "scene/MeshNode.h"
