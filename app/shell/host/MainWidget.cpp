@@ -89,7 +89,8 @@ void CheckActionOf(QActionGroup* group, int index)
 
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
-      m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); })
+      m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); }),
+      m_toolRuns(*this, parent, *context, [this] { return m_pCurrentTab; })
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
@@ -148,7 +149,7 @@ MainWidget::~MainWidget()
             m_pCurrentTab = nullptr;
             m_pCurrentScene = nullptr;
         }
-        EndToolRunsOf(tab->GetUuid());
+        m_toolRuns.EndRunsOf(tab->GetUuid());
         if (ICoreRenderer* renderer = tab->GetRenderer())
             renderer->Detach();
     }
@@ -156,7 +157,7 @@ MainWidget::~MainWidget()
     m_pMcpServer = nullptr;
     SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
-    DeleteToolRuns();
+    m_toolRuns.EndAll();
     m_pRightPanelGroup.reset();
     m_pLeftPanelGroup.reset();
     while (!m_collections.empty())
@@ -331,3 +332,95 @@ void MainWidget::showPopupMenu(int x, int y, QJSValue items)
 {
     Guarded([&] { ShowContextMenu(QPoint(x, y), items); });
 }
+
+void MainWidget::BeginTool(eToolWindow kind, std::optional<int> index)
+{
+    Guarded([&] { m_toolRuns.Begin(kind, index); });
+}
+
+void MainWidget::AcceptTool(eToolWindow kind)
+{
+    Guarded([&] { m_toolRuns.Accept(kind); });
+}
+
+void MainWidget::EndTool(eToolWindow kind)
+{
+    Guarded([&] { m_toolRuns.End(kind); });
+}
+
+// clang-format off
+void MainWidget::beginFitToView() { BeginTool(ToolWindowFitToView); }
+void MainWidget::acceptFitToView() { AcceptTool(ToolWindowFitToView); }
+void MainWidget::endFitToView() { EndTool(ToolWindowFitToView); }
+void MainWidget::beginEditNormals() { BeginTool(ToolWindowEditNormals); }
+void MainWidget::acceptEditNormals() { AcceptTool(ToolWindowEditNormals); }
+void MainWidget::endEditNormals() { EndTool(ToolWindowEditNormals); }
+void MainWidget::beginUVMapping() { BeginTool(ToolWindowUVMapping); }
+void MainWidget::acceptUVMapping() { AcceptTool(ToolWindowUVMapping); }
+void MainWidget::endUVMapping() { EndTool(ToolWindowUVMapping); }
+void MainWidget::beginPivotParameters() { BeginTool(ToolWindowPivotParameters); }
+void MainWidget::acceptPivotParameters() { AcceptTool(ToolWindowPivotParameters); }
+void MainWidget::endPivotParameters() { EndTool(ToolWindowPivotParameters); }
+void MainWidget::beginPolygonReduction() { BeginTool(ToolWindowPolygonReduction); }
+void MainWidget::acceptPolygonReduction() { AcceptTool(ToolWindowPolygonReduction); }
+void MainWidget::endPolygonReduction() { EndTool(ToolWindowPolygonReduction); }
+void MainWidget::beginLightmap() { BeginTool(ToolWindowLightmap); }
+void MainWidget::acceptLightmap() { AcceptTool(ToolWindowLightmap); }
+void MainWidget::endLightmap() { EndTool(ToolWindowLightmap); }
+void MainWidget::beginExport() { BeginTool(ToolWindowExport); }
+void MainWidget::endExport() { EndTool(ToolWindowExport); }
+void MainWidget::beginNodeMetadata() { BeginTool(ToolWindowMetadata); }
+void MainWidget::beginSnapshotMetadata(int index) { BeginTool(ToolWindowMetadata, index); }
+void MainWidget::endMetadata() { EndTool(ToolWindowMetadata); }
+void MainWidget::beginEditStartupAnimations(int index) { BeginTool(ToolWindowStartupAnimations, index); }
+void MainWidget::endEditStartupAnimations() { EndTool(ToolWindowStartupAnimations); }
+void MainWidget::beginResourceManager() { BeginTool(ToolWindowResourceManager); }
+void MainWidget::endResourceManager() { EndTool(ToolWindowResourceManager); }
+void MainWidget::beginAppSettings() { BeginTool(ToolWindowAppSettings); }
+void MainWidget::beginEditScript() { BeginTool(ToolWindowEditScript); }
+void MainWidget::endEditScript() { EndTool(ToolWindowEditScript); }
+// clang-format on
+
+void MainWidget::computeLightmap()
+{
+    Guarded([this] { m_toolRuns.Call<LightmapModel>(ToolWindowLightmap, &LightmapModel::Compute); });
+}
+
+void MainWidget::stopLightmap()
+{
+    Guarded([this] { m_toolRuns.Call<LightmapModel>(ToolWindowLightmap, &LightmapModel::Stop); });
+}
+
+void MainWidget::endAppSettings()
+{
+    Guarded([this] {
+        if (!m_toolRuns.IsOpen(ToolWindowAppSettings))
+            return;
+        const quint16 port = McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort));
+        // The port takes effect now, without a restart; a failure to listen is the server's to report.
+        if (m_pMcpServer && port != m_pMcpServer->GetPort()) {
+            m_pMcpServer->Stop();
+            m_pMcpServer->Listen(port);
+        }
+        m_toolRuns.End(ToolWindowAppSettings);
+    });
+}
+
+void MainWidget::onCalloutStyleEditor()
+{
+    if (m_toolRuns.GetScene())
+        CallRoot("runCalloutStyleEditor");
+}
+
+void MainWidget::beginEditCalloutStyles()
+{
+    Guarded([this] {
+        if (m_toolRuns.GetScene())
+            updateCurrentCalloutStyle();
+    });
+}
+
+// The callout-style window and the texture dialogs keep no run.
+void MainWidget::endEditCalloutStyles(bool) {}
+void MainWidget::beginTextureDialog() {}
+void MainWidget::endTextureDialog() {}

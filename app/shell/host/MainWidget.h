@@ -10,10 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "IScene.h"
-#include "ToolRun.h"
+#include "ToolRuns.h"
 #include "UpdateChecker.h"
 #include "UpdateNotice.h"
 
@@ -317,10 +318,8 @@ private:
     QAction* m_pNextTabAction = nullptr;
     QMenu* m_pRecentMenu = nullptr;
 
-    // The tool windows (MainWidgetTools.cpp). A window's opening calls its begin operation, its OK the accept
-    // operation and its closing the end operation. A begin that finds no document or no suitable selection does
-    // nothing; otherwise it ends the run of its kind first. A run belongs to the document current at its begin and
-    // ends before that document goes.
+    // The tool windows, whose runs ToolRuns keeps: a window's opening calls its begin operation, its OK the accept
+    // operation and its closing the end operation.
 public:
     Q_INVOKABLE void beginFitToView();
     Q_INVOKABLE void acceptFitToView();
@@ -365,18 +364,13 @@ public:
     Q_INVOKABLE void beginTextureDialog();
     Q_INVOKABLE void endTextureDialog();
     // Read by tests: the open runs.
-    const sToolRuns& GetToolRuns() const { return m_toolRuns; }
+    const ToolRuns& GetToolRuns() const { return m_toolRuns; }
 
 private:
-    // The scene the tools work on: the current one, once its first load has ended.
-    IScene* ToolScene() const;
-    QString CurrentDocument() const;
-    // Runs the end operation of every run that began on the document.
-    void EndToolRunsOf(const QString& document);
-    // A run of the document holds a tool that writes its preview into the scene outside undo until OK or Cancel.
-    bool HasToolPreview(const QString& document) const;
-    // Deletes the presenters still held, in the order the widget's destruction wants.
-    void DeleteToolRuns();
+    // Begins, accepts or ends a run at the boundary QML called.
+    void BeginTool(eToolWindow kind, std::optional<int> index = {});
+    void AcceptTool(eToolWindow kind);
+    void EndTool(eToolWindow kind);
 
-    sToolRuns m_toolRuns;
+    ToolRuns m_toolRuns;
 };

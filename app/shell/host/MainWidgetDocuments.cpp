@@ -329,7 +329,7 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     IScene* scene = tab->GetScene();
     tab->SetPendingSave(sPendingSave{target, temporary, true,
                                      std::make_shared<UndoStackWatch>(scene ? scene->GetUndoStack() : nullptr),
-                                     HasToolPreview(tab->GetUuid())});
+                                     m_toolRuns.HasPreview(tab->GetUuid())});
     sSavingOptions options;
     options.wait = wait;
     options.collectResources = false;
@@ -561,7 +561,7 @@ bool MainWidget::CloseCurrent(bool ask)
         onTabChanged(-1);
     UpdateTabNavigation();
     // The tool windows' runs hold the document's scene, tools and core instance: they end before it goes.
-    EndToolRunsOf(owned->GetUuid());
+    m_toolRuns.EndRunsOf(owned->GetUuid());
     if (ICoreRenderer* renderer = owned->GetRenderer())
         renderer->Detach();
     // The QML tab and its item go before the document and its renderer. The document's progress signals stay

@@ -3,6 +3,7 @@
 
 #include "IGeometry.h"
 #include "INode.h"
+#include "IOrderTriangles.h"
 #include "Loggers.h"
 
 #include <QAction>
@@ -197,4 +198,17 @@ bool MainWidget::canPasteAnimationKeyframe()
     bool result = false;
     Guarded([&] { result = m_pCurrentScene && m_pCurrentScene->CanPasteAnimationKeyframe(); });
     return result;
+}
+
+void MainWidget::fixTransparency()
+{
+    Guarded([this] {
+        IScene* scene = m_toolRuns.GetScene();
+        const std::vector<IGeometry*> geometries = scene ? scene->GetSelectedGeometries() : std::vector<IGeometry*>();
+        // Without a geometry the step would change nothing.
+        if (geometries.empty())
+            return;
+        if (std::unique_ptr<IOrderTriangles> tool = scene->CreateOrderTriangles(geometries))
+            tool->Accept();
+    });
 }

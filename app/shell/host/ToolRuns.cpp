@@ -1,6 +1,5 @@
-// The tool windows' runs: begin, accept and end of each kind, the one-shot triangle ordering and the runs that end
-// with their document.
-#include "MainWidget.h"
+// The tool windows' runs: what each kind makes, accepts and publishes, and the runs that end with their document.
+#include "ToolRuns.h"
 
 #include "AppSettingsProxy.h"
 #include "ContextPublication.h"
@@ -13,13 +12,10 @@
 #include "ICamera.h"
 #include "IMetadata.h"
 #include "INode.h"
-#include "IOrderTriangles.h"
-#include "ISettings.h"
 #include "ISnapshot.h"
 #include "ISnapshotManager.h"
 #include "LightmapModel.h"
 #include "MainWindow.h"
-#include "McpServer.h"
 #include "MetadataProxy.h"
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
@@ -27,401 +23,291 @@
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
 
+// DocumentTab's QPointer<QAction> needs the whole class.
 #include <QAction>
 #include <QQmlContext>
-
-#include <utility>
+#include <QQuickWidget>
 
 namespace {
 
-constexpr int DefaultMcpPort = 3333;
-
-// A begin once its precondition held: the run of its kind ends, then the new presenter takes its place. A make
-// that throws leaves the run empty.
-template <class Presenter, class Make>
-void Begin(ToolRun<Presenter>& run, const QString& document, Make&& make)
+// What a begin finds: the scene is null while no document can take a tool.
+struct sToolStart
 {
-    run.End();
-    run.Start(make(), document);
+    IScene* scene = nullptr;
+    DocumentTab* tab = nullptr;
+    std::optional<int> index;
+    QQuickWidget* view = nullptr;
+    QQmlContext* context = nullptr;
+    QWidget* mainWindow = nullptr;
+    ISettings* settings = nullptr;
+};
+
+// Makes the presenter once the run of its kind has ended; empty when the window's precondition does not hold.
+using ToolMaker = std::function<ToolPresenter()>;
+
+template <class Presenter>
+ToolPresenter Hold(std::unique_ptr<Presenter> presenter)
+{
+    return ToolPresenter(std::move(presenter));
 }
 
-// An operation of the open run's presenter; nothing without one.
-template <class Presenter, class Operation>
-void Call(const ToolRun<Presenter>& run, Operation operation)
+template <class Presenter>
+void AcceptOf(const ToolPresenter& run)
 {
-    if (Presenter* presenter = run.Get())
-        (presenter->*operation)();
+    if (Presenter* presenter = run.Get<Presenter>())
+        presenter->Accept();
+}
+
+// Plain and mesh nodes, which can be given pivots.
+std::vector<INode*> CommonSelectedNodes(IScene* scene)
+{
+    std::vector<INode*> common;
+    for (INode* node : scene->GetSelectedNodes()) {
+        if (node->GetType() == SceneElementNode || node->GetType() == SceneElementMeshNode)
+            common.push_back(node);
+    }
+    return common;
+}
+
+ToolMaker FitToView(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] {
+        return Hold(std::make_unique<FitToViewModel>(start.scene->GetCamera()->CreateFitToView(), start.context));
+    };
+}
+
+ToolMaker EditNormals(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] {
+        return Hold(std::make_unique<EditNormalsModel>(
+            start.scene->CreateEditNormals(start.scene->GetSelectedGeometries()), start.context));
+    };
+}
+
+ToolMaker UVMapping(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] {
+        return Hold(std::make_unique<UVMappingModel>(start.scene->CreateUVMapping(start.scene->GetSelectedGeometries()),
+                                                     start.context));
+    };
+}
+
+ToolMaker PivotParameters(const sToolStart& start)
+{
+    const std::vector<INode*> nodes = start.scene ? CommonSelectedNodes(start.scene) : std::vector<INode*>();
+    if (nodes.empty())
+        return {};
+    return [start, nodes] {
+        return Hold(std::make_unique<PivotParamsModel>(start.scene->CreatePivotParameters(nodes), start.context));
+    };
+}
+
+ToolMaker PolygonReduction(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] {
+        return Hold(std::make_unique<PolygonReductionModel>(
+            start.scene->CreatePolygonReduction(start.scene->GetSelectedGeometries()), start.context));
+    };
+}
+
+ToolMaker Lightmap(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] { return Hold(std::make_unique<LightmapModel>(start.scene->CreateLightmap(), start.context)); };
+}
+
+ToolMaker Export(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] {
+        return Hold(std::make_unique<ExportProxy>(start.tab->GetDocument(), start.scene, start.context,
+                                                  start.tab->GetTitle().trimmed()));
+    };
+}
+
+// Without an index the selected node's, exactly one node selected; else the snapshot's at the index.
+ToolMaker Metadata(const sToolStart& start)
+{
+    IMetadata* metadata = nullptr;
+    if (!start.index) {
+        const std::vector<INode*> nodes = start.scene ? start.scene->GetSelectedNodes() : std::vector<INode*>();
+        metadata = nodes.size() == 1 ? qobject_cast<IMetadata*>(nodes.front()) : nullptr;
+    } else {
+        const int index = *start.index;
+        ISnapshotManager* snapshots = start.scene ? start.scene->GetSnapshotManager() : nullptr;
+        if (!snapshots || index < 0 || static_cast<size_t>(index) >= snapshots->GetSnapshotCount())
+            return {};
+        metadata = snapshots->GetSnapshot(static_cast<size_t>(index));
+    }
+    if (!metadata)
+        return {};
+    return [start, metadata] { return Hold(std::make_unique<MetadataProxy>(metadata, start.context)); };
+}
+
+// -1 is the scene's own list; nothing from the snapshot count on.
+ToolMaker StartupAnimations(const sToolStart& start)
+{
+    ISnapshotManager* snapshots = start.scene ? start.scene->GetSnapshotManager() : nullptr;
+    const int index = start.index.value_or(-1);
+    // Signed: -1, the scene's own list, always passes.
+    if (!snapshots || index < -1 || index >= static_cast<int>(snapshots->GetSnapshotCount()))
+        return {};
+    return [start, index] { return Hold(std::make_unique<StartupAnimationsProxy>(start.scene, index, start.context)); };
+}
+
+// Needs no document.
+ToolMaker AppSettings(const sToolStart& start)
+{
+    return [start] { return Hold(std::make_unique<AppSettingsProxy>(start.settings, start.context)); };
+}
+
+ToolMaker ResourceManager(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] {
+        auto* window = qobject_cast<MainWindow*>(start.mainWindow);
+        return Hold(std::make_unique<ResourceManagerProxy>(
+            start.view, window ? window->GetFolderHistory() : std::weak_ptr<FolderHistory>(), start.scene));
+    };
+}
+
+ToolMaker EditScript(const sToolStart& start)
+{
+    if (!start.scene)
+        return {};
+    return [start] { return Hold(std::make_unique<EditScriptProxy>(start.scene->GetNameParameter(), start.context)); };
+}
+
+struct sToolWindow
+{
+    eToolWindow kind;
+    ToolMaker (*prepare)(const sToolStart& start);
+    // Null for a window without OK.
+    void (*accept)(const ToolPresenter& run);
+    // The tool writes its preview into the scene outside undo until OK or Cancel.
+    bool preview;
+    // The run belongs to the document current at its begin.
+    bool ofDocument;
+    // The presenter does not publish itself: the run publishes it under this name, and null before it goes.
+    const char* publishedAs;
+};
+
+// One row per tool window, in the order of eToolWindow.
+const sToolWindow ToolWindows[] = {
+    {ToolWindowFitToView, &FitToView, &AcceptOf<FitToViewModel>, true, true, nullptr},
+    {ToolWindowEditNormals, &EditNormals, &AcceptOf<EditNormalsModel>, true, true, nullptr},
+    {ToolWindowUVMapping, &UVMapping, &AcceptOf<UVMappingModel>, true, true, nullptr},
+    {ToolWindowPivotParameters, &PivotParameters, &AcceptOf<PivotParamsModel>, true, true, nullptr},
+    {ToolWindowPolygonReduction, &PolygonReduction, &AcceptOf<PolygonReductionModel>, true, true, nullptr},
+    {ToolWindowLightmap, &Lightmap, &AcceptOf<LightmapModel>, true, true, nullptr},
+    {ToolWindowExport, &Export, nullptr, false, true, nullptr},
+    {ToolWindowMetadata, &Metadata, nullptr, false, true, nullptr},
+    {ToolWindowStartupAnimations, &StartupAnimations, nullptr, false, true, nullptr},
+    {ToolWindowAppSettings, &AppSettings, nullptr, false, false, nullptr},
+    {ToolWindowResourceManager, &ResourceManager, nullptr, false, true, "resManagerPresenter"},
+    {ToolWindowEditScript, &EditScript, nullptr, false, true, nullptr},
+};
+static_assert(std::size(ToolWindows) == ToolWindowCount, "one row per tool window");
+
+const sToolWindow& Row(eToolWindow kind)
+{
+    Q_ASSERT(ToolWindows[kind].kind == kind);
+    return ToolWindows[kind];
 }
 
 } // namespace
 
-IScene* MainWidget::ToolScene() const
+ToolRuns::ToolRuns(QQuickWidget& view, QWidget* mainWindow, IApplicationContext& context,
+                   std::function<DocumentTab*()> currentTab)
+    : m_view(view), m_pMainWindow(mainWindow), m_context(context), m_currentTab(std::move(currentTab))
+{
+}
+
+ToolRuns::~ToolRuns()
+{
+    EndAll();
+}
+
+IScene* ToolRuns::GetScene() const
 {
     // A document still loading belongs to its worker.
-    return m_pCurrentTab && m_pCurrentTab->HasPresenters() ? m_pCurrentScene : nullptr;
+    DocumentTab* tab = m_currentTab();
+    return tab && tab->HasPresenters() ? tab->GetScene() : nullptr;
 }
 
-QString MainWidget::CurrentDocument() const
+void ToolRuns::Begin(eToolWindow kind, std::optional<int> index)
 {
-    return m_pCurrentTab ? m_pCurrentTab->GetUuid() : QString();
-}
-
-void MainWidget::beginFitToView()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.fitToView, CurrentDocument(), [&] {
-                return std::make_unique<FitToViewModel>(scene->GetCamera()->CreateFitToView(), rootContext());
-            });
-        }
-    });
-}
-
-void MainWidget::acceptFitToView()
-{
-    Guarded([this] { Call(m_toolRuns.fitToView, &FitToViewModel::Accept); });
-}
-
-void MainWidget::endFitToView()
-{
-    Guarded([this] { m_toolRuns.fitToView.End(); });
-}
-
-void MainWidget::beginEditNormals()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.editNormals, CurrentDocument(), [&] {
-                return std::make_unique<EditNormalsModel>(scene->CreateEditNormals(scene->GetSelectedGeometries()),
-                                                          rootContext());
-            });
-        }
-    });
-}
-
-void MainWidget::acceptEditNormals()
-{
-    Guarded([this] { Call(m_toolRuns.editNormals, &EditNormalsModel::Accept); });
-}
-
-void MainWidget::endEditNormals()
-{
-    Guarded([this] { m_toolRuns.editNormals.End(); });
-}
-
-void MainWidget::beginUVMapping()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.uvMapping, CurrentDocument(), [&] {
-                return std::make_unique<UVMappingModel>(scene->CreateUVMapping(scene->GetSelectedGeometries()),
-                                                        rootContext());
-            });
-        }
-    });
-}
-
-void MainWidget::acceptUVMapping()
-{
-    Guarded([this] { Call(m_toolRuns.uvMapping, &UVMappingModel::Accept); });
-}
-
-void MainWidget::endUVMapping()
-{
-    Guarded([this] { m_toolRuns.uvMapping.End(); });
-}
-
-void MainWidget::beginPivotParameters()
-{
-    Guarded([this] {
-        const std::vector<INode*> nodes = ToolScene() ? CommonSelectedNodes() : std::vector<INode*>();
-        if (nodes.empty())
-            return;
-        Begin(m_toolRuns.pivotParameters, CurrentDocument(), [&] {
-            return std::make_unique<PivotParamsModel>(m_pCurrentScene->CreatePivotParameters(nodes), rootContext());
-        });
-    });
-}
-
-void MainWidget::acceptPivotParameters()
-{
-    Guarded([this] { Call(m_toolRuns.pivotParameters, &PivotParamsModel::Accept); });
-}
-
-void MainWidget::endPivotParameters()
-{
-    Guarded([this] { m_toolRuns.pivotParameters.End(); });
-}
-
-void MainWidget::beginPolygonReduction()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.polygonReduction, CurrentDocument(), [&] {
-                return std::make_unique<PolygonReductionModel>(
-                    scene->CreatePolygonReduction(scene->GetSelectedGeometries()), rootContext());
-            });
-        }
-    });
-}
-
-void MainWidget::acceptPolygonReduction()
-{
-    Guarded([this] { Call(m_toolRuns.polygonReduction, &PolygonReductionModel::Accept); });
-}
-
-void MainWidget::endPolygonReduction()
-{
-    Guarded([this] { m_toolRuns.polygonReduction.End(); });
-}
-
-void MainWidget::beginLightmap()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.lightmap, CurrentDocument(),
-                  [&] { return std::make_unique<LightmapModel>(scene->CreateLightmap(), rootContext()); });
-        }
-    });
-}
-
-void MainWidget::computeLightmap()
-{
-    Guarded([this] { Call(m_toolRuns.lightmap, &LightmapModel::Compute); });
-}
-
-void MainWidget::stopLightmap()
-{
-    Guarded([this] { Call(m_toolRuns.lightmap, &LightmapModel::Stop); });
-}
-
-void MainWidget::acceptLightmap()
-{
-    Guarded([this] { Call(m_toolRuns.lightmap, &LightmapModel::Accept); });
-}
-
-void MainWidget::endLightmap()
-{
-    Guarded([this] { m_toolRuns.lightmap.End(); });
-}
-
-void MainWidget::beginExport()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.exportPage, CurrentDocument(), [&] {
-                return std::make_unique<ExportProxy>(m_pCurrentTab->GetDocument(), scene, rootContext(),
-                                                     m_pCurrentTab->GetTitle().trimmed());
-            });
-        }
-    });
-}
-
-void MainWidget::endExport()
-{
-    Guarded([this] { m_toolRuns.exportPage.End(); });
-}
-
-void MainWidget::beginNodeMetadata()
-{
-    Guarded([this] {
-        IScene* scene = ToolScene();
-        const std::vector<INode*> nodes = scene ? scene->GetSelectedNodes() : std::vector<INode*>();
-        auto* metadata = nodes.size() == 1 ? qobject_cast<IMetadata*>(nodes.front()) : nullptr;
-        if (!metadata)
-            return;
-        Begin(m_toolRuns.metadata, CurrentDocument(),
-              [&] { return std::make_unique<MetadataProxy>(metadata, rootContext()); });
-    });
-}
-
-void MainWidget::beginSnapshotMetadata(int index)
-{
-    Guarded([this, index] {
-        IScene* scene = ToolScene();
-        ISnapshotManager* snapshots = scene ? scene->GetSnapshotManager() : nullptr;
-        if (!snapshots || index < 0 || static_cast<size_t>(index) >= snapshots->GetSnapshotCount())
-            return;
-        IMetadata* metadata = snapshots->GetSnapshot(static_cast<size_t>(index));
-        if (!metadata)
-            return;
-        Begin(m_toolRuns.metadata, CurrentDocument(),
-              [&] { return std::make_unique<MetadataProxy>(metadata, rootContext()); });
-    });
-}
-
-void MainWidget::endMetadata()
-{
-    Guarded([this] { m_toolRuns.metadata.End(); });
-}
-
-void MainWidget::beginEditStartupAnimations(int index)
-{
-    Guarded([this, index] {
-        IScene* scene = ToolScene();
-        ISnapshotManager* snapshots = scene ? scene->GetSnapshotManager() : nullptr;
-        // Signed: -1, the scene's own list, always passes.
-        if (!snapshots || index < -1 || index >= static_cast<int>(snapshots->GetSnapshotCount()))
-            return;
-        Begin(m_toolRuns.startupAnimations, CurrentDocument(),
-              [&] { return std::make_unique<StartupAnimationsProxy>(scene, index, rootContext()); });
-    });
-}
-
-void MainWidget::endEditStartupAnimations()
-{
-    Guarded([this] { m_toolRuns.startupAnimations.End(); });
-}
-
-void MainWidget::beginResourceManager()
-{
-    Guarded([this] {
-        IScene* scene = ToolScene();
-        if (!scene)
-            return;
-        // The name goes to null before the older presenter.
-        endResourceManager();
-        auto* window = qobject_cast<MainWindow*>(m_pMainWindow);
-        Begin(m_toolRuns.resourceManager, CurrentDocument(), [&] {
-            return std::make_unique<ResourceManagerProxy>(
-                this, window ? window->GetFolderHistory() : std::weak_ptr<FolderHistory>(), scene);
-        });
-        rootContext()->setContextProperty(QStringLiteral("resManagerPresenter"),
-                                          QVariant::fromValue<QObject*>(m_toolRuns.resourceManager.Get()));
-    });
-}
-
-void MainWidget::endResourceManager()
-{
-    Guarded([this] {
-        if (!m_toolRuns.resourceManager.Get())
-            return;
-        rootContext()->setContextProperty(QStringLiteral("resManagerPresenter"), ContextPublication::NullObject());
-        m_toolRuns.resourceManager.End();
-    });
-}
-
-void MainWidget::beginAppSettings()
-{
-    Guarded([this] {
-        Begin(m_toolRuns.appSettings, QString(),
-              [&] { return std::make_unique<AppSettingsProxy>(m_pContext->GetSettings(), rootContext()); });
-    });
-}
-
-void MainWidget::endAppSettings()
-{
-    Guarded([this] {
-        if (!m_toolRuns.appSettings.Get())
-            return;
-        const quint16 port = McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort));
-        // The port takes effect now, without a restart; a failure to listen is the server's to report.
-        if (m_pMcpServer && port != m_pMcpServer->GetPort()) {
-            m_pMcpServer->Stop();
-            m_pMcpServer->Listen(port);
-        }
-        m_toolRuns.appSettings.End();
-    });
-}
-
-void MainWidget::beginEditScript()
-{
-    Guarded([this] {
-        if (IScene* scene = ToolScene()) {
-            Begin(m_toolRuns.editScript, CurrentDocument(),
-                  [&] { return std::make_unique<EditScriptProxy>(scene->GetNameParameter(), rootContext()); });
-        }
-    });
-}
-
-void MainWidget::endEditScript()
-{
-    Guarded([this] { m_toolRuns.editScript.End(); });
-}
-
-void MainWidget::onCalloutStyleEditor()
-{
-    if (ToolScene())
-        CallRoot("runCalloutStyleEditor");
-}
-
-void MainWidget::beginEditCalloutStyles()
-{
-    Guarded([this] {
-        if (ToolScene())
-            updateCurrentCalloutStyle();
-    });
-}
-
-// The callout-style window and the texture dialogs keep no run.
-void MainWidget::endEditCalloutStyles(bool) {}
-void MainWidget::beginTextureDialog() {}
-void MainWidget::endTextureDialog() {}
-
-void MainWidget::fixTransparency()
-{
-    Guarded([this] {
-        IScene* scene = ToolScene();
-        const std::vector<IGeometry*> geometries = scene ? scene->GetSelectedGeometries() : std::vector<IGeometry*>();
-        // Without a geometry the step would change nothing.
-        if (geometries.empty())
-            return;
-        if (std::unique_ptr<IOrderTriangles> tool = scene->CreateOrderTriangles(geometries))
-            tool->Accept();
-    });
-}
-
-void MainWidget::EndToolRunsOf(const QString& document)
-{
-    if (document.isEmpty())
+    const sToolWindow& row = Row(kind);
+    sToolStart start;
+    start.scene = GetScene();
+    start.tab = m_currentTab();
+    start.index = index;
+    start.view = &m_view;
+    start.context = m_view.rootContext();
+    start.mainWindow = m_pMainWindow;
+    start.settings = m_context.GetSettings();
+    const ToolMaker make = row.prepare(start);
+    if (!make)
         return;
-    const std::pair<const QString&, void (MainWidget::*)()> runs[] = {
-        {m_toolRuns.editScript.GetDocument(), &MainWidget::endEditScript},
-        {m_toolRuns.resourceManager.GetDocument(), &MainWidget::endResourceManager},
-        {m_toolRuns.startupAnimations.GetDocument(), &MainWidget::endEditStartupAnimations},
-        {m_toolRuns.metadata.GetDocument(), &MainWidget::endMetadata},
-        {m_toolRuns.exportPage.GetDocument(), &MainWidget::endExport},
-        {m_toolRuns.lightmap.GetDocument(), &MainWidget::endLightmap},
-        {m_toolRuns.polygonReduction.GetDocument(), &MainWidget::endPolygonReduction},
-        {m_toolRuns.pivotParameters.GetDocument(), &MainWidget::endPivotParameters},
-        {m_toolRuns.uvMapping.GetDocument(), &MainWidget::endUVMapping},
-        {m_toolRuns.editNormals.GetDocument(), &MainWidget::endEditNormals},
-        {m_toolRuns.fitToView.GetDocument(), &MainWidget::endFitToView},
-    };
-    for (const auto& run : runs) {
-        if (run.first == document)
-            (this->*run.second)();
+    // The run of its kind ends first; a make that throws leaves the run empty.
+    End(kind);
+    const QString document = row.ofDocument && start.tab ? start.tab->GetUuid() : QString();
+    m_runs[kind].Start(make(), document);
+    if (row.publishedAs) {
+        m_view.rootContext()->setContextProperty(
+            QLatin1String(row.publishedAs), QVariant::fromValue<QObject*>(m_runs[kind].GetPresenter().GetObject()));
     }
 }
 
-bool MainWidget::HasToolPreview(const QString& document) const
+void ToolRuns::Accept(eToolWindow kind)
+{
+    if (const auto accept = Row(kind).accept)
+        accept(m_runs[kind].GetPresenter());
+}
+
+void ToolRuns::End(eToolWindow kind)
+{
+    const char* publishedAs = Row(kind).publishedAs;
+    // The name goes to null before the presenter.
+    if (publishedAs && IsOpen(kind))
+        m_view.rootContext()->setContextProperty(QLatin1String(publishedAs), ContextPublication::NullObject());
+    m_runs[kind].End();
+}
+
+void ToolRuns::EndRunsOf(const QString& document)
+{
+    if (document.isEmpty())
+        return;
+    for (int kind = ToolWindowCount - 1; kind >= 0; --kind) {
+        if (m_runs[kind].GetDocument() == document)
+            End(static_cast<eToolWindow>(kind));
+    }
+}
+
+bool ToolRuns::HasPreview(const QString& document) const
 {
     if (document.isEmpty())
         return false;
-    const QString* runs[] = {
-        &m_toolRuns.fitToView.GetDocument(),        &m_toolRuns.editNormals.GetDocument(),
-        &m_toolRuns.uvMapping.GetDocument(),        &m_toolRuns.pivotParameters.GetDocument(),
-        &m_toolRuns.polygonReduction.GetDocument(), &m_toolRuns.lightmap.GetDocument(),
-    };
-    for (const QString* run : runs) {
-        if (*run == document)
+    for (const sToolWindow& row : ToolWindows) {
+        if (row.preview && m_runs[row.kind].GetDocument() == document)
             return true;
     }
     return false;
 }
 
-void MainWidget::DeleteToolRuns()
+void ToolRuns::EndAll()
 {
-    m_toolRuns.editScript.End();
-    endResourceManager();
-    m_toolRuns.appSettings.End();
-    m_toolRuns.startupAnimations.End();
-    m_toolRuns.metadata.End();
-    m_toolRuns.exportPage.End();
-    m_toolRuns.lightmap.End();
-    m_toolRuns.polygonReduction.End();
-    m_toolRuns.pivotParameters.End();
-    m_toolRuns.uvMapping.End();
-    m_toolRuns.editNormals.End();
-    m_toolRuns.fitToView.End();
+    for (int kind = ToolWindowCount - 1; kind >= 0; --kind)
+        End(static_cast<eToolWindow>(kind));
 }
