@@ -5,6 +5,7 @@
 #include "ContextMenu.h"
 #include "ContextPublication.h"
 #include "DocumentTab.h"
+#include "Documents.h"
 #include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
 #include "Exceptions.h"
@@ -13,6 +14,7 @@
 #include "IApplicationContext.h"
 #include "ICoreInstance.h"
 #include "ICoreRenderer.h"
+#include "INode.h"
 #include "ISettings.h"
 #include "LibraryCollection.h"
 #include "LightmapModel.h"
@@ -33,10 +35,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUndoStack>
 
 namespace {
 
@@ -90,7 +94,7 @@ void CheckActionOf(QActionGroup* group, int index)
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
       m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); }),
-      m_toolRuns(*this, parent, *context, [this] { return m_pCurrentTab; })
+      m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); })
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
@@ -113,6 +117,12 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
         root->setContextProperty(QLatin1String(name), ContextPublication::NullObject());
 
     initMaterialPreview();
+    IDocumentsHost& host = *this;
+    m_pDocuments = std::make_unique<Documents>(*this, parent, *context, m_toolRuns, host,
+                                               m_pMaterialPreviewDocument.get(), m_pMaterialPreviewRenderer);
+    connect(m_pDocuments.get(), &Documents::beginProgress, this, &MainWidget::onBeginProgress);
+    connect(m_pDocuments.get(), &Documents::updateProgress, this, &MainWidget::onUpdateProgress);
+    connect(m_pDocuments.get(), &Documents::endProgress, this, &MainWidget::onEndProgress);
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Keys the menus do not take reach the view, and Escape the mode rule, once the window is active.
@@ -140,19 +150,7 @@ MainWidget::~MainWidget()
     m_pDrop.reset();
     // A quit that bypassed the window's close event leaves documents open: a running save completes first, and
     // their renderers go before the QML that shows them would ask for another frame.
-    for (size_t i = 0; i < m_tabs.size(); ++i)
-        FinishSave(m_tabs[i].get());
-    while (!m_tabs.empty()) {
-        std::unique_ptr<DocumentTab> tab = std::move(m_tabs.back());
-        m_tabs.pop_back();
-        if (tab.get() == m_pCurrentTab) {
-            m_pCurrentTab = nullptr;
-            m_pCurrentScene = nullptr;
-        }
-        m_toolRuns.EndRunsOf(tab->GetUuid());
-        if (ICoreRenderer* renderer = tab->GetRenderer())
-            renderer->Detach();
-    }
+    m_pDocuments->CloseUnasked();
     delete m_pMcpServer;
     m_pMcpServer = nullptr;
     SetMaterialPreviewRenderer(nullptr);
@@ -193,11 +191,6 @@ quint16 MainWidget::McpPort(const QVariant& setting)
 LibraryCollection* MainWidget::GetLibraryCollection(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_collections.size()) ? m_collections[index].get() : nullptr;
-}
-
-DocumentTab* MainWidget::GetTab(int index) const
-{
-    return index >= 0 && index < GetTabCount() ? m_tabs[index].get() : nullptr;
 }
 
 bool MainWidget::Guarded(const std::function<void()>& step)
@@ -253,23 +246,23 @@ void MainWidget::setMaterialPreviewScene(const QString& name)
             LogWarning() << exception.GetErrorText();
         }
     }
-    if (m_pCurrentTab && m_pCurrentTab->GetMaterialPresenter())
-        m_pCurrentTab->GetMaterialPresenter()->UpdatePreviewMaterial();
+    if (GetCurrentTab() && GetCurrentTab()->GetMaterialPresenter())
+        GetCurrentTab()->GetMaterialPresenter()->UpdatePreviewMaterial();
     emit materialPreviewSceneChanged();
 }
 
 int MainWidget::getGizmo() const
 {
-    if (!m_pCurrentTab || !m_pCurrentTab->GetRenderer())
+    if (!GetCurrentTab() || !GetCurrentTab()->GetRenderer())
         return -1;
-    return m_pCurrentTab->GetRenderer()->GetGizmoMode();
+    return GetCurrentTab()->GetRenderer()->GetGizmoMode();
 }
 
 void MainWidget::setGizmo(int mode)
 {
-    if (!m_pCurrentTab || !m_pCurrentTab->GetRenderer())
+    if (!GetCurrentTab() || !GetCurrentTab()->GetRenderer())
         return;
-    m_pCurrentTab->GetRenderer()->SetGizmoMode(mode);
+    GetCurrentTab()->GetRenderer()->SetGizmoMode(mode);
     CheckActionOf(m_pModeGroup, mode);
     emit gizmoChanged();
 }
@@ -296,7 +289,7 @@ void MainWidget::ActivateRightPanel(int index)
 
 void MainWidget::onScriptEditor()
 {
-    if (m_pCurrentScene)
+    if (GetCurrentScene())
         CallRoot("runScriptEditor");
 }
 
@@ -424,3 +417,136 @@ void MainWidget::beginEditCalloutStyles()
 void MainWidget::endEditCalloutStyles(bool) {}
 void MainWidget::beginTextureDialog() {}
 void MainWidget::endTextureDialog() {}
+
+bool MainWidget::openFile(const QString& path, bool asynchronous)
+{
+    bool result = false;
+    Guarded([&] { result = m_pDocuments->Open(path, asynchronous); });
+    return result;
+}
+
+bool MainWidget::importFile(const QString& fileName)
+{
+    return m_pDocuments->Import(fileName);
+}
+
+bool MainWidget::saveFile(const QString& path, bool saveAs)
+{
+    bool result = false;
+    Guarded([&] { result = m_pDocuments->Save(path, saveAs); });
+    return result;
+}
+
+bool MainWidget::close()
+{
+    bool closed = false;
+    Guarded([&] { closed = m_pDocuments->CloseCurrent(true); });
+    return closed;
+}
+
+void MainWidget::closeCurrentTab()
+{
+    close();
+}
+
+bool MainWidget::CloseAllDocuments()
+{
+    return m_pDocuments->CloseAll();
+}
+
+void MainWidget::activateTab(QString uuid)
+{
+    m_pDocuments->Activate(uuid);
+}
+
+void MainWidget::onBeginProgress(const QString& operation)
+{
+    CallRoot("beginProgress", {operation});
+}
+
+void MainWidget::onUpdateProgress(float progress)
+{
+    CallRoot("updateProgress", {static_cast<double>(progress)});
+}
+
+void MainWidget::onEndProgress()
+{
+    CallRoot("endProgress");
+}
+
+QAction* MainWidget::AddNavigateAction(const QString& title, const QString& uuid)
+{
+    if (!m_pNavigateMenu)
+        return nullptr;
+    QAction* action = m_pNavigateMenu->addAction(title);
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, uuid] { CallRoot("setCurrentTab", {uuid}); });
+    return action;
+}
+
+void MainWidget::OnTabsChanged()
+{
+    const bool several = m_pDocuments->GetTabCount() > 1;
+    if (m_pPreviousTabAction)
+        m_pPreviousTabAction->setEnabled(several);
+    if (m_pNextTabAction)
+        m_pNextTabAction->setEnabled(several);
+}
+
+void MainWidget::OnPresentersMade()
+{
+    onSelectionChanged();
+}
+
+void MainWidget::OnUndoChanged()
+{
+    onUndoChanged();
+}
+
+void MainWidget::OnImported()
+{
+    setGizmo(1);
+}
+
+void MainWidget::OnCurrentChanging()
+{
+    if (IScene* scene = GetCurrentScene()) {
+        disconnect(scene, &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
+        disconnect(scene, &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
+        if (QUndoStack* stack = scene->GetUndoStack())
+            disconnect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
+    }
+}
+
+void MainWidget::OnCurrentChanged()
+{
+    if (ICoreRenderer* renderer = GetCurrentTab() ? GetCurrentTab()->GetRenderer() : nullptr) {
+        renderer->SetWireframeShown(m_pWireframeAction && m_pWireframeAction->isChecked());
+        renderer->SetNormalsShown(m_pNormalsAction && m_pNormalsAction->isChecked());
+    }
+    const bool hasScene = GetCurrentScene() != nullptr;
+    for (QAction* action :
+         {m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction, m_pExportGeometryAction,
+          m_pCollectResourcesAction, m_pScriptEditorAction, m_pCalloutStyleEditorAction, m_pFitToViewAction,
+          m_pReloadImagesAction, m_pResourceManagerAction}) {
+        if (action)
+            action->setEnabled(hasScene);
+    }
+    if (m_pModeGroup)
+        m_pModeGroup->setEnabled(hasScene);
+    if (m_pDebugMenu)
+        m_pDebugMenu->setEnabled(hasScene);
+
+    // The renderer call is skipped for a tab without one, as setGizmo does.
+    setGizmo(GetCurrentTab() && GetCurrentTab()->GetRenderer() ? GetCurrentTab()->GetRenderer()->GetGizmoMode() : 0);
+
+    if (GetCurrentScene()) {
+        connect(GetCurrentScene(), &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
+        connect(GetCurrentScene(), &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
+        if (QUndoStack* stack = GetCurrentScene()->GetUndoStack())
+            connect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
+    }
+    onSelectionChanged();
+    onClipboardChanged();
+    onUndoChanged();
+}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "Documents.h"
 #include "IScene.h"
 #include "ToolRuns.h"
 #include "UpdateChecker.h"
@@ -38,7 +39,7 @@ struct sDocumentCopy;
 //
 // Every slot, invokable and menu handler is a boundary: an exception thrown by a core call is logged as an error
 // and shown in an "Error" box instead of reaching the event loop.
-class MainWidget : public QQuickWidget, public MainView
+class MainWidget : public QQuickWidget, public MainView, private IDocumentsHost
 {
     Q_OBJECT
     Q_PROPERTY(int gizmo READ getGizmo WRITE setGizmo NOTIFY gizmoChanged)
@@ -76,15 +77,8 @@ public:
     bool CloseAllDocuments() override;
     QWidget* widget() override { return this; }
 
-    // Makes the tab at the index current, or none outside the list.
-    void onTabChanged(int index);
-    // Saves the current document through a temporary file that replaces the target once written. Asks for a name
-    // when there is none, when saveAs is set or the suffix is not exactly "mivoScene". False when the user
-    // cancelled; true otherwise, also without a current document.
+    // Documents::Save, guarded.
     bool saveFile(const QString& path, bool saveAs);
-    // Puts the path at the front of the "recentFiles" setting (at most 50); nothing for an internal resource or,
-    // with checkExists, a missing file.
-    void addRecentFile(const QString& path, bool checkExists);
 
     int getGizmo() const;
     void setGizmo(int mode);
@@ -112,11 +106,10 @@ public:
     const QStringList& getPreviewScenes() const { return m_previewScenes; }
     UpdateCheckerPresenter* getUpdates() { return m_updateChecker.GetPresenter(); }
 
-    // Read by tests and the window: the open documents and the current one.
-    int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
-    DocumentTab* GetTab(int index) const;
-    DocumentTab* GetCurrentTab() const { return m_pCurrentTab; }
-    IScene* GetCurrentScene() const { return m_pCurrentScene; }
+    // Read by tests and the drops: the open documents and the current one.
+    Documents& GetDocuments() { return *m_pDocuments; }
+    DocumentTab* GetCurrentTab() const { return m_pDocuments ? m_pDocuments->GetCurrentTab() : nullptr; }
+    IScene* GetCurrentScene() const { return m_pDocuments ? m_pDocuments->GetCurrentScene() : nullptr; }
     ICoreInstance* GetMaterialPreviewDocument() const { return m_pMaterialPreviewDocument.get(); }
     McpServer* GetMcpServer() const { return m_pMcpServer; }
     ViewportDrop* GetViewportDrop() const { return m_pDrop.get(); }
@@ -188,13 +181,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Runs a step at a boundary Qt or QML called: an exception is logged as an error and shown in the "Error" box.
-    bool Guarded(const std::function<void()>& step);
+    // IDocumentsHost. Guarded runs a step at a boundary Qt or QML called: an exception is logged as an error and
+    // shown in the "Error" box.
+    bool Guarded(const std::function<void()>& step) override;
+    void ShowWarning(const QString& text) override;
+    void CallRoot(const char* function, const QVariantList& arguments = {}) override;
+    QAction* AddNavigateAction(const QString& title, const QString& uuid) override;
+    void OnCurrentChanging() override;
+    void OnCurrentChanged() override;
+    void OnTabsChanged() override;
+    void OnPresentersMade() override;
+    void OnUndoChanged() override;
+    void OnImported() override;
+
     // Runs the scene command on the current scene, guarded; nothing without one.
     void OnCurrentScene(const std::function<void(IScene*)>& command);
-    void ShowWarning(const QString& text);
-    // Calls a function of the QML root object; every argument a QVariant, the return value ignored.
-    void CallRoot(const char* function, const QVariantList& arguments = {});
 
     void initMaterialPreview();
     void CreateMenus();
@@ -209,31 +210,6 @@ private:
     void OpenWithDialog();
     void ImportWithDialog();
     QString AskModelFile(const QString& caption);
-    void UpdateTabNavigation();
-
-    bool OpenFile(const QString& path, bool asynchronous);
-    DocumentTab* FindTab(const QString& uuid) const;
-    int IndexOfTab(const DocumentTab* tab) const;
-    // Builds the tab's presenters once its first load has ended (at once for a new document), attaching them when
-    // the tab is current.
-    void BuildPresenters(DocumentTab* tab);
-    // After a failed or cancelled opening load: the tab becomes "Untitled" without a file, so that Save asks for a
-    // name instead of writing over the file with what the document holds.
-    void ForgetFile(DocumentTab* tab);
-    void AttachPresenters(DocumentTab* tab);
-    void DetachPresenters(DocumentTab* tab);
-    bool SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait);
-    // Replaces the tab's target with its written temporary file; nothing without a pending save. False when the
-    // target was not replaced.
-    bool CompleteSave(DocumentTab* tab);
-    // Waits until the tab's save, if any, has ended and completed, running the event loop without user input. False
-    // when the tab went meanwhile, or when another wait runs.
-    bool FinishSave(DocumentTab* tab);
-    void onSceneLoadingDone(DocumentTab* tab);
-    void onSceneLoadingError(DocumentTab* tab, const QString& error);
-    void onSceneSavingDone(DocumentTab* tab);
-    void onSceneSavingError(DocumentTab* tab, const QString& error);
-    bool CloseCurrent(bool ask);
     // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
     void SaveCopy(const sDocumentCopy& command);
 
@@ -262,11 +238,6 @@ private:
     std::unique_ptr<ViewportDrop> m_pDrop;
     QString m_sMaterialPreviewScene;
     QStringList m_previewScenes;
-    std::vector<std::unique_ptr<DocumentTab>> m_tabs;
-    DocumentTab* m_pCurrentTab = nullptr;
-    IScene* m_pCurrentScene = nullptr;
-    // The loop FinishSave runs, which every save's completion ends.
-    QEventLoop* m_pSaveWait = nullptr;
 
     bool m_bHasSelection = false;
     bool m_bHasNodeSelection = false;
@@ -373,4 +344,6 @@ private:
     void EndTool(eToolWindow kind);
 
     ToolRuns m_toolRuns;
+    // Destroyed before the runs, which its closing documents end.
+    std::unique_ptr<Documents> m_pDocuments;
 };

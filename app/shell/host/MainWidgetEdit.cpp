@@ -27,7 +27,7 @@ const QMimeData* ClipboardData()
 
 void MainWidget::onClipboardChanged()
 {
-    const QMimeData* clipboard = m_pCurrentScene ? ClipboardData() : nullptr;
+    const QMimeData* clipboard = GetCurrentScene() ? ClipboardData() : nullptr;
     m_bHasCopiedNodes = clipboard && clipboard->hasFormat(CopiedNodesFormat);
     if (m_pPasteAction)
         m_pPasteAction->setEnabled(m_bHasCopiedNodes);
@@ -36,13 +36,13 @@ void MainWidget::onClipboardChanged()
 
 void MainWidget::CopySelectedNodes()
 {
-    if (!m_pCurrentScene)
+    if (!GetCurrentScene())
         return;
-    const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
+    const std::vector<INode*> nodes = GetCurrentScene()->GetSelectedNodes();
     if (nodes.empty())
         return;
     auto* copied = new QMimeData;
-    copied->setData(CopiedNodesFormat, m_pCurrentScene->CopyNodes(nodes));
+    copied->setData(CopiedNodesFormat, GetCurrentScene()->CopyNodes(nodes));
     QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
 }
 
@@ -61,7 +61,7 @@ void MainWidget::editCut()
 void MainWidget::editPaste()
 {
     Guarded([this] {
-        const QMimeData* clipboard = m_pCurrentScene ? ClipboardData() : nullptr;
+        const QMimeData* clipboard = GetCurrentScene() ? ClipboardData() : nullptr;
         if (!clipboard || !clipboard->hasFormat(CopiedNodesFormat))
             return;
         const QByteArray bytes = clipboard->data(CopiedNodesFormat);
@@ -69,8 +69,8 @@ void MainWidget::editPaste()
             LogWarning() << QStringLiteral("Clipboard data too large to paste: %1 bytes").arg(bytes.size());
             return;
         }
-        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
-        INode* target = nodes.size() == 1 ? nodes.front() : m_pCurrentScene->GetRootNode();
+        const std::vector<INode*> nodes = GetCurrentScene()->GetSelectedNodes();
+        INode* target = nodes.size() == 1 ? nodes.front() : GetCurrentScene()->GetRootNode();
         if (target)
             target->PasteNodes(bytes);
     });
@@ -79,47 +79,47 @@ void MainWidget::editPaste()
 void MainWidget::editDelete()
 {
     Guarded([this] {
-        if (!m_pCurrentScene || m_pCurrentScene->GetSelection().empty())
+        if (!GetCurrentScene() || GetCurrentScene()->GetSelection().empty())
             return;
-        const std::set<ISceneElement*> selection = m_pCurrentScene->GetSelection();
-        m_pCurrentScene->DeleteElements(selection);
+        const std::set<ISceneElement*> selection = GetCurrentScene()->GetSelection();
+        GetCurrentScene()->DeleteElements(selection);
     });
 }
 
 void MainWidget::editShowHide()
 {
     Guarded([this] {
-        if (!m_pCurrentScene)
+        if (!GetCurrentScene())
             return;
-        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
+        const std::vector<INode*> nodes = GetCurrentScene()->GetSelectedNodes();
         if (nodes.empty())
             return;
         // One visible node is enough to hide them all; only when every one is hidden are they shown.
-        m_pCurrentScene->SetNodesVisibility(nodes, !AnySelectedNodeVisible());
+        GetCurrentScene()->SetNodesVisibility(nodes, !AnySelectedNodeVisible());
     });
 }
 
 void MainWidget::extractMeshes()
 {
     Guarded([this] {
-        if (!m_pCurrentScene)
+        if (!GetCurrentScene())
             return;
-        const std::vector<IGeometry*> geometries = m_pCurrentScene->GetSelectedGeometries();
+        const std::vector<IGeometry*> geometries = GetCurrentScene()->GetSelectedGeometries();
         if (!geometries.empty())
-            m_pCurrentScene->ExtractMeshes(geometries, false, m_pCurrentScene->GetRootNode());
+            GetCurrentScene()->ExtractMeshes(geometries, false, GetCurrentScene()->GetRootNode());
     });
 }
 
 void MainWidget::combineMeshes()
 {
     Guarded([this] {
-        if (!m_pCurrentScene)
+        if (!GetCurrentScene())
             return;
-        const std::vector<IGeometry*> geometries = m_pCurrentScene->GetSelectedGeometries();
+        const std::vector<IGeometry*> geometries = GetCurrentScene()->GetSelectedGeometries();
         if (geometries.empty())
             return;
-        if (IGeometry* merged = m_pCurrentScene->MergeMeshes(geometries))
-            m_pCurrentScene->SetSelection({merged}, 0);
+        if (IGeometry* merged = GetCurrentScene()->MergeMeshes(geometries))
+            GetCurrentScene()->SetSelection({merged}, 0);
     });
 }
 
@@ -128,7 +128,7 @@ void MainWidget::putOnTheFloor()
     Guarded([this] {
         const std::vector<INode*> nodes = CommonSelectedNodes();
         if (!nodes.empty())
-            m_pCurrentScene->PutOnFloor(nodes);
+            GetCurrentScene()->PutOnFloor(nodes);
     });
 }
 
@@ -137,14 +137,14 @@ void MainWidget::groupSelected()
     Guarded([this] {
         const std::vector<INode*> nodes = CommonSelectedNodes();
         if (!nodes.empty())
-            m_pCurrentScene->MoveNodes(nodes, nullptr, size_t(-1), QStringLiteral("Group"));
+            GetCurrentScene()->MoveNodes(nodes, nullptr, size_t(-1), QStringLiteral("Group"));
     });
 }
 
 void MainWidget::undo()
 {
     Guarded([this] {
-        QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+        QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
         if (!stack)
             return;
         const int index = stack->index() - 1;
@@ -156,7 +156,7 @@ void MainWidget::undo()
 void MainWidget::redo()
 {
     Guarded([this] {
-        QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+        QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
         if (!stack)
             return;
         const int index = stack->index();
@@ -168,8 +168,8 @@ void MainWidget::redo()
 void MainWidget::OnCurrentScene(const std::function<void(IScene*)>& command)
 {
     Guarded([&] {
-        if (m_pCurrentScene)
-            command(m_pCurrentScene);
+        if (GetCurrentScene())
+            command(GetCurrentScene());
     });
 }
 
@@ -196,7 +196,7 @@ void MainWidget::pasteAnimationKeyframe()
 bool MainWidget::canPasteAnimationKeyframe()
 {
     bool result = false;
-    Guarded([&] { result = m_pCurrentScene && m_pCurrentScene->CanPasteAnimationKeyframe(); });
+    Guarded([&] { result = GetCurrentScene() && GetCurrentScene()->CanPasteAnimationKeyframe(); });
     return result;
 }
 

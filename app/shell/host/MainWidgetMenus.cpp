@@ -66,7 +66,7 @@ void MainWidget::CreateMenus()
     CreateNavigateMenu(bar->addMenu(QStringLiteral("Navigate")));
     CreateHelpMenu(bar->addMenu(QStringLiteral("Help")));
     connect(QApplication::clipboard(), &QClipboard::changed, this, &MainWidget::onClipboardChanged);
-    onTabChanged(-1);
+    m_pDocuments->SetCurrent(-1);
 }
 
 void MainWidget::CreateFileMenu(QMenu* menu)
@@ -84,13 +84,13 @@ void MainWidget::CreateFileMenu(QMenu* menu)
     menu->addSeparator();
     m_pSaveAction = AddAction(menu, QStringLiteral("Save"), QKeySequence::Save);
     connect(m_pSaveAction, &QAction::triggered, this, [this] {
-        if (m_pCurrentTab)
-            saveFile(m_pCurrentTab->GetFilePath(), false);
+        if (GetCurrentTab())
+            saveFile(GetCurrentTab()->GetFilePath(), false);
     });
     m_pSaveAsAction = AddAction(menu, QStringLiteral("Save As..."), QKeySequence::SaveAs);
     connect(m_pSaveAsAction, &QAction::triggered, this, [this] {
-        if (m_pCurrentTab)
-            saveFile(m_pCurrentTab->GetFilePath(), true);
+        if (GetCurrentTab())
+            saveFile(GetCurrentTab()->GetFilePath(), true);
     });
     menu->addSeparator();
     m_pExportHtmlAction = AddAction(menu, QStringLiteral("Export HTML..."), QKeySequence(QStringLiteral("Ctrl+E")));
@@ -202,16 +202,16 @@ void MainWidget::CreateViewMenu(QMenu* menu)
     m_pWireframeAction->setChecked(settings->GetValue(QStringLiteral("showWireframe"), false).toBool());
     connect(m_pWireframeAction, &QAction::toggled, this, [this](bool shown) {
         m_pContext->GetSettings()->SetValue(QStringLiteral("showWireframe"), shown);
-        if (m_pCurrentTab && m_pCurrentTab->GetRenderer())
-            m_pCurrentTab->GetRenderer()->SetWireframeShown(shown);
+        if (GetCurrentTab() && GetCurrentTab()->GetRenderer())
+            GetCurrentTab()->GetRenderer()->SetWireframeShown(shown);
     });
     m_pNormalsAction = AddAction(m_pDebugMenu, QStringLiteral("Show Normal"));
     m_pNormalsAction->setCheckable(true);
     m_pNormalsAction->setChecked(settings->GetValue(QStringLiteral("showNormal"), false).toBool());
     connect(m_pNormalsAction, &QAction::toggled, this, [this](bool shown) {
         m_pContext->GetSettings()->SetValue(QStringLiteral("showNormal"), shown);
-        if (m_pCurrentTab && m_pCurrentTab->GetRenderer())
-            m_pCurrentTab->GetRenderer()->SetNormalsShown(shown);
+        if (GetCurrentTab() && GetCurrentTab()->GetRenderer())
+            GetCurrentTab()->GetRenderer()->SetNormalsShown(shown);
     });
     menu->addSeparator();
 
@@ -317,4 +317,21 @@ void MainWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     QQuickWidget::keyPressEvent(event);
+}
+
+void MainWidget::openRecent()
+{
+    if (!m_pRecentMenu)
+        return;
+    m_pRecentMenu->clear();
+    const QStringList recent = m_pDocuments->GetRecentFiles();
+    for (const QString& path : recent) {
+        QAction* action = m_pRecentMenu->addAction(path);
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
+    }
+    m_pRecentMenu->addSeparator();
+    QAction* clear = m_pRecentMenu->addAction(QStringLiteral("Clear Menu"));
+    clear->setEnabled(!recent.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] { m_pDocuments->ClearRecentFiles(); });
 }

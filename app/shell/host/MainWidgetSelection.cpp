@@ -145,9 +145,9 @@ sSelectionSummary SummariseSelection(IScene* scene)
 std::vector<INode*> MainWidget::CommonSelectedNodes() const
 {
     std::vector<INode*> common;
-    if (!m_pCurrentScene)
+    if (!GetCurrentScene())
         return common;
-    for (INode* node : m_pCurrentScene->GetSelectedNodes()) {
+    for (INode* node : GetCurrentScene()->GetSelectedNodes()) {
         if (IsCommonType(node->GetType()))
             common.push_back(node);
     }
@@ -205,7 +205,7 @@ void MainWidget::setCanOpenMetadataEditor(bool value)
 void MainWidget::onSelectionChanged()
 {
     // A document still loading belongs to its worker: nothing of it is read until its presenters exist.
-    IScene* scene = m_pCurrentTab && m_pCurrentTab->HasPresenters() ? m_pCurrentScene : nullptr;
+    IScene* scene = GetCurrentTab() && GetCurrentTab()->HasPresenters() ? GetCurrentScene() : nullptr;
     const sSelectionSummary selection = SummariseSelection(scene);
     m_bHasSelection = selection.elementCount > 0;
     m_bHasNodeSelection = selection.nodeCount > 0;
@@ -241,12 +241,12 @@ void MainWidget::onSelectionChanged()
             panelNode = qobject_cast<INode*>(selection.firstNode);
         else if (selection.nodeCount == 0)
             panelNode = selection.geometryParent;
-        m_pCurrentTab->SetNodePresenter(panelNode ? NodeInfo::Create(panelNode) : nullptr);
-        if (MaterialInfo* presenter = m_pCurrentTab->GetMaterialPresenter())
+        GetCurrentTab()->SetNodePresenter(panelNode ? NodeInfo::Create(panelNode) : nullptr);
+        if (MaterialInfo* presenter = GetCurrentTab()->GetMaterialPresenter())
             presenter->SetCurrentMaterial(selection.geometryMaterial);
-        selection.calloutStyle.Apply(scene->GetCalloutStyleManager(), m_pCurrentTab->GetCalloutStylePresenter());
-    } else if (m_pCurrentTab) {
-        m_pCurrentTab->SetNodePresenter(nullptr);
+        selection.calloutStyle.Apply(scene->GetCalloutStyleManager(), GetCurrentTab()->GetCalloutStylePresenter());
+    } else if (GetCurrentTab()) {
+        GetCurrentTab()->SetNodePresenter(nullptr);
     }
     PublishNodeModel();
     emit gizmoChanged();
@@ -255,16 +255,16 @@ void MainWidget::onSelectionChanged()
 
 void MainWidget::PublishNodeModel()
 {
-    NodeInfo* node = m_pCurrentTab ? m_pCurrentTab->GetNodePresenter() : nullptr;
+    NodeInfo* node = GetCurrentTab() ? GetCurrentTab()->GetNodePresenter() : nullptr;
     rootContext()->setContextProperty(QStringLiteral("nodeModel"), node ? QVariant::fromValue(node->GetParameterMap())
                                                                         : ContextPublication::NullObject());
 }
 
 bool MainWidget::AnySelectedNodeVisible() const
 {
-    if (!m_pCurrentScene)
+    if (!GetCurrentScene())
         return false;
-    for (ISceneElement* element : m_pCurrentScene->GetSelection()) {
+    for (ISceneElement* element : GetCurrentScene()->GetSelection()) {
         if (element->GetType() != SceneElementGeometry && IsVisibleNode(element))
             return true;
     }
@@ -293,36 +293,36 @@ void MainWidget::ScheduleShowHideText()
 
 void MainWidget::onNodeChanged(const INode*, eNodeChanged what)
 {
-    if (m_pCurrentScene && what == NodeChangedVisibility)
+    if (GetCurrentScene() && what == NodeChangedVisibility)
         ScheduleShowHideText();
 }
 
 void MainWidget::updateCurrentCalloutStyle()
 {
-    if (!m_pCurrentScene || !m_pCurrentTab)
+    if (!GetCurrentScene() || !GetCurrentTab())
         return;
-    ICalloutStyleManager* styles = m_pCurrentScene->GetCalloutStyleManager();
+    ICalloutStyleManager* styles = GetCurrentScene()->GetCalloutStyleManager();
     sCalloutStyleChoice choice;
-    for (ISceneElement* element : m_pCurrentScene->GetSelection())
+    for (ISceneElement* element : GetCurrentScene()->GetSelection())
         choice.Add(element, styles);
-    choice.Apply(styles, m_pCurrentTab->GetCalloutStylePresenter());
+    choice.Apply(styles, GetCurrentTab()->GetCalloutStylePresenter());
 }
 
 bool MainWidget::getUndoEnabled() const
 {
-    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+    QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
     return stack && stack->canUndo();
 }
 
 bool MainWidget::getRedoEnabled() const
 {
-    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+    QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
     return stack && stack->canRedo();
 }
 
 void MainWidget::onUndoChanged()
 {
-    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+    QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
     if (m_pUndoAction)
         m_pUndoAction->setEnabled(stack && stack->canUndo());
     if (m_pRedoAction)
