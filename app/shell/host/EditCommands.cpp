@@ -1,16 +1,19 @@
-// The edit commands: clipboard, delete, visibility, grouping, meshes, the floor, undo and keyframes.
-#include "MainWidget.h"
+// The edit commands: clipboard, delete, visibility, grouping, meshes, the floor, undo, keyframes and transparency.
+#include "EditCommands.h"
 
+#include "IBooleanParameter.h"
 #include "IGeometry.h"
 #include "INode.h"
 #include "IOrderTriangles.h"
+#include "IScene.h"
 #include "Loggers.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QUndoStack>
+
+#include <utility>
 
 namespace {
 
@@ -25,190 +28,194 @@ const QMimeData* ClipboardData()
 
 } // namespace
 
-void MainWidget::onClipboardChanged()
+EditCommands::EditCommands(std::function<IScene*()> currentScene, std::function<IScene*()> toolScene)
+    : m_currentScene(std::move(currentScene)), m_toolScene(std::move(toolScene))
 {
-    const QMimeData* clipboard = GetCurrentScene() ? ClipboardData() : nullptr;
-    m_bHasCopiedNodes = clipboard && clipboard->hasFormat(CopiedNodesFormat);
-    if (m_pPasteAction)
-        m_pPasteAction->setEnabled(m_bHasCopiedNodes);
-    emit clipboardChanged();
 }
 
-void MainWidget::CopySelectedNodes()
+bool EditCommands::HasCopiedNodes() const
 {
-    if (!GetCurrentScene())
+    const QMimeData* clipboard = m_currentScene() ? ClipboardData() : nullptr;
+    return clipboard && clipboard->hasFormat(CopiedNodesFormat);
+}
+
+void EditCommands::Copy()
+{
+    IScene* scene = m_currentScene();
+    if (!scene)
         return;
-    const std::vector<INode*> nodes = GetCurrentScene()->GetSelectedNodes();
+    const std::vector<INode*> nodes = scene->GetSelectedNodes();
     if (nodes.empty())
         return;
     auto* copied = new QMimeData;
-    copied->setData(CopiedNodesFormat, GetCurrentScene()->CopyNodes(nodes));
+    copied->setData(CopiedNodesFormat, scene->CopyNodes(nodes));
     QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
 }
 
-void MainWidget::editCopy()
+void EditCommands::Paste()
 {
-    Guarded([this] { CopySelectedNodes(); });
+    IScene* scene = m_currentScene();
+    const QMimeData* clipboard = scene ? ClipboardData() : nullptr;
+    if (!clipboard || !clipboard->hasFormat(CopiedNodesFormat))
+        return;
+    const QByteArray bytes = clipboard->data(CopiedNodesFormat);
+    if (bytes.size() > MaxPastedBytes) {
+        LogWarning() << QStringLiteral("Clipboard data too large to paste: %1 bytes").arg(bytes.size());
+        return;
+    }
+    const std::vector<INode*> nodes = scene->GetSelectedNodes();
+    INode* target = nodes.size() == 1 ? nodes.front() : scene->GetRootNode();
+    if (target)
+        target->PasteNodes(bytes);
 }
 
-void MainWidget::editCut()
+void EditCommands::Delete()
 {
-    // What could not be copied stays in the document.
-    if (Guarded([this] { CopySelectedNodes(); }))
-        editDelete();
+    IScene* scene = m_currentScene();
+    if (!scene || scene->GetSelection().empty())
+        return;
+    const std::set<ISceneElement*> selection = scene->GetSelection();
+    scene->DeleteElements(selection);
 }
 
-void MainWidget::editPaste()
+void EditCommands::ShowHide()
 {
-    Guarded([this] {
-        const QMimeData* clipboard = GetCurrentScene() ? ClipboardData() : nullptr;
-        if (!clipboard || !clipboard->hasFormat(CopiedNodesFormat))
-            return;
-        const QByteArray bytes = clipboard->data(CopiedNodesFormat);
-        if (bytes.size() > MaxPastedBytes) {
-            LogWarning() << QStringLiteral("Clipboard data too large to paste: %1 bytes").arg(bytes.size());
-            return;
-        }
-        const std::vector<INode*> nodes = GetCurrentScene()->GetSelectedNodes();
-        INode* target = nodes.size() == 1 ? nodes.front() : GetCurrentScene()->GetRootNode();
-        if (target)
-            target->PasteNodes(bytes);
-    });
+    IScene* scene = m_currentScene();
+    if (!scene)
+        return;
+    const std::vector<INode*> nodes = scene->GetSelectedNodes();
+    if (nodes.empty())
+        return;
+    // One visible node is enough to hide them all; only when every one is hidden are they shown.
+    scene->SetNodesVisibility(nodes, !AnySelectedNodeVisible());
 }
 
-void MainWidget::editDelete()
+void EditCommands::ExtractMeshes()
 {
-    Guarded([this] {
-        if (!GetCurrentScene() || GetCurrentScene()->GetSelection().empty())
-            return;
-        const std::set<ISceneElement*> selection = GetCurrentScene()->GetSelection();
-        GetCurrentScene()->DeleteElements(selection);
-    });
+    IScene* scene = m_currentScene();
+    if (!scene)
+        return;
+    const std::vector<IGeometry*> geometries = scene->GetSelectedGeometries();
+    if (!geometries.empty())
+        scene->ExtractMeshes(geometries, false, scene->GetRootNode());
 }
 
-void MainWidget::editShowHide()
+void EditCommands::CombineMeshes()
 {
-    Guarded([this] {
-        if (!GetCurrentScene())
-            return;
-        const std::vector<INode*> nodes = GetCurrentScene()->GetSelectedNodes();
-        if (nodes.empty())
-            return;
-        // One visible node is enough to hide them all; only when every one is hidden are they shown.
-        GetCurrentScene()->SetNodesVisibility(nodes, !AnySelectedNodeVisible());
-    });
+    IScene* scene = m_currentScene();
+    if (!scene)
+        return;
+    const std::vector<IGeometry*> geometries = scene->GetSelectedGeometries();
+    if (geometries.empty())
+        return;
+    if (IGeometry* merged = scene->MergeMeshes(geometries))
+        scene->SetSelection({merged}, 0);
 }
 
-void MainWidget::extractMeshes()
+void EditCommands::PutOnTheFloor()
 {
-    Guarded([this] {
-        if (!GetCurrentScene())
-            return;
-        const std::vector<IGeometry*> geometries = GetCurrentScene()->GetSelectedGeometries();
-        if (!geometries.empty())
-            GetCurrentScene()->ExtractMeshes(geometries, false, GetCurrentScene()->GetRootNode());
-    });
+    const std::vector<INode*> nodes = CommonSelectedNodes();
+    if (!nodes.empty())
+        m_currentScene()->PutOnFloor(nodes);
 }
 
-void MainWidget::combineMeshes()
+void EditCommands::GroupSelected()
 {
-    Guarded([this] {
-        if (!GetCurrentScene())
-            return;
-        const std::vector<IGeometry*> geometries = GetCurrentScene()->GetSelectedGeometries();
-        if (geometries.empty())
-            return;
-        if (IGeometry* merged = GetCurrentScene()->MergeMeshes(geometries))
-            GetCurrentScene()->SetSelection({merged}, 0);
-    });
+    const std::vector<INode*> nodes = CommonSelectedNodes();
+    if (!nodes.empty())
+        m_currentScene()->MoveNodes(nodes, nullptr, size_t(-1), QStringLiteral("Group"));
 }
 
-void MainWidget::putOnTheFloor()
+void EditCommands::FixTransparency()
 {
-    Guarded([this] {
-        const std::vector<INode*> nodes = CommonSelectedNodes();
-        if (!nodes.empty())
-            GetCurrentScene()->PutOnFloor(nodes);
-    });
+    IScene* scene = m_toolScene();
+    const std::vector<IGeometry*> geometries = scene ? scene->GetSelectedGeometries() : std::vector<IGeometry*>();
+    // Without a geometry the step would change nothing.
+    if (geometries.empty())
+        return;
+    if (std::unique_ptr<IOrderTriangles> tool = scene->CreateOrderTriangles(geometries))
+        tool->Accept();
 }
 
-void MainWidget::groupSelected()
+void EditCommands::Undo()
 {
-    Guarded([this] {
-        const std::vector<INode*> nodes = CommonSelectedNodes();
-        if (!nodes.empty())
-            GetCurrentScene()->MoveNodes(nodes, nullptr, size_t(-1), QStringLiteral("Group"));
-    });
+    IScene* scene = m_currentScene();
+    QUndoStack* stack = scene ? scene->GetUndoStack() : nullptr;
+    if (!stack)
+        return;
+    const int index = stack->index() - 1;
+    LogInformation() << "Undo" << QString::number(index) << stack->text(index);
+    stack->undo();
 }
 
-void MainWidget::undo()
+void EditCommands::Redo()
 {
-    Guarded([this] {
-        QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
-        if (!stack)
-            return;
-        const int index = stack->index() - 1;
-        LogInformation() << "Undo" << QString::number(index) << stack->text(index);
-        stack->undo();
-    });
+    IScene* scene = m_currentScene();
+    QUndoStack* stack = scene ? scene->GetUndoStack() : nullptr;
+    if (!stack)
+        return;
+    const int index = stack->index();
+    LogInformation() << "Redo" << QString::number(index) << stack->text(index);
+    stack->redo();
 }
 
-void MainWidget::redo()
+void EditCommands::OnCurrentScene(const std::function<void(IScene*)>& command) const
 {
-    Guarded([this] {
-        QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
-        if (!stack)
-            return;
-        const int index = stack->index();
-        LogInformation() << "Redo" << QString::number(index) << stack->text(index);
-        stack->redo();
-    });
+    if (IScene* scene = m_currentScene())
+        command(scene);
 }
 
-void MainWidget::OnCurrentScene(const std::function<void(IScene*)>& command)
-{
-    Guarded([&] {
-        if (GetCurrentScene())
-            command(GetCurrentScene());
-    });
-}
-
-void MainWidget::setAnimationKeyframe()
+void EditCommands::SetAnimationKeyframe()
 {
     OnCurrentScene(&IScene::SetAnimationKeyframe);
 }
 
-void MainWidget::deleteAnimationKeyframe()
+void EditCommands::DeleteAnimationKeyframe()
 {
     OnCurrentScene(&IScene::DeleteAnimationKeyframe);
 }
 
-void MainWidget::copyAnimationKeyframe()
+void EditCommands::CopyAnimationKeyframe()
 {
     OnCurrentScene(&IScene::CopyAnimationKeyframe);
 }
 
-void MainWidget::pasteAnimationKeyframe()
+void EditCommands::PasteAnimationKeyframe()
 {
     OnCurrentScene(&IScene::PasteAnimationKeyframe);
 }
 
-bool MainWidget::canPasteAnimationKeyframe()
+bool EditCommands::CanPasteAnimationKeyframe() const
 {
-    bool result = false;
-    Guarded([&] { result = GetCurrentScene() && GetCurrentScene()->CanPasteAnimationKeyframe(); });
-    return result;
+    IScene* scene = m_currentScene();
+    return scene && scene->CanPasteAnimationKeyframe();
 }
 
-void MainWidget::fixTransparency()
+bool EditCommands::AnySelectedNodeVisible() const
 {
-    Guarded([this] {
-        IScene* scene = m_toolRuns.GetScene();
-        const std::vector<IGeometry*> geometries = scene ? scene->GetSelectedGeometries() : std::vector<IGeometry*>();
-        // Without a geometry the step would change nothing.
-        if (geometries.empty())
-            return;
-        if (std::unique_ptr<IOrderTriangles> tool = scene->CreateOrderTriangles(geometries))
-            tool->Accept();
-    });
+    IScene* scene = m_currentScene();
+    if (!scene)
+        return false;
+    for (ISceneElement* element : scene->GetSelection()) {
+        if (element->GetType() == SceneElementGeometry)
+            continue;
+        auto* node = qobject_cast<INode*>(element);
+        IBooleanParameter* visibility = node ? node->GetVisibilityParameter() : nullptr;
+        if (visibility && visibility->GetValue())
+            return true;
+    }
+    return false;
+}
+
+std::vector<INode*> EditCommands::CommonSelectedNodes() const
+{
+    std::vector<INode*> common;
+    IScene* scene = m_currentScene();
+    if (!scene)
+        return common;
+    for (INode* node : scene->GetSelectedNodes()) {
+        if (node->GetType() == SceneElementNode || node->GetType() == SceneElementMeshNode)
+            common.push_back(node);
+    }
+    return common;
 }

@@ -94,7 +94,8 @@ void CheckActionOf(QActionGroup* group, int index)
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
       m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); }),
-      m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); })
+      m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); }),
+      m_edit([this] { return GetCurrentScene(); }, [this] { return m_toolRuns.GetScene(); })
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Documents.h"
+#include "EditCommands.h"
 #include "IScene.h"
 #include "ToolRuns.h"
 #include "UpdateChecker.h"
@@ -194,9 +195,6 @@ private:
     void OnUndoChanged() override;
     void OnImported() override;
 
-    // Runs the scene command on the current scene, guarded; nothing without one.
-    void OnCurrentScene(const std::function<void(IScene*)>& command);
-
     void initMaterialPreview();
     void CreateMenus();
     void LogFirstFrame();
@@ -213,16 +211,10 @@ private:
     // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
     void SaveCopy(const sDocumentCopy& command);
 
-    // Puts the selected nodes on the clipboard; nothing without any. Throws what the copy throws.
-    void CopySelectedNodes();
     void UpdateShowHideText();
-    // A selected node (not a geometry) of the current scene is visible.
-    bool AnySelectedNodeVisible() const;
     void ScheduleShowHideText();
     void updateCurrentCalloutStyle();
     void PublishNodeModel();
-    // The current scene's selected nodes whose kind is plain or mesh node, in selection order.
-    std::vector<INode*> CommonSelectedNodes() const;
     void SetFlag(bool& flag, bool value, void (MainWidget::*notify)());
 
     QWidget* m_pMainWindow;
@@ -344,6 +336,7 @@ private:
     void EndTool(eToolWindow kind);
 
     ToolRuns m_toolRuns;
+    EditCommands m_edit;
     // Destroyed before the runs, which its closing documents end.
     std::unique_ptr<Documents> m_pDocuments;
 };

@@ -142,18 +142,6 @@ sSelectionSummary SummariseSelection(IScene* scene)
 
 } // namespace
 
-std::vector<INode*> MainWidget::CommonSelectedNodes() const
-{
-    std::vector<INode*> common;
-    if (!GetCurrentScene())
-        return common;
-    for (INode* node : GetCurrentScene()->GetSelectedNodes()) {
-        if (IsCommonType(node->GetType()))
-            common.push_back(node);
-    }
-    return common;
-}
-
 void MainWidget::SetFlag(bool& flag, bool value, void (MainWidget::*notify)())
 {
     if (flag == value)
@@ -260,23 +248,12 @@ void MainWidget::PublishNodeModel()
                                                                         : ContextPublication::NullObject());
 }
 
-bool MainWidget::AnySelectedNodeVisible() const
-{
-    if (!GetCurrentScene())
-        return false;
-    for (ISceneElement* element : GetCurrentScene()->GetSelection()) {
-        if (element->GetType() != SceneElementGeometry && IsVisibleNode(element))
-            return true;
-    }
-    return false;
-}
-
 void MainWidget::UpdateShowHideText()
 {
     m_bShowHideTextPending = false;
     // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
     const bool enabled = m_pShowHideAction && m_pShowHideAction->isEnabled();
-    SetShowHideText(m_pShowHideAction, enabled && AnySelectedNodeVisible());
+    SetShowHideText(m_pShowHideAction, enabled && m_edit.AnySelectedNodeVisible());
 }
 
 void MainWidget::ScheduleShowHideText()
