@@ -32,10 +32,8 @@
 #include "ViewportDrop.h"
 #include "ViewportItems.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QCoreApplication>
-#include <QMenu>
+#include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -80,22 +78,13 @@ const char* const LaterProperties[] = {
     "editScriptPresenter", "startupAnimationsPresenter",
 };
 
-void CheckActionOf(QActionGroup* group, int index)
-{
-    if (!group)
-        return;
-    const QList<QAction*> actions = group->actions();
-    if (index >= 0 && index < actions.size())
-        actions[index]->setChecked(true);
-}
-
 } // namespace
 
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
       m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); }),
       m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); }),
-      m_edit([this] { return GetCurrentScene(); }, [this] { return m_toolRuns.GetScene(); })
+      m_edit([this] { return GetCurrentScene(); }, [this] { return m_toolRuns.GetScene(); }), m_menus(*this, *context)
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
@@ -135,7 +124,10 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
         LogError() << error.toString();
     LogFirstFrame();
 
-    CreateMenus();
+    if (m_menus.Build(m_pMainWindow)) {
+        connect(QApplication::clipboard(), &QClipboard::changed, this, &MainWidget::onClipboardChanged);
+        m_pDocuments->SetCurrent(-1);
+    }
     m_updateChecker.Start();
 
     m_pMcpServer = new McpServer(this);
@@ -157,8 +149,6 @@ MainWidget::~MainWidget()
     SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
     m_toolRuns.EndAll();
-    m_pRightPanelGroup.reset();
-    m_pLeftPanelGroup.reset();
     while (!m_collections.empty())
         m_collections.pop_back();
 }
@@ -264,28 +254,18 @@ void MainWidget::setGizmo(int mode)
     if (!GetCurrentTab() || !GetCurrentTab()->GetRenderer())
         return;
     GetCurrentTab()->GetRenderer()->SetGizmoMode(mode);
-    CheckActionOf(m_pModeGroup, mode);
+    m_menus.CheckMode(mode);
     emit gizmoChanged();
 }
 
 void MainWidget::onLeftTabActivated(int index)
 {
-    CheckActionOf(m_pLeftPanelGroup.get(), index);
+    m_menus.CheckLeftPanel(index);
 }
 
 void MainWidget::onRightTabActivated(int index)
 {
-    CheckActionOf(m_pRightPanelGroup.get(), index);
-}
-
-void MainWidget::ActivateLeftPanel(int index)
-{
-    CallRoot("activateLeftTab", {index});
-}
-
-void MainWidget::ActivateRightPanel(int index)
-{
-    CallRoot("activateRightTab", {index});
+    m_menus.CheckRightPanel(index);
 }
 
 void MainWidget::onScriptEditor()
@@ -477,21 +457,12 @@ void MainWidget::onEndProgress()
 
 QAction* MainWidget::AddNavigateAction(const QString& title, const QString& uuid)
 {
-    if (!m_pNavigateMenu)
-        return nullptr;
-    QAction* action = m_pNavigateMenu->addAction(title);
-    action->setCheckable(true);
-    connect(action, &QAction::triggered, this, [this, uuid] { CallRoot("setCurrentTab", {uuid}); });
-    return action;
+    return m_menus.AddNavigateAction(title, uuid);
 }
 
 void MainWidget::OnTabsChanged()
 {
-    const bool several = m_pDocuments->GetTabCount() > 1;
-    if (m_pPreviousTabAction)
-        m_pPreviousTabAction->setEnabled(several);
-    if (m_pNextTabAction)
-        m_pNextTabAction->setEnabled(several);
+    m_menus.OnTabsChanged(m_pDocuments->GetTabCount());
 }
 
 void MainWidget::OnPresentersMade()
@@ -521,22 +492,7 @@ void MainWidget::OnCurrentChanging()
 
 void MainWidget::OnCurrentChanged()
 {
-    if (ICoreRenderer* renderer = GetCurrentTab() ? GetCurrentTab()->GetRenderer() : nullptr) {
-        renderer->SetWireframeShown(m_pWireframeAction && m_pWireframeAction->isChecked());
-        renderer->SetNormalsShown(m_pNormalsAction && m_pNormalsAction->isChecked());
-    }
-    const bool hasScene = GetCurrentScene() != nullptr;
-    for (QAction* action :
-         {m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction, m_pExportGeometryAction,
-          m_pCollectResourcesAction, m_pScriptEditorAction, m_pCalloutStyleEditorAction, m_pFitToViewAction,
-          m_pReloadImagesAction, m_pResourceManagerAction}) {
-        if (action)
-            action->setEnabled(hasScene);
-    }
-    if (m_pModeGroup)
-        m_pModeGroup->setEnabled(hasScene);
-    if (m_pDebugMenu)
-        m_pDebugMenu->setEnabled(hasScene);
+    m_menus.OnCurrentChanged(GetCurrentRenderer(), GetCurrentScene() != nullptr);
 
     // The renderer call is skipped for a tab without one, as setGizmo does.
     setGizmo(GetCurrentTab() && GetCurrentTab()->GetRenderer() ? GetCurrentTab()->GetRenderer()->GetGizmoMode() : 0);

@@ -16,6 +16,7 @@
 #include "Documents.h"
 #include "EditCommands.h"
 #include "IScene.h"
+#include "MenuBar.h"
 #include "ToolRuns.h"
 #include "UpdateChecker.h"
 #include "UpdateNotice.h"
@@ -27,20 +28,18 @@ class ICoreRenderer;
 class LibraryCollection;
 class McpServer;
 class QAction;
-class QActionGroup;
 class QEventLoop;
-class QMenu;
 class ViewportDrop;
 struct sDocumentCopy;
 
 // The main window's central widget: shows "qrc:/qml/Main.qml" and is the one object through which the QML user
 // interface talks to the program (context property "presenter"). It owns the open documents (one DocumentTab
-// each), the library collections, the material-preview document and the MCP server, builds the menu bar and keeps
-// the menus, the selection flags and the undo state in step with the current document. GUI thread.
+// each), the library collections, the material-preview document and the MCP server, keeps the selection flags and
+// the undo state in step with the current document and tells the menu bar of them. GUI thread.
 //
 // Every slot, invokable and menu handler is a boundary: an exception thrown by a core call is logged as an error
 // and shown in an "Error" box instead of reaching the event loop.
-class MainWidget : public QQuickWidget, public MainView, private IDocumentsHost
+class MainWidget : public QQuickWidget, public MainView, private IDocumentsHost, private IMenuBarHost
 {
     Q_OBJECT
     Q_PROPERTY(int gizmo READ getGizmo WRITE setGizmo NOTIFY gizmoChanged)
@@ -115,9 +114,6 @@ public:
     McpServer* GetMcpServer() const { return m_pMcpServer; }
     ViewportDrop* GetViewportDrop() const { return m_pDrop.get(); }
     LibraryCollection* GetLibraryCollection(int index) const;
-    // Checks the left or right panel group's action; called back by QML when the user switched a panel.
-    void ActivateLeftPanel(int index);
-    void ActivateRightPanel(int index);
     // The port "mcpPort" asks for: 1 to 65535, else 3333.
     static quint16 McpPort(const QVariant& setting);
 
@@ -132,7 +128,6 @@ public slots:
     void onBeginProgress(const QString& operation);
     void onUpdateProgress(float progress);
     void onEndProgress();
-    void openRecent();
     bool close();
     void onExportGeometry();
     void onFileCollectResources();
@@ -142,7 +137,6 @@ public slots:
     void onClipboardChanged();
     void onScriptEditor();
     void onCalloutStyleEditor();
-    void onHelpOpenSystemFolder();
     void onHelpAbout();
     // Opens the update popup through the root's onUpdateFound, once a run.
     void showUpdateNotice();
@@ -195,24 +189,23 @@ private:
     void OnUndoChanged() override;
     void OnImported() override;
 
+    // IMenuBarHost (MainWidgetCommands.cpp); CallRoot is IDocumentsHost's.
+    void RunMenuCommand(eMenuCommand command) override;
+    void SelectMode(int mode) override { setGizmo(mode); }
+    ICoreRenderer* GetCurrentRenderer() const override;
+    bool AnySelectedNodeVisible() const override { return m_edit.AnySelectedNodeVisible(); }
+    QStringList GetRecentFiles() const override { return m_pDocuments->GetRecentFiles(); }
+    void OpenRecentFile(const QString& path) override { openFile(path, true); }
+    void ClearRecentFiles() override { m_pDocuments->ClearRecentFiles(); }
+
     void initMaterialPreview();
-    void CreateMenus();
     void LogFirstFrame();
-    void CreateFileMenu(QMenu* menu);
-    void CreateEditMenu(QMenu* menu);
-    void CreateSceneMenu(QMenu* menu);
-    void CreateToolsMenu(QMenu* menu);
-    void CreateViewMenu(QMenu* menu);
-    void CreateNavigateMenu(QMenu* menu);
-    void CreateHelpMenu(QMenu* menu);
     void OpenWithDialog();
     void ImportWithDialog();
     QString AskModelFile(const QString& caption);
     // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
     void SaveCopy(const sDocumentCopy& command);
 
-    void UpdateShowHideText();
-    void ScheduleShowHideText();
     void updateCurrentCalloutStyle();
     void PublishNodeModel();
     void SetFlag(bool& flag, bool value, void (MainWidget::*notify)());
@@ -239,47 +232,6 @@ private:
     bool m_bCanCombineMeshes = false;
     bool m_bCanGroupSelected = false;
     bool m_bCanOpenMetadataEditor = false;
-    bool m_bShowHideTextPending = false;
-
-    // The menu bar owns the actions and menus; it outlives the widget.
-    QAction* m_pImportAction = nullptr;
-    QAction* m_pSaveAction = nullptr;
-    QAction* m_pSaveAsAction = nullptr;
-    QAction* m_pCloseAction = nullptr;
-    QAction* m_pExportHtmlAction = nullptr;
-    QAction* m_pExportGeometryAction = nullptr;
-    QAction* m_pCollectResourcesAction = nullptr;
-    QAction* m_pUndoAction = nullptr;
-    QAction* m_pRedoAction = nullptr;
-    QAction* m_pCutAction = nullptr;
-    QAction* m_pCopyAction = nullptr;
-    QAction* m_pPasteAction = nullptr;
-    QAction* m_pDeleteAction = nullptr;
-    QAction* m_pShowHideAction = nullptr;
-    QActionGroup* m_pModeGroup = nullptr;
-    QAction* m_pExtractAction = nullptr;
-    QAction* m_pCombineAction = nullptr;
-    QAction* m_pGroupAction = nullptr;
-    QAction* m_pScriptEditorAction = nullptr;
-    QAction* m_pCalloutStyleEditorAction = nullptr;
-    QAction* m_pFitToViewAction = nullptr;
-    QAction* m_pPutOnTheFloorAction = nullptr;
-    QAction* m_pUVMappingAction = nullptr;
-    QAction* m_pEditNormalsAction = nullptr;
-    QAction* m_pEditPivotAction = nullptr;
-    QAction* m_pFixTransparencyAction = nullptr;
-    QAction* m_pOptimizeGeometryAction = nullptr;
-    QAction* m_pReloadImagesAction = nullptr;
-    QAction* m_pResourceManagerAction = nullptr;
-    QMenu* m_pDebugMenu = nullptr;
-    QAction* m_pWireframeAction = nullptr;
-    QAction* m_pNormalsAction = nullptr;
-    std::unique_ptr<QActionGroup> m_pLeftPanelGroup;
-    std::unique_ptr<QActionGroup> m_pRightPanelGroup;
-    QMenu* m_pNavigateMenu = nullptr;
-    QAction* m_pPreviousTabAction = nullptr;
-    QAction* m_pNextTabAction = nullptr;
-    QMenu* m_pRecentMenu = nullptr;
 
     // The tool windows, whose runs ToolRuns keeps: a window's opening calls its begin operation, its OK the accept
     // operation and its closing the end operation.
@@ -337,6 +289,8 @@ private:
 
     ToolRuns m_toolRuns;
     EditCommands m_edit;
+    // Outlives the documents, whose closing reaches the Navigate menu.
+    MenuBar m_menus;
     // Destroyed before the runs, which its closing documents end.
     std::unique_ptr<Documents> m_pDocuments;
 };

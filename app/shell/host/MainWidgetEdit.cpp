@@ -1,13 +1,10 @@
 // The edit invokables and menu handlers, each handing its command to EditCommands at a guarded boundary.
 #include "MainWidget.h"
 
-#include <QAction>
-
 void MainWidget::onClipboardChanged()
 {
     m_bHasCopiedNodes = m_edit.HasCopiedNodes();
-    if (m_pPasteAction)
-        m_pPasteAction->setEnabled(m_bHasCopiedNodes);
+    m_menus.OnClipboardChanged(m_bHasCopiedNodes);
     emit clipboardChanged();
 }
 

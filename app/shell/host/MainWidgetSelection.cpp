@@ -13,9 +13,7 @@
 #include "MaterialInfo.h"
 #include "NodeInfo.h"
 
-#include <QAction>
 #include <QQmlContext>
-#include <QTimer>
 #include <QUndoStack>
 
 namespace {
@@ -32,15 +30,6 @@ bool IsVisibleNode(ISceneElement* element)
     auto* node = qobject_cast<INode*>(element);
     IBooleanParameter* visibility = node ? node->GetVisibilityParameter() : nullptr;
     return visibility && visibility->GetValue();
-}
-
-// "Show Selection" only when the action is enabled and no selected node is visible.
-void SetShowHideText(QAction* action, bool anyNodeVisible)
-{
-    if (!action)
-        return;
-    const bool allHidden = action->isEnabled() && !anyNodeVisible;
-    action->setText(allHidden ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection"));
 }
 
 // The style of the selected callouts, walked in selection order: the one they name, none when they name none, and
@@ -203,25 +192,14 @@ void MainWidget::onSelectionChanged()
     m_bCanGroupSelected = selection.commonNodeCount >= 2;
     m_bCanOpenMetadataEditor = selection.nodeCount == 1;
 
-    for (QAction* action : {m_pCutAction, m_pCopyAction, m_pDeleteAction, m_pShowHideAction}) {
-        if (action)
-            action->setEnabled(m_bHasSelection);
-    }
-    for (QAction* action : {m_pExtractAction, m_pUVMappingAction, m_pEditNormalsAction, m_pFixTransparencyAction,
-                            m_pOptimizeGeometryAction}) {
-        if (action)
-            action->setEnabled(m_bHasGeomSelection);
-    }
-    if (m_pCombineAction)
-        m_pCombineAction->setEnabled(m_bCanCombineMeshes);
-    if (m_pGroupAction)
-        m_pGroupAction->setEnabled(m_bCanGroupSelected);
-    for (QAction* action : {m_pPutOnTheFloorAction, m_pEditPivotAction}) {
-        if (action)
-            action->setEnabled(m_bHasCommonNodeSelection);
-    }
-    m_bShowHideTextPending = false;
-    SetShowHideText(m_pShowHideAction, selection.anyNodeVisible);
+    sSelectionActions actions;
+    actions.hasSelection = m_bHasSelection;
+    actions.hasGeomSelection = m_bHasGeomSelection;
+    actions.hasCommonNodeSelection = m_bHasCommonNodeSelection;
+    actions.canCombineMeshes = m_bCanCombineMeshes;
+    actions.canGroupSelected = m_bCanGroupSelected;
+    actions.anyNodeVisible = selection.anyNodeVisible;
+    m_menus.OnSelectionChanged(actions);
 
     if (scene) {
         INode* panelNode = nullptr;
@@ -248,30 +226,10 @@ void MainWidget::PublishNodeModel()
                                                                         : ContextPublication::NullObject());
 }
 
-void MainWidget::UpdateShowHideText()
-{
-    m_bShowHideTextPending = false;
-    // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
-    const bool enabled = m_pShowHideAction && m_pShowHideAction->isEnabled();
-    SetShowHideText(m_pShowHideAction, enabled && m_edit.AnySelectedNodeVisible());
-}
-
-void MainWidget::ScheduleShowHideText()
-{
-    // Hiding many nodes sends one change per node: the text is worked out once per turn of the event loop.
-    if (m_bShowHideTextPending)
-        return;
-    m_bShowHideTextPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_bShowHideTextPending)
-            UpdateShowHideText();
-    });
-}
-
 void MainWidget::onNodeChanged(const INode*, eNodeChanged what)
 {
     if (GetCurrentScene() && what == NodeChangedVisibility)
-        ScheduleShowHideText();
+        m_menus.OnVisibilityChanged();
 }
 
 void MainWidget::updateCurrentCalloutStyle()
@@ -300,10 +258,7 @@ bool MainWidget::getRedoEnabled() const
 void MainWidget::onUndoChanged()
 {
     QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
-    if (m_pUndoAction)
-        m_pUndoAction->setEnabled(stack && stack->canUndo());
-    if (m_pRedoAction)
-        m_pRedoAction->setEnabled(stack && stack->canRedo());
+    m_menus.OnUndoChanged(stack && stack->canUndo(), stack && stack->canRedo());
     const bool modified = stack && !stack->isClean();
     if (m_pMainWindow && m_pMainWindow->isWindowModified() != modified)
         m_pMainWindow->setWindowModified(modified);

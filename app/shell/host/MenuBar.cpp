@@ -1,32 +1,22 @@
-// The menu bar, its handlers and the keys the widget takes.
-#include "MainWidget.h"
+#include "MenuBar.h"
 
-#include "AboutPresenter.h"
-#include "DocumentTab.h"
 #include "IApplicationContext.h"
 #include "ICoreRenderer.h"
-#include "IImageManager.h"
-#include "IModelLoadersRegistry.h"
 #include "ISettings.h"
-#include "Loggers.h"
-#include "MainWindow.h"
-#include "OpenDialog.h"
-#include "QmlDialog.h"
 #include "UserTempFolder.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
-#include <QUndoStack>
+#include <QTimer>
 #include <QUrl>
+
+#include <initializer_list>
 
 namespace {
 
@@ -49,13 +39,51 @@ QString UserDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+void OpenSystemFolder()
+{
+    const QString folder = UserTempFolder();
+    if (!folder.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void CheckActionOf(QActionGroup* group, int index)
+{
+    if (!group)
+        return;
+    const QList<QAction*> actions = group->actions();
+    if (index >= 0 && index < actions.size())
+        actions[index]->setChecked(true);
+}
+
+void SetEnabled(std::initializer_list<QAction*> actions, bool enabled)
+{
+    for (QAction* action : actions) {
+        if (action)
+            action->setEnabled(enabled);
+    }
+}
+
+// "Show Selection" only when the action is enabled and no selected node is visible.
+void SetShowHideText(QAction* action, bool anyNodeVisible)
+{
+    if (!action)
+        return;
+    const bool allHidden = action->isEnabled() && !anyNodeVisible;
+    action->setText(allHidden ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection"));
+}
+
 } // namespace
 
-void MainWidget::CreateMenus()
+MenuBar::MenuBar(IMenuBarHost& host, IApplicationContext& context) : m_host(host), m_context(context) {}
+
+MenuBar::~MenuBar() = default;
+
+bool MenuBar::Build(QWidget* mainWindow)
 {
-    auto* window = qobject_cast<QMainWindow*>(m_pMainWindow);
+    auto* window = qobject_cast<QMainWindow*>(mainWindow);
     if (!window)
-        return;
+        return false;
+    m_pMainWindow = window;
     QMenuBar* bar = window->menuBar();
     bar->clear();
     CreateFileMenu(bar->addMenu(QStringLiteral("File")));
@@ -65,80 +93,73 @@ void MainWidget::CreateMenus()
     CreateViewMenu(bar->addMenu(QStringLiteral("View")));
     CreateNavigateMenu(bar->addMenu(QStringLiteral("Navigate")));
     CreateHelpMenu(bar->addMenu(QStringLiteral("Help")));
-    connect(QApplication::clipboard(), &QClipboard::changed, this, &MainWidget::onClipboardChanged);
-    m_pDocuments->SetCurrent(-1);
+    return true;
 }
 
-void MainWidget::CreateFileMenu(QMenu* menu)
+QAction* MenuBar::AddCommand(QMenu* menu, const QString& text, eMenuCommand command, const QKeySequence& shortcut)
 {
-    connect(AddAction(menu, QStringLiteral("New"), QKeySequence::New), &QAction::triggered, this,
-            [this] { openFile(QString(), true); });
+    QAction* action = AddAction(menu, text, shortcut);
+    QObject::connect(action, &QAction::triggered, &m_connections, [this, command] { m_host.RunMenuCommand(command); });
+    return action;
+}
+
+QAction* MenuBar::AddRootCall(QMenu* menu, const QString& text, const char* function)
+{
+    QAction* action = AddAction(menu, text);
+    QObject::connect(action, &QAction::triggered, &m_connections, [this, function] { m_host.CallRoot(function); });
+    return action;
+}
+
+void MenuBar::CreateFileMenu(QMenu* menu)
+{
+    AddCommand(menu, QStringLiteral("New"), MenuCommandNew, QKeySequence::New);
     menu->addSeparator();
-    connect(AddAction(menu, QStringLiteral("Open..."), QKeySequence::Open), &QAction::triggered, this,
-            &MainWidget::OpenWithDialog);
+    AddCommand(menu, QStringLiteral("Open..."), MenuCommandOpen, QKeySequence::Open);
     m_pRecentMenu = menu->addMenu(QStringLiteral("Open Recent"));
-    connect(m_pRecentMenu, &QMenu::aboutToShow, this, &MainWidget::openRecent);
+    QObject::connect(m_pRecentMenu, &QMenu::aboutToShow, &m_connections, [this] { FillRecentMenu(); });
     menu->addSeparator();
-    m_pImportAction = AddAction(menu, QStringLiteral("Import..."), QKeySequence(QStringLiteral("Ctrl+I")));
-    connect(m_pImportAction, &QAction::triggered, this, &MainWidget::ImportWithDialog);
+    m_pImportAction =
+        AddCommand(menu, QStringLiteral("Import..."), MenuCommandImport, QKeySequence(QStringLiteral("Ctrl+I")));
     menu->addSeparator();
-    m_pSaveAction = AddAction(menu, QStringLiteral("Save"), QKeySequence::Save);
-    connect(m_pSaveAction, &QAction::triggered, this, [this] {
-        if (GetCurrentTab())
-            saveFile(GetCurrentTab()->GetFilePath(), false);
-    });
-    m_pSaveAsAction = AddAction(menu, QStringLiteral("Save As..."), QKeySequence::SaveAs);
-    connect(m_pSaveAsAction, &QAction::triggered, this, [this] {
-        if (GetCurrentTab())
-            saveFile(GetCurrentTab()->GetFilePath(), true);
-    });
+    m_pSaveAction = AddCommand(menu, QStringLiteral("Save"), MenuCommandSave, QKeySequence::Save);
+    m_pSaveAsAction = AddCommand(menu, QStringLiteral("Save As..."), MenuCommandSaveAs, QKeySequence::SaveAs);
     menu->addSeparator();
-    m_pExportHtmlAction = AddAction(menu, QStringLiteral("Export HTML..."), QKeySequence(QStringLiteral("Ctrl+E")));
-    connect(m_pExportHtmlAction, &QAction::triggered, this, [this] { CallRoot("runExport"); });
+    m_pExportHtmlAction = AddRootCall(menu, QStringLiteral("Export HTML..."), "runExport");
+    m_pExportHtmlAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     menu->addSeparator();
-    m_pExportGeometryAction = AddAction(menu, QStringLiteral("Export Geometry..."));
-    connect(m_pExportGeometryAction, &QAction::triggered, this, &MainWidget::onExportGeometry);
-    m_pCollectResourcesAction = AddAction(menu, QStringLiteral("Collect Resources..."));
-    connect(m_pCollectResourcesAction, &QAction::triggered, this, &MainWidget::onFileCollectResources);
+    m_pExportGeometryAction = AddCommand(menu, QStringLiteral("Export Geometry..."), MenuCommandExportGeometry);
+    m_pCollectResourcesAction = AddCommand(menu, QStringLiteral("Collect Resources..."), MenuCommandCollectResources);
     menu->addSeparator();
-    QAction* settings = AddAction(menu, QStringLiteral("Settings..."));
+    QAction* settings = AddRootCall(menu, QStringLiteral("Settings..."), "runAppSettings");
     settings->setMenuRole(QAction::PreferencesRole);
-    connect(settings, &QAction::triggered, this, [this] { CallRoot("runAppSettings"); });
     menu->addSeparator();
-    connect(AddAction(menu, QStringLiteral("Open Templates Library...")), &QAction::triggered, this,
-            [] { OpenLocalFolder(UserDataFolder() + "/Templates/"); });
-    connect(AddAction(menu, QStringLiteral("Open My Materials Library...")), &QAction::triggered, this,
-            [] { OpenLocalFolder(UserDataFolder() + "/Materials"); });
+    QObject::connect(AddAction(menu, QStringLiteral("Open Templates Library...")), &QAction::triggered, &m_connections,
+                     [] { OpenLocalFolder(UserDataFolder() + "/Templates/"); });
+    QObject::connect(AddAction(menu, QStringLiteral("Open My Materials Library...")), &QAction::triggered,
+                     &m_connections, [] { OpenLocalFolder(UserDataFolder() + "/Materials"); });
     menu->addSeparator();
-    m_pCloseAction = AddAction(menu, QStringLiteral("Close"), QKeySequence::Close);
-    connect(m_pCloseAction, &QAction::triggered, this, &MainWidget::close);
+    m_pCloseAction = AddCommand(menu, QStringLiteral("Close"), MenuCommandClose, QKeySequence::Close);
     QAction* exit = AddAction(menu, QStringLiteral("Exit"), QKeySequence(QStringLiteral("Alt+F4")));
     exit->setMenuRole(QAction::QuitRole);
-    connect(exit, &QAction::triggered, m_pMainWindow, &QWidget::close);
+    QObject::connect(exit, &QAction::triggered, m_pMainWindow, &QWidget::close);
 }
 
-void MainWidget::CreateEditMenu(QMenu* menu)
+void MenuBar::CreateEditMenu(QMenu* menu)
 {
-    m_pUndoAction = AddAction(menu, QStringLiteral("Undo"), QKeySequence::Undo);
-    connect(m_pUndoAction, &QAction::triggered, this, &MainWidget::undo);
-    m_pRedoAction = AddAction(menu, QStringLiteral("Redo"), QKeySequence::Redo);
-    connect(m_pRedoAction, &QAction::triggered, this, &MainWidget::redo);
+    m_pUndoAction = AddCommand(menu, QStringLiteral("Undo"), MenuCommandUndo, QKeySequence::Undo);
+    m_pRedoAction = AddCommand(menu, QStringLiteral("Redo"), MenuCommandRedo, QKeySequence::Redo);
     menu->addSeparator();
-    m_pCutAction = AddAction(menu, QStringLiteral("Cut"), QKeySequence::Cut);
-    connect(m_pCutAction, &QAction::triggered, this, &MainWidget::editCut);
-    m_pCopyAction = AddAction(menu, QStringLiteral("Copy"), QKeySequence::Copy);
-    connect(m_pCopyAction, &QAction::triggered, this, &MainWidget::editCopy);
-    m_pPasteAction = AddAction(menu, QStringLiteral("Paste"), QKeySequence::Paste);
+    m_pCutAction = AddCommand(menu, QStringLiteral("Cut"), MenuCommandCut, QKeySequence::Cut);
+    m_pCopyAction = AddCommand(menu, QStringLiteral("Copy"), MenuCommandCopy, QKeySequence::Copy);
+    m_pPasteAction = AddCommand(menu, QStringLiteral("Paste"), MenuCommandPaste, QKeySequence::Paste);
     m_pPasteAction->setEnabled(false);
-    connect(m_pPasteAction, &QAction::triggered, this, &MainWidget::editPaste);
-    m_pDeleteAction = AddAction(menu, QStringLiteral("Delete"), QKeySequence::Delete);
-    connect(m_pDeleteAction, &QAction::triggered, this, &MainWidget::editDelete);
+    m_pDeleteAction = AddCommand(menu, QStringLiteral("Delete"), MenuCommandDelete, QKeySequence::Delete);
     menu->addSeparator();
-    m_pShowHideAction = AddAction(menu, QStringLiteral("Hide Selection"), QKeySequence(Qt::Key_H));
-    connect(m_pShowHideAction, &QAction::triggered, this, &MainWidget::editShowHide);
+    m_pShowHideAction =
+        AddCommand(menu, QStringLiteral("Hide Selection"), MenuCommandShowHide, QKeySequence(Qt::Key_H));
 }
 
-void MainWidget::CreateSceneMenu(QMenu* menu)
+void MenuBar::CreateSceneMenu(QMenu* menu)
 {
     static const char* const Modes[] = {"Selection",          "Translation",     "Rotation",    "Scaling",
                                         "Move Camera Target", "Create Callouts", "Create Notes"};
@@ -150,73 +171,56 @@ void MainWidget::CreateSceneMenu(QMenu* menu)
         action->setCheckable(true);
         action->setChecked(mode == 0);
         m_pModeGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, mode] { setGizmo(mode); });
+        QObject::connect(action, &QAction::triggered, &m_connections, [this, mode] { m_host.SelectMode(mode); });
     }
     menu->addSeparator();
-    m_pExtractAction = AddAction(menu, QStringLiteral("Extract Meshes"));
-    connect(m_pExtractAction, &QAction::triggered, this, &MainWidget::extractMeshes);
-    m_pCombineAction = AddAction(menu, QStringLiteral("Combine Meshes"));
-    connect(m_pCombineAction, &QAction::triggered, this, &MainWidget::combineMeshes);
-    m_pGroupAction = AddAction(menu, QStringLiteral("Group Selected"));
-    connect(m_pGroupAction, &QAction::triggered, this, &MainWidget::groupSelected);
+    m_pExtractAction = AddCommand(menu, QStringLiteral("Extract Meshes"), MenuCommandExtractMeshes);
+    m_pCombineAction = AddCommand(menu, QStringLiteral("Combine Meshes"), MenuCommandCombineMeshes);
+    m_pGroupAction = AddCommand(menu, QStringLiteral("Group Selected"), MenuCommandGroupSelected);
     menu->addSeparator();
-    m_pScriptEditorAction = AddAction(menu, QStringLiteral("Script Editor..."));
-    connect(m_pScriptEditorAction, &QAction::triggered, this, &MainWidget::onScriptEditor);
-    m_pCalloutStyleEditorAction = AddAction(menu, QStringLiteral("Callout Style Editor..."));
-    connect(m_pCalloutStyleEditorAction, &QAction::triggered, this, &MainWidget::onCalloutStyleEditor);
+    m_pScriptEditorAction = AddCommand(menu, QStringLiteral("Script Editor..."), MenuCommandScriptEditor);
+    m_pCalloutStyleEditorAction =
+        AddCommand(menu, QStringLiteral("Callout Style Editor..."), MenuCommandCalloutStyleEditor);
 }
 
-void MainWidget::CreateToolsMenu(QMenu* menu)
+void MenuBar::CreateToolsMenu(QMenu* menu)
 {
-    auto addRootCall = [this, menu](const QString& text, const char* function) {
-        QAction* action = AddAction(menu, text);
-        connect(action, &QAction::triggered, this, [this, function] { CallRoot(function); });
+    m_pFitToViewAction = AddRootCall(menu, QStringLiteral("Fit To View..."), "runFitToView");
+    m_pPutOnTheFloorAction = AddCommand(menu, QStringLiteral("Put On The Floor"), MenuCommandPutOnTheFloor);
+    m_pUVMappingAction = AddRootCall(menu, QStringLiteral("Generate UV Mapping..."), "runUVMapping");
+    m_pEditNormalsAction = AddRootCall(menu, QStringLiteral("Edit Normals..."), "runEditNormals");
+    m_pEditPivotAction = AddRootCall(menu, QStringLiteral("Edit Pivot Points..."), "runPivotParameters");
+    m_pFixTransparencyAction = AddCommand(menu, QStringLiteral("Fix Transparent Meshes"), MenuCommandFixTransparency);
+    m_pOptimizeGeometryAction = AddRootCall(menu, QStringLiteral("Optimize Geometry..."), "runPolygonReduction");
+    m_pReloadImagesAction = AddCommand(menu, QStringLiteral("Reload Images"), MenuCommandReloadImages);
+    menu->addSeparator();
+    m_pResourceManagerAction = AddRootCall(menu, QStringLiteral("Resource Manager..."), "runResourceManager");
+}
+
+void MenuBar::CreateViewMenu(QMenu* menu)
+{
+    ISettings* settings = m_context.GetSettings();
+    m_pDebugMenu = menu->addMenu(QStringLiteral("Debug"));
+    // Each toggle is stored under its setting and reaches the current document's renderer.
+    auto addToggle = [this, settings](const QString& text, const QString& key, void (ICoreRenderer::*show)(bool)) {
+        QAction* action = AddAction(m_pDebugMenu, text);
+        action->setCheckable(true);
+        action->setChecked(settings->GetValue(key, false).toBool());
+        QObject::connect(action, &QAction::toggled, &m_connections, [this, key, show](bool shown) {
+            m_context.GetSettings()->SetValue(key, shown);
+            if (ICoreRenderer* renderer = m_host.GetCurrentRenderer())
+                (renderer->*show)(shown);
+        });
         return action;
     };
-    m_pFitToViewAction = addRootCall(QStringLiteral("Fit To View..."), "runFitToView");
-    m_pPutOnTheFloorAction = AddAction(menu, QStringLiteral("Put On The Floor"));
-    connect(m_pPutOnTheFloorAction, &QAction::triggered, this, &MainWidget::putOnTheFloor);
-    m_pUVMappingAction = addRootCall(QStringLiteral("Generate UV Mapping..."), "runUVMapping");
-    m_pEditNormalsAction = addRootCall(QStringLiteral("Edit Normals..."), "runEditNormals");
-    m_pEditPivotAction = addRootCall(QStringLiteral("Edit Pivot Points..."), "runPivotParameters");
-    m_pFixTransparencyAction = AddAction(menu, QStringLiteral("Fix Transparent Meshes"));
-    connect(m_pFixTransparencyAction, &QAction::triggered, this, &MainWidget::fixTransparency);
-    m_pOptimizeGeometryAction = addRootCall(QStringLiteral("Optimize Geometry..."), "runPolygonReduction");
-    m_pReloadImagesAction = AddAction(menu, QStringLiteral("Reload Images"));
-    connect(m_pReloadImagesAction, &QAction::triggered, this, [this] {
-        Guarded([this] {
-            if (IImageManager* images = m_pContext->GetImageManager())
-                images->ReloadAllImages();
-        });
-    });
-    menu->addSeparator();
-    m_pResourceManagerAction = addRootCall(QStringLiteral("Resource Manager..."), "runResourceManager");
-}
-
-void MainWidget::CreateViewMenu(QMenu* menu)
-{
-    ISettings* settings = m_pContext->GetSettings();
-    m_pDebugMenu = menu->addMenu(QStringLiteral("Debug"));
-    m_pWireframeAction = AddAction(m_pDebugMenu, QStringLiteral("Show Wireframe"));
-    m_pWireframeAction->setCheckable(true);
-    m_pWireframeAction->setChecked(settings->GetValue(QStringLiteral("showWireframe"), false).toBool());
-    connect(m_pWireframeAction, &QAction::toggled, this, [this](bool shown) {
-        m_pContext->GetSettings()->SetValue(QStringLiteral("showWireframe"), shown);
-        if (GetCurrentTab() && GetCurrentTab()->GetRenderer())
-            GetCurrentTab()->GetRenderer()->SetWireframeShown(shown);
-    });
-    m_pNormalsAction = AddAction(m_pDebugMenu, QStringLiteral("Show Normal"));
-    m_pNormalsAction->setCheckable(true);
-    m_pNormalsAction->setChecked(settings->GetValue(QStringLiteral("showNormal"), false).toBool());
-    connect(m_pNormalsAction, &QAction::toggled, this, [this](bool shown) {
-        m_pContext->GetSettings()->SetValue(QStringLiteral("showNormal"), shown);
-        if (GetCurrentTab() && GetCurrentTab()->GetRenderer())
-            GetCurrentTab()->GetRenderer()->SetNormalsShown(shown);
-    });
+    m_pWireframeAction =
+        addToggle(QStringLiteral("Show Wireframe"), QStringLiteral("showWireframe"), &ICoreRenderer::SetWireframeShown);
+    m_pNormalsAction =
+        addToggle(QStringLiteral("Show Normal"), QStringLiteral("showNormal"), &ICoreRenderer::SetNormalsShown);
     menu->addSeparator();
 
     auto addPanels = [this, menu](std::unique_ptr<QActionGroup>& group, std::initializer_list<const char*> texts,
-                                  int checked, void (MainWidget::*activate)(int)) {
+                                  int checked, const char* activate) {
         group = std::make_unique<QActionGroup>(nullptr);
         group->setExclusive(true);
         int index = 0;
@@ -225,113 +229,154 @@ void MainWidget::CreateViewMenu(QMenu* menu)
             action->setCheckable(true);
             action->setChecked(index == checked);
             group->addAction(action);
-            connect(action, &QAction::triggered, this, [this, activate, index] { (this->*activate)(index); });
+            QObject::connect(action, &QAction::triggered, &m_connections,
+                             [this, activate, index] { m_host.CallRoot(activate, {index}); });
             ++index;
         }
     };
     addPanels(m_pLeftPanelGroup,
               {"Library Materials", "Library Environment Maps", "Library Textures", "Library Shapes", "Scene Tree"}, 3,
-              &MainWidget::ActivateLeftPanel);
+              "activateLeftTab");
     menu->addSeparator();
     addPanels(m_pRightPanelGroup,
               {"Node Parameters", "Scene Materials", "Camera", "Scene Settings", "Animations", "Snapshots"}, 0,
-              &MainWidget::ActivateRightPanel);
+              "activateRightTab");
 }
 
-void MainWidget::CreateNavigateMenu(QMenu* menu)
+void MenuBar::CreateNavigateMenu(QMenu* menu)
 {
     m_pNavigateMenu = menu;
     m_pPreviousTabAction = AddAction(menu, QStringLiteral("Show Previous Tab"), QKeySequence::PreviousChild);
     m_pPreviousTabAction->setEnabled(false);
-    connect(m_pPreviousTabAction, &QAction::triggered, this, [this] { CallRoot("previousTab"); });
+    QObject::connect(m_pPreviousTabAction, &QAction::triggered, &m_connections,
+                     [this] { m_host.CallRoot("previousTab"); });
     m_pNextTabAction = AddAction(menu, QStringLiteral("Show Next Tab"), QKeySequence::NextChild);
     m_pNextTabAction->setEnabled(false);
-    connect(m_pNextTabAction, &QAction::triggered, this, [this] { CallRoot("nextTab"); });
+    QObject::connect(m_pNextTabAction, &QAction::triggered, &m_connections, [this] { m_host.CallRoot("nextTab"); });
     menu->addSeparator();
 }
 
-void MainWidget::CreateHelpMenu(QMenu* menu)
+void MenuBar::CreateHelpMenu(QMenu* menu)
 {
-    connect(AddAction(menu, QStringLiteral("Tutorials"), QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(HelpSite + "/tutorials/")); });
-    connect(AddAction(menu, QStringLiteral("Visit Website")), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(HelpSite + "/")); });
-    connect(AddAction(menu, QStringLiteral("Support Portal")), &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(HelpSite + "/support/")); });
+    QObject::connect(AddAction(menu, QStringLiteral("Tutorials"), QKeySequence(Qt::Key_F1)), &QAction::triggered,
+                     &m_connections, [] { QDesktopServices::openUrl(QUrl(HelpSite + "/tutorials/")); });
+    QObject::connect(AddAction(menu, QStringLiteral("Visit Website")), &QAction::triggered, &m_connections,
+                     [] { QDesktopServices::openUrl(QUrl(HelpSite + "/")); });
+    QObject::connect(AddAction(menu, QStringLiteral("Support Portal")), &QAction::triggered, &m_connections,
+                     [] { QDesktopServices::openUrl(QUrl(HelpSite + "/support/")); });
     menu->addSeparator();
-    connect(AddAction(menu, QStringLiteral("Open system folder...")), &QAction::triggered, this,
-            &MainWidget::onHelpOpenSystemFolder);
-    connect(AddAction(menu, QStringLiteral("Check For Updates...")), &QAction::triggered, this,
-            [this] { CallRoot("checkerForUpdates"); });
+    QObject::connect(AddAction(menu, QStringLiteral("Open system folder...")), &QAction::triggered, &m_connections,
+                     &OpenSystemFolder);
+    AddRootCall(menu, QStringLiteral("Check For Updates..."), "checkerForUpdates");
     menu->addSeparator();
-    QAction* about = AddAction(menu, QStringLiteral("About..."));
+    QAction* about = AddCommand(menu, QStringLiteral("About..."), MenuCommandAbout);
     about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, &MainWidget::onHelpAbout);
 }
 
-QString MainWidget::AskModelFile(const QString& caption)
-{
-    MainWindow* window = qobject_cast<MainWindow*>(m_pMainWindow);
-    OpenDialog dialog(m_pMainWindow, window ? window->GetFolderHistory() : std::weak_ptr<FolderHistory>());
-    if (IModelLoadersRegistry* loaders = m_pContext->GetModelLoadersRegistry()) {
-        for (const sModelFormatInfo& format : loaders->GetLoaders())
-            dialog.AddFormat(format.description, format.extensions);
-    }
-    return dialog.GetOpenFileName(caption, QString(), QString());
-}
-
-void MainWidget::OpenWithDialog()
-{
-    const QString name = AskModelFile(QStringLiteral("Open..."));
-    if (!name.isEmpty())
-        openFile(name, true);
-}
-
-void MainWidget::ImportWithDialog()
-{
-    const QString name = AskModelFile(QStringLiteral("Import..."));
-    if (!name.isEmpty())
-        importFile(name);
-}
-
-void MainWidget::onHelpOpenSystemFolder()
-{
-    const QString folder = UserTempFolder();
-    if (!folder.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-}
-
-void MainWidget::onHelpAbout()
-{
-    QmlDialog dialog(QUrl(QStringLiteral("qrc:/qml/AboutDialog.qml")), QSharedPointer<QObject>(new AboutPresenter),
-                     this);
-    dialog.exec();
-}
-
-void MainWidget::keyPressEvent(QKeyEvent* event)
-{
-    const int mode = getGizmo();
-    if ((mode == 5 || mode == 6) && event->matches(QKeySequence::Cancel)) {
-        setGizmo(0);
-        event->accept();
-        return;
-    }
-    QQuickWidget::keyPressEvent(event);
-}
-
-void MainWidget::openRecent()
+void MenuBar::FillRecentMenu()
 {
     if (!m_pRecentMenu)
         return;
     m_pRecentMenu->clear();
-    const QStringList recent = m_pDocuments->GetRecentFiles();
+    const QStringList recent = m_host.GetRecentFiles();
     for (const QString& path : recent) {
         QAction* action = m_pRecentMenu->addAction(path);
         action->setToolTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
+        QObject::connect(action, &QAction::triggered, &m_connections, [this, path] { m_host.OpenRecentFile(path); });
     }
     m_pRecentMenu->addSeparator();
     QAction* clear = m_pRecentMenu->addAction(QStringLiteral("Clear Menu"));
     clear->setEnabled(!recent.isEmpty());
-    connect(clear, &QAction::triggered, this, [this] { m_pDocuments->ClearRecentFiles(); });
+    QObject::connect(clear, &QAction::triggered, &m_connections, [this] { m_host.ClearRecentFiles(); });
+}
+
+void MenuBar::OnCurrentChanged(ICoreRenderer* renderer, bool hasScene)
+{
+    if (renderer) {
+        renderer->SetWireframeShown(m_pWireframeAction && m_pWireframeAction->isChecked());
+        renderer->SetNormalsShown(m_pNormalsAction && m_pNormalsAction->isChecked());
+    }
+    SetEnabled({m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction,
+                m_pExportGeometryAction, m_pCollectResourcesAction, m_pScriptEditorAction, m_pCalloutStyleEditorAction,
+                m_pFitToViewAction, m_pReloadImagesAction, m_pResourceManagerAction},
+               hasScene);
+    if (m_pModeGroup)
+        m_pModeGroup->setEnabled(hasScene);
+    if (m_pDebugMenu)
+        m_pDebugMenu->setEnabled(hasScene);
+}
+
+void MenuBar::OnTabsChanged(int tabCount)
+{
+    SetEnabled({m_pPreviousTabAction, m_pNextTabAction}, tabCount > 1);
+}
+
+void MenuBar::OnSelectionChanged(const sSelectionActions& selection)
+{
+    SetEnabled({m_pCutAction, m_pCopyAction, m_pDeleteAction, m_pShowHideAction}, selection.hasSelection);
+    SetEnabled({m_pExtractAction, m_pUVMappingAction, m_pEditNormalsAction, m_pFixTransparencyAction,
+                m_pOptimizeGeometryAction},
+               selection.hasGeomSelection);
+    SetEnabled({m_pCombineAction}, selection.canCombineMeshes);
+    SetEnabled({m_pGroupAction}, selection.canGroupSelected);
+    SetEnabled({m_pPutOnTheFloorAction, m_pEditPivotAction}, selection.hasCommonNodeSelection);
+    m_bShowHideTextPending = false;
+    SetShowHideText(m_pShowHideAction, selection.anyNodeVisible);
+}
+
+void MenuBar::OnVisibilityChanged()
+{
+    // Hiding many nodes sends one change per node: the text is worked out once per turn of the event loop.
+    if (m_bShowHideTextPending)
+        return;
+    m_bShowHideTextPending = true;
+    QTimer::singleShot(0, &m_connections, [this] {
+        if (m_bShowHideTextPending)
+            UpdateShowHideText();
+    });
+}
+
+void MenuBar::UpdateShowHideText()
+{
+    m_bShowHideTextPending = false;
+    // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
+    const bool enabled = m_pShowHideAction && m_pShowHideAction->isEnabled();
+    SetShowHideText(m_pShowHideAction, enabled && m_host.AnySelectedNodeVisible());
+}
+
+void MenuBar::OnClipboardChanged(bool hasCopiedNodes)
+{
+    SetEnabled({m_pPasteAction}, hasCopiedNodes);
+}
+
+void MenuBar::OnUndoChanged(bool canUndo, bool canRedo)
+{
+    SetEnabled({m_pUndoAction}, canUndo);
+    SetEnabled({m_pRedoAction}, canRedo);
+}
+
+void MenuBar::CheckMode(int mode)
+{
+    CheckActionOf(m_pModeGroup, mode);
+}
+
+void MenuBar::CheckLeftPanel(int index)
+{
+    CheckActionOf(m_pLeftPanelGroup.get(), index);
+}
+
+void MenuBar::CheckRightPanel(int index)
+{
+    CheckActionOf(m_pRightPanelGroup.get(), index);
+}
+
+QAction* MenuBar::AddNavigateAction(const QString& title, const QString& uuid)
+{
+    if (!m_pNavigateMenu)
+        return nullptr;
+    QAction* action = m_pNavigateMenu->addAction(title);
+    action->setCheckable(true);
+    QObject::connect(action, &QAction::triggered, &m_connections,
+                     [this, uuid] { m_host.CallRoot("setCurrentTab", {uuid}); });
+    return action;
 }
