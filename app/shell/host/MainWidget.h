@@ -43,16 +43,15 @@ class MainWidget : public QQuickWidget, public MainView, private IDocumentsHost,
 {
     Q_OBJECT
     Q_PROPERTY(int gizmo READ getGizmo WRITE setGizmo NOTIFY gizmoChanged)
-    Q_PROPERTY(bool hasSelection READ getHasSelection WRITE setHasSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool hasNodeSelection READ getHasNodeSelection WRITE setHasNodeSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool hasGeomSelection READ getHasGeomSelection WRITE setHasGeomSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool hasCommonNodeSelection READ getHasCommonNodeSelection WRITE setHasCommonNodeSelection NOTIFY
-                   selectionChanged)
-    Q_PROPERTY(bool hasCopiedNodes READ getHasCopiedNodes WRITE setHasCopiedNodes NOTIFY clipboardChanged)
-    Q_PROPERTY(bool canCombineMeshes READ getCanCombineMeshes WRITE setCanCombineMeshes NOTIFY selectionChanged)
-    Q_PROPERTY(bool canGroupSelected READ getCanGroupSelected WRITE setCanGroupSelected NOTIFY selectionChanged)
-    Q_PROPERTY(
-        bool canOpenMetadataEditor READ getCanOpenMetadataEditor WRITE setCanOpenMetadataEditor NOTIFY selectionChanged)
+    // Derived from the selection and the clipboard, so QML only reads them.
+    Q_PROPERTY(bool hasSelection READ getHasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasNodeSelection READ getHasNodeSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasGeomSelection READ getHasGeomSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasCommonNodeSelection READ getHasCommonNodeSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasCopiedNodes READ getHasCopiedNodes NOTIFY clipboardChanged)
+    Q_PROPERTY(bool canCombineMeshes READ getCanCombineMeshes NOTIFY selectionChanged)
+    Q_PROPERTY(bool canGroupSelected READ getCanGroupSelected NOTIFY selectionChanged)
+    Q_PROPERTY(bool canOpenMetadataEditor READ getCanOpenMetadataEditor NOTIFY selectionChanged)
     Q_PROPERTY(bool undoEnabled READ getUndoEnabled NOTIFY undoChanged)
     Q_PROPERTY(bool redoEnabled READ getRedoEnabled NOTIFY undoChanged)
     Q_PROPERTY(QString materialPreviewScene READ getMaterialPreviewScene WRITE setMaterialPreviewScene NOTIFY
@@ -82,6 +81,7 @@ public:
 
     int getGizmo() const;
     void setGizmo(int mode);
+    // The derived flags' setters each signal a change, and only a change.
     bool getHasSelection() const { return m_bHasSelection; }
     void setHasSelection(bool value);
     bool getHasNodeSelection() const { return m_bHasNodeSelection; }
