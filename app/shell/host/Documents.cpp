@@ -134,7 +134,8 @@ bool Documents::Open(const QString& path, bool asynchronous)
     m_host.OnTabsChanged();
 
     // QML makes the tab's viewport item inside createTab, and the item makes its document current.
-    SetNextDocumentItem(uuid, renderer);
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(m_view.engine()))
+        renderers->SetNextDocumentItem(uuid, renderer);
     m_host.CallRoot("createTab", {added->GetTitle()});
 
     ICoreInstance* core = document.data();

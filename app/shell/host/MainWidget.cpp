@@ -88,6 +88,8 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
+    // The viewport items this widget's QML makes take their renderers from it.
+    new ViewportRenderers(engine());
     qRegisterMetaType<UpdateCheckerPresenter*>("UpdateCheckerPresenter *");
     connect(&m_updateChecker, &UpdateChecker::updateFound, this, &MainWidget::showUpdateNotice);
 
@@ -146,7 +148,8 @@ MainWidget::~MainWidget()
     m_pDocuments->CloseUnasked();
     delete m_pMcpServer;
     m_pMcpServer = nullptr;
-    SetMaterialPreviewRenderer(nullptr);
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(engine()))
+        renderers->SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
     m_toolRuns.EndAll();
     while (!m_collections.empty())
@@ -217,7 +220,8 @@ void MainWidget::initMaterialPreview()
     if (!m_pMaterialPreviewDocument)
         return;
     m_pMaterialPreviewRenderer = m_pMaterialPreviewDocument->GetRenderer(static_cast<float>(devicePixelRatioF()), true);
-    SetMaterialPreviewRenderer(m_pMaterialPreviewRenderer);
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(engine()))
+        renderers->SetMaterialPreviewRenderer(m_pMaterialPreviewRenderer);
     m_previewScenes = ListPreviewScenes(m_pContext->GetResourcesFolder().absolutePath());
     const QString stored = m_pContext->GetSettings()->GetValue(QStringLiteral("materialPreview"), QString()).toString();
     setMaterialPreviewScene(ChoosePreviewScene(m_previewScenes, stored));
