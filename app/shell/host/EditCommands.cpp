@@ -1,12 +1,12 @@
 // The edit commands: clipboard, delete, visibility, grouping, meshes, the floor, undo, keyframes and transparency.
 #include "EditCommands.h"
 
-#include "IBooleanParameter.h"
 #include "IGeometry.h"
 #include "INode.h"
 #include "IOrderTriangles.h"
 #include "IScene.h"
 #include "Loggers.h"
+#include "SelectedNodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -194,28 +194,11 @@ bool EditCommands::CanPasteAnimationKeyframe() const
 bool EditCommands::AnySelectedNodeVisible() const
 {
     IScene* scene = m_currentScene();
-    if (!scene)
-        return false;
-    for (ISceneElement* element : scene->GetSelection()) {
-        if (element->GetType() == SceneElementGeometry)
-            continue;
-        auto* node = qobject_cast<INode*>(element);
-        IBooleanParameter* visibility = node ? node->GetVisibilityParameter() : nullptr;
-        if (visibility && visibility->GetValue())
-            return true;
-    }
-    return false;
+    return scene && ::AnySelectedNodeVisible(*scene);
 }
 
 std::vector<INode*> EditCommands::CommonSelectedNodes() const
 {
-    std::vector<INode*> common;
     IScene* scene = m_currentScene();
-    if (!scene)
-        return common;
-    for (INode* node : scene->GetSelectedNodes()) {
-        if (node->GetType() == SceneElementNode || node->GetType() == SceneElementMeshNode)
-            common.push_back(node);
-    }
-    return common;
+    return scene ? ::CommonSelectedNodes(*scene) : std::vector<INode*>();
 }

@@ -4,7 +4,6 @@
 #include "CalloutStyleInfo.h"
 #include "ContextPublication.h"
 #include "DocumentTab.h"
-#include "IBooleanParameter.h"
 #include "ICalloutNode.h"
 #include "ICalloutStyleManager.h"
 #include "IEnumParameter.h"
@@ -12,25 +11,12 @@
 #include "INode.h"
 #include "MaterialInfo.h"
 #include "NodeInfo.h"
+#include "SelectedNodes.h"
 
 #include <QQmlContext>
 #include <QUndoStack>
 
 namespace {
-
-// Plain and mesh nodes, which can be grouped, put on the floor and given pivots.
-bool IsCommonType(eSceneElementType type)
-{
-    return type == SceneElementNode || type == SceneElementMeshNode;
-}
-
-// An element of the selection that is no geometry, whose visibility parameter is true.
-bool IsVisibleNode(ISceneElement* element)
-{
-    auto* node = qobject_cast<INode*>(element);
-    IBooleanParameter* visibility = node ? node->GetVisibilityParameter() : nullptr;
-    return visibility && visibility->GetValue();
-}
 
 // The style of the selected callouts, walked in selection order: the one they name, none when they name none, and
 // a conflict as soon as two differ.
@@ -119,7 +105,7 @@ sSelectionSummary SummariseSelection(IScene* scene)
         }
         if (++summary.nodeCount == 1)
             summary.firstNode = element;
-        if (IsCommonType(type))
+        if (IsCommonNodeType(type))
             ++summary.commonNodeCount;
         // One visible node decides: the rest are not looked at.
         if (!summary.anyNodeVisible)

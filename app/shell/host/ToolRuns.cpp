@@ -20,6 +20,7 @@
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
+#include "SelectedNodes.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
 
@@ -58,17 +59,6 @@ void AcceptOf(const ToolPresenter& run)
         presenter->Accept();
 }
 
-// Plain and mesh nodes, which can be given pivots.
-std::vector<INode*> CommonSelectedNodes(IScene* scene)
-{
-    std::vector<INode*> common;
-    for (INode* node : scene->GetSelectedNodes()) {
-        if (node->GetType() == SceneElementNode || node->GetType() == SceneElementMeshNode)
-            common.push_back(node);
-    }
-    return common;
-}
-
 ToolMaker FitToView(const sToolStart& start)
 {
     if (!start.scene)
@@ -100,7 +90,7 @@ ToolMaker UVMapping(const sToolStart& start)
 
 ToolMaker PivotParameters(const sToolStart& start)
 {
-    const std::vector<INode*> nodes = start.scene ? CommonSelectedNodes(start.scene) : std::vector<INode*>();
+    const std::vector<INode*> nodes = start.scene ? CommonSelectedNodes(*start.scene) : std::vector<INode*>();
     if (nodes.empty())
         return {};
     return [start, nodes] {
