@@ -82,21 +82,21 @@ public:
     int getGizmo() const;
     void setGizmo(int mode);
     // The derived flags' setters each signal a change, and only a change.
-    bool getHasSelection() const { return m_bHasSelection; }
+    bool getHasSelection() const { return m_selection.hasSelection; }
     void setHasSelection(bool value);
-    bool getHasNodeSelection() const { return m_bHasNodeSelection; }
+    bool getHasNodeSelection() const { return m_selection.hasNodeSelection; }
     void setHasNodeSelection(bool value);
-    bool getHasGeomSelection() const { return m_bHasGeomSelection; }
+    bool getHasGeomSelection() const { return m_selection.hasGeomSelection; }
     void setHasGeomSelection(bool value);
-    bool getHasCommonNodeSelection() const { return m_bHasCommonNodeSelection; }
+    bool getHasCommonNodeSelection() const { return m_selection.hasCommonNodeSelection; }
     void setHasCommonNodeSelection(bool value);
     bool getHasCopiedNodes() const { return m_bHasCopiedNodes; }
     void setHasCopiedNodes(bool value);
-    bool getCanCombineMeshes() const { return m_bCanCombineMeshes; }
+    bool getCanCombineMeshes() const { return m_selection.canCombineMeshes; }
     void setCanCombineMeshes(bool value);
-    bool getCanGroupSelected() const { return m_bCanGroupSelected; }
+    bool getCanGroupSelected() const { return m_selection.canGroupSelected; }
     void setCanGroupSelected(bool value);
-    bool getCanOpenMetadataEditor() const { return m_bCanOpenMetadataEditor; }
+    bool getCanOpenMetadataEditor() const { return m_selection.canOpenMetadataEditor; }
     void setCanOpenMetadataEditor(bool value);
     bool getUndoEnabled() const;
     bool getRedoEnabled() const;
@@ -224,14 +224,8 @@ private:
     QString m_sMaterialPreviewScene;
     QStringList m_previewScenes;
 
-    bool m_bHasSelection = false;
-    bool m_bHasNodeSelection = false;
-    bool m_bHasGeomSelection = false;
-    bool m_bHasCommonNodeSelection = false;
+    sSelectionFlags m_selection;
     bool m_bHasCopiedNodes = false;
-    bool m_bCanCombineMeshes = false;
-    bool m_bCanGroupSelected = false;
-    bool m_bCanOpenMetadataEditor = false;
 
     // The tool windows, whose runs ToolRuns keeps: a window's opening calls its begin operation, its OK the accept
     // operation and its closing the end operation.

@@ -127,22 +127,22 @@ void MainWidget::SetFlag(bool& flag, bool value, void (MainWidget::*notify)())
 
 void MainWidget::setHasSelection(bool value)
 {
-    SetFlag(m_bHasSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasNodeSelection(bool value)
 {
-    SetFlag(m_bHasNodeSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasNodeSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasGeomSelection(bool value)
 {
-    SetFlag(m_bHasGeomSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasGeomSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasCommonNodeSelection(bool value)
 {
-    SetFlag(m_bHasCommonNodeSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasCommonNodeSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasCopiedNodes(bool value)
@@ -152,17 +152,17 @@ void MainWidget::setHasCopiedNodes(bool value)
 
 void MainWidget::setCanCombineMeshes(bool value)
 {
-    SetFlag(m_bCanCombineMeshes, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.canCombineMeshes, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setCanGroupSelected(bool value)
 {
-    SetFlag(m_bCanGroupSelected, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.canGroupSelected, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setCanOpenMetadataEditor(bool value)
 {
-    SetFlag(m_bCanOpenMetadataEditor, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.canOpenMetadataEditor, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::onSelectionChanged()
@@ -170,22 +170,15 @@ void MainWidget::onSelectionChanged()
     // A document still loading belongs to its worker: nothing of it is read until its presenters exist.
     IScene* scene = GetCurrentTab() && GetCurrentTab()->HasPresenters() ? GetCurrentScene() : nullptr;
     const sSelectionSummary selection = SummariseSelection(scene);
-    m_bHasSelection = selection.elementCount > 0;
-    m_bHasNodeSelection = selection.nodeCount > 0;
-    m_bHasGeomSelection = selection.geometryCount > 0;
-    m_bHasCommonNodeSelection = selection.commonNodeCount > 0;
-    m_bCanCombineMeshes = selection.geometryCount >= 2;
-    m_bCanGroupSelected = selection.commonNodeCount >= 2;
-    m_bCanOpenMetadataEditor = selection.nodeCount == 1;
+    m_selection.hasSelection = selection.elementCount > 0;
+    m_selection.hasNodeSelection = selection.nodeCount > 0;
+    m_selection.hasGeomSelection = selection.geometryCount > 0;
+    m_selection.hasCommonNodeSelection = selection.commonNodeCount > 0;
+    m_selection.canCombineMeshes = selection.geometryCount >= 2;
+    m_selection.canGroupSelected = selection.commonNodeCount >= 2;
+    m_selection.canOpenMetadataEditor = selection.nodeCount == 1;
 
-    sSelectionActions actions;
-    actions.hasSelection = m_bHasSelection;
-    actions.hasGeomSelection = m_bHasGeomSelection;
-    actions.hasCommonNodeSelection = m_bHasCommonNodeSelection;
-    actions.canCombineMeshes = m_bCanCombineMeshes;
-    actions.canGroupSelected = m_bCanGroupSelected;
-    actions.anyNodeVisible = selection.anyNodeVisible;
-    m_menus.OnSelectionChanged(actions);
+    m_menus.OnSelectionChanged(m_selection, selection.anyNodeVisible);
 
     if (scene) {
         INode* panelNode = nullptr;

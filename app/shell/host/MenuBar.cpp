@@ -311,7 +311,7 @@ void MenuBar::OnTabsChanged(int tabCount)
     SetEnabled({m_pPreviousTabAction, m_pNextTabAction}, tabCount > 1);
 }
 
-void MenuBar::OnSelectionChanged(const sSelectionActions& selection)
+void MenuBar::OnSelectionChanged(const sSelectionFlags& selection, bool anyNodeVisible)
 {
     SetEnabled({m_pCutAction, m_pCopyAction, m_pDeleteAction, m_pShowHideAction}, selection.hasSelection);
     SetEnabled({m_pExtractAction, m_pUVMappingAction, m_pEditNormalsAction, m_pFixTransparencyAction,
@@ -321,7 +321,7 @@ void MenuBar::OnSelectionChanged(const sSelectionActions& selection)
     SetEnabled({m_pGroupAction}, selection.canGroupSelected);
     SetEnabled({m_pPutOnTheFloorAction, m_pEditPivotAction}, selection.hasCommonNodeSelection);
     m_bShowHideTextPending = false;
-    SetShowHideText(m_pShowHideAction, selection.anyNodeVisible);
+    SetShowHideText(m_pShowHideAction, anyNodeVisible);
 }
 
 void MenuBar::OnVisibilityChanged()

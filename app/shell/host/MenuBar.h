@@ -67,15 +67,16 @@ protected:
     ~IMenuBarHost() = default;
 };
 
-// What the selection allows of the menus.
-struct sSelectionActions
+// What the current selection allows: the widget's flags, which the menus follow.
+struct sSelectionFlags
 {
     bool hasSelection = false;
+    bool hasNodeSelection = false;
     bool hasGeomSelection = false;
     bool hasCommonNodeSelection = false;
     bool canCombineMeshes = false;
     bool canGroupSelected = false;
-    bool anyNodeVisible = false;
+    bool canOpenMetadataEditor = false;
 };
 
 // The main window's menu bar: File, Edit, Scene, Tools, View, Navigate and Help, their actions and what enables
@@ -99,7 +100,8 @@ public:
     // a document follow hasScene.
     void OnCurrentChanged(ICoreRenderer* renderer, bool hasScene);
     void OnTabsChanged(int tabCount);
-    void OnSelectionChanged(const sSelectionActions& selection);
+    // anyNodeVisible: a selected node (not a geometry) is visible.
+    void OnSelectionChanged(const sSelectionFlags& selection, bool anyNodeVisible);
     // A node's visibility changed: "Hide Selection" or "Show Selection" is worked out on the next turn of the event
     // loop, once for all the changes until then.
     void OnVisibilityChanged();
