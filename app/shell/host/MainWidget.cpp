@@ -135,7 +135,8 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     m_pMcpServer = new McpServer(this);
     m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
 
-    m_pDrop = std::make_unique<ViewportDrop>(*this, *context);
+    IViewportDropHost& dropHost = *this;
+    m_pDrop = std::make_unique<ViewportDrop>(dropHost, *this, *context);
 }
 
 MainWidget::~MainWidget()

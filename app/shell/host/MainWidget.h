@@ -20,6 +20,7 @@
 #include "ToolRuns.h"
 #include "UpdateChecker.h"
 #include "UpdateNotice.h"
+#include "ViewportDrop.h"
 
 class DocumentTab;
 class IApplicationContext;
@@ -29,7 +30,6 @@ class LibraryCollection;
 class McpServer;
 class QAction;
 class QEventLoop;
-class ViewportDrop;
 struct sDocumentCopy;
 
 // The main window's central widget: shows "qrc:/qml/Main.qml" and is the one object through which the QML user
@@ -39,7 +39,11 @@ struct sDocumentCopy;
 //
 // Every slot, invokable and menu handler is a boundary: an exception thrown by a core call is logged as an error
 // and shown in an "Error" box instead of reaching the event loop.
-class MainWidget : public QQuickWidget, public MainView, private IDocumentsHost, private IMenuBarHost
+class MainWidget : public QQuickWidget,
+                   public MainView,
+                   private IDocumentsHost,
+                   private IMenuBarHost,
+                   private IViewportDropHost
 {
     Q_OBJECT
     Q_PROPERTY(int gizmo READ getGizmo WRITE setGizmo NOTIFY gizmoChanged)
@@ -108,8 +112,8 @@ public:
 
     // Read by tests and the drops: the open documents and the current one.
     Documents& GetDocuments() { return *m_pDocuments; }
-    DocumentTab* GetCurrentTab() const { return m_pDocuments ? m_pDocuments->GetCurrentTab() : nullptr; }
-    IScene* GetCurrentScene() const { return m_pDocuments ? m_pDocuments->GetCurrentScene() : nullptr; }
+    DocumentTab* GetCurrentTab() const override { return m_pDocuments ? m_pDocuments->GetCurrentTab() : nullptr; }
+    IScene* GetCurrentScene() const override { return m_pDocuments ? m_pDocuments->GetCurrentScene() : nullptr; }
     ICoreInstance* GetMaterialPreviewDocument() const { return m_pMaterialPreviewDocument.get(); }
     McpServer* GetMcpServer() const { return m_pMcpServer; }
     ViewportDrop* GetViewportDrop() const { return m_pDrop.get(); }
@@ -189,13 +193,13 @@ private:
     void OnUndoChanged() override;
     void OnImported() override;
 
-    // IMenuBarHost (MainWidgetCommands.cpp); CallRoot is IDocumentsHost's.
+    // IMenuBarHost (MainWidgetCommands.cpp) and IViewportDropHost; CallRoot is IDocumentsHost's.
     void RunMenuCommand(eMenuCommand command) override;
     void SelectMode(int mode) override { setGizmo(mode); }
     ICoreRenderer* GetCurrentRenderer() const override;
     bool AnySelectedNodeVisible() const override { return m_edit.AnySelectedNodeVisible(); }
     QStringList GetRecentFiles() const override { return m_pDocuments->GetRecentFiles(); }
-    void OpenRecentFile(const QString& path) override { openFile(path, true); }
+    void OpenDocument(const QString& path) override { openFile(path, true); }
     void ClearRecentFiles() override { m_pDocuments->ClearRecentFiles(); }
 
     void initMaterialPreview();

@@ -282,7 +282,7 @@ void MenuBar::FillRecentMenu()
     for (const QString& path : recent) {
         QAction* action = m_pRecentMenu->addAction(path);
         action->setToolTip(path);
-        QObject::connect(action, &QAction::triggered, &m_connections, [this, path] { m_host.OpenRecentFile(path); });
+        QObject::connect(action, &QAction::triggered, &m_connections, [this, path] { m_host.OpenDocument(path); });
     }
     m_pRecentMenu->addSeparator();
     QAction* clear = m_pRecentMenu->addAction(QStringLiteral("Clear Menu"));

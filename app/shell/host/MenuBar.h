@@ -60,7 +60,7 @@ public:
     virtual bool AnySelectedNodeVisible() const = 0;
     // "Open Recent": the list, opening one of them and clearing them.
     virtual QStringList GetRecentFiles() const = 0;
-    virtual void OpenRecentFile(const QString& path) = 0;
+    virtual void OpenDocument(const QString& path) = 0;
     virtual void ClearRecentFiles() = 0;
 
 protected:
