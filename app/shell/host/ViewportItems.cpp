@@ -70,7 +70,8 @@ void ViewportRenderers::SetNextDocumentItem(const QString& uuid, ICoreRenderer* 
 std::pair<QString, ViewportRendererHandle> ViewportRenderers::TakeNextDocumentItem()
 {
     // Taken, not copied: an item made later without a new document would show a renderer that may be gone.
-    return {std::exchange(m_sNextDocumentUuid, QString()), std::exchange(m_nextDocumentRenderer, ViewportRendererHandle())};
+    return {std::exchange(m_sNextDocumentUuid, QString()),
+            std::exchange(m_nextDocumentRenderer, ViewportRendererHandle())};
 }
 
 void ViewportRenderers::SetMaterialPreviewRenderer(ICoreRenderer* renderer)
