@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -15,7 +16,6 @@ class ICoreRenderer;
 class IScene;
 class MaterialInfo;
 class NodeInfo;
-class QAction;
 class QObject;
 class QQmlContext;
 class SceneInfo;

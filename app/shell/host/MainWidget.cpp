@@ -5,6 +5,7 @@
 #include "ContextMenu.h"
 #include "ContextPublication.h"
 #include "DocumentTab.h"
+#include "Documents.h"
 #include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
 #include "Exceptions.h"
@@ -13,6 +14,7 @@
 #include "IApplicationContext.h"
 #include "ICoreInstance.h"
 #include "ICoreRenderer.h"
+#include "INode.h"
 #include "ISettings.h"
 #include "LibraryCollection.h"
 #include "LightmapModel.h"
@@ -30,13 +32,13 @@
 #include "ViewportDrop.h"
 #include "ViewportItems.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUndoStack>
 
 namespace {
 
@@ -76,23 +78,18 @@ const char* const LaterProperties[] = {
     "editScriptPresenter", "startupAnimationsPresenter",
 };
 
-void CheckActionOf(QActionGroup* group, int index)
-{
-    if (!group)
-        return;
-    const QList<QAction*> actions = group->actions();
-    if (index >= 0 && index < actions.size())
-        actions[index]->setChecked(true);
-}
-
 } // namespace
 
 MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     : QQuickWidget(parent), m_pMainWindow(parent), m_pContext(context),
-      m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); })
+      m_updateChecker(std::make_shared<UpdateCheckerBridge>()), m_updateNotice([this] { CallRoot("onUpdateFound"); }),
+      m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); }),
+      m_edit([this] { return GetCurrentScene(); }, [this] { return m_toolRuns.GetScene(); }), m_menus(*this, *context)
 {
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
+    // The viewport items this widget's QML makes take their renderers from it.
+    new ViewportRenderers(engine());
     qRegisterMetaType<UpdateCheckerPresenter*>("UpdateCheckerPresenter *");
     connect(&m_updateChecker, &UpdateChecker::updateFound, this, &MainWidget::showUpdateNotice);
 
@@ -112,6 +109,12 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
         root->setContextProperty(QLatin1String(name), ContextPublication::NullObject());
 
     initMaterialPreview();
+    IDocumentsHost& host = *this;
+    m_pDocuments = std::make_unique<Documents>(*this, parent, *context, m_toolRuns, host,
+                                               m_pMaterialPreviewDocument.get(), m_pMaterialPreviewRenderer);
+    connect(m_pDocuments.get(), &Documents::beginProgress, this, &MainWidget::onBeginProgress);
+    connect(m_pDocuments.get(), &Documents::updateProgress, this, &MainWidget::onUpdateProgress);
+    connect(m_pDocuments.get(), &Documents::endProgress, this, &MainWidget::onEndProgress);
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // Keys the menus do not take reach the view, and Escape the mode rule, once the window is active.
@@ -123,13 +126,17 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
         LogError() << error.toString();
     LogFirstFrame();
 
-    CreateMenus();
+    if (m_menus.Build(m_pMainWindow)) {
+        connect(QApplication::clipboard(), &QClipboard::changed, this, &MainWidget::onClipboardChanged);
+        m_pDocuments->SetCurrent(-1);
+    }
     m_updateChecker.Start();
 
     m_pMcpServer = new McpServer(this);
     m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
 
-    m_pDrop = std::make_unique<ViewportDrop>(*this, *context);
+    IViewportDropHost& dropHost = *this;
+    m_pDrop = std::make_unique<ViewportDrop>(dropHost, *this, *context);
 }
 
 MainWidget::~MainWidget()
@@ -139,26 +146,13 @@ MainWidget::~MainWidget()
     m_pDrop.reset();
     // A quit that bypassed the window's close event leaves documents open: a running save completes first, and
     // their renderers go before the QML that shows them would ask for another frame.
-    for (size_t i = 0; i < m_tabs.size(); ++i)
-        FinishSave(m_tabs[i].get());
-    while (!m_tabs.empty()) {
-        std::unique_ptr<DocumentTab> tab = std::move(m_tabs.back());
-        m_tabs.pop_back();
-        if (tab.get() == m_pCurrentTab) {
-            m_pCurrentTab = nullptr;
-            m_pCurrentScene = nullptr;
-        }
-        EndToolRunsOf(tab->GetUuid());
-        if (ICoreRenderer* renderer = tab->GetRenderer())
-            renderer->Detach();
-    }
+    m_pDocuments->CloseUnasked();
     delete m_pMcpServer;
     m_pMcpServer = nullptr;
-    SetMaterialPreviewRenderer(nullptr);
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(engine()))
+        renderers->SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
-    DeleteToolRuns();
-    m_pRightPanelGroup.reset();
-    m_pLeftPanelGroup.reset();
+    m_toolRuns.EndAll();
     while (!m_collections.empty())
         m_collections.pop_back();
 }
@@ -194,11 +188,6 @@ LibraryCollection* MainWidget::GetLibraryCollection(int index) const
     return index >= 0 && index < static_cast<int>(m_collections.size()) ? m_collections[index].get() : nullptr;
 }
 
-DocumentTab* MainWidget::GetTab(int index) const
-{
-    return index >= 0 && index < GetTabCount() ? m_tabs[index].get() : nullptr;
-}
-
 bool MainWidget::Guarded(const std::function<void()>& step)
 {
     return CatchExceptions(step, [this](const QString& text) {
@@ -232,7 +221,8 @@ void MainWidget::initMaterialPreview()
     if (!m_pMaterialPreviewDocument)
         return;
     m_pMaterialPreviewRenderer = m_pMaterialPreviewDocument->GetRenderer(static_cast<float>(devicePixelRatioF()), true);
-    SetMaterialPreviewRenderer(m_pMaterialPreviewRenderer);
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(engine()))
+        renderers->SetMaterialPreviewRenderer(m_pMaterialPreviewRenderer);
     m_previewScenes = ListPreviewScenes(m_pContext->GetResourcesFolder().absolutePath());
     const QString stored = m_pContext->GetSettings()->GetValue(QStringLiteral("materialPreview"), QString()).toString();
     setMaterialPreviewScene(ChoosePreviewScene(m_previewScenes, stored));
@@ -252,50 +242,40 @@ void MainWidget::setMaterialPreviewScene(const QString& name)
             LogWarning() << exception.GetErrorText();
         }
     }
-    if (m_pCurrentTab && m_pCurrentTab->GetMaterialPresenter())
-        m_pCurrentTab->GetMaterialPresenter()->UpdatePreviewMaterial();
+    if (GetCurrentTab() && GetCurrentTab()->GetMaterialPresenter())
+        GetCurrentTab()->GetMaterialPresenter()->UpdatePreviewMaterial();
     emit materialPreviewSceneChanged();
 }
 
 int MainWidget::getGizmo() const
 {
-    if (!m_pCurrentTab || !m_pCurrentTab->GetRenderer())
+    if (!GetCurrentTab() || !GetCurrentTab()->GetRenderer())
         return -1;
-    return m_pCurrentTab->GetRenderer()->GetGizmoMode();
+    return GetCurrentTab()->GetRenderer()->GetGizmoMode();
 }
 
 void MainWidget::setGizmo(int mode)
 {
-    if (!m_pCurrentTab || !m_pCurrentTab->GetRenderer())
+    if (!GetCurrentTab() || !GetCurrentTab()->GetRenderer())
         return;
-    m_pCurrentTab->GetRenderer()->SetGizmoMode(mode);
-    CheckActionOf(m_pModeGroup, mode);
+    GetCurrentTab()->GetRenderer()->SetGizmoMode(mode);
+    m_menus.CheckMode(mode);
     emit gizmoChanged();
 }
 
 void MainWidget::onLeftTabActivated(int index)
 {
-    CheckActionOf(m_pLeftPanelGroup.get(), index);
+    m_menus.CheckLeftPanel(index);
 }
 
 void MainWidget::onRightTabActivated(int index)
 {
-    CheckActionOf(m_pRightPanelGroup.get(), index);
-}
-
-void MainWidget::ActivateLeftPanel(int index)
-{
-    CallRoot("activateLeftTab", {index});
-}
-
-void MainWidget::ActivateRightPanel(int index)
-{
-    CallRoot("activateRightTab", {index});
+    m_menus.CheckRightPanel(index);
 }
 
 void MainWidget::onScriptEditor()
 {
-    if (m_pCurrentScene)
+    if (GetCurrentScene())
         CallRoot("runScriptEditor");
 }
 
@@ -330,4 +310,205 @@ void MainWidget::endUpdateChecker() {}
 void MainWidget::showPopupMenu(int x, int y, QJSValue items)
 {
     Guarded([&] { ShowContextMenu(QPoint(x, y), items); });
+}
+
+void MainWidget::BeginTool(eToolWindow kind, std::optional<int> index)
+{
+    Guarded([&] { m_toolRuns.Begin(kind, index); });
+}
+
+void MainWidget::AcceptTool(eToolWindow kind)
+{
+    Guarded([&] { m_toolRuns.Accept(kind); });
+}
+
+void MainWidget::EndTool(eToolWindow kind)
+{
+    Guarded([&] { m_toolRuns.End(kind); });
+}
+
+// clang-format off
+void MainWidget::beginFitToView() { BeginTool(ToolWindowFitToView); }
+void MainWidget::acceptFitToView() { AcceptTool(ToolWindowFitToView); }
+void MainWidget::endFitToView() { EndTool(ToolWindowFitToView); }
+void MainWidget::beginEditNormals() { BeginTool(ToolWindowEditNormals); }
+void MainWidget::acceptEditNormals() { AcceptTool(ToolWindowEditNormals); }
+void MainWidget::endEditNormals() { EndTool(ToolWindowEditNormals); }
+void MainWidget::beginUVMapping() { BeginTool(ToolWindowUVMapping); }
+void MainWidget::acceptUVMapping() { AcceptTool(ToolWindowUVMapping); }
+void MainWidget::endUVMapping() { EndTool(ToolWindowUVMapping); }
+void MainWidget::beginPivotParameters() { BeginTool(ToolWindowPivotParameters); }
+void MainWidget::acceptPivotParameters() { AcceptTool(ToolWindowPivotParameters); }
+void MainWidget::endPivotParameters() { EndTool(ToolWindowPivotParameters); }
+void MainWidget::beginPolygonReduction() { BeginTool(ToolWindowPolygonReduction); }
+void MainWidget::acceptPolygonReduction() { AcceptTool(ToolWindowPolygonReduction); }
+void MainWidget::endPolygonReduction() { EndTool(ToolWindowPolygonReduction); }
+void MainWidget::beginLightmap() { BeginTool(ToolWindowLightmap); }
+void MainWidget::acceptLightmap() { AcceptTool(ToolWindowLightmap); }
+void MainWidget::endLightmap() { EndTool(ToolWindowLightmap); }
+void MainWidget::beginExport() { BeginTool(ToolWindowExport); }
+void MainWidget::endExport() { EndTool(ToolWindowExport); }
+void MainWidget::beginNodeMetadata() { BeginTool(ToolWindowMetadata); }
+void MainWidget::beginSnapshotMetadata(int index) { BeginTool(ToolWindowMetadata, index); }
+void MainWidget::endMetadata() { EndTool(ToolWindowMetadata); }
+void MainWidget::beginEditStartupAnimations(int index) { BeginTool(ToolWindowStartupAnimations, index); }
+void MainWidget::endEditStartupAnimations() { EndTool(ToolWindowStartupAnimations); }
+void MainWidget::beginResourceManager() { BeginTool(ToolWindowResourceManager); }
+void MainWidget::endResourceManager() { EndTool(ToolWindowResourceManager); }
+void MainWidget::beginAppSettings() { BeginTool(ToolWindowAppSettings); }
+void MainWidget::beginEditScript() { BeginTool(ToolWindowEditScript); }
+void MainWidget::endEditScript() { EndTool(ToolWindowEditScript); }
+// clang-format on
+
+void MainWidget::computeLightmap()
+{
+    Guarded([this] { m_toolRuns.Call<LightmapModel>(ToolWindowLightmap, &LightmapModel::Compute); });
+}
+
+void MainWidget::stopLightmap()
+{
+    Guarded([this] { m_toolRuns.Call<LightmapModel>(ToolWindowLightmap, &LightmapModel::Stop); });
+}
+
+void MainWidget::endAppSettings()
+{
+    Guarded([this] {
+        if (!m_toolRuns.IsOpen(ToolWindowAppSettings))
+            return;
+        const quint16 port = McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort));
+        // The port takes effect now, without a restart; a failure to listen is the server's to report.
+        if (m_pMcpServer && port != m_pMcpServer->GetPort()) {
+            m_pMcpServer->Stop();
+            m_pMcpServer->Listen(port);
+        }
+        m_toolRuns.End(ToolWindowAppSettings);
+    });
+}
+
+void MainWidget::onCalloutStyleEditor()
+{
+    if (m_toolRuns.GetScene())
+        CallRoot("runCalloutStyleEditor");
+}
+
+void MainWidget::beginEditCalloutStyles()
+{
+    Guarded([this] {
+        if (m_toolRuns.GetScene())
+            updateCurrentCalloutStyle();
+    });
+}
+
+// The callout-style window and the texture dialogs keep no run.
+void MainWidget::endEditCalloutStyles(bool) {}
+void MainWidget::beginTextureDialog() {}
+void MainWidget::endTextureDialog() {}
+
+bool MainWidget::openFile(const QString& path, bool asynchronous)
+{
+    bool result = false;
+    Guarded([&] { result = m_pDocuments->Open(path, asynchronous); });
+    return result;
+}
+
+bool MainWidget::importFile(const QString& fileName)
+{
+    return m_pDocuments->Import(fileName);
+}
+
+bool MainWidget::saveFile(const QString& path, bool saveAs)
+{
+    bool result = false;
+    Guarded([&] { result = m_pDocuments->Save(path, saveAs); });
+    return result;
+}
+
+bool MainWidget::close()
+{
+    bool closed = false;
+    Guarded([&] { closed = m_pDocuments->CloseCurrent(true); });
+    return closed;
+}
+
+void MainWidget::closeCurrentTab()
+{
+    close();
+}
+
+bool MainWidget::CloseAllDocuments()
+{
+    return m_pDocuments->CloseAll();
+}
+
+void MainWidget::activateTab(QString uuid)
+{
+    m_pDocuments->Activate(uuid);
+}
+
+void MainWidget::onBeginProgress(const QString& operation)
+{
+    CallRoot("beginProgress", {operation});
+}
+
+void MainWidget::onUpdateProgress(float progress)
+{
+    CallRoot("updateProgress", {static_cast<double>(progress)});
+}
+
+void MainWidget::onEndProgress()
+{
+    CallRoot("endProgress");
+}
+
+QAction* MainWidget::AddNavigateAction(const QString& title, const QString& uuid)
+{
+    return m_menus.AddNavigateAction(title, uuid);
+}
+
+void MainWidget::OnTabsChanged()
+{
+    m_menus.OnTabsChanged(m_pDocuments->GetTabCount());
+}
+
+void MainWidget::OnPresentersMade()
+{
+    onSelectionChanged();
+}
+
+void MainWidget::OnUndoChanged()
+{
+    onUndoChanged();
+}
+
+void MainWidget::OnImported()
+{
+    setGizmo(1);
+}
+
+void MainWidget::OnCurrentChanging()
+{
+    if (IScene* scene = GetCurrentScene()) {
+        disconnect(scene, &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
+        disconnect(scene, &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
+        if (QUndoStack* stack = scene->GetUndoStack())
+            disconnect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
+    }
+}
+
+void MainWidget::OnCurrentChanged()
+{
+    m_menus.OnCurrentChanged(GetCurrentRenderer(), GetCurrentScene() != nullptr);
+
+    // The renderer call is skipped for a tab without one, as setGizmo does.
+    setGizmo(GetCurrentTab() && GetCurrentTab()->GetRenderer() ? GetCurrentTab()->GetRenderer()->GetGizmoMode() : 0);
+
+    if (GetCurrentScene()) {
+        connect(GetCurrentScene(), &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
+        connect(GetCurrentScene(), &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
+        if (QUndoStack* stack = GetCurrentScene()->GetUndoStack())
+            connect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
+    }
+    onSelectionChanged();
+    onClipboardChanged();
+    onUndoChanged();
 }

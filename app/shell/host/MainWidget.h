@@ -10,12 +10,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "Documents.h"
+#include "EditCommands.h"
 #include "IScene.h"
-#include "ToolRun.h"
+#include "MenuBar.h"
+#include "ToolRuns.h"
 #include "UpdateChecker.h"
 #include "UpdateNotice.h"
+#include "ViewportDrop.h"
 
 class DocumentTab;
 class IApplicationContext;
@@ -24,33 +29,33 @@ class ICoreRenderer;
 class LibraryCollection;
 class McpServer;
 class QAction;
-class QActionGroup;
 class QEventLoop;
-class QMenu;
-class ViewportDrop;
 struct sDocumentCopy;
 
 // The main window's central widget: shows "qrc:/qml/Main.qml" and is the one object through which the QML user
 // interface talks to the program (context property "presenter"). It owns the open documents (one DocumentTab
-// each), the library collections, the material-preview document and the MCP server, builds the menu bar and keeps
-// the menus, the selection flags and the undo state in step with the current document. GUI thread.
+// each), the library collections, the material-preview document and the MCP server, keeps the selection flags and
+// the undo state in step with the current document and tells the menu bar of them. GUI thread.
 //
 // Every slot, invokable and menu handler is a boundary: an exception thrown by a core call is logged as an error
 // and shown in an "Error" box instead of reaching the event loop.
-class MainWidget : public QQuickWidget, public MainView
+class MainWidget : public QQuickWidget,
+                   public MainView,
+                   private IDocumentsHost,
+                   private IMenuBarHost,
+                   private IViewportDropHost
 {
     Q_OBJECT
     Q_PROPERTY(int gizmo READ getGizmo WRITE setGizmo NOTIFY gizmoChanged)
-    Q_PROPERTY(bool hasSelection READ getHasSelection WRITE setHasSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool hasNodeSelection READ getHasNodeSelection WRITE setHasNodeSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool hasGeomSelection READ getHasGeomSelection WRITE setHasGeomSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool hasCommonNodeSelection READ getHasCommonNodeSelection WRITE setHasCommonNodeSelection NOTIFY
-                   selectionChanged)
-    Q_PROPERTY(bool hasCopiedNodes READ getHasCopiedNodes WRITE setHasCopiedNodes NOTIFY clipboardChanged)
-    Q_PROPERTY(bool canCombineMeshes READ getCanCombineMeshes WRITE setCanCombineMeshes NOTIFY selectionChanged)
-    Q_PROPERTY(bool canGroupSelected READ getCanGroupSelected WRITE setCanGroupSelected NOTIFY selectionChanged)
-    Q_PROPERTY(
-        bool canOpenMetadataEditor READ getCanOpenMetadataEditor WRITE setCanOpenMetadataEditor NOTIFY selectionChanged)
+    // Derived from the selection and the clipboard, so QML only reads them.
+    Q_PROPERTY(bool hasSelection READ getHasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasNodeSelection READ getHasNodeSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasGeomSelection READ getHasGeomSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasCommonNodeSelection READ getHasCommonNodeSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasCopiedNodes READ getHasCopiedNodes NOTIFY clipboardChanged)
+    Q_PROPERTY(bool canCombineMeshes READ getCanCombineMeshes NOTIFY selectionChanged)
+    Q_PROPERTY(bool canGroupSelected READ getCanGroupSelected NOTIFY selectionChanged)
+    Q_PROPERTY(bool canOpenMetadataEditor READ getCanOpenMetadataEditor NOTIFY selectionChanged)
     Q_PROPERTY(bool undoEnabled READ getUndoEnabled NOTIFY undoChanged)
     Q_PROPERTY(bool redoEnabled READ getRedoEnabled NOTIFY undoChanged)
     Q_PROPERTY(QString materialPreviewScene READ getMaterialPreviewScene WRITE setMaterialPreviewScene NOTIFY
@@ -75,33 +80,27 @@ public:
     bool CloseAllDocuments() override;
     QWidget* widget() override { return this; }
 
-    // Makes the tab at the index current, or none outside the list.
-    void onTabChanged(int index);
-    // Saves the current document through a temporary file that replaces the target once written. Asks for a name
-    // when there is none, when saveAs is set or the suffix is not exactly "mivoScene". False when the user
-    // cancelled; true otherwise, also without a current document.
+    // Documents::Save, guarded.
     bool saveFile(const QString& path, bool saveAs);
-    // Puts the path at the front of the "recentFiles" setting (at most 50); nothing for an internal resource or,
-    // with checkExists, a missing file.
-    void addRecentFile(const QString& path, bool checkExists);
 
     int getGizmo() const;
     void setGizmo(int mode);
-    bool getHasSelection() const { return m_bHasSelection; }
+    // The derived flags' setters each signal a change, and only a change.
+    bool getHasSelection() const { return m_selection.hasSelection; }
     void setHasSelection(bool value);
-    bool getHasNodeSelection() const { return m_bHasNodeSelection; }
+    bool getHasNodeSelection() const { return m_selection.hasNodeSelection; }
     void setHasNodeSelection(bool value);
-    bool getHasGeomSelection() const { return m_bHasGeomSelection; }
+    bool getHasGeomSelection() const { return m_selection.hasGeomSelection; }
     void setHasGeomSelection(bool value);
-    bool getHasCommonNodeSelection() const { return m_bHasCommonNodeSelection; }
+    bool getHasCommonNodeSelection() const { return m_selection.hasCommonNodeSelection; }
     void setHasCommonNodeSelection(bool value);
     bool getHasCopiedNodes() const { return m_bHasCopiedNodes; }
     void setHasCopiedNodes(bool value);
-    bool getCanCombineMeshes() const { return m_bCanCombineMeshes; }
+    bool getCanCombineMeshes() const { return m_selection.canCombineMeshes; }
     void setCanCombineMeshes(bool value);
-    bool getCanGroupSelected() const { return m_bCanGroupSelected; }
+    bool getCanGroupSelected() const { return m_selection.canGroupSelected; }
     void setCanGroupSelected(bool value);
-    bool getCanOpenMetadataEditor() const { return m_bCanOpenMetadataEditor; }
+    bool getCanOpenMetadataEditor() const { return m_selection.canOpenMetadataEditor; }
     void setCanOpenMetadataEditor(bool value);
     bool getUndoEnabled() const;
     bool getRedoEnabled() const;
@@ -111,18 +110,14 @@ public:
     const QStringList& getPreviewScenes() const { return m_previewScenes; }
     UpdateCheckerPresenter* getUpdates() { return m_updateChecker.GetPresenter(); }
 
-    // Read by tests and the window: the open documents and the current one.
-    int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
-    DocumentTab* GetTab(int index) const;
-    DocumentTab* GetCurrentTab() const { return m_pCurrentTab; }
-    IScene* GetCurrentScene() const { return m_pCurrentScene; }
+    // Read by tests and the drops: the open documents and the current one.
+    Documents& GetDocuments() { return *m_pDocuments; }
+    DocumentTab* GetCurrentTab() const override { return m_pDocuments ? m_pDocuments->GetCurrentTab() : nullptr; }
+    IScene* GetCurrentScene() const override { return m_pDocuments ? m_pDocuments->GetCurrentScene() : nullptr; }
     ICoreInstance* GetMaterialPreviewDocument() const { return m_pMaterialPreviewDocument.get(); }
     McpServer* GetMcpServer() const { return m_pMcpServer; }
     ViewportDrop* GetViewportDrop() const { return m_pDrop.get(); }
     LibraryCollection* GetLibraryCollection(int index) const;
-    // Checks the left or right panel group's action; called back by QML when the user switched a panel.
-    void ActivateLeftPanel(int index);
-    void ActivateRightPanel(int index);
     // The port "mcpPort" asks for: 1 to 65535, else 3333.
     static quint16 McpPort(const QVariant& setting);
 
@@ -137,7 +132,6 @@ public slots:
     void onBeginProgress(const QString& operation);
     void onUpdateProgress(float progress);
     void onEndProgress();
-    void openRecent();
     bool close();
     void onExportGeometry();
     void onFileCollectResources();
@@ -147,7 +141,6 @@ public slots:
     void onClipboardChanged();
     void onScriptEditor();
     void onCalloutStyleEditor();
-    void onHelpOpenSystemFolder();
     void onHelpAbout();
     // Opens the update popup through the root's onUpdateFound, once a run.
     void showUpdateNotice();
@@ -187,65 +180,38 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Runs a step at a boundary Qt or QML called: an exception is logged as an error and shown in the "Error" box.
-    bool Guarded(const std::function<void()>& step);
-    // Runs the scene command on the current scene, guarded; nothing without one.
-    void OnCurrentScene(const std::function<void(IScene*)>& command);
-    void ShowWarning(const QString& text);
-    // Calls a function of the QML root object; every argument a QVariant, the return value ignored.
-    void CallRoot(const char* function, const QVariantList& arguments = {});
+    // IDocumentsHost. Guarded runs a step at a boundary Qt or QML called: an exception is logged as an error and
+    // shown in the "Error" box.
+    bool Guarded(const std::function<void()>& step) override;
+    void ShowWarning(const QString& text) override;
+    void CallRoot(const char* function, const QVariantList& arguments = {}) override;
+    QAction* AddNavigateAction(const QString& title, const QString& uuid) override;
+    void OnCurrentChanging() override;
+    void OnCurrentChanged() override;
+    void OnTabsChanged() override;
+    void OnPresentersMade() override;
+    void OnUndoChanged() override;
+    void OnImported() override;
+
+    // IMenuBarHost (MainWidgetCommands.cpp) and IViewportDropHost; CallRoot is IDocumentsHost's.
+    void RunMenuCommand(eMenuCommand command) override;
+    void SelectMode(int mode) override { setGizmo(mode); }
+    ICoreRenderer* GetCurrentRenderer() const override;
+    bool AnySelectedNodeVisible() const override { return m_edit.AnySelectedNodeVisible(); }
+    QStringList GetRecentFiles() const override { return m_pDocuments->GetRecentFiles(); }
+    void OpenDocument(const QString& path) override { openFile(path, true); }
+    void ClearRecentFiles() override { m_pDocuments->ClearRecentFiles(); }
 
     void initMaterialPreview();
-    void CreateMenus();
     void LogFirstFrame();
-    void CreateFileMenu(QMenu* menu);
-    void CreateEditMenu(QMenu* menu);
-    void CreateSceneMenu(QMenu* menu);
-    void CreateToolsMenu(QMenu* menu);
-    void CreateViewMenu(QMenu* menu);
-    void CreateNavigateMenu(QMenu* menu);
-    void CreateHelpMenu(QMenu* menu);
     void OpenWithDialog();
     void ImportWithDialog();
     QString AskModelFile(const QString& caption);
-    void UpdateTabNavigation();
-
-    bool OpenFile(const QString& path, bool asynchronous);
-    DocumentTab* FindTab(const QString& uuid) const;
-    int IndexOfTab(const DocumentTab* tab) const;
-    // Builds the tab's presenters once its first load has ended (at once for a new document), attaching them when
-    // the tab is current.
-    void BuildPresenters(DocumentTab* tab);
-    // After a failed or cancelled opening load: the tab becomes "Untitled" without a file, so that Save asks for a
-    // name instead of writing over the file with what the document holds.
-    void ForgetFile(DocumentTab* tab);
-    void AttachPresenters(DocumentTab* tab);
-    void DetachPresenters(DocumentTab* tab);
-    bool SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait);
-    // Replaces the tab's target with its written temporary file; nothing without a pending save. False when the
-    // target was not replaced.
-    bool CompleteSave(DocumentTab* tab);
-    // Waits until the tab's save, if any, has ended and completed, running the event loop without user input. False
-    // when the tab went meanwhile, or when another wait runs.
-    bool FinishSave(DocumentTab* tab);
-    void onSceneLoadingDone(DocumentTab* tab);
-    void onSceneLoadingError(DocumentTab* tab, const QString& error);
-    void onSceneSavingDone(DocumentTab* tab);
-    void onSceneSavingError(DocumentTab* tab, const QString& error);
-    bool CloseCurrent(bool ask);
     // Writes a copy of the current document where the user chooses (MainWidgetExport.cpp).
     void SaveCopy(const sDocumentCopy& command);
 
-    // Puts the selected nodes on the clipboard; nothing without any. Throws what the copy throws.
-    void CopySelectedNodes();
-    void UpdateShowHideText();
-    // A selected node (not a geometry) of the current scene is visible.
-    bool AnySelectedNodeVisible() const;
-    void ScheduleShowHideText();
     void updateCurrentCalloutStyle();
     void PublishNodeModel();
-    // The current scene's selected nodes whose kind is plain or mesh node, in selection order.
-    std::vector<INode*> CommonSelectedNodes() const;
     void SetFlag(bool& flag, bool value, void (MainWidget::*notify)());
 
     QWidget* m_pMainWindow;
@@ -261,66 +227,12 @@ private:
     std::unique_ptr<ViewportDrop> m_pDrop;
     QString m_sMaterialPreviewScene;
     QStringList m_previewScenes;
-    std::vector<std::unique_ptr<DocumentTab>> m_tabs;
-    DocumentTab* m_pCurrentTab = nullptr;
-    IScene* m_pCurrentScene = nullptr;
-    // The loop FinishSave runs, which every save's completion ends.
-    QEventLoop* m_pSaveWait = nullptr;
 
-    bool m_bHasSelection = false;
-    bool m_bHasNodeSelection = false;
-    bool m_bHasGeomSelection = false;
-    bool m_bHasCommonNodeSelection = false;
+    sSelectionFlags m_selection;
     bool m_bHasCopiedNodes = false;
-    bool m_bCanCombineMeshes = false;
-    bool m_bCanGroupSelected = false;
-    bool m_bCanOpenMetadataEditor = false;
-    bool m_bShowHideTextPending = false;
 
-    // The menu bar owns the actions and menus; it outlives the widget.
-    QAction* m_pImportAction = nullptr;
-    QAction* m_pSaveAction = nullptr;
-    QAction* m_pSaveAsAction = nullptr;
-    QAction* m_pCloseAction = nullptr;
-    QAction* m_pExportHtmlAction = nullptr;
-    QAction* m_pExportGeometryAction = nullptr;
-    QAction* m_pCollectResourcesAction = nullptr;
-    QAction* m_pUndoAction = nullptr;
-    QAction* m_pRedoAction = nullptr;
-    QAction* m_pCutAction = nullptr;
-    QAction* m_pCopyAction = nullptr;
-    QAction* m_pPasteAction = nullptr;
-    QAction* m_pDeleteAction = nullptr;
-    QAction* m_pShowHideAction = nullptr;
-    QActionGroup* m_pModeGroup = nullptr;
-    QAction* m_pExtractAction = nullptr;
-    QAction* m_pCombineAction = nullptr;
-    QAction* m_pGroupAction = nullptr;
-    QAction* m_pScriptEditorAction = nullptr;
-    QAction* m_pCalloutStyleEditorAction = nullptr;
-    QAction* m_pFitToViewAction = nullptr;
-    QAction* m_pPutOnTheFloorAction = nullptr;
-    QAction* m_pUVMappingAction = nullptr;
-    QAction* m_pEditNormalsAction = nullptr;
-    QAction* m_pEditPivotAction = nullptr;
-    QAction* m_pFixTransparencyAction = nullptr;
-    QAction* m_pOptimizeGeometryAction = nullptr;
-    QAction* m_pReloadImagesAction = nullptr;
-    QAction* m_pResourceManagerAction = nullptr;
-    QMenu* m_pDebugMenu = nullptr;
-    QAction* m_pWireframeAction = nullptr;
-    QAction* m_pNormalsAction = nullptr;
-    std::unique_ptr<QActionGroup> m_pLeftPanelGroup;
-    std::unique_ptr<QActionGroup> m_pRightPanelGroup;
-    QMenu* m_pNavigateMenu = nullptr;
-    QAction* m_pPreviousTabAction = nullptr;
-    QAction* m_pNextTabAction = nullptr;
-    QMenu* m_pRecentMenu = nullptr;
-
-    // The tool windows (MainWidgetTools.cpp). A window's opening calls its begin operation, its OK the accept
-    // operation and its closing the end operation. A begin that finds no document or no suitable selection does
-    // nothing; otherwise it ends the run of its kind first. A run belongs to the document current at its begin and
-    // ends before that document goes.
+    // The tool windows, whose runs ToolRuns keeps: a window's opening calls its begin operation, its OK the accept
+    // operation and its closing the end operation.
 public:
     Q_INVOKABLE void beginFitToView();
     Q_INVOKABLE void acceptFitToView();
@@ -365,18 +277,18 @@ public:
     Q_INVOKABLE void beginTextureDialog();
     Q_INVOKABLE void endTextureDialog();
     // Read by tests: the open runs.
-    const sToolRuns& GetToolRuns() const { return m_toolRuns; }
+    const ToolRuns& GetToolRuns() const { return m_toolRuns; }
 
 private:
-    // The scene the tools work on: the current one, once its first load has ended.
-    IScene* ToolScene() const;
-    QString CurrentDocument() const;
-    // Runs the end operation of every run that began on the document.
-    void EndToolRunsOf(const QString& document);
-    // A run of the document holds a tool that writes its preview into the scene outside undo until OK or Cancel.
-    bool HasToolPreview(const QString& document) const;
-    // Deletes the presenters still held, in the order the widget's destruction wants.
-    void DeleteToolRuns();
+    // Begins, accepts or ends a run at the boundary QML called.
+    void BeginTool(eToolWindow kind, std::optional<int> index = {});
+    void AcceptTool(eToolWindow kind);
+    void EndTool(eToolWindow kind);
 
-    sToolRuns m_toolRuns;
+    ToolRuns m_toolRuns;
+    EditCommands m_edit;
+    // Outlives the documents, whose closing reaches the Navigate menu.
+    MenuBar m_menus;
+    // Destroyed before the runs, which its closing documents end.
+    std::unique_ptr<Documents> m_pDocuments;
 };

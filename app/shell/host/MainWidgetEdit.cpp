@@ -1,200 +1,45 @@
-// The edit commands: clipboard, delete, visibility, grouping, meshes, the floor, undo and keyframes.
+// The edit invokables and menu handlers, each handing its command to EditCommands at a guarded boundary.
 #include "MainWidget.h"
-
-#include "IGeometry.h"
-#include "INode.h"
-#include "Loggers.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
-#include <QUndoStack>
-
-namespace {
-
-const QString CopiedNodesFormat = QStringLiteral("com.mivo3/copied-nodes");
-// Clipboard data may come from any process; beyond this no scene holds what it claims to.
-constexpr qint64 MaxPastedBytes = qint64(1) << 30;
-
-const QMimeData* ClipboardData()
-{
-    return QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-}
-
-} // namespace
 
 void MainWidget::onClipboardChanged()
 {
-    const QMimeData* clipboard = m_pCurrentScene ? ClipboardData() : nullptr;
-    m_bHasCopiedNodes = clipboard && clipboard->hasFormat(CopiedNodesFormat);
-    if (m_pPasteAction)
-        m_pPasteAction->setEnabled(m_bHasCopiedNodes);
+    m_bHasCopiedNodes = m_edit.HasCopiedNodes();
+    m_menus.OnClipboardChanged(m_bHasCopiedNodes);
     emit clipboardChanged();
-}
-
-void MainWidget::CopySelectedNodes()
-{
-    if (!m_pCurrentScene)
-        return;
-    const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
-    if (nodes.empty())
-        return;
-    auto* copied = new QMimeData;
-    copied->setData(CopiedNodesFormat, m_pCurrentScene->CopyNodes(nodes));
-    QApplication::clipboard()->setMimeData(copied, QClipboard::Clipboard);
 }
 
 void MainWidget::editCopy()
 {
-    Guarded([this] { CopySelectedNodes(); });
+    Guarded([this] { m_edit.Copy(); });
 }
 
 void MainWidget::editCut()
 {
     // What could not be copied stays in the document.
-    if (Guarded([this] { CopySelectedNodes(); }))
+    if (Guarded([this] { m_edit.Copy(); }))
         editDelete();
 }
 
-void MainWidget::editPaste()
-{
-    Guarded([this] {
-        const QMimeData* clipboard = m_pCurrentScene ? ClipboardData() : nullptr;
-        if (!clipboard || !clipboard->hasFormat(CopiedNodesFormat))
-            return;
-        const QByteArray bytes = clipboard->data(CopiedNodesFormat);
-        if (bytes.size() > MaxPastedBytes) {
-            LogWarning() << QStringLiteral("Clipboard data too large to paste: %1 bytes").arg(bytes.size());
-            return;
-        }
-        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
-        INode* target = nodes.size() == 1 ? nodes.front() : m_pCurrentScene->GetRootNode();
-        if (target)
-            target->PasteNodes(bytes);
-    });
-}
-
-void MainWidget::editDelete()
-{
-    Guarded([this] {
-        if (!m_pCurrentScene || m_pCurrentScene->GetSelection().empty())
-            return;
-        const std::set<ISceneElement*> selection = m_pCurrentScene->GetSelection();
-        m_pCurrentScene->DeleteElements(selection);
-    });
-}
-
-void MainWidget::editShowHide()
-{
-    Guarded([this] {
-        if (!m_pCurrentScene)
-            return;
-        const std::vector<INode*> nodes = m_pCurrentScene->GetSelectedNodes();
-        if (nodes.empty())
-            return;
-        // One visible node is enough to hide them all; only when every one is hidden are they shown.
-        m_pCurrentScene->SetNodesVisibility(nodes, !AnySelectedNodeVisible());
-    });
-}
-
-void MainWidget::extractMeshes()
-{
-    Guarded([this] {
-        if (!m_pCurrentScene)
-            return;
-        const std::vector<IGeometry*> geometries = m_pCurrentScene->GetSelectedGeometries();
-        if (!geometries.empty())
-            m_pCurrentScene->ExtractMeshes(geometries, false, m_pCurrentScene->GetRootNode());
-    });
-}
-
-void MainWidget::combineMeshes()
-{
-    Guarded([this] {
-        if (!m_pCurrentScene)
-            return;
-        const std::vector<IGeometry*> geometries = m_pCurrentScene->GetSelectedGeometries();
-        if (geometries.empty())
-            return;
-        if (IGeometry* merged = m_pCurrentScene->MergeMeshes(geometries))
-            m_pCurrentScene->SetSelection({merged}, 0);
-    });
-}
-
-void MainWidget::putOnTheFloor()
-{
-    Guarded([this] {
-        const std::vector<INode*> nodes = CommonSelectedNodes();
-        if (!nodes.empty())
-            m_pCurrentScene->PutOnFloor(nodes);
-    });
-}
-
-void MainWidget::groupSelected()
-{
-    Guarded([this] {
-        const std::vector<INode*> nodes = CommonSelectedNodes();
-        if (!nodes.empty())
-            m_pCurrentScene->MoveNodes(nodes, nullptr, size_t(-1), QStringLiteral("Group"));
-    });
-}
-
-void MainWidget::undo()
-{
-    Guarded([this] {
-        QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
-        if (!stack)
-            return;
-        const int index = stack->index() - 1;
-        LogInformation() << "Undo" << QString::number(index) << stack->text(index);
-        stack->undo();
-    });
-}
-
-void MainWidget::redo()
-{
-    Guarded([this] {
-        QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
-        if (!stack)
-            return;
-        const int index = stack->index();
-        LogInformation() << "Redo" << QString::number(index) << stack->text(index);
-        stack->redo();
-    });
-}
-
-void MainWidget::OnCurrentScene(const std::function<void(IScene*)>& command)
-{
-    Guarded([&] {
-        if (m_pCurrentScene)
-            command(m_pCurrentScene);
-    });
-}
-
-void MainWidget::setAnimationKeyframe()
-{
-    OnCurrentScene(&IScene::SetAnimationKeyframe);
-}
-
-void MainWidget::deleteAnimationKeyframe()
-{
-    OnCurrentScene(&IScene::DeleteAnimationKeyframe);
-}
-
-void MainWidget::copyAnimationKeyframe()
-{
-    OnCurrentScene(&IScene::CopyAnimationKeyframe);
-}
-
-void MainWidget::pasteAnimationKeyframe()
-{
-    OnCurrentScene(&IScene::PasteAnimationKeyframe);
-}
+// clang-format off
+void MainWidget::editPaste() { Guarded([this] { m_edit.Paste(); }); }
+void MainWidget::editDelete() { Guarded([this] { m_edit.Delete(); }); }
+void MainWidget::editShowHide() { Guarded([this] { m_edit.ShowHide(); }); }
+void MainWidget::extractMeshes() { Guarded([this] { m_edit.ExtractMeshes(); }); }
+void MainWidget::combineMeshes() { Guarded([this] { m_edit.CombineMeshes(); }); }
+void MainWidget::putOnTheFloor() { Guarded([this] { m_edit.PutOnTheFloor(); }); }
+void MainWidget::groupSelected() { Guarded([this] { m_edit.GroupSelected(); }); }
+void MainWidget::fixTransparency() { Guarded([this] { m_edit.FixTransparency(); }); }
+void MainWidget::undo() { Guarded([this] { m_edit.Undo(); }); }
+void MainWidget::redo() { Guarded([this] { m_edit.Redo(); }); }
+void MainWidget::setAnimationKeyframe() { Guarded([this] { m_edit.SetAnimationKeyframe(); }); }
+void MainWidget::deleteAnimationKeyframe() { Guarded([this] { m_edit.DeleteAnimationKeyframe(); }); }
+void MainWidget::copyAnimationKeyframe() { Guarded([this] { m_edit.CopyAnimationKeyframe(); }); }
+void MainWidget::pasteAnimationKeyframe() { Guarded([this] { m_edit.PasteAnimationKeyframe(); }); }
+// clang-format on
 
 bool MainWidget::canPasteAnimationKeyframe()
 {
     bool result = false;
-    Guarded([&] { result = m_pCurrentScene && m_pCurrentScene->CanPasteAnimationKeyframe(); });
+    Guarded([&] { result = m_edit.CanPasteAnimationKeyframe(); });
     return result;
 }

@@ -72,14 +72,14 @@ void MainWidget::onFileCollectResources()
 
 void MainWidget::SaveCopy(const sDocumentCopy& command)
 {
-    if (!m_pCurrentTab || !m_pCurrentTab->GetDocument())
+    if (!GetCurrentTab() || !GetCurrentTab()->GetDocument())
         return;
-    const QString uuid = m_pCurrentTab->GetUuid();
+    const QString uuid = GetCurrentTab()->GetUuid();
     CatchExceptions(
         [&] {
-            const QString name = AskCopyName(m_pMainWindow, m_pContext, command, m_pCurrentTab->GetFilePath());
+            const QString name = AskCopyName(m_pMainWindow, m_pContext, command, GetCurrentTab()->GetFilePath());
             // The dialog ran an event loop, in which the document may have closed.
-            DocumentTab* tab = FindTab(uuid);
+            DocumentTab* tab = m_pDocuments->FindTab(uuid);
             if (name.isEmpty() || !tab)
                 return;
             // Waited, the save makes no pending save: its end leaves the undo history and the modified mark alone.

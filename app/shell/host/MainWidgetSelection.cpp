@@ -4,7 +4,6 @@
 #include "CalloutStyleInfo.h"
 #include "ContextPublication.h"
 #include "DocumentTab.h"
-#include "IBooleanParameter.h"
 #include "ICalloutNode.h"
 #include "ICalloutStyleManager.h"
 #include "IEnumParameter.h"
@@ -12,36 +11,12 @@
 #include "INode.h"
 #include "MaterialInfo.h"
 #include "NodeInfo.h"
+#include "SelectedNodes.h"
 
-#include <QAction>
 #include <QQmlContext>
-#include <QTimer>
 #include <QUndoStack>
 
 namespace {
-
-// Plain and mesh nodes, which can be grouped, put on the floor and given pivots.
-bool IsCommonType(eSceneElementType type)
-{
-    return type == SceneElementNode || type == SceneElementMeshNode;
-}
-
-// An element of the selection that is no geometry, whose visibility parameter is true.
-bool IsVisibleNode(ISceneElement* element)
-{
-    auto* node = qobject_cast<INode*>(element);
-    IBooleanParameter* visibility = node ? node->GetVisibilityParameter() : nullptr;
-    return visibility && visibility->GetValue();
-}
-
-// "Show Selection" only when the action is enabled and no selected node is visible.
-void SetShowHideText(QAction* action, bool anyNodeVisible)
-{
-    if (!action)
-        return;
-    const bool allHidden = action->isEnabled() && !anyNodeVisible;
-    action->setText(allHidden ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection"));
-}
 
 // The style of the selected callouts, walked in selection order: the one they name, none when they name none, and
 // a conflict as soon as two differ.
@@ -130,7 +105,7 @@ sSelectionSummary SummariseSelection(IScene* scene)
         }
         if (++summary.nodeCount == 1)
             summary.firstNode = element;
-        if (IsCommonType(type))
+        if (IsCommonNodeType(type))
             ++summary.commonNodeCount;
         // One visible node decides: the rest are not looked at.
         if (!summary.anyNodeVisible)
@@ -142,18 +117,6 @@ sSelectionSummary SummariseSelection(IScene* scene)
 
 } // namespace
 
-std::vector<INode*> MainWidget::CommonSelectedNodes() const
-{
-    std::vector<INode*> common;
-    if (!m_pCurrentScene)
-        return common;
-    for (INode* node : m_pCurrentScene->GetSelectedNodes()) {
-        if (IsCommonType(node->GetType()))
-            common.push_back(node);
-    }
-    return common;
-}
-
 void MainWidget::SetFlag(bool& flag, bool value, void (MainWidget::*notify)())
 {
     if (flag == value)
@@ -164,22 +127,22 @@ void MainWidget::SetFlag(bool& flag, bool value, void (MainWidget::*notify)())
 
 void MainWidget::setHasSelection(bool value)
 {
-    SetFlag(m_bHasSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasNodeSelection(bool value)
 {
-    SetFlag(m_bHasNodeSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasNodeSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasGeomSelection(bool value)
 {
-    SetFlag(m_bHasGeomSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasGeomSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasCommonNodeSelection(bool value)
 {
-    SetFlag(m_bHasCommonNodeSelection, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.hasCommonNodeSelection, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setHasCopiedNodes(bool value)
@@ -189,51 +152,33 @@ void MainWidget::setHasCopiedNodes(bool value)
 
 void MainWidget::setCanCombineMeshes(bool value)
 {
-    SetFlag(m_bCanCombineMeshes, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.canCombineMeshes, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setCanGroupSelected(bool value)
 {
-    SetFlag(m_bCanGroupSelected, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.canGroupSelected, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::setCanOpenMetadataEditor(bool value)
 {
-    SetFlag(m_bCanOpenMetadataEditor, value, &MainWidget::selectionChanged);
+    SetFlag(m_selection.canOpenMetadataEditor, value, &MainWidget::selectionChanged);
 }
 
 void MainWidget::onSelectionChanged()
 {
     // A document still loading belongs to its worker: nothing of it is read until its presenters exist.
-    IScene* scene = m_pCurrentTab && m_pCurrentTab->HasPresenters() ? m_pCurrentScene : nullptr;
+    IScene* scene = GetCurrentTab() && GetCurrentTab()->HasPresenters() ? GetCurrentScene() : nullptr;
     const sSelectionSummary selection = SummariseSelection(scene);
-    m_bHasSelection = selection.elementCount > 0;
-    m_bHasNodeSelection = selection.nodeCount > 0;
-    m_bHasGeomSelection = selection.geometryCount > 0;
-    m_bHasCommonNodeSelection = selection.commonNodeCount > 0;
-    m_bCanCombineMeshes = selection.geometryCount >= 2;
-    m_bCanGroupSelected = selection.commonNodeCount >= 2;
-    m_bCanOpenMetadataEditor = selection.nodeCount == 1;
+    m_selection.hasSelection = selection.elementCount > 0;
+    m_selection.hasNodeSelection = selection.nodeCount > 0;
+    m_selection.hasGeomSelection = selection.geometryCount > 0;
+    m_selection.hasCommonNodeSelection = selection.commonNodeCount > 0;
+    m_selection.canCombineMeshes = selection.geometryCount >= 2;
+    m_selection.canGroupSelected = selection.commonNodeCount >= 2;
+    m_selection.canOpenMetadataEditor = selection.nodeCount == 1;
 
-    for (QAction* action : {m_pCutAction, m_pCopyAction, m_pDeleteAction, m_pShowHideAction}) {
-        if (action)
-            action->setEnabled(m_bHasSelection);
-    }
-    for (QAction* action : {m_pExtractAction, m_pUVMappingAction, m_pEditNormalsAction, m_pFixTransparencyAction,
-                            m_pOptimizeGeometryAction}) {
-        if (action)
-            action->setEnabled(m_bHasGeomSelection);
-    }
-    if (m_pCombineAction)
-        m_pCombineAction->setEnabled(m_bCanCombineMeshes);
-    if (m_pGroupAction)
-        m_pGroupAction->setEnabled(m_bCanGroupSelected);
-    for (QAction* action : {m_pPutOnTheFloorAction, m_pEditPivotAction}) {
-        if (action)
-            action->setEnabled(m_bHasCommonNodeSelection);
-    }
-    m_bShowHideTextPending = false;
-    SetShowHideText(m_pShowHideAction, selection.anyNodeVisible);
+    m_menus.OnSelectionChanged(m_selection, selection.anyNodeVisible);
 
     if (scene) {
         INode* panelNode = nullptr;
@@ -241,12 +186,12 @@ void MainWidget::onSelectionChanged()
             panelNode = qobject_cast<INode*>(selection.firstNode);
         else if (selection.nodeCount == 0)
             panelNode = selection.geometryParent;
-        m_pCurrentTab->SetNodePresenter(panelNode ? NodeInfo::Create(panelNode) : nullptr);
-        if (MaterialInfo* presenter = m_pCurrentTab->GetMaterialPresenter())
+        GetCurrentTab()->SetNodePresenter(panelNode ? NodeInfo::Create(panelNode) : nullptr);
+        if (MaterialInfo* presenter = GetCurrentTab()->GetMaterialPresenter())
             presenter->SetCurrentMaterial(selection.geometryMaterial);
-        selection.calloutStyle.Apply(scene->GetCalloutStyleManager(), m_pCurrentTab->GetCalloutStylePresenter());
-    } else if (m_pCurrentTab) {
-        m_pCurrentTab->SetNodePresenter(nullptr);
+        selection.calloutStyle.Apply(scene->GetCalloutStyleManager(), GetCurrentTab()->GetCalloutStylePresenter());
+    } else if (GetCurrentTab()) {
+        GetCurrentTab()->SetNodePresenter(nullptr);
     }
     PublishNodeModel();
     emit gizmoChanged();
@@ -255,78 +200,44 @@ void MainWidget::onSelectionChanged()
 
 void MainWidget::PublishNodeModel()
 {
-    NodeInfo* node = m_pCurrentTab ? m_pCurrentTab->GetNodePresenter() : nullptr;
+    NodeInfo* node = GetCurrentTab() ? GetCurrentTab()->GetNodePresenter() : nullptr;
     rootContext()->setContextProperty(QStringLiteral("nodeModel"), node ? QVariant::fromValue(node->GetParameterMap())
                                                                         : ContextPublication::NullObject());
 }
 
-bool MainWidget::AnySelectedNodeVisible() const
-{
-    if (!m_pCurrentScene)
-        return false;
-    for (ISceneElement* element : m_pCurrentScene->GetSelection()) {
-        if (element->GetType() != SceneElementGeometry && IsVisibleNode(element))
-            return true;
-    }
-    return false;
-}
-
-void MainWidget::UpdateShowHideText()
-{
-    m_bShowHideTextPending = false;
-    // A disabled action reads "Hide Selection" whatever is selected; it also keeps a loading document unread.
-    const bool enabled = m_pShowHideAction && m_pShowHideAction->isEnabled();
-    SetShowHideText(m_pShowHideAction, enabled && AnySelectedNodeVisible());
-}
-
-void MainWidget::ScheduleShowHideText()
-{
-    // Hiding many nodes sends one change per node: the text is worked out once per turn of the event loop.
-    if (m_bShowHideTextPending)
-        return;
-    m_bShowHideTextPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_bShowHideTextPending)
-            UpdateShowHideText();
-    });
-}
-
 void MainWidget::onNodeChanged(const INode*, eNodeChanged what)
 {
-    if (m_pCurrentScene && what == NodeChangedVisibility)
-        ScheduleShowHideText();
+    if (GetCurrentScene() && what == NodeChangedVisibility)
+        m_menus.OnVisibilityChanged();
 }
 
 void MainWidget::updateCurrentCalloutStyle()
 {
-    if (!m_pCurrentScene || !m_pCurrentTab)
+    if (!GetCurrentScene() || !GetCurrentTab())
         return;
-    ICalloutStyleManager* styles = m_pCurrentScene->GetCalloutStyleManager();
+    ICalloutStyleManager* styles = GetCurrentScene()->GetCalloutStyleManager();
     sCalloutStyleChoice choice;
-    for (ISceneElement* element : m_pCurrentScene->GetSelection())
+    for (ISceneElement* element : GetCurrentScene()->GetSelection())
         choice.Add(element, styles);
-    choice.Apply(styles, m_pCurrentTab->GetCalloutStylePresenter());
+    choice.Apply(styles, GetCurrentTab()->GetCalloutStylePresenter());
 }
 
 bool MainWidget::getUndoEnabled() const
 {
-    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+    QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
     return stack && stack->canUndo();
 }
 
 bool MainWidget::getRedoEnabled() const
 {
-    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
+    QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
     return stack && stack->canRedo();
 }
 
 void MainWidget::onUndoChanged()
 {
-    QUndoStack* stack = m_pCurrentScene ? m_pCurrentScene->GetUndoStack() : nullptr;
-    if (m_pUndoAction)
-        m_pUndoAction->setEnabled(stack && stack->canUndo());
-    if (m_pRedoAction)
-        m_pRedoAction->setEnabled(stack && stack->canRedo());
+    QUndoStack* stack = GetCurrentScene() ? GetCurrentScene()->GetUndoStack() : nullptr;
+    m_menus.OnUndoChanged(stack && stack->canUndo(), stack && stack->canRedo());
     const bool modified = stack && !stack->isClean();
     if (m_pMainWindow && m_pMainWindow->isWindowModified() != modified)
         m_pMainWindow->setWindowModified(modified);

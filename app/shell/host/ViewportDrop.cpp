@@ -2,7 +2,6 @@
 
 #include "DocumentTab.h"
 #include "DroppedMaterial.h"
-#include "MainWidget.h"
 #include "MaterialInfo.h"
 #include "MsgBox.h"
 #include "UndoStep.h"
@@ -89,7 +88,10 @@ IGeometry* FindGeometry(const ISceneElement* element, const QString& id)
 
 } // namespace
 
-ViewportDrop::ViewportDrop(MainWidget& widget, IApplicationContext& context) : m_widget(widget), m_context(context) {}
+ViewportDrop::ViewportDrop(IViewportDropHost& host, QWidget& view, IApplicationContext& context)
+    : m_host(host), m_view(view), m_context(context)
+{
+}
 
 ViewportDrop::~ViewportDrop()
 {
@@ -112,7 +114,7 @@ int ViewportDrop::Classify(const QString& url, bool tabBarArea)
     // Only models may go to the tab bar; the kind of the drag over the view stays.
     if (tabBarArea)
         return DragNothing;
-    IScene* scene = m_widget.GetCurrentTab() ? m_widget.GetCurrentScene() : nullptr;
+    IScene* scene = m_host.GetCurrentTab() ? m_host.GetCurrentScene() : nullptr;
     if (!scene)
         return m_eDragKind = DragNothing;
     if (url.startsWith(MaterialLinkPrefix))
@@ -143,7 +145,7 @@ bool ViewportDrop::onDragPositionChanged(float x, float y, const QString&, bool 
                 break;
             case DragPicture:
             case DragEnvironment:
-                accepted = m_widget.GetCurrentTab() != nullptr;
+                accepted = m_host.GetCurrentTab() != nullptr;
                 break;
             case DragModel:
                 accepted = true;
@@ -204,16 +206,16 @@ bool ViewportDrop::isImageURL(const QString& url)
 
 IGeometry* ViewportDrop::Pick(int x, int y) const
 {
-    DocumentTab* tab = m_widget.GetCurrentTab();
+    DocumentTab* tab = m_host.GetCurrentTab();
     ICoreRenderer* renderer = tab ? tab->GetRenderer() : nullptr;
     return renderer ? renderer->PickGeometry(x, y) : nullptr;
 }
 
 bool ViewportDrop::DropModel(const QString& fileName, bool tabBarArea)
 {
-    DocumentTab* tab = m_widget.GetCurrentTab();
+    DocumentTab* tab = m_host.GetCurrentTab();
     if (!tab || !tab->GetScene() || tabBarArea) {
-        m_widget.openFile(fileName, true);
+        m_host.OpenDocument(fileName);
         return true;
     }
     sLoadingOptions options;
@@ -221,13 +223,13 @@ bool ViewportDrop::DropModel(const QString& fileName, bool tabBarArea)
     options.load = false;
     tab->GetDocument()->LoadScene(fileName, options);
     // The imported objects can be moved at once.
-    m_widget.setGizmo(1);
+    m_host.SelectMode(1);
     return true;
 }
 
 bool ViewportDrop::DropMaterial(int x, int y, const QString& url)
 {
-    DocumentTab* tab = m_widget.GetCurrentTab();
+    DocumentTab* tab = m_host.GetCurrentTab();
     IScene* scene = tab ? tab->GetScene() : nullptr;
     if (!scene)
         return false;
@@ -255,7 +257,7 @@ bool ViewportDrop::DropMaterial(int x, int y, const QString& url)
 
 bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
 {
-    DocumentTab* tab = m_widget.GetCurrentTab();
+    DocumentTab* tab = m_host.GetCurrentTab();
     IScene* scene = tab ? tab->GetScene() : nullptr;
     if (!scene)
         return false;
@@ -322,7 +324,7 @@ bool ViewportDrop::DropPicture(int x, int y, const QString& fileName)
 
 bool ViewportDrop::DropEnvironment(const QString& fileName)
 {
-    if (!m_widget.GetCurrentTab() || !m_widget.GetCurrentTab()->GetScene())
+    if (!m_host.GetCurrentTab() || !m_host.GetCurrentTab()->GetScene())
         return false;
     NewDropMenu();
     AddEntry(QStringLiteral("Environment"), [fileName](DocumentTab&, IScene& target) {
@@ -351,7 +353,7 @@ std::shared_ptr<IImage> ViewportDrop::ReadPicture(const QString& fileName)
     CatchExceptions([&] { picture = images->GetImageOrThrow(fileName); },
                     [this](const QString& text) {
                         LogError() << text;
-                        ShowErrorMessage(QStringLiteral("Picture loading error"), text, &m_widget);
+                        ShowErrorMessage(QStringLiteral("Picture loading error"), text, &m_view);
                     });
     return picture;
 }
@@ -359,7 +361,7 @@ std::shared_ptr<IImage> ViewportDrop::ReadPicture(const QString& fileName)
 QMenu* ViewportDrop::NewDropMenu()
 {
     delete m_pDropMenu;
-    m_pDropMenu = new QMenu(&m_widget);
+    m_pDropMenu = new QMenu(&m_view);
     return m_pDropMenu;
 }
 
@@ -367,7 +369,7 @@ void ViewportDrop::PopUpDropMenu()
 {
     // After the drop has finished, where the pointer is then. A drop before then deletes this menu: the guarded
     // pointer reads null, and the replaced menu stays closed.
-    QTimer::singleShot(DropMenuDelayMs, &m_widget, [menu = QPointer<QMenu>(m_pDropMenu)] {
+    QTimer::singleShot(DropMenuDelayMs, &m_view, [menu = QPointer<QMenu>(m_pDropMenu)] {
         if (menu)
             menu->popup(QCursor::pos());
     });
@@ -375,12 +377,12 @@ void ViewportDrop::PopUpDropMenu()
 
 void ViewportDrop::AddEntry(const QString& text, const std::function<void(DocumentTab& tab, IScene& scene)>& step)
 {
-    DocumentTab* tab = m_widget.GetCurrentTab();
+    DocumentTab* tab = m_host.GetCurrentTab();
     const QString uuid = tab ? tab->GetUuid() : QString();
     QAction* action = m_pDropMenu->addAction(text);
     // The menu, and with it the connection, goes before the drop does.
     QObject::connect(action, &QAction::triggered, m_pDropMenu, [this, uuid, step] {
-        DocumentTab* current = m_widget.GetCurrentTab();
+        DocumentTab* current = m_host.GetCurrentTab();
         IScene* scene = current ? current->GetScene() : nullptr;
         if (!scene || current->GetUuid() != uuid)
             return;

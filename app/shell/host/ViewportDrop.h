@@ -12,7 +12,23 @@ class IApplicationContext;
 class IGeometry;
 class IImage;
 class IScene;
-class MainWidget;
+class QWidget;
+
+// What a drop needs of the view it lands on. GUI thread.
+class IViewportDropHost
+{
+public:
+    // The current document's tab and scene; null without one.
+    virtual DocumentTab* GetCurrentTab() const = 0;
+    virtual IScene* GetCurrentScene() const = 0;
+    // Opens the file as a new document, loading on after the call.
+    virtual void OpenDocument(const QString& path) = 0;
+    // Switches the current document to a gizmo mode (1 moves the selection).
+    virtual void SelectMode(int mode) = 0;
+
+protected:
+    ~IViewportDropHost() = default;
+};
 
 // Files and library links dragged onto the document view or the document tab bar: models open or are imported,
 // materials go to the geometry under the pointer, pictures and environment maps offer a small menu of uses. The
@@ -32,8 +48,8 @@ public:
         DragModel = 4,
     };
 
-    // Both must outlive the drop.
-    ViewportDrop(MainWidget& widget, IApplicationContext& context);
+    // All must outlive the drop; the view parents the drop menu and the error boxes.
+    ViewportDrop(IViewportDropHost& host, QWidget& view, IApplicationContext& context);
     // Deletes the drop menu.
     ~ViewportDrop();
 
@@ -69,9 +85,10 @@ private:
     void AddGeometryEntry(const QString& text, const QString& geometryId,
                           const std::function<void(DocumentTab& tab, IScene& scene, IGeometry& geometry)>& step);
 
-    MainWidget& m_widget;
+    IViewportDropHost& m_host;
+    QWidget& m_view;
     IApplicationContext& m_context;
     int m_eDragKind = DragNothing;
-    // Parented to the main widget.
+    // Parented to the view.
     QPointer<QMenu> m_pDropMenu;
 };

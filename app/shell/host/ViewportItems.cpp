@@ -8,13 +8,10 @@
 #include <QQmlEngine>
 #include <QWheelEvent>
 
+#include <tuple>
 #include <utility>
 
 namespace {
-
-QString s_nextDocumentUuid;
-ICoreRenderer* s_pNextDocumentRenderer = nullptr;
-ICoreRenderer* s_pMaterialPreviewRenderer = nullptr;
 
 // What an item without a renderer gives Qt Quick, which cannot take null: an empty picture.
 class EmptyItemRenderer : public QQuickFramebufferObject::Renderer
@@ -52,20 +49,34 @@ void DrawAgainWhenShown(QQuickItem* item, QQuickItem::ItemChange change, const Q
 
 } // namespace
 
-void SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer)
-{
-    s_nextDocumentUuid = uuid;
-    s_pNextDocumentRenderer = renderer;
-}
-
-void SetMaterialPreviewRenderer(ICoreRenderer* renderer)
-{
-    s_pMaterialPreviewRenderer = renderer;
-}
-
 ViewportRendererHandle::ViewportRendererHandle(ICoreRenderer* renderer)
     : m_pRenderer(renderer), m_pObject(dynamic_cast<QObject*>(renderer))
 {
+}
+
+ViewportRenderers::ViewportRenderers(QQmlEngine* engine) : QObject(engine) {}
+
+ViewportRenderers* ViewportRenderers::Of(const QQmlEngine* engine)
+{
+    return engine ? engine->findChild<ViewportRenderers*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void ViewportRenderers::SetNextDocumentItem(const QString& uuid, ICoreRenderer* renderer)
+{
+    m_sNextDocumentUuid = uuid;
+    m_nextDocumentRenderer = ViewportRendererHandle(renderer);
+}
+
+std::pair<QString, ViewportRendererHandle> ViewportRenderers::TakeNextDocumentItem()
+{
+    // Taken, not copied: an item made later without a new document would show a renderer that may be gone.
+    return {std::exchange(m_sNextDocumentUuid, QString()),
+            std::exchange(m_nextDocumentRenderer, ViewportRendererHandle())};
+}
+
+void ViewportRenderers::SetMaterialPreviewRenderer(ICoreRenderer* renderer)
+{
+    m_materialPreviewRenderer = ViewportRendererHandle(renderer);
 }
 
 void RegisterViewportItemTypes()
@@ -74,13 +85,17 @@ void RegisterViewportItemTypes()
     qmlRegisterType<MaterialPreviewItem>("MaterialPreviewItem", 1, 0, "MaterialPreviewItem");
 }
 
-FbItem::FbItem(QQuickItem* parent)
-    // Taken, not copied: an item made later without a new document would show a renderer that may be gone.
-    : QQuickFramebufferObject(parent), m_sUuid(std::exchange(s_nextDocumentUuid, QString())),
-      m_renderer(std::exchange(s_pNextDocumentRenderer, nullptr))
+FbItem::FbItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
 {
-    LogInformation() << "new" << Address(this) << m_sUuid << Address(m_renderer.Get());
     SetUpItem(this);
+}
+
+void FbItem::classBegin()
+{
+    QQuickFramebufferObject::classBegin();
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(qmlEngine(this)))
+        std::tie(m_sUuid, m_renderer) = renderers->TakeNextDocumentItem();
+    LogInformation() << "new" << Address(this) << m_sUuid << Address(m_renderer.Get());
 }
 
 FbItem::~FbItem()
@@ -134,11 +149,17 @@ void FbItem::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickFramebufferObject::itemChange(change, value);
 }
 
-MaterialPreviewItem::MaterialPreviewItem(QQuickItem* parent)
-    : QQuickFramebufferObject(parent), m_renderer(s_pMaterialPreviewRenderer)
+MaterialPreviewItem::MaterialPreviewItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
 {
-    LogInformation() << "new" << Address(this) << Address(m_renderer.Get());
     SetUpItem(this);
+}
+
+void MaterialPreviewItem::classBegin()
+{
+    QQuickFramebufferObject::classBegin();
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(qmlEngine(this)))
+        m_renderer = renderers->GetMaterialPreviewRenderer();
+    LogInformation() << "new" << Address(this) << Address(m_renderer.Get());
 }
 
 MaterialPreviewItem::~MaterialPreviewItem()

@@ -159,9 +159,10 @@ protected:
     // Opens the file in a new tab and makes it current, as its QML tab does once shown; null when no tab came.
     DocumentTab* Open(const QString& path, bool asynchronous)
     {
-        const int count = m_pWidget->GetTabCount();
+        const int count = m_pWidget->GetDocuments().GetTabCount();
         m_pWidget->openFile(path, asynchronous);
-        DocumentTab* tab = m_pWidget->GetTabCount() > count ? m_pWidget->GetTab(count) : nullptr;
+        DocumentTab* tab =
+            m_pWidget->GetDocuments().GetTabCount() > count ? m_pWidget->GetDocuments().GetTab(count) : nullptr;
         if (tab && m_pWidget->GetCurrentTab() != tab)
             m_pWidget->activateTab(tab->GetUuid());
         return tab;

@@ -137,6 +137,7 @@ protected:
             return;
         RegisterViewportItemTypes();
         m_pView = std::make_unique<QQuickWidget>();
+        new ViewportRenderers(m_pView->engine());
         QQmlContext* context = m_pView->rootContext();
         context->setContextProperty(QStringLiteral("presenter"), &m_presenter);
         for (const char* name : PublishedNames)
@@ -178,7 +179,7 @@ protected:
     // A tab whose viewport has the uuid; the title is the uuid too.
     void CreateTab(const QString& uuid)
     {
-        SetNextDocumentItem(uuid, nullptr);
+        ViewportRenderers::Of(m_pView->engine())->SetNextDocumentItem(uuid, nullptr);
         CallRoot("createTab", {uuid});
     }
 

@@ -43,7 +43,7 @@ TEST_F(MainWidgetCloseTest, CleanDocumentClosesWithoutAQuestion)
     ModalAnswers answers;
     EXPECT_TRUE(m_pWidget->close());
     EXPECT_TRUE(answers.Shown().empty());
-    EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
 }
 
 TEST_F(MainWidgetCloseTest, CancelWhileClosingAllKeepsBothChangedDocuments)
@@ -61,13 +61,13 @@ TEST_F(MainWidgetCloseTest, CancelWhileClosingAllKeepsBothChangedDocuments)
 
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].text, Question("second"));
-    EXPECT_EQ(m_pWidget->GetTabCount(), 2);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 2);
     EXPECT_EQ(m_pWidget->GetCurrentTab(), second);
 
     // No to both questions closes both.
     EXPECT_TRUE(m_pWidget->CloseAllDocuments());
     EXPECT_EQ(answers.Shown().size(), 3u);
-    EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
 }
 
 TEST_F(MainWidgetCloseTest, ClosingTheCurrentOfThreeLeavesAnotherCurrentAndShown)
@@ -79,10 +79,10 @@ TEST_F(MainWidgetCloseTest, ClosingTheCurrentOfThreeLeavesAnotherCurrentAndShown
 
     EXPECT_TRUE(m_pWidget->close());
 
-    ASSERT_EQ(m_pWidget->GetTabCount(), 2);
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 2);
     DocumentTab* current = m_pWidget->GetCurrentTab();
     ASSERT_NE(current, nullptr);
-    EXPECT_TRUE(current == m_pWidget->GetTab(0) || current == m_pWidget->GetTab(1));
+    EXPECT_TRUE(current == m_pWidget->GetDocuments().GetTab(0) || current == m_pWidget->GetDocuments().GetTab(1));
     if (m_pWidget->rootObject()) {
         EXPECT_EQ(ShownUuid(), current->GetUuid());
     }
@@ -115,7 +115,7 @@ TEST_F(MainWidgetCloseTest, ClosingTheLastLeavesNoneCurrentAndNoTabNavigation)
     ASSERT_NE(m_pWidget->GetCurrentTab(), nullptr);
     EXPECT_TRUE(m_pWidget->close());
 
-    EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
     EXPECT_EQ(m_pWidget->GetCurrentTab(), nullptr);
     EXPECT_EQ(m_pWidget->GetCurrentScene(), nullptr);
     EXPECT_FALSE(previous->isEnabled());
@@ -135,7 +135,7 @@ TEST_F(MainWidgetCloseTest, YesSavesWaitedThenCloses)
 
     EXPECT_TRUE(m_pWidget->close());
 
-    EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].text, Question("house"));
     EXPECT_EQ(SceneNodeNames(path), QStringList({"Changed", "house", "house mesh"}));
@@ -191,7 +191,7 @@ TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
 
         EXPECT_FALSE(m_pWidget->close());
 
-        EXPECT_EQ(m_pWidget->GetTabCount(), 1);
+        EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
         EXPECT_EQ(m_pWidget->GetCurrentTab(), tab);
         EXPECT_TRUE(m_pWindow->isWindowModified());
         ASSERT_EQ(answers.Shown().size(), 2u);

@@ -128,9 +128,9 @@ TEST_F(MainWidgetDocumentsTest, NewDocumentIsUntitledAndTabNavigationNeedsTwo)
     ASSERT_TRUE(previous && next);
 
     EXPECT_FALSE(m_pWidget->openFile(QString(), true));
-    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
-    EXPECT_EQ(m_pWidget->GetTab(0)->GetTitle(), "Untitled");
-    EXPECT_EQ(m_pWidget->GetTab(0)->GetFilePath(), "");
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTab(0)->GetTitle(), "Untitled");
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTab(0)->GetFilePath(), "");
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
 
@@ -151,10 +151,10 @@ TEST_F(MainWidgetDocumentsTest, WaitedOpenReturnsTheLoadsResult)
     ModalAnswers answers({ModalAnswers::Press(QMessageBox::Ok)});
 
     EXPECT_TRUE(m_pWidget->openFile(good, false));
-    EXPECT_EQ(m_pWidget->GetTab(0)->GetTitle(), "good");
-    EXPECT_EQ(m_pWidget->GetTab(0)->GetFilePath(), good);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTab(0)->GetTitle(), "good");
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTab(0)->GetFilePath(), good);
     EXPECT_FALSE(m_pWidget->openFile(damaged, false));
-    EXPECT_EQ(m_pWidget->GetTabCount(), 2);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 2);
     // The failure also reaches the user, once the event loop delivers it.
     ASSERT_TRUE(WaitUntil([&] { return !answers.Shown().empty(); }));
     EXPECT_TRUE(answers.Shown()[0].text.startsWith("Scene loading error\n\n")) << answers.Shown()[0].text.toStdString();
@@ -168,7 +168,7 @@ TEST_F(MainWidgetDocumentsTest, MissingFileMakesNoTabAndLeavesTheRecentFiles)
 
     EXPECT_FALSE(m_pWidget->openFile(missing, true));
 
-    EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].caption, "Error");
     EXPECT_EQ(answers.Shown()[0].text, "Unable to open file\n" + missing);
@@ -232,8 +232,8 @@ TEST_F(MainWidgetDocumentsTest, OpenRecentListsThePathsThenClearMenu)
     EXPECT_TRUE(entries[3]->isEnabled());
 
     entries[0]->trigger();
-    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
-    EXPECT_EQ(m_pWidget->GetTab(0)->GetFilePath(), scene);
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTab(0)->GetFilePath(), scene);
 
     entries[3]->trigger();
     EXPECT_EQ(RecentFiles(), QStringList());
@@ -244,7 +244,7 @@ TEST_F(MainWidgetDocumentsTest, OpenRecentListsThePathsThenClearMenu)
     EXPECT_EQ(entries[1]->text(), "Clear Menu");
     EXPECT_FALSE(entries[1]->isEnabled());
     // Ends the first load before the document goes.
-    ASSERT_TRUE(WaitUntil([&] { return m_pWidget->GetTab(0)->HasPresenters(); }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pWidget->GetDocuments().GetTab(0)->HasPresenters(); }));
 }
 
 // Until its first load ends a document is its worker's: nothing of it is published or read for a selection.
@@ -289,9 +289,9 @@ TEST_F(MainWidgetDocumentsTest, PresentersComeOnceTheFirstLoadEnds)
 TEST_F(MainWidgetDocumentsTest, NewDocumentPublishesItsPresentersAtOnce)
 {
     m_pWidget->openFile(QString(), true);
-    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
-    EXPECT_TRUE(m_pWidget->GetTab(0)->HasPresenters());
-    m_pWidget->activateTab(m_pWidget->GetTab(0)->GetUuid());
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
+    EXPECT_TRUE(m_pWidget->GetDocuments().GetTab(0)->HasPresenters());
+    m_pWidget->activateTab(m_pWidget->GetDocuments().GetTab(0)->GetUuid());
     ExpectPresentersPublished(true);
 }
 
@@ -357,8 +357,8 @@ TEST_F(MainWidgetDocumentsTest, UnsupportedFileLeavesAUsableTab)
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].caption, "Error");
     EXPECT_TRUE(answers.Shown()[0].text.contains("Format is not supported")) << answers.Shown()[0].text.toStdString();
-    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
-    DocumentTab* tab = m_pWidget->GetTab(0);
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
+    DocumentTab* tab = m_pWidget->GetDocuments().GetTab(0);
     EXPECT_TRUE(tab->HasPresenters());
     m_pWidget->activateTab(tab->GetUuid());
     ExpectPresentersPublished(true);

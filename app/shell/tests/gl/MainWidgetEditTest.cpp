@@ -116,7 +116,7 @@ TEST_F(MainWidgetEditTest, WithoutADocumentNothingPastes)
     EXPECT_FALSE(m_pWidget->getHasCopiedNodes());
     EXPECT_FALSE(m_pWidget->canPasteAnimationKeyframe());
     m_pWidget->editPaste();
-    EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
 }
 
 TEST_F(MainWidgetEditTest, ShowHideHidesAllWhenOneIsVisibleThenShowsAll)

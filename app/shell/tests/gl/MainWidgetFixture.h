@@ -97,10 +97,10 @@ protected:
     // Opens a new empty document and makes it current, as its QML tab does once shown.
     DocumentTab* NewDocument()
     {
-        const int count = m_pWidget->GetTabCount();
+        const int count = m_pWidget->GetDocuments().GetTabCount();
         m_pWidget->openFile(QString(), true);
-        EXPECT_EQ(m_pWidget->GetTabCount(), count + 1);
-        DocumentTab* tab = m_pWidget->GetTab(count);
+        EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), count + 1);
+        DocumentTab* tab = m_pWidget->GetDocuments().GetTab(count);
         if (tab && m_pWidget->GetCurrentTab() != tab)
             m_pWidget->activateTab(tab->GetUuid());
         EXPECT_EQ(m_pWidget->GetCurrentTab(), tab);

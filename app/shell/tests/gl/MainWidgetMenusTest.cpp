@@ -264,8 +264,8 @@ TEST_F(MainWidgetMenusTest, OpenAndImportAskForAFileOfAnyReader)
     ModalAnswers answers({ModalAnswers::Choose(house), ModalAnswers::Choose(shape)});
 
     Action("Open...")->trigger();
-    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
-    DocumentTab* tab = m_pWidget->GetTab(0);
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
+    DocumentTab* tab = m_pWidget->GetDocuments().GetTab(0);
     EXPECT_EQ(tab->GetFilePath(), house);
     m_pWidget->activateTab(tab->GetUuid());
     ASSERT_TRUE(WaitUntil([&] { return tab->HasPresenters(); }));

@@ -360,7 +360,7 @@ TEST_F(MainWidgetSaveTest, ClosingWhileTheSaveRunsWaitsForItsEnd)
         }
 
         if (m_pWidget) {
-            EXPECT_EQ(m_pWidget->GetTabCount(), 0);
+            EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 0);
         }
         EXPECT_TRUE(answers.Shown().empty());
         EXPECT_EQ(SceneNodeNames(target), QStringList({"Saved", "house", "house mesh"}));

@@ -196,21 +196,29 @@ TEST_F(MainWidgetSelectionTest, RefreshSignalsTheGizmoFirstAndWritesSignalOnlyCh
     {
         const char* property;
         const char* notifier;
+        void (MainWidget::*set)(bool);
     } flags[] = {
-        {"hasSelection", SIGNAL(selectionChanged())},     {"hasNodeSelection", SIGNAL(selectionChanged())},
-        {"hasGeomSelection", SIGNAL(selectionChanged())}, {"hasCommonNodeSelection", SIGNAL(selectionChanged())},
-        {"hasCopiedNodes", SIGNAL(clipboardChanged())},   {"canCombineMeshes", SIGNAL(selectionChanged())},
-        {"canGroupSelected", SIGNAL(selectionChanged())}, {"canOpenMetadataEditor", SIGNAL(selectionChanged())},
+        {"hasSelection", SIGNAL(selectionChanged()), &MainWidget::setHasSelection},
+        {"hasNodeSelection", SIGNAL(selectionChanged()), &MainWidget::setHasNodeSelection},
+        {"hasGeomSelection", SIGNAL(selectionChanged()), &MainWidget::setHasGeomSelection},
+        {"hasCommonNodeSelection", SIGNAL(selectionChanged()), &MainWidget::setHasCommonNodeSelection},
+        {"hasCopiedNodes", SIGNAL(clipboardChanged()), &MainWidget::setHasCopiedNodes},
+        {"canCombineMeshes", SIGNAL(selectionChanged()), &MainWidget::setCanCombineMeshes},
+        {"canGroupSelected", SIGNAL(selectionChanged()), &MainWidget::setCanGroupSelected},
+        {"canOpenMetadataEditor", SIGNAL(selectionChanged()), &MainWidget::setCanOpenMetadataEditor},
     };
     for (const auto& flag : flags) {
         SCOPED_TRACE(flag.property);
         const bool value = m_pWidget->property(flag.property).toBool();
         QSignalSpy spy(m_pWidget, flag.notifier);
-        EXPECT_TRUE(m_pWidget->setProperty(flag.property, value));
+        (m_pWidget->*flag.set)(value);
         EXPECT_EQ(spy.count(), 0);
-        EXPECT_TRUE(m_pWidget->setProperty(flag.property, !value));
+        (m_pWidget->*flag.set)(!value);
         EXPECT_EQ(m_pWidget->property(flag.property).toBool(), !value);
         EXPECT_EQ(spy.count(), 1);
+        // QML can no longer write a derived flag.
+        EXPECT_FALSE(m_pWidget->setProperty(flag.property, value));
+        EXPECT_EQ(m_pWidget->property(flag.property).toBool(), !value);
     }
 }
 

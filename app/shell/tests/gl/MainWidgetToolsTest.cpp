@@ -250,12 +250,17 @@ TEST_F(MainWidgetToolsTest, ASecondBeginEndsTheFirstRunAndPublishesTheNewer)
     ASSERT_FALSE(older.isNull());
     Call("beginNodeMetadata");
     EXPECT_TRUE(older.isNull());
-    EXPECT_EQ(Published("metadataPresenter").value<QObject*>(), m_pWidget->GetToolRuns().metadata.Get());
-    EXPECT_NE(m_pWidget->GetToolRuns().metadata.Get(), nullptr);
+    EXPECT_EQ(Published("metadataPresenter").value<QObject*>(),
+              m_pWidget->GetToolRuns().Get<MetadataProxy>(ToolWindowMetadata));
+    EXPECT_NE(m_pWidget->GetToolRuns().Get<MetadataProxy>(ToolWindowMetadata), nullptr);
 
     Call("beginEditNormals");
     const QByteArray opened = Bytes(m_pGeometry->GetVertices());
-    m_pWidget->GetToolRuns().editNormals.Get()->GetTool()->GetFlipNormalsParameter()->SetValue(true);
+    m_pWidget->GetToolRuns()
+        .Get<EditNormalsModel>(ToolWindowEditNormals)
+        ->GetTool()
+        ->GetFlipNormalsParameter()
+        ->SetValue(true);
     ASSERT_NE(Bytes(m_pGeometry->GetVertices()), opened);
     Call("beginEditNormals");
     // The older tool put the scene back before the newer one began on it.
@@ -274,7 +279,11 @@ TEST_F(MainWidgetToolsTest, NormalsCancelLeavesEverythingAndOkAddsOneStepThatUnd
     for (const char* button : {"cancelButton", "okButton"}) {
         SCOPED_TRACE(button);
         CallRoot("runEditNormals");
-        m_pWidget->GetToolRuns().editNormals.Get()->GetTool()->GetFlipNormalsParameter()->SetValue(true);
+        m_pWidget->GetToolRuns()
+            .Get<EditNormalsModel>(ToolWindowEditNormals)
+            ->GetTool()
+            ->GetFlipNormalsParameter()
+            ->SetValue(true);
         const QByteArray edited = Bytes(m_pGeometry->GetVertices());
         ASSERT_NE(edited, before);
 
@@ -307,7 +316,11 @@ TEST_F(MainWidgetToolsTest, ASaveDuringAPreviewLeavesTheDocumentModified)
     for (const char* button : {"cancelButton", "okButton"}) {
         SCOPED_TRACE(button);
         CallRoot("runEditNormals");
-        m_pWidget->GetToolRuns().editNormals.Get()->GetTool()->GetFlipNormalsParameter()->SetValue(true);
+        m_pWidget->GetToolRuns()
+            .Get<EditNormalsModel>(ToolWindowEditNormals)
+            ->GetTool()
+            ->GetFlipNormalsParameter()
+            ->SetValue(true);
 
         ASSERT_TRUE(m_pWidget->saveFile(target, false));
         ASSERT_TRUE(WaitUntil([&] { return m_pDocument->GetPendingSave() == nullptr; }));
@@ -439,7 +452,11 @@ TEST_F(MainWidgetToolsTest, ClosingADocumentEndsItsRunsBeforeItGoesAndLeavesTheO
         CallRoot(row.function, row.arguments);
         ASSERT_TRUE(IsPublished(row.property)) << row.property;
     }
-    m_pWidget->GetToolRuns().editNormals.Get()->GetTool()->GetFlipNormalsParameter()->SetValue(true);
+    m_pWidget->GetToolRuns()
+        .Get<EditNormalsModel>(ToolWindowEditNormals)
+        ->GetTool()
+        ->GetFlipNormalsParameter()
+        ->SetValue(true);
     DocumentTab* other = NewDocument();
     ASSERT_NE(other, nullptr);
     CallRoot("runLightmap");
@@ -462,13 +479,17 @@ TEST_F(MainWidgetToolsTest, ClosingADocumentEndsItsRunsBeforeItGoesAndLeavesTheO
         EXPECT_TRUE(IsNullObject(Published(property))) << property;
     EXPECT_TRUE(IsPublished("lightmapModel"));
     EXPECT_TRUE(IsPublished("appSettingsPresenter"));
-    EXPECT_EQ(m_pWidget->GetToolRuns().lightmap.GetDocument(), other->GetUuid());
+    EXPECT_EQ(m_pWidget->GetToolRuns().GetDocument(ToolWindowLightmap), other->GetUuid());
 }
 
 TEST_F(MainWidgetToolsTest, TheWidgetEndsTheRunsOfItsDocumentsBeforeThey)
 {
     CallRoot("runEditNormals");
-    m_pWidget->GetToolRuns().editNormals.Get()->GetTool()->GetFlipNormalsParameter()->SetValue(true);
+    m_pWidget->GetToolRuns()
+        .Get<EditNormalsModel>(ToolWindowEditNormals)
+        ->GetTool()
+        ->GetFlipNormalsParameter()
+        ->SetValue(true);
     CallRoot("runMetadataEditor", {-1});
     bool publishedAsItWent = true;
     QObject::connect(m_pDocument->GetDocument(), &QObject::destroyed, [&] {

@@ -85,8 +85,8 @@ protected:
     void TearDown() override
     {
         // The fixture answers one question to save; the drops change several documents.
-        for (int i = 0; i < m_pWidget->GetTabCount(); ++i) {
-            if (IScene* scene = m_pWidget->GetTab(i)->GetScene())
+        for (int i = 0; i < m_pWidget->GetDocuments().GetTabCount(); ++i) {
+            if (IScene* scene = m_pWidget->GetDocuments().GetTab(i)->GetScene())
                 scene->GetUndoStack()->setClean();
         }
         MainWidgetSceneTest::TearDown();
@@ -158,11 +158,11 @@ protected:
     // Opens the file in a new current tab; false when no tab came.
     bool Open(const QString& path)
     {
-        const int count = m_pWidget->GetTabCount();
+        const int count = m_pWidget->GetDocuments().GetTabCount();
         m_pWidget->openFile(path, false);
-        if (m_pWidget->GetTabCount() != count + 1)
+        if (m_pWidget->GetDocuments().GetTabCount() != count + 1)
             return false;
-        m_pWidget->activateTab(m_pWidget->GetTab(count)->GetUuid());
+        m_pWidget->activateTab(m_pWidget->GetDocuments().GetTab(count)->GetUuid());
         return true;
     }
 
@@ -240,9 +240,9 @@ TEST_F(ViewportDropTest, DragEnteredClassifiesByTheFirstRuleThatHolds)
         SCOPED_TRACE(std::string(row.url) + (row.tabBarArea ? " on the tab bar" : "") +
                      (row.document ? "" : " without a document"));
         if (!row.document)
-            m_pWidget->onTabChanged(-1);
+            m_pWidget->GetDocuments().SetCurrent(-1);
         else if (!m_pWidget->GetCurrentTab())
-            m_pWidget->onTabChanged(0);
+            m_pWidget->GetDocuments().SetCurrent(0);
         // A kind the row must leave unchanged, from an accepted drag before it.
         ASSERT_TRUE(m_pWidget->onDragEntered(0, 0, "file:///m/a.mivoScene", false));
         EXPECT_EQ(m_pWidget->onDragEntered(1.5f, 2.5f, row.url, row.tabBarArea), row.accepted);
@@ -639,16 +639,16 @@ TEST_F(ViewportDropTest, ModelOpensANewTabOrIsImportedIntoTheCurrentDocument)
 
     // Without a document, and on the tab bar of an open one: a new tab.
     EXPECT_TRUE(DropAt(Corner(), FileUrl(model)));
-    ASSERT_EQ(m_pWidget->GetTabCount(), 1);
-    m_pWidget->activateTab(m_pWidget->GetTab(0)->GetUuid());
+    ASSERT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
+    m_pWidget->activateTab(m_pWidget->GetDocuments().GetTab(0)->GetUuid());
     EXPECT_TRUE(DropAt(Corner(), FileUrl(model), true));
-    EXPECT_EQ(m_pWidget->GetTabCount(), 2);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 2);
 
     NewDocument();
     m_pWidget->setGizmo(0);
     const int undoIndex = UndoIndex();
     EXPECT_TRUE(DropAt(Corner(), FileUrl(model)));
-    EXPECT_EQ(m_pWidget->GetTabCount(), 3);
+    EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 3);
     EXPECT_EQ(UndoIndex(), undoIndex + 1);
     EXPECT_EQ(Root()->GetChildCount(SceneElementNode), 1u);
     EXPECT_EQ(m_pWidget->getGizmo(), 1);
@@ -662,7 +662,7 @@ TEST_F(ViewportDropTest, ModelThatCannotBeImportedLeavesTheDocumentUnchanged)
     for (const QString& model : {WriteFile("bad.mivoScene", "not a scene"), Path("missing.mivoScene")}) {
         SCOPED_TRACE(model.toStdString());
         DropAt(Corner(), FileUrl(model));
-        EXPECT_EQ(m_pWidget->GetTabCount(), 1);
+        EXPECT_EQ(m_pWidget->GetDocuments().GetTabCount(), 1);
         EXPECT_EQ(Scene()->GetUndoStack()->count(), undoCount);
         EXPECT_EQ(Root()->GetChildCount(SceneElementNode), 0u);
     }

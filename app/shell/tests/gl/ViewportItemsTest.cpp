@@ -153,8 +153,6 @@ protected:
     {
         m_pRoot.reset();
         m_pWindow.reset();
-        SetNextDocumentItem(QString(), nullptr);
-        SetMaterialPreviewRenderer(nullptr);
     }
 
     // Makes the QML scene, shows it and waits for its first frame; null (with a failure) if that fails.
@@ -175,6 +173,8 @@ protected:
     }
 
     QQmlEngine m_engine;
+    // The engine's: the items it makes take their renderers from it.
+    ViewportRenderers* m_pRenderers = new ViewportRenderers(&m_engine);
     std::unique_ptr<QQuickWindow> m_pWindow;
     std::atomic<int> m_swappedFrames{0};
     std::unique_ptr<QQuickItem> m_pRoot;
@@ -185,7 +185,7 @@ protected:
 TEST_F(ViewportItemsTest, ADocumentItemForwardsPointerInputToItsRenderer)
 {
     RendererDouble renderer;
-    SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
+    m_pRenderers->SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
     // Placed off the window's corner, so the positions the renderer gets are the item's own.
     QQuickItem* item = Show("import QtQuick 2.15\nimport FbItem 1.0\nFbItem { x: 20; y: 10; width: 100; height: 80 }");
     ASSERT_TRUE(item);
@@ -217,7 +217,7 @@ TEST_F(ViewportItemsTest, ADocumentItemForwardsPointerInputToItsRenderer)
 TEST_F(ViewportItemsTest, TheItemAcceptsPointerInputButLeavesAHoverAsTheRendererDoes)
 {
     RendererDouble renderer;
-    SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
+    m_pRenderers->SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
     QQuickItem* item = Show("import QtQuick 2.15\nimport FbItem 1.0\nFbItem { width: 100; height: 80 }");
     ASSERT_TRUE(item);
 
@@ -248,7 +248,7 @@ TEST_F(ViewportItemsTest, TwoPreviewItemsShareARendererThatQtQuickNeverDeletes)
 {
     auto renderer = std::make_unique<RendererDouble>();
     const std::shared_ptr<sRendererCounts> counts = renderer->counts;
-    SetMaterialPreviewRenderer(renderer.get());
+    m_pRenderers->SetMaterialPreviewRenderer(renderer.get());
     ASSERT_TRUE(Show("import QtQuick 2.15\nimport MaterialPreviewItem 1.0\nItem {\n"
                      "  MaterialPreviewItem { width: 60; height: 40 }\n"
                      "  MaterialPreviewItem { x: 70; width: 30; height: 50 }\n}"));
@@ -268,8 +268,8 @@ TEST_F(ViewportItemsTest, TwoPreviewItemsShareARendererThatQtQuickNeverDeletes)
 
 TEST_F(ViewportItemsTest, ItemsWithoutARendererShowAnEmptyPicture)
 {
-    SetNextDocumentItem(QStringLiteral("{0b7e}"), nullptr);
-    SetMaterialPreviewRenderer(nullptr);
+    m_pRenderers->SetNextDocumentItem(QStringLiteral("{0b7e}"), nullptr);
+    m_pRenderers->SetMaterialPreviewRenderer(nullptr);
     QQuickItem* root = Show("import QtQuick 2.15\nimport FbItem 1.0\nimport MaterialPreviewItem 1.0\nItem {\n"
                             "  FbItem { width: 60; height: 40 }\n"
                             "  MaterialPreviewItem { x: 70; width: 30; height: 50 }\n}");
@@ -286,7 +286,7 @@ TEST_F(ViewportItemsTest, ItemsWithoutARendererShowAnEmptyPicture)
 TEST_F(ViewportItemsTest, EachDocumentItemTakesOnlyTheRendererSetForIt)
 {
     RendererDouble renderer;
-    SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
+    m_pRenderers->SetNextDocumentItem(QStringLiteral("{0b7e}"), &renderer);
     // The second item comes without a new document: it must not show the first one's renderer, which may be gone.
     QQuickItem* root = Show("import QtQuick 2.15\nimport FbItem 1.0\nItem {\n"
                             "  FbItem { width: 60; height: 40 }\n"
@@ -299,12 +299,26 @@ TEST_F(ViewportItemsTest, EachDocumentItemTakesOnlyTheRendererSetForIt)
     EXPECT_TRUE(renderer.events.isEmpty());
 }
 
+// Each view's items read only its own engine's renderers.
+TEST_F(ViewportItemsTest, ItemsTakeNoRendererSetForAnotherEngine)
+{
+    RendererDouble renderer;
+    QQmlEngine other;
+    (new ViewportRenderers(&other))->SetNextDocumentItem(QStringLiteral("{0d2e}"), &renderer);
+    QQuickItem* item = Show("import QtQuick 2.15\nimport FbItem 1.0\nFbItem { width: 100; height: 80 }");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("uuid").toString(), QString());
+    QTest::mouseClick(m_pWindow.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(renderer.events.isEmpty());
+    EXPECT_EQ(renderer.counts->made.load(), 0);
+}
+
 // A tab's document, and with it the renderer, may go before QML deletes the tab's item.
 TEST_F(ViewportItemsTest, AnItemWhoseRendererIsGoneForwardsNothing)
 {
     auto renderer = std::make_unique<RendererDouble>();
     const std::shared_ptr<sRendererCounts> counts = renderer->counts;
-    SetNextDocumentItem(QStringLiteral("{0c1d}"), renderer.get());
+    m_pRenderers->SetNextDocumentItem(QStringLiteral("{0c1d}"), renderer.get());
     QQuickItem* item = Show("import QtQuick 2.15\nimport FbItem 1.0\nFbItem { width: 100; height: 80 }");
     ASSERT_TRUE(item);
     renderer.reset();

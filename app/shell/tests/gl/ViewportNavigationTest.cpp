@@ -94,8 +94,8 @@ protected:
         file.write("import FbItem 1.0\nFbItem {}\n");
         file.close();
         RegisterViewportItemTypes();
-        SetNextDocumentItem(QStringLiteral("navigation"), m_pRenderer);
         m_pView = std::make_unique<QQuickWidget>();
+        (new ViewportRenderers(m_pView->engine()))->SetNextDocumentItem(QStringLiteral("navigation"), m_pRenderer);
         m_pView->setResizeMode(QQuickWidget::SizeRootObjectToView);
         m_pView->setSource(QUrl::fromLocalFile(qml));
         m_pView->resize(320, 240);

@@ -1,5 +1,5 @@
 // Opening, switching, saving, importing, closing and activating documents.
-#include "MainWidget.h"
+#include "Documents.h"
 
 #include "DocumentTab.h"
 #include "Exceptions.h"
@@ -7,11 +7,13 @@
 #include "ICoreInstance.h"
 #include "ICoreRenderer.h"
 #include "INode.h"
+#include "IScene.h"
 #include "ISettings.h"
 #include "Loggers.h"
 #include "MainWindow.h"
 #include "MsgBox.h"
 #include "SaveDialog.h"
+#include "ToolRuns.h"
 #include "UndoStackWatch.h"
 #include "ViewportItems.h"
 
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QQmlContext>
+#include <QQuickWidget>
 #include <QUndoStack>
 #include <QUuid>
 
@@ -62,7 +65,24 @@ MainWindow* AsMainWindow(QWidget* widget)
 
 } // namespace
 
-DocumentTab* MainWidget::FindTab(const QString& uuid) const
+Documents::Documents(QQuickWidget& view, QWidget* mainWindow, IApplicationContext& context, ToolRuns& toolRuns,
+                     IDocumentsHost& host, ICoreInstance* previewDocument, ICoreRenderer* previewRenderer)
+    : m_view(view), m_pMainWindow(mainWindow), m_context(context), m_toolRuns(toolRuns), m_host(host),
+      m_pPreviewDocument(previewDocument), m_pPreviewRenderer(previewRenderer)
+{
+}
+
+Documents::~Documents()
+{
+    CloseUnasked();
+}
+
+DocumentTab* Documents::GetTab(int index) const
+{
+    return index >= 0 && index < GetTabCount() ? m_tabs[index].get() : nullptr;
+}
+
+DocumentTab* Documents::FindTab(const QString& uuid) const
 {
     for (const std::unique_ptr<DocumentTab>& tab : m_tabs) {
         if (tab->GetUuid() == uuid)
@@ -71,7 +91,7 @@ DocumentTab* MainWidget::FindTab(const QString& uuid) const
     return nullptr;
 }
 
-int MainWidget::IndexOfTab(const DocumentTab* tab) const
+int Documents::IndexOfTab(const DocumentTab* tab) const
 {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         if (m_tabs[i].get() == tab)
@@ -80,89 +100,69 @@ int MainWidget::IndexOfTab(const DocumentTab* tab) const
     return -1;
 }
 
-void MainWidget::UpdateTabNavigation()
-{
-    const bool several = m_tabs.size() > 1;
-    if (m_pPreviousTabAction)
-        m_pPreviousTabAction->setEnabled(several);
-    if (m_pNextTabAction)
-        m_pNextTabAction->setEnabled(several);
-}
-
-bool MainWidget::openFile(const QString& path, bool asynchronous)
-{
-    bool result = false;
-    Guarded([&] { result = OpenFile(path, asynchronous); });
-    return result;
-}
-
-bool MainWidget::OpenFile(const QString& path, bool asynchronous)
+bool Documents::Open(const QString& path, bool asynchronous)
 {
     LogInformation() << "openFile" << path;
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
-        ISettings* settings = m_pContext->GetSettings();
+        ISettings* settings = m_context.GetSettings();
         QStringList recent = settings->GetValue(RecentFilesKey, QStringList()).toStringList();
         if (recent.removeOne(path))
             settings->SetValue(RecentFilesKey, recent);
-        ShowWarning(QStringLiteral("Unable to open file\n%1").arg(path));
+        m_host.ShowWarning(QStringLiteral("Unable to open file\n%1").arg(path));
         return false;
     }
 
-    QSharedPointer<ICoreInstance> document(m_pContext->CreateCoreInstance());
+    QSharedPointer<ICoreInstance> document(m_context.CreateCoreInstance());
     if (!document || !document->GetScene())
         return false;
     const QString uuid = QUuid::createUuid().toString();
-    ICoreRenderer* renderer = document->GetRenderer(static_cast<float>(devicePixelRatioF()), false);
+    ICoreRenderer* renderer = document->GetRenderer(static_cast<float>(m_view.devicePixelRatioF()), false);
     auto tab = std::make_unique<DocumentTab>(document, renderer, uuid);
-    if (!path.isEmpty() && !m_pContext->IsInternalResource(path)) {
+    if (!path.isEmpty() && !m_context.IsInternalResource(path)) {
         tab->SetTitle(QFileInfo(path).completeBaseName());
         tab->SetFilePath(path);
     } else {
         tab->SetTitle(QStringLiteral("Untitled"));
     }
 
-    if (m_pNavigateMenu) {
-        QAction* action = m_pNavigateMenu->addAction(tab->GetTitle());
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, uuid] { CallRoot("setCurrentTab", {uuid}); });
-        tab->SetNavigateAction(action);
-    }
+    tab->SetNavigateAction(m_host.AddNavigateAction(tab->GetTitle(), uuid));
     DocumentTab* added = tab.get();
     m_tabs.push_back(std::move(tab));
     // A new document is complete at once; a file's presenters wait for its load to end.
     if (path.isEmpty())
         BuildPresenters(added);
-    UpdateTabNavigation();
+    m_host.OnTabsChanged();
 
     // QML makes the tab's viewport item inside createTab, and the item makes its document current.
-    SetNextDocumentItem(uuid, renderer);
-    CallRoot("createTab", {added->GetTitle()});
+    if (ViewportRenderers* renderers = ViewportRenderers::Of(m_view.engine()))
+        renderers->SetNextDocumentItem(uuid, renderer);
+    m_host.CallRoot("createTab", {added->GetTitle()});
 
     ICoreInstance* core = document.data();
     // Each document reports to its own tab, looked up by uuid since the tab may have closed.
-    auto forTab = [this, uuid](void (MainWidget::*handler)(DocumentTab*)) {
+    auto forTab = [this, uuid](auto handler) {
         return [this, uuid, handler] {
             if (DocumentTab* target = FindTab(uuid))
-                Guarded([&] { (this->*handler)(target); });
+                m_host.Guarded([&] { handler(this, target); });
         };
     };
-    auto forTabText = [this, uuid](void (MainWidget::*handler)(DocumentTab*, const QString&)) {
+    auto forTabText = [this, uuid](void (Documents::*handler)(DocumentTab*, const QString&)) {
         return [this, uuid, handler](const QString& text) {
             if (DocumentTab* target = FindTab(uuid))
-                Guarded([&] { (this->*handler)(target, text); });
+                m_host.Guarded([&] { (this->*handler)(target, text); });
         };
     };
-    connect(core, &ICoreInstance::beginProgress, this, &MainWidget::onBeginProgress);
-    connect(core, &ICoreInstance::updateProgress, this, &MainWidget::onUpdateProgress);
-    connect(core, &ICoreInstance::endProgress, this, &MainWidget::onEndProgress);
-    connect(core, &ICoreInstance::sceneLoadingDone, core, forTab(&MainWidget::onSceneLoadingDone));
-    connect(core, &ICoreInstance::sceneSavingDone, core, forTab(&MainWidget::onSceneSavingDone));
-    connect(core, &ICoreInstance::sceneLoadingError, core, forTabText(&MainWidget::onSceneLoadingError));
-    connect(core, &ICoreInstance::sceneSavingError, core, forTabText(&MainWidget::onSceneSavingError));
+    connect(core, &ICoreInstance::beginProgress, this, &Documents::beginProgress);
+    connect(core, &ICoreInstance::updateProgress, this, &Documents::updateProgress);
+    connect(core, &ICoreInstance::endProgress, this, &Documents::endProgress);
+    connect(core, &ICoreInstance::sceneLoadingDone, core, forTab(std::mem_fn(&Documents::OnLoadingDone)));
+    connect(core, &ICoreInstance::sceneSavingDone, core, forTab(std::mem_fn(&Documents::CompleteSave)));
+    connect(core, &ICoreInstance::sceneLoadingError, core, forTabText(&Documents::OnLoadingError));
+    connect(core, &ICoreInstance::sceneSavingError, core, forTabText(&Documents::OnSavingError));
 
     if (path.isEmpty())
         return false;
-    addRecentFile(path, true);
+    AddRecentFile(path, true);
     sLoadingOptions options;
     options.wait = !asynchronous;
     options.load = true;
@@ -187,108 +187,66 @@ bool MainWidget::OpenFile(const QString& path, bool asynchronous)
     return loaded;
 }
 
-void MainWidget::ForgetFile(DocumentTab* tab)
+void Documents::SetWindowTitle(const QString& filePath)
+{
+    if (MainWindow* window = AsMainWindow(m_pMainWindow))
+        window->SetTitle(filePath, !m_tabs.empty());
+}
+
+void Documents::ForgetFile(DocumentTab* tab)
 {
     tab->SetTitle(QStringLiteral("Untitled"));
     tab->SetFilePath(QString());
     if (QAction* action = tab->GetNavigateAction())
         action->setText(tab->GetTitle());
-    if (tab == m_pCurrentTab) {
-        if (MainWindow* window = AsMainWindow(m_pMainWindow))
-            window->SetTitle(QString(), !m_tabs.empty());
-    }
-    CallRoot("setTabTitleOf", {tab->GetUuid(), tab->GetTitle()});
+    if (tab == m_pCurrentTab)
+        SetWindowTitle(QString());
+    m_host.CallRoot("setTabTitleOf", {tab->GetUuid(), tab->GetTitle()});
 }
 
-void MainWidget::BuildPresenters(DocumentTab* tab)
+void Documents::BuildPresenters(DocumentTab* tab)
 {
     if (tab->HasPresenters())
         return;
-    tab->MakePresenters(m_pMaterialPreviewDocument.get(), m_pMaterialPreviewRenderer);
+    tab->MakePresenters(m_pPreviewDocument, m_pPreviewRenderer);
     if (tab == m_pCurrentTab) {
-        AttachPresenters(tab);
-        onSelectionChanged();
+        tab->AttachPresenters(m_view.rootContext(), m_view.rootObject());
+        m_host.OnPresentersMade();
     }
 }
 
-void MainWidget::AttachPresenters(DocumentTab* tab)
-{
-    tab->AttachPresenters(rootContext(), rootObject());
-}
-
-void MainWidget::DetachPresenters(DocumentTab* tab)
-{
-    tab->DetachPresenters();
-}
-
-void MainWidget::onTabChanged(int index)
+void Documents::SetCurrent(int index)
 {
     LogInformation() << "onTabChanged" << QString::number(index);
-    if (m_pCurrentScene) {
-        disconnect(m_pCurrentScene, &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
-        disconnect(m_pCurrentScene, &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
-        if (QUndoStack* stack = m_pCurrentScene->GetUndoStack())
-            disconnect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
-    }
+    m_host.OnCurrentChanging();
     if (m_pCurrentTab) {
         if (QAction* action = m_pCurrentTab->GetNavigateAction())
             action->setChecked(false);
-        DetachPresenters(m_pCurrentTab);
+        m_pCurrentTab->DetachPresenters();
         if (m_pCurrentTab->GetRenderer())
             m_pCurrentTab->GetRenderer()->SetActive(false);
     }
 
     m_pCurrentTab = GetTab(index);
     m_pCurrentScene = m_pCurrentTab ? m_pCurrentTab->GetScene() : nullptr;
-    if (MainWindow* window = AsMainWindow(m_pMainWindow))
-        window->SetTitle(m_pCurrentTab ? m_pCurrentTab->GetFilePath() : QString(), !m_tabs.empty());
+    SetWindowTitle(m_pCurrentTab ? m_pCurrentTab->GetFilePath() : QString());
 
     if (m_pCurrentTab) {
         if (QAction* action = m_pCurrentTab->GetNavigateAction())
             action->setChecked(true);
-        AttachPresenters(m_pCurrentTab);
-        if (ICoreRenderer* renderer = m_pCurrentTab->GetRenderer()) {
+        m_pCurrentTab->AttachPresenters(m_view.rootContext(), m_view.rootObject());
+        if (ICoreRenderer* renderer = m_pCurrentTab->GetRenderer())
             renderer->SetActive(true);
-            renderer->SetWireframeShown(m_pWireframeAction && m_pWireframeAction->isChecked());
-            renderer->SetNormalsShown(m_pNormalsAction && m_pNormalsAction->isChecked());
-        }
     }
-
-    const bool hasScene = m_pCurrentScene != nullptr;
-    for (QAction* action :
-         {m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction, m_pExportGeometryAction,
-          m_pCollectResourcesAction, m_pScriptEditorAction, m_pCalloutStyleEditorAction, m_pFitToViewAction,
-          m_pReloadImagesAction, m_pResourceManagerAction}) {
-        if (action)
-            action->setEnabled(hasScene);
-    }
-    if (m_pModeGroup)
-        m_pModeGroup->setEnabled(hasScene);
-    if (m_pDebugMenu)
-        m_pDebugMenu->setEnabled(hasScene);
-
-    // The renderer call is skipped for a tab without one, as setGizmo does.
-    setGizmo(m_pCurrentTab && m_pCurrentTab->GetRenderer() ? m_pCurrentTab->GetRenderer()->GetGizmoMode() : 0);
-
-    if (m_pCurrentScene) {
-        connect(m_pCurrentScene, &IScene::nodeChanged, this, &MainWidget::onNodeChanged);
-        connect(m_pCurrentScene, &IScene::selectionChanged, this, &MainWidget::onSelectionChanged);
-        if (QUndoStack* stack = m_pCurrentScene->GetUndoStack())
-            connect(stack, &QUndoStack::indexChanged, this, &MainWidget::onUndoChanged);
-    }
-    onSelectionChanged();
-    onClipboardChanged();
-    onUndoChanged();
+    m_host.OnCurrentChanged();
 }
 
-bool MainWidget::saveFile(const QString& path, bool saveAs)
+bool Documents::Save(const QString& path, bool saveAs)
 {
-    bool result = false;
-    Guarded([&] { result = SaveTab(m_pCurrentTab, path, saveAs, false); });
-    return result;
+    return SaveTab(m_pCurrentTab, path, saveAs, false);
 }
 
-bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait)
+bool Documents::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, bool wait)
 {
     QString target = path;
     if (!target.isEmpty() && QFileInfo(target).suffix() != NativeSuffix) {
@@ -314,11 +272,10 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     if (QAction* action = tab->GetNavigateAction())
         action->setText(tab->GetTitle());
     if (tab == m_pCurrentTab) {
-        if (MainWindow* window = AsMainWindow(m_pMainWindow))
-            window->SetTitle(target, !m_tabs.empty());
-        CallRoot("setTabTitle", {tab->GetTitle()});
+        SetWindowTitle(target);
+        m_host.CallRoot("setTabTitle", {tab->GetTitle()});
     }
-    addRecentFile(target, false);
+    AddRecentFile(target, false);
 
     // Until the running save has completed, its completion is the tab's only one.
     if (tab->GetPendingSave())
@@ -329,7 +286,7 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     IScene* scene = tab->GetScene();
     tab->SetPendingSave(sPendingSave{target, temporary, true,
                                      std::make_shared<UndoStackWatch>(scene ? scene->GetUndoStack() : nullptr),
-                                     HasToolPreview(tab->GetUuid())});
+                                     m_toolRuns.HasPreview(tab->GetUuid())});
     sSavingOptions options;
     options.wait = wait;
     options.collectResources = false;
@@ -347,7 +304,7 @@ bool MainWidget::SaveTab(DocumentTab* tab, const QString& path, bool saveAs, boo
     return !wait || CompleteSave(tab);
 }
 
-bool MainWidget::CompleteSave(DocumentTab* tab)
+bool Documents::CompleteSave(DocumentTab* tab)
 {
     const sPendingSave* pending = tab->GetPendingSave();
     if (!pending)
@@ -380,16 +337,11 @@ bool MainWidget::CompleteSave(DocumentTab* tab)
         }
     }
     if (tab == m_pCurrentTab)
-        onUndoChanged();
+        m_host.OnUndoChanged();
     return true;
 }
 
-void MainWidget::onSceneSavingDone(DocumentTab* tab)
-{
-    CompleteSave(tab);
-}
-
-void MainWidget::onSceneSavingError(DocumentTab* tab, const QString& error)
+void Documents::OnSavingError(DocumentTab* tab, const QString& error)
 {
     LogInformation() << "Scene saving error:" << error;
     // A failed or cancelled writer leaves nothing worth keeping, and the target as it was.
@@ -401,7 +353,7 @@ void MainWidget::onSceneSavingError(DocumentTab* tab, const QString& error)
         m_pSaveWait->quit();
 }
 
-bool MainWidget::FinishSave(DocumentTab* tab)
+bool Documents::FinishSave(DocumentTab* tab)
 {
     while (IndexOfTab(tab) >= 0 && tab->GetPendingSave()) {
         // A close asked for while another waits gives way to it.
@@ -416,7 +368,7 @@ bool MainWidget::FinishSave(DocumentTab* tab)
     return IndexOfTab(tab) >= 0;
 }
 
-void MainWidget::onSceneLoadingDone(DocumentTab* tab)
+void Documents::OnLoadingDone(DocumentTab* tab)
 {
     BuildPresenters(tab);
     IScene* scene = tab->GetScene();
@@ -427,7 +379,7 @@ void MainWidget::onSceneLoadingDone(DocumentTab* tab)
         scene->SetSelection({root->GetChild(0, SceneElementAll)}, 0);
 }
 
-void MainWidget::onSceneLoadingError(DocumentTab* tab, const QString& error)
+void Documents::OnLoadingError(DocumentTab* tab, const QString& error)
 {
     // The opening load, failed or cancelled: what the document holds is not the file. A failed import leaves the
     // document's file alone.
@@ -439,26 +391,11 @@ void MainWidget::onSceneLoadingError(DocumentTab* tab, const QString& error)
         ShowErrorMessage(QStringLiteral("Scene loading error"), error, m_pMainWindow);
 }
 
-void MainWidget::onBeginProgress(const QString& operation)
+void Documents::AddRecentFile(const QString& path, bool checkExists)
 {
-    CallRoot("beginProgress", {operation});
-}
-
-void MainWidget::onUpdateProgress(float progress)
-{
-    CallRoot("updateProgress", {static_cast<double>(progress)});
-}
-
-void MainWidget::onEndProgress()
-{
-    CallRoot("endProgress");
-}
-
-void MainWidget::addRecentFile(const QString& path, bool checkExists)
-{
-    if (m_pContext->IsInternalResource(path) || (checkExists && !QFileInfo::exists(path)))
+    if (m_context.IsInternalResource(path) || (checkExists && !QFileInfo::exists(path)))
         return;
-    ISettings* settings = m_pContext->GetSettings();
+    ISettings* settings = m_context.GetSettings();
     QStringList recent = settings->GetValue(RecentFilesKey, QStringList()).toStringList();
     const int index = recent.indexOf(path);
     if (index >= 0) {
@@ -471,55 +408,35 @@ void MainWidget::addRecentFile(const QString& path, bool checkExists)
     settings->SetValue(RecentFilesKey, recent);
 }
 
-void MainWidget::openRecent()
+QStringList Documents::GetRecentFiles() const
 {
-    if (!m_pRecentMenu)
-        return;
-    m_pRecentMenu->clear();
-    const QStringList recent = m_pContext->GetSettings()->GetValue(RecentFilesKey, QStringList()).toStringList();
-    for (const QString& path : recent) {
-        QAction* action = m_pRecentMenu->addAction(path);
-        action->setToolTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { openFile(path, true); });
-    }
-    m_pRecentMenu->addSeparator();
-    QAction* clear = m_pRecentMenu->addAction(QStringLiteral("Clear Menu"));
-    clear->setEnabled(!recent.isEmpty());
-    connect(clear, &QAction::triggered, this,
-            [this] { m_pContext->GetSettings()->SetValue(RecentFilesKey, QStringList()); });
+    return m_context.GetSettings()->GetValue(RecentFilesKey, QStringList()).toStringList();
 }
 
-bool MainWidget::importFile(const QString& fileName)
+void Documents::ClearRecentFiles()
+{
+    m_context.GetSettings()->SetValue(RecentFilesKey, QStringList());
+}
+
+bool Documents::Import(const QString& fileName)
 {
     LogInformation() << "importFile" << fileName;
     if (!m_pCurrentTab || fileName.isEmpty() ||
-        (!QFileInfo::exists(fileName) && !m_pContext->IsInternalResource(fileName)))
+        (!QFileInfo::exists(fileName) && !m_context.IsInternalResource(fileName)))
         return false;
     bool result = false;
-    const bool completed = Guarded([&] {
+    const bool completed = m_host.Guarded([&] {
         sLoadingOptions options;
         options.wait = true;
         options.load = false;
         result = m_pCurrentTab->GetDocument()->LoadScene(fileName, options);
-        addRecentFile(fileName, true);
-        setGizmo(1);
+        AddRecentFile(fileName, true);
+        m_host.OnImported();
     });
     return completed && result;
 }
 
-bool MainWidget::close()
-{
-    bool closed = false;
-    Guarded([&] { closed = CloseCurrent(true); });
-    return closed;
-}
-
-void MainWidget::closeCurrentTab()
-{
-    close();
-}
-
-bool MainWidget::CloseCurrent(bool ask)
+bool Documents::CloseCurrent(bool ask)
 {
     const int index = IndexOfTab(m_pCurrentTab);
     if (index < 0)
@@ -558,37 +475,56 @@ bool MainWidget::CloseCurrent(bool ask)
         delete action;
     m_tabs.erase(m_tabs.begin() + position);
     if (m_pCurrentTab == owned.get())
-        onTabChanged(-1);
-    UpdateTabNavigation();
+        SetCurrent(-1);
+    m_host.OnTabsChanged();
     // The tool windows' runs hold the document's scene, tools and core instance: they end before it goes.
-    EndToolRunsOf(owned->GetUuid());
+    m_toolRuns.EndRunsOf(owned->GetUuid());
     if (ICoreRenderer* renderer = owned->GetRenderer())
         renderer->Detach();
     // The QML tab and its item go before the document and its renderer. The document's progress signals stay
     // connected: a load it cancels on its way out still ends its progress.
-    CallRoot("removeCurrentTab");
+    m_host.CallRoot("removeCurrentTab");
     owned.reset();
     // QML normally shows another tab, whose item activates its document; if it did not, the first one is made
     // current so that closing every document can go on.
     if (!m_tabs.empty() && !m_pCurrentTab) {
-        onTabChanged(0);
-        CallRoot("setCurrentTab", {m_tabs.front()->GetUuid()});
+        SetCurrent(0);
+        m_host.CallRoot("setCurrentTab", {m_tabs.front()->GetUuid()});
     }
     return true;
 }
 
-bool MainWidget::CloseAllDocuments()
+bool Documents::CloseAll()
 {
     while (!m_tabs.empty()) {
         if (!m_pCurrentTab)
-            onTabChanged(0);
-        if (!close())
+            SetCurrent(0);
+        bool closed = false;
+        m_host.Guarded([&] { closed = CloseCurrent(true); });
+        if (!closed)
             return false;
     }
     return true;
 }
 
-void MainWidget::activateTab(QString uuid)
+void Documents::CloseUnasked()
+{
+    for (size_t i = 0; i < m_tabs.size(); ++i)
+        FinishSave(m_tabs[i].get());
+    while (!m_tabs.empty()) {
+        std::unique_ptr<DocumentTab> tab = std::move(m_tabs.back());
+        m_tabs.pop_back();
+        if (tab.get() == m_pCurrentTab) {
+            m_pCurrentTab = nullptr;
+            m_pCurrentScene = nullptr;
+        }
+        m_toolRuns.EndRunsOf(tab->GetUuid());
+        if (ICoreRenderer* renderer = tab->GetRenderer())
+            renderer->Detach();
+    }
+}
+
+void Documents::Activate(const QString& uuid)
 {
     int index = -1;
     for (int i = 0; i < GetTabCount(); ++i) {
@@ -599,5 +535,5 @@ void MainWidget::activateTab(QString uuid)
     }
     LogInformation() << "activateTab" << uuid << QString::number(index);
     if (index >= 0)
-        Guarded([&] { onTabChanged(index); });
+        m_host.Guarded([&] { SetCurrent(index); });
 }
