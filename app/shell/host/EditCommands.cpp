@@ -137,10 +137,15 @@ void EditCommands::FixTransparency()
         tool->Accept();
 }
 
-void EditCommands::Undo()
+QUndoStack* EditCommands::CurrentUndoStack() const
 {
     IScene* scene = m_currentScene();
-    QUndoStack* stack = scene ? scene->GetUndoStack() : nullptr;
+    return scene ? scene->GetUndoStack() : nullptr;
+}
+
+void EditCommands::Undo()
+{
+    QUndoStack* stack = CurrentUndoStack();
     if (!stack)
         return;
     const int index = stack->index() - 1;
@@ -150,8 +155,7 @@ void EditCommands::Undo()
 
 void EditCommands::Redo()
 {
-    IScene* scene = m_currentScene();
-    QUndoStack* stack = scene ? scene->GetUndoStack() : nullptr;
+    QUndoStack* stack = CurrentUndoStack();
     if (!stack)
         return;
     const int index = stack->index();

@@ -5,6 +5,7 @@
 
 class INode;
 class IScene;
+class QUndoStack;
 
 // The edit commands on the current document: undo and redo, the node clipboard, delete, show and hide, grouping,
 // extracting and combining meshes, putting nodes on the floor, the animation keyframes and the one-shot triangle
@@ -51,6 +52,8 @@ public:
 private:
     // Runs the scene command on the current scene; nothing without one.
     void OnCurrentScene(const std::function<void(IScene*)>& command) const;
+    // The current scene's stack; null without a scene.
+    QUndoStack* CurrentUndoStack() const;
 
     std::function<IScene*()> m_currentScene;
     std::function<IScene*()> m_toolScene;
