@@ -9,6 +9,7 @@
 #include "GuiApplication.h"
 #include "MainWindow.h"
 #include "host/DocumentTab.h"
+#include "host/Documents.h"
 #include "host/MainWidget.h"
 
 #include "IBooleanParameter.h"
@@ -42,7 +43,7 @@ public:
         m_pWidget = new MainWidget(m_pWindow.get(), application);
         m_pWindow->setCentralWidget(m_pWidget);
         m_pWidget->openFile(QString(), true);
-        DocumentTab* tab = m_pWidget->GetTab(0);
+        DocumentTab* tab = m_pWidget->GetDocuments().GetTab(0);
         if (!tab)
             return;
         m_pWidget->activateTab(tab->GetUuid());
@@ -71,7 +72,7 @@ public:
     const std::set<ISceneElement*>& Geometries() const { return m_geometries; }
 
     // Connects the widget to the document again, or leaves it with no document.
-    void ConnectShell(bool connected) { m_pWidget->onTabChanged(connected ? 0 : -1); }
+    void ConnectShell(bool connected) { m_pWidget->GetDocuments().SetCurrent(connected ? 0 : -1); }
 
 private:
     // Owns the widget, which closes the document without a question.
