@@ -196,24 +196,26 @@ TEST_F(MainWidgetSelectionTest, RefreshSignalsTheGizmoFirstAndWritesSignalOnlyCh
     {
         const char* property;
         const char* notifier;
-        void (MainWidget::*set)(bool);
+        void (*set)(MainWidget&, bool);
     } flags[] = {
-        {"hasSelection", SIGNAL(selectionChanged()), &MainWidget::setHasSelection},
-        {"hasNodeSelection", SIGNAL(selectionChanged()), &MainWidget::setHasNodeSelection},
-        {"hasGeomSelection", SIGNAL(selectionChanged()), &MainWidget::setHasGeomSelection},
-        {"hasCommonNodeSelection", SIGNAL(selectionChanged()), &MainWidget::setHasCommonNodeSelection},
-        {"hasCopiedNodes", SIGNAL(clipboardChanged()), &MainWidget::setHasCopiedNodes},
-        {"canCombineMeshes", SIGNAL(selectionChanged()), &MainWidget::setCanCombineMeshes},
-        {"canGroupSelected", SIGNAL(selectionChanged()), &MainWidget::setCanGroupSelected},
-        {"canOpenMetadataEditor", SIGNAL(selectionChanged()), &MainWidget::setCanOpenMetadataEditor},
+        {"hasSelection", SIGNAL(selectionChanged()), [](MainWidget& w, bool v) { w.setHasSelection(v); }},
+        {"hasNodeSelection", SIGNAL(selectionChanged()), [](MainWidget& w, bool v) { w.setHasNodeSelection(v); }},
+        {"hasGeomSelection", SIGNAL(selectionChanged()), [](MainWidget& w, bool v) { w.setHasGeomSelection(v); }},
+        {"hasCommonNodeSelection", SIGNAL(selectionChanged()),
+         [](MainWidget& w, bool v) { w.setHasCommonNodeSelection(v); }},
+        {"hasCopiedNodes", SIGNAL(clipboardChanged()), [](MainWidget& w, bool v) { w.setHasCopiedNodes(v); }},
+        {"canCombineMeshes", SIGNAL(selectionChanged()), [](MainWidget& w, bool v) { w.setCanCombineMeshes(v); }},
+        {"canGroupSelected", SIGNAL(selectionChanged()), [](MainWidget& w, bool v) { w.setCanGroupSelected(v); }},
+        {"canOpenMetadataEditor", SIGNAL(selectionChanged()),
+         [](MainWidget& w, bool v) { w.setCanOpenMetadataEditor(v); }},
     };
     for (const auto& flag : flags) {
         SCOPED_TRACE(flag.property);
         const bool value = m_pWidget->property(flag.property).toBool();
         QSignalSpy spy(m_pWidget, flag.notifier);
-        (m_pWidget->*flag.set)(value);
+        flag.set(*m_pWidget, value);
         EXPECT_EQ(spy.count(), 0);
-        (m_pWidget->*flag.set)(!value);
+        flag.set(*m_pWidget, !value);
         EXPECT_EQ(m_pWidget->property(flag.property).toBool(), !value);
         EXPECT_EQ(spy.count(), 1);
         // QML can no longer write a derived flag.
