@@ -29,8 +29,13 @@ function(mivo_path_definitions target)
   set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
 endfunction()
 
+# Suites whose cases take a minute or more each under ThreadSanitizer: they run one process per case, so that they
+# spread over the cores instead of one process running on minutes after the rest of the suite has ended.
+set(MIVO_SANITIZER_SPLIT_SUITES WebExporterTest SceneFileTest SceneFileNoteTest)
+
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
-# One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build.
+# One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build (but for the
+# suites above).
 function(mivo_add_gtest name)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK;PROCESSORS" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -70,6 +75,7 @@ set(mivo_environment_modification [==[${MIVO_TEST_SHADER_CACHE}]==])
 set(mivo_timeout 1800)
 set(mivo_lock [==[${ARG_RESOURCE_LOCK}]==])
 set(mivo_processors [==[${ARG_PROCESSORS}]==])
+set(mivo_split_suites [==[${MIVO_SANITIZER_SPLIT_SUITES}]==])
 include(${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake)
 ")
     # Under AddressSanitizer the suites whose surfaces make Mesa choose a configuration unwind every allocation
