@@ -1,3 +1,4 @@
+#include "BooleanParamProxy.h"
 #include "SimpleBooleanParam.h"
 #include "SimpleEnumParam.h"
 #include "SimpleIntegerParam.h"
@@ -107,4 +108,14 @@ TEST(SimpleParamsTest, AScalarClampsIgnoresNonFiniteInputAndHasNoTexture)
     EXPECT_EQ(scalar.GetValue(), 3.0f);
     EXPECT_EQ(scalar.GetPrecision(), 2);
     EXPECT_EQ(scalar.GetTexture(), nullptr);
+}
+
+TEST(SimpleParamsTest, ASilentSetLeavesAWatchingProxyShowingTheOldValue)
+{
+    SimpleBooleanParam boolean(false);
+    BooleanParamProxy proxy("Option", &boolean);
+    boolean.SetValueNoUndo(true);
+    EXPECT_EQ(proxy.GetValue(), false);
+    boolean.SetValue(true);
+    EXPECT_EQ(proxy.GetValue(), true);
 }
