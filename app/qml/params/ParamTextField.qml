@@ -4,6 +4,7 @@ import Scrimo 1.0 as Scrimo
 
 // A text editor in the dialogs' look that shows `shown` and reports an edit once it is finished (Return or focus
 // out). It then shows `shown` again, so that a value the parameter clamped or refused reads as the parameter has it.
+// An unchanged text is not reported: the shown text is rounded, and writing it back would change the value.
 TextField {
     id: field
 
@@ -22,7 +23,8 @@ TextField {
     rightPadding: 6
 
     onEditingFinished: {
-        committed(text)
+        if (text !== shown)
+            committed(text)
         text = Qt.binding(function() { return field.shown })
     }
 

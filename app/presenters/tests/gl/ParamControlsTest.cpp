@@ -225,6 +225,15 @@ TEST_F(ParamControlsTest, AnEditInEachControlReachesItsParameterAndAnUndoShowsBa
          [target] { return Text(target->GetValue()); }, "0 0 2"},
     };
     QUndoStack* undo = Scene()->GetUndoStack();
+    // A field left as it shows writes nothing, though its text is rounded.
+    shadow->SetValueNoUndo(12.345f);
+    const int unchanged = undo->index();
+    QQuickItem* shadowField = FindItem(FindItem(root, "scalar"), "editor");
+    ASSERT_NE(shadowField, nullptr);
+    shadowField->forceActiveFocus();
+    QTest::keyClick(m_pView.get(), Qt::Key_Return);
+    EXPECT_EQ(undo->index(), unchanged);
+    EXPECT_EQ(shadow->GetValue(), 12.345f);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.control);
         auto* control = root->findChild<QQuickItem*>(row.control);
