@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
@@ -60,6 +61,59 @@ QByteArray ScriptElement(const QByteArray& script)
 }
 
 } // namespace
+
+TEST(PageTemplatesTest, TheShippedTemplatesHoldEachPlaceholderOnceWhereThePageLayoutPutsIt)
+{
+    // Folder and name, in the list's order.
+    const std::vector<std::pair<QString, QString>> shipped = {
+        {"snapshot-buttons", "Custom Snapshot Buttons"},
+        {"snapshots", "External Snapshot Buttons"},
+        {"node-metadata", "Metadata"},
+        {"mini-widget", "Minimalistic DIV"},
+        {"mini-fullscreen", "Minimalistic Fullscreen"},
+        {"multiple-selection", "Multiple selection"},
+        {"progress", "Progress Bar"},
+        {"round-progress", "Round Progress Bar"},
+        {"scene-tree", "Scene Tree"},
+    };
+    const QStringList placeholders = {
+        "{{MIVO_TITLE}}",        "{{MIVO_NOSCRIPT_CSS}}",         "{{MIVO_NOSCRIPT_HTML}}",
+        "{{MIVO_EXTRA_SCRIPT}}", "{{MIVO_DATA_SCENE_ATTRIBUTE}}", "{{MIVO_SCRIPT}}"};
+    // The title in the title element; the no-script rules last in a style element of the head; the viewport element
+    // carrying the scene attribute and holding the no-script block; the player's script, then the scene's, after
+    // the body.
+    const QRegularExpression layout(
+        R"(^<!DOCTYPE html>.*<title>\{\{MIVO_TITLE\}\}</title>.*<style>[^<]*\{\{MIVO_NOSCRIPT_CSS\}\}\s*</style>.*)"
+        R"(</head>.*<div class="mivo-viewport"\{\{MIVO_DATA_SCENE_ATTRIBUTE\}\}>\s*\{\{MIVO_NOSCRIPT_HTML\}\}\s*</div>)"
+        R"(.*</body>\s*\{\{MIVO_SCRIPT\}\}\s*\{\{MIVO_EXTRA_SCRIPT\}\}\s*</html>\s*$)",
+        QRegularExpression::DotMatchesEverythingOption);
+    ASSERT_TRUE(layout.isValid());
+
+    std::vector<NameAndDescription> names;
+    for (const auto& folder : shipped) {
+        SCOPED_TRACE(folder.first.toStdString());
+        names.emplace_back(folder.second, QString());
+        const QByteArray page = ReadResource(":/templates/" + folder.first + "/_template.html");
+        ASSERT_TRUE(page.startsWith("\xEF\xBB\xBF"));
+        const QString text = QString::fromUtf8(page.mid(3));
+        for (const QString& placeholder : placeholders)
+            EXPECT_EQ(text.count(placeholder), 1) << placeholder.toStdString();
+        EXPECT_TRUE(layout.match(text).hasMatch());
+    }
+    std::vector<NameAndDescription> listed = NamesAndDescriptions(ReadPageTemplates(":/templates"));
+    for (auto& entry : listed) {
+        EXPECT_FALSE(entry.second.isEmpty()) << entry.first.toStdString();
+        entry.second.clear();
+    }
+    EXPECT_EQ(listed, names);
+
+    const QByteArray css = ReadResource(":/templates-parts/no-script.css");
+    const QByteArray html = ReadResource(":/templates-parts/no-script.html");
+    EXPECT_TRUE(css.contains(".mivo-error-container-h3"));
+    EXPECT_TRUE(html.startsWith("<noscript>"));
+    EXPECT_TRUE(html.contains("Unable to access JavaScript"));
+    EXPECT_TRUE(html.contains("<a href=\"https://www.mivo.example\">Mivo</a> needs JavaScript"));
+}
 
 TEST(PageTemplatesTest, ListsTheFoldersWithAReadmeSortedByName)
 {

@@ -97,3 +97,20 @@ TEST(UserDataFolder, CopyFolderRemovesATemplateThatFailedTwoLevelsDown)
 
     EXPECT_FALSE(QFileInfo::exists(destination + "/Broken"));
 }
+
+TEST(UserDataFolder, CopiesTheShippedTemplatesAndKeepsAFolderTheUserHas)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("data/Mivo");
+    WriteFile(folder + "/Templates/progress/_template.html", "the user's own");
+
+    PrepareUserDataFolder(folder);
+
+    const QStringList shipped = {"mini-fullscreen", "mini-widget", "multiple-selection", "node-metadata", "progress",
+                                 "round-progress",  "scene-tree",  "snapshot-buttons",   "snapshots"};
+    EXPECT_EQ(QDir(folder + "/Templates").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), shipped);
+    EXPECT_EQ(ReadFile(folder + "/Templates/mini-fullscreen/_template.html"),
+              ReadFile(":/templates/mini-fullscreen/_template.html"));
+    EXPECT_EQ(QDir(folder + "/Templates/progress").entryList(QDir::Files), QStringList{"_template.html"});
+    EXPECT_EQ(ReadFile(folder + "/Templates/progress/_template.html"), "the user's own");
+}
