@@ -2,11 +2,13 @@
 // output folder, with a resource file beside it that rcc embeds:
 //   ui_pictures.qrc     the shell's pictures (ShellPictures.h), under ":/images/"
 //   gizmo_pictures.qrc  Core's decal handles (GizmoPictures.h), under ":/"
+//   template_previews.qrc  the page templates' previews (TemplatePreviews.h), under ":/templates/"
 // The files are the same byte for byte on every run: no time, text or screen-dependent resolution goes into them.
 //
 // Usage: make_ui_pictures <output folder>
 #include "GizmoPictures.h"
 #include "ShellPictures.h"
+#include "TemplatePreviews.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +62,7 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("cannot make %1").arg(folder.path()));
         return 1;
     }
-    for (const sPictureSet& set : {ShellPictures(), GizmoPictures()}) {
+    for (const sPictureSet& set : {ShellPictures(), GizmoPictures(), TemplatePreviews()}) {
         if (!WriteSet(folder, set))
             return 1;
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -62,7 +63,7 @@ QByteArray ScriptElement(const QByteArray& script)
 
 } // namespace
 
-TEST(PageTemplatesTest, TheShippedTemplatesHoldEachPlaceholderOnceWhereThePageLayoutPutsIt)
+TEST(PageTemplatesTest, TheShippedTemplatesHoldEachPlaceholderOnceWhereThePageLayoutPutsItAndAPreview)
 {
     // Folder and name, in the list's order.
     const std::vector<std::pair<QString, QString>> shipped = {
@@ -99,6 +100,7 @@ TEST(PageTemplatesTest, TheShippedTemplatesHoldEachPlaceholderOnceWhereThePageLa
         for (const QString& placeholder : placeholders)
             EXPECT_EQ(text.count(placeholder), 1) << placeholder.toStdString();
         EXPECT_TRUE(layout.match(text).hasMatch());
+        EXPECT_EQ(QImage(":/templates/" + folder.first + "/_preview.png").size(), QSize(400, 300));
     }
     std::vector<NameAndDescription> listed = NamesAndDescriptions(ReadPageTemplates(":/templates"));
     for (auto& entry : listed) {

@@ -109,6 +109,8 @@ TEST(UserDataFolder, CopiesTheShippedTemplatesAndKeepsAFolderTheUserHas)
     const QStringList shipped = {"mini-fullscreen", "mini-widget", "multiple-selection", "node-metadata", "progress",
                                  "round-progress",  "scene-tree",  "snapshot-buttons",   "snapshots"};
     EXPECT_EQ(QDir(folder + "/Templates").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), shipped);
+    EXPECT_EQ(QDir(folder + "/Templates/mini-fullscreen").entryList(QDir::Files, QDir::Name),
+              QStringList({"_preview.png", "_readme.txt", "_template.html"}));
     EXPECT_EQ(ReadFile(folder + "/Templates/mini-fullscreen/_template.html"),
               ReadFile(":/templates/mini-fullscreen/_template.html"));
     EXPECT_EQ(QDir(folder + "/Templates/progress").entryList(QDir::Files), QStringList{"_template.html"});
