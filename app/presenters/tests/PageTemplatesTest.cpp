@@ -1,9 +1,9 @@
 #include "PageTemplates.h"
 
 #include "QtPrinters.h"
+#include "TestFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -18,18 +18,11 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& data)
+// A file and the folders it needs.
+void WriteNewFile(const QString& path, const QByteArray& data)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray ReadResource(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    WriteFile(path, data);
 }
 
 using NameAndDescription = std::pair<QString, QString>;
@@ -94,7 +87,7 @@ TEST(PageTemplatesTest, TheShippedTemplatesHoldEachPlaceholderOnceWhereThePageLa
     for (const auto& folder : shipped) {
         SCOPED_TRACE(folder.first.toStdString());
         names.emplace_back(folder.second, QString());
-        const QByteArray page = ReadResource(":/templates/" + folder.first + "/_template.html");
+        const QByteArray page = ReadFile(":/templates/" + folder.first + "/_template.html");
         ASSERT_TRUE(page.startsWith("\xEF\xBB\xBF"));
         const QString text = QString::fromUtf8(page.mid(3));
         for (const QString& placeholder : placeholders)
@@ -109,8 +102,8 @@ TEST(PageTemplatesTest, TheShippedTemplatesHoldEachPlaceholderOnceWhereThePageLa
     }
     EXPECT_EQ(listed, names);
 
-    const QByteArray css = ReadResource(":/templates-parts/no-script.css");
-    const QByteArray html = ReadResource(":/templates-parts/no-script.html");
+    const QByteArray css = ReadFile(":/templates-parts/no-script.css");
+    const QByteArray html = ReadFile(":/templates-parts/no-script.html");
     EXPECT_TRUE(css.contains(".mivo-error-container-h3"));
     EXPECT_TRUE(html.startsWith("<noscript>"));
     EXPECT_TRUE(html.contains("Unable to access JavaScript"));
@@ -146,7 +139,7 @@ TEST(PageTemplatesTest, ListsTheFoldersWithAReadmeSortedByName)
         SCOPED_TRACE(row.name);
         QTemporaryDir root;
         for (const auto& file : row.files)
-            WriteFile(root.filePath(file.first), file.second);
+            WriteNewFile(root.filePath(file.first), file.second);
         for (const char* folder : row.folders)
             ASSERT_TRUE(QDir(root.path()).mkpath(folder));
         EXPECT_EQ(NamesAndDescriptions(ReadPageTemplates(root.path())), row.listed);
@@ -163,7 +156,7 @@ TEST(PageTemplatesTest, NoRootListsNothing)
 TEST(PageTemplatesTest, PreviewIsALocalFileUrlAndHtmlAnAbsolutePath)
 {
     QTemporaryDir root;
-    WriteFile(root.filePath("page/_readme.txt"), "Page\n");
+    WriteNewFile(root.filePath("page/_readme.txt"), "Page\n");
     // A relative root still gives absolute paths.
     const QString relativeRoot = QDir::current().relativeFilePath(root.path());
     const QVariantList templates = ReadPageTemplates(relativeRoot);
@@ -178,10 +171,8 @@ TEST(PageTemplatesTest, PreviewIsALocalFileUrlAndHtmlAnAbsolutePath)
 
 TEST(PageTemplatesTest, FillsThePlaceholdersInOnePass)
 {
-    const QByteArray css = ReadResource(":/templates-parts/no-script.css");
-    const QByteArray html = ReadResource(":/templates-parts/no-script.html");
-    ASSERT_FALSE(css.isEmpty());
-    ASSERT_FALSE(html.isEmpty());
+    const QByteArray css = ReadFile(":/templates-parts/no-script.css");
+    const QByteArray html = ReadFile(":/templates-parts/no-script.html");
     const struct
     {
         const char* name;
