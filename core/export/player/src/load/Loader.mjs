@@ -1,14 +1,19 @@
 // Reads a scene's description and data part from the inline page's texts or from the packed data file.
 import { concatBytes } from './Bytes.mjs';
-import { DataError } from './DataError.mjs';
+import { DataError, described } from './DataError.mjs';
 import { DESCRIPTION_CAP, inflate } from './Inflate.mjs';
 
-// Data written for another player version: the version screen names it.
+// The longest version text the version screen shows as it is.
+const VERSION_TEXT_LENGTH = 32;
+
+// Data written for another player version: the version screen names it, or its kind and size when it is no
+// version text.
 export class VersionMismatch extends Error {
   constructor(version) {
-    super(`the data is of version ${version}`);
+    const text = typeof version === 'string' && version.length <= VERSION_TEXT_LENGTH ? version : described(version);
+    super(`the data is of version ${text}`);
     this.name = 'VersionMismatch';
-    this.version = version;
+    this.version = text;
   }
 }
 
@@ -45,7 +50,7 @@ async function parseDescription(stream, version) {
   if (description === null || typeof description !== 'object' || Array.isArray(description)) {
     throw new DataError('the description is no object');
   }
-  if (description.version !== version) throw new VersionMismatch(String(description.version));
+  if (description.version !== version) throw new VersionMismatch(description.version);
   return description;
 }
 

@@ -6,7 +6,7 @@ import { readMaterials } from './Materials.mjs';
 import { readNodeTree } from './Nodes.mjs';
 import { readSceneSettings } from './SceneSettings.mjs';
 import { readTextures } from './Textures.mjs';
-import { isObject, listOf } from './Values.mjs';
+import { isObject, keyText, listOf } from './Values.mjs';
 
 // The scene as the loading steps read it from the description: plain data, no GPU objects, so a restored
 // context can make those again from it.
@@ -42,9 +42,9 @@ export function readTree(model) {
   const description = model.description;
   if (!isObject(description.root)) throw new DataError('the description has no root node');
   model.tree = readNodeTree(description.root, {
-    onSkeleton: (node, skeleton) => model.skeletons.set(String(skeleton.id ?? ''), { node, skeleton }),
+    onSkeleton: (node, skeleton) => model.skeletons.set(keyText(skeleton.id) ?? '', { node, skeleton }),
   });
-  const rootId = description.rId === undefined ? model.tree.id : String(description.rId);
+  const rootId = description.rId === undefined ? model.tree.id : keyText(description.rId);
   let root = null;
   model.tree.traverse((node) => {
     if (!root && node.id === rootId) root = node;
@@ -60,7 +60,7 @@ function decodeNamed(list) {
 export function publicObjects(model) {
   const description = model.description;
   const materials = listOf(description, 'materials')
-    .map((key) => model.materials.get(String(key)))
+    .map((key) => model.materials.get(keyText(key)))
     .filter(Boolean);
   return {
     root: model.root,

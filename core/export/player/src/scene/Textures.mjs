@@ -1,4 +1,4 @@
-import { DataError } from '../load/DataError.mjs';
+import { DataError, described } from '../load/DataError.mjs';
 import { pictureFromData, pictureFromText } from '../decode/Picture.mjs';
 import { isObject, keyOf, listOf } from './Values.mjs';
 
@@ -22,17 +22,18 @@ export function readTexture(map) {
   const id = keyOf(map, 'id');
   const { w, h, f, t } = map;
   if (id === null) throw new DataError('a texture has no id');
-  if (!Object.hasOwn(CHANNELS, f)) throw new DataError(`texture ${id} has the unknown format ${f}`);
-  if (t !== GL_TYPE.UNSIGNED_BYTE && t !== GL_TYPE.FLOAT) throw new DataError(`texture ${id} has the unknown type ${t}`);
+  // A number first: looking up anything else in CHANNELS would turn it into text.
+  if (typeof f !== 'number' || !Object.hasOwn(CHANNELS, f)) throw new DataError(`a texture's format (${described(f)}) is unknown`);
+  if (t !== GL_TYPE.UNSIGNED_BYTE && t !== GL_TYPE.FLOAT) throw new DataError(`a texture's type (${described(t)}) is unknown`);
   for (const side of [w, h]) {
     if (!Number.isSafeInteger(side) || side < 1 || side > MAX_SIDE)
-      throw new DataError(`texture ${id} is ${w} × ${h} texels`);
+      throw new DataError(`a texture of ${described(w)} × ${described(h)} texels is none a GPU takes`);
   }
   const cube = Array.isArray(map.data);
   const faces = cube ? map.data : [map.data];
-  if (cube && faces.length !== 6) throw new DataError(`cube map ${id} has ${faces.length} faces`);
+  if (cube && faces.length !== 6) throw new DataError(`a cube map has ${faces.length} faces`);
   if (!faces.every((offset) => Number.isSafeInteger(offset) && offset >= 0))
-    throw new DataError(`texture ${id} has no block offset`);
+    throw new DataError('a texture has no block offset');
   const idata = Object.hasOwn(map, 'idata') ? map.idata : null;
   return { id, width: w, height: h, format: f, type: t, cube, faces, idata, size: w * h * bytesPerTexel(f, t) };
 }
