@@ -5,10 +5,11 @@ import { NodeFlags } from '../scene/Nodes.mjs';
 import { createModel, readDefinitions, readTree } from '../scene/SceneModel.mjs';
 import { decodePicture, encodedPicture, readTexturePixels } from '../scene/Textures.mjs';
 import { isObject, keyText } from '../scene/Values.mjs';
+import { LoadBudget } from './LoadBudget.mjs';
 
 // Another data file's node tree added under a node of a loaded scene. Its texture and material keys are renamed
 // apart from the scene's own, then read, uploaded and drawn with the scene's programs. Nothing of the scene
-// changes until the merged data has been read whole.
+// changes until the merged data has been read whole; what it holds counts against the scene's caps.
 
 let merges = 0;
 
@@ -77,17 +78,16 @@ export class MergedData {
   async add(merged) {
     const scene = this.scene;
     if (!scene?.renderer || !merged.parent) throw new Error('there is no scene to merge into');
-    merges += 1;
-    const prefix = `merge${merges}:`;
-    const rename = (key) => (typeof key === 'string' || typeof key === 'number' ? `${prefix}${key}` : key);
-    const model = createModel(renamedApart(merged.description, rename));
-    readDefinitions(model);
-    readTree(model);
-    renameGeometryMaterials(model.tree, rename);
-    const file = { model, blocks: merged.blocks, imageText: merged.imageText, pictures: new Map() };
-    const gpuData = await readGpuData(file);
-    const annotations = new AnnotationPass(scene);
-    await annotations.load(model, merged.blocks);
+    const budget = new LoadBudget(scene.model.budget);
+    let read;
+    try {
+      read = await this.#read(merged, budget);
+    } catch (error) {
+      budget.refund();
+      throw error;
+    }
+    const { file, gpuData, annotations } = read;
+    const model = file.model;
 
     // Read whole: now the scene takes it.
     const target = scene.model;
@@ -105,6 +105,22 @@ export class MergedData {
     file.blocks.drop();
     await scene.renderer.requestPrograms(target);
     scene.accumulating = false;
+  }
+
+  // The merged file's model, meshes, textures and annotations, counted against the scene's caps.
+  async #read(merged, budget) {
+    merges += 1;
+    const prefix = `merge${merges}:`;
+    const rename = (key) => (typeof key === 'string' || typeof key === 'number' ? `${prefix}${key}` : key);
+    const model = createModel(renamedApart(merged.description, rename), budget);
+    readDefinitions(model);
+    readTree(model);
+    renameGeometryMaterials(model.tree, rename);
+    const file = { model, blocks: merged.blocks, imageText: merged.imageText, pictures: new Map() };
+    const gpuData = await readGpuData(file);
+    const annotations = new AnnotationPass(this.scene);
+    await annotations.load(model, merged.blocks);
+    return { file, gpuData, annotations };
   }
 
   // After a restored context, before the scene's programs are requested.

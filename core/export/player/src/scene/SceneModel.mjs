@@ -1,5 +1,6 @@
 import { applyFloorObstacle, readCameraState } from '../camera/CameraState.mjs';
 import { DataError } from '../load/DataError.mjs';
+import { LoadBudget } from '../load/LoadBudget.mjs';
 import { bytesToByteText } from '../load/Loader.mjs';
 import { decodeText } from '../decode/Text.mjs';
 import { readMaterials } from './Materials.mjs';
@@ -15,9 +16,10 @@ const SHADER_COUNT = 6;
 // A shader source is text of some kilobytes; this bounds what its block may inflate to.
 const SHADER_CAP = 1 << 20;
 
-export function createModel(description) {
+// budget: what the scene may hold, shared with the files merged into it.
+export function createModel(description, budget = new LoadBudget()) {
   if (!isObject(description)) throw new DataError('the description is not an object');
-  return { description, skeletons: new Map(), pictures: new Map() };
+  return { description, budget, skeletons: new Map(), pictures: new Map() };
 }
 
 // [[vertex, fragment] of background, material, blend].
@@ -33,7 +35,7 @@ export function readDefinitions(model) {
   const description = model.description;
   model.settings = readSceneSettings(description);
   model.materials = readMaterials(description);
-  model.textures = readTextures(description);
+  model.textures = readTextures(description, model.budget);
   const camera = readCameraState(isObject(description.camera) ? description.camera : {});
   model.camera = model.settings.floor?.obstacle ? applyFloorObstacle(camera) : camera;
 }

@@ -1,4 +1,5 @@
 import { DataError, described } from '../load/DataError.mjs';
+import { LoadBudget } from '../load/LoadBudget.mjs';
 import { pictureFromData, pictureFromText } from '../decode/Picture.mjs';
 import { isObject, keyOf, listOf } from './Values.mjs';
 
@@ -10,6 +11,12 @@ export const GL_TYPE = Object.freeze({ UNSIGNED_BYTE: 5121, FLOAT: 5126 });
 const CHANNELS = { 6406: 1, 6407: 3, 6408: 4, 6409: 1, 6410: 2 };
 // Past this a texture is no texture any GPU takes; its block is never asked for.
 const MAX_SIDE = 16384;
+// The bytes every texture's blocks inflate to, all faces and merged files' textures together, counted before any
+// is read. The exporter writes raw texels for float pictures, cube maps and the thumbnails of encoded pictures; its
+// largest is a listed picture of 8192 a side (WebWhiteListedTextureLimit; MAX_TEXTURE_SIZE is 8192 or 16384 on most
+// GPUs) at 4 bytes a texel (RGBA, or float RGB as RGBE): 256 MiB. A 2048 picture, the exporter's default side, in
+// float RGBA takes a quarter of it.
+export const TEXEL_BUDGET = 8192 * 8192 * 4;
 
 // Bytes one texel of the block takes: float RGB travels as RGBE.
 export function bytesPerTexel(format, type) {
@@ -38,18 +45,21 @@ export function readTexture(map) {
   return { id, width: w, height: h, format: f, type: t, cube, faces, idata, size: w * h * bytesPerTexel(f, t) };
 }
 
-export function readTextures(description) {
+export function readTextures(description, budget = new LoadBudget()) {
   const textures = new Map();
   for (const map of listOf(description, 'textures')) {
     const texture = readTexture(map);
+    budget.spend('texel bytes', texture.faces.length * texture.size, TEXEL_BUDGET);
     textures.set(texture.id, texture);
   }
   return textures;
 }
 
-// Each face's block, exactly the size its key gives.
-export function readTexturePixels(texture, blocks) {
-  return Promise.all(texture.faces.map((offset) => blocks.read(offset, texture.size)));
+// Each face's block, exactly the size its key gives, one face at a time: a cube map's faces never inflate at once.
+export async function readTexturePixels(texture, blocks) {
+  const faces = [];
+  for (const offset of texture.faces) faces.push(await blocks.read(offset, texture.size));
+  return faces;
 }
 
 // The encoded picture's bytes and MIME type: the data part's own bytes, or the image text's slice.

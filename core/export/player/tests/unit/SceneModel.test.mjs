@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { DataError } from '../../src/load/DataError.mjs';
 import { MAX_TREE_DEPTH, localMatrix, readNodeTree } from '../../src/scene/Nodes.mjs';
 import { Filter, readLayer, readMaterial } from '../../src/scene/Materials.mjs';
-import { readTexture } from '../../src/scene/Textures.mjs';
+import { LoadBudget } from '../../src/load/LoadBudget.mjs';
+import { TEXEL_BUDGET, readTextures, readTexture } from '../../src/scene/Textures.mjs';
 
 function nested(depth) {
   const root = { id: 'root', f: 1 };
@@ -107,4 +108,39 @@ test('textures: six faces make a cube map even when square, and sizes are checke
     { id: 'e', w: 4, h: 4, f: 6408, t: 5121, data: -1 },
   ];
   for (const map of bad) assert.throws(() => readTexture(map), DataError, map.id);
+});
+
+const RGBA = 6408;
+const LUMINANCE = 6409;
+const RGB = 6407;
+const BYTE = 5121;
+const FLOAT = 5126;
+
+test('the raw texels of all textures and faces have one budget, counted before any block is read', () => {
+  const texture = (id, w, f, t, data = 0) => ({ id, w, h: w, f, t, data });
+  const cases = [
+    ['a listed picture of 8192 a side fills it', [texture('a', 8192, RGBA, BYTE)], true],
+    ['one byte more does not fit', [texture('a', 8192, RGBA, BYTE), texture('b', 1, LUMINANCE, BYTE)], false],
+    ['a cube map counts its six faces', [texture('X', 4096, RGB, FLOAT, [1, 2, 3, 4, 5, 6])], false],
+    ['a float RGBA texture of the largest side', [texture('f', 16384, RGBA, FLOAT)], false],
+  ];
+  for (const [what, textures, fits] of cases) {
+    const read = () => readTextures({ textures }, new LoadBudget());
+    if (fits) assert.equal(read().size, textures.length, what);
+    else assert.throws(read, /more than \d+ texel bytes/, what);
+  }
+  assert.equal(TEXEL_BUDGET, 8192 * 8192 * 4);
+});
+
+test('a merge counts into the scene\'s budget and gives back what it counted when it fails', () => {
+  const scene = new LoadBudget();
+  scene.spend('nodes', 60, 100);
+  const merge = new LoadBudget(scene);
+  merge.spend('nodes', 30, 100);
+  assert.throws(() => merge.spend('nodes', 11, 100), DataError);
+  assert.deepEqual([scene.total('nodes'), merge.total('nodes')], [90, 90]);
+  merge.refund();
+  assert.equal(scene.total('nodes'), 60);
+  new LoadBudget(scene).spend('nodes', 40, 100);
+  assert.equal(scene.total('nodes'), 100);
 });
