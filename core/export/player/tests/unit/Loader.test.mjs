@@ -5,8 +5,9 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { DataError } from '../../src/load/DataError.mjs';
+import { DESCRIPTION_CAP } from '../../src/load/Inflate.mjs';
 import { VersionMismatch, download, readDataFile, readInline } from '../../src/load/Loader.mjs';
-import { fixturesDir } from '../support/fixtures.mjs';
+import { fixturesDir, loadZlib } from '../support/fixtures.mjs';
 
 const VERSION = '3.0.0';
 
@@ -69,6 +70,31 @@ test('damaged data files and inline texts are data errors, another version a ver
   ];
   for (const [what, read, kind] of cases) await assert.rejects(read(), kind, what);
   await assert.rejects(readDataFile(packed('{"version":"9.9.9"}'), VERSION), { version: '9.9.9' });
+});
+
+// Runs `read` as a browser without DecompressionStream does: the player inflates with zlib.js.
+async function withZlibJs(read) {
+  const saved = globalThis.DecompressionStream;
+  globalThis.DecompressionStream = undefined;
+  globalThis.Zlib = loadZlib();
+  try {
+    return await read();
+  } finally {
+    globalThis.DecompressionStream = saved;
+    delete globalThis.Zlib;
+  }
+}
+
+test('a description of DESCRIPTION_CAP bytes loads and one a byte longer is a data error, on both inflaters', async () => {
+  assert.equal(DESCRIPTION_CAP, 32 * 1024 * 1024);
+  const head = `{"version":"${VERSION}"}`;
+  const atCap = packed(head.padEnd(DESCRIPTION_CAP, ' '));
+  const pastCap = packed(head.padEnd(DESCRIPTION_CAP + 1, ' '));
+  for (const [name, run] of [['DecompressionStream', (read) => read()], ['zlib.js', withZlibJs]]) {
+    const { description } = await run(() => readDataFile(atCap, VERSION));
+    assert.equal(description.version, VERSION, name);
+    await assert.rejects(run(() => readDataFile(pastCap, VERSION)), /more than 33554432 bytes/, name);
+  }
 });
 
 // A fetch answering `bytes` in chunks of 100 with the given Content-Length header.
