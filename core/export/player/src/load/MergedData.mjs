@@ -1,4 +1,5 @@
 import { AnnotationPass } from '../annotations/AnnotationPass.mjs';
+import { nextTurn } from '../page/StepQueue.mjs';
 import { fitted } from '../render/SceneDrawing.mjs';
 import { decodePart, geometryParts } from '../scene/Geometries.mjs';
 import { NodeFlags } from '../scene/Nodes.mjs';
@@ -114,7 +115,7 @@ export class MergedData {
     const rename = (key) => (typeof key === 'string' || typeof key === 'number' ? `${prefix}${key}` : key);
     const model = createModel(renamedApart(merged.description, rename), budget);
     readDefinitions(model);
-    readTree(model);
+    await readTree(model, () => nextTurn());
     renameGeometryMaterials(model.tree, rename);
     const file = { model, blocks: merged.blocks, imageText: merged.imageText, pictures: new Map() };
     const gpuData = await readGpuData(file);

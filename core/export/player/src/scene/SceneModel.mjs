@@ -40,11 +40,14 @@ export function readDefinitions(model) {
   model.camera = model.settings.floor?.obstacle ? applyFloorObstacle(camera) : camera;
 }
 
-export function readTree(model) {
+// nextTurn: resolves on the page's next turn, where the tree's reading goes on.
+export async function readTree(model, nextTurn) {
   const description = model.description;
   if (!isObject(description.root)) throw new DataError('the description has no root node');
-  model.tree = readNodeTree(description.root, {
+  model.tree = await readNodeTree(description.root, {
     onSkeleton: (node, skeleton) => model.skeletons.set(keyText(skeleton.id) ?? '', { node, skeleton }),
+    budget: model.budget,
+    nextTurn,
   });
   const rootId = description.rId === undefined ? model.tree.id : keyText(description.rId);
   let root = null;

@@ -54,11 +54,11 @@ test('deeply nested and huge values end as short data errors wherever the data h
   }
 });
 
-test('deeply nested keys read as no key', () => {
-  const root = readNodeTree({ id: deep(), f: 1, skeleton: { id: deep(), joints: [] } });
+test('deeply nested keys read as no key', async () => {
+  const root = await readNodeTree({ id: deep(), f: 1, skeleton: { id: deep(), joints: [] } });
   assert.equal(root.id, '');
   const model = createModel({ rId: deep(), root: { id: 'root', f: 1 } });
-  readTree(model);
+  await readTree(model);
   assert.equal(model.root, model.tree, 'an rId that is no key falls back to the tree\'s root');
 });
 

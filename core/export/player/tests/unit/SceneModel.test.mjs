@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DataError } from '../../src/load/DataError.mjs';
-import { MAX_TREE_DEPTH, localMatrix, readNodeTree } from '../../src/scene/Nodes.mjs';
+import { MAX_NODES, MAX_TREE_DEPTH, localMatrix, readNodeTree } from '../../src/scene/Nodes.mjs';
 import { Filter, readLayer, readMaterial } from '../../src/scene/Materials.mjs';
 import { LoadBudget } from '../../src/load/LoadBudget.mjs';
 import { TEXEL_BUDGET, readTextures, readTexture } from '../../src/scene/Textures.mjs';
@@ -20,11 +20,41 @@ function near(actual, expected, where) {
   expected.forEach((value, index) => assert.ok(Math.abs(actual[index] - value) < 1e-6, `${where}: ${Array.from(actual)}`));
 }
 
-test('the node tree nests 256 levels below its root and no deeper', () => {
-  assert.equal(readNodeTree(nested(MAX_TREE_DEPTH)).children.length, 1);
-  assert.throws(() => readNodeTree(nested(MAX_TREE_DEPTH + 1)), DataError);
+test('the node tree nests 256 levels below its root and no deeper', async () => {
+  assert.equal((await readNodeTree(nested(MAX_TREE_DEPTH))).children.length, 1);
+  await assert.rejects(readNodeTree(nested(MAX_TREE_DEPTH + 1)), DataError);
   // Far deeper than the call stack allows, still a data error.
-  assert.throws(() => readNodeTree(nested(10000)), DataError);
+  await assert.rejects(readNodeTree(nested(10000)), DataError);
+});
+
+const withChildren = (count) => ({ id: 'root', f: 1, children: Array.from({ length: count }, () => ({ f: 1 })) });
+
+test('a scene holds MAX_NODES nodes, its merged files\' included, and a tree past them makes no node', async () => {
+  assert.equal(MAX_NODES, 441505);
+  // A scene that holds all but four already.
+  const nearlyFull = () => {
+    const budget = new LoadBudget();
+    budget.spend('nodes', MAX_NODES - 4, MAX_NODES);
+    return budget;
+  };
+  assert.equal((await readNodeTree(withChildren(3), { budget: nearlyFull() })).children.length, 3);
+  await assert.rejects(readNodeTree(withChildren(4), { budget: nearlyFull() }), /more than 441505 nodes/);
+  const made = [];
+  const full = readNodeTree(withChildren(MAX_NODES), { onSkeleton: () => {}, nextTurn: async () => made.push('turn') });
+  await assert.rejects(full, /more than 441505 nodes/);
+  assert.deepEqual(made, [], 'refused before a single turn of making nodes');
+});
+
+test('a large tree is made a few thousand nodes a turn, and waits for each turn of the page', async () => {
+  const turns = [];
+  const reading = readNodeTree(withChildren(10000), { nextTurn: () => new Promise((resolve) => turns.push(resolve)) });
+  for (let turn = 0; turn < 2; ++turn) {
+    while (turns.length === turn) await new Promise((resolve) => setImmediate(resolve));
+    turns[turn]();
+  }
+  const root = await reading;
+  assert.equal(root.children.length, 10000);
+  assert.equal(turns.length, 2);
 });
 
 test('local matrices compose translation, rotation about x, y, z in degrees, and scale', () => {
@@ -42,8 +72,8 @@ test('local matrices compose translation, rotation about x, y, z in degrees, and
   }
 });
 
-test('world matrices and visibility follow the parents', () => {
-  const root = readNodeTree({
+test('world matrices and visibility follow the parents', async () => {
+  const root = await readNodeTree({
     id: 'root', f: 1, p: [1, 0, 0],
     children: [{ id: 'hidden', f: 0, p: [0, 1, 0], children: [{ id: 'leaf', f: 1, p: [0, 0, 1] }] }],
   });
@@ -54,8 +84,8 @@ test('world matrices and visibility follow the parents', () => {
   assert.deepEqual([root.opacity, hidden.opacity, leaf.opacity], [1, 0, 0]);
 });
 
-test('metadata keys are plain keys, "__proto__" among them', () => {
-  const root = readNodeTree(JSON.parse('{"id":"root","f":1,"metadata":{"__proto__":{"polluted":"yes"},"size":"L"}}'));
+test('metadata keys are plain keys, "__proto__" among them', async () => {
+  const root = await readNodeTree(JSON.parse('{"id":"root","f":1,"metadata":{"__proto__":{"polluted":"yes"},"size":"L"}}'));
   assert.deepEqual(Object.keys(root.metadata), ['__proto__', 'size']);
   assert.deepEqual(root.metadata['__proto__'], { polluted: 'yes' });
   assert.equal(root.metadata.polluted, undefined);
