@@ -4,7 +4,7 @@ import { LoadBudget } from '../load/LoadBudget.mjs';
 import { decodeText } from '../decode/Text.mjs';
 import { degToRad } from '../math/MathUtil.mjs';
 import { Mat4 } from '../math/Mat4.mjs';
-import { isObject, keyText, listOf, numbersOf } from './Values.mjs';
+import { isObject, keyOf, listOf, numbersOf } from './Values.mjs';
 
 // The scene tree as the description writes it. Depth stops where the editor's tree stops.
 export const MAX_TREE_DEPTH = 256;
@@ -35,7 +35,7 @@ export function localMatrix(p, r, s) {
 export class SceneNode {
   constructor(map, parent) {
     if (!isObject(map)) throw new DataError('a node is not an object');
-    this.id = keyText(map.id) ?? '';
+    this.id = keyOf(map, 'id') ?? '';
     this.name = typeof map.name === 'string' ? decodeText(map.name) : '';
     this.metadata = decodeMetadata(map.metadata);
     this.position = numbersOf(map, 'p', 3, [0, 0, 0]);

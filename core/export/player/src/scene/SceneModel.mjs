@@ -7,7 +7,7 @@ import { readMaterials } from './Materials.mjs';
 import { readNodeTree } from './Nodes.mjs';
 import { readSceneSettings } from './SceneSettings.mjs';
 import { readTextures } from './Textures.mjs';
-import { isObject, keyText, listOf } from './Values.mjs';
+import { isObject, keyOf, keyText, listOf } from './Values.mjs';
 
 // The scene as the loading steps read it from the description: plain data, no GPU objects, so a restored
 // context can make those again from it.
@@ -45,11 +45,11 @@ export async function readTree(model, nextTurn) {
   const description = model.description;
   if (!isObject(description.root)) throw new DataError('the description has no root node');
   model.tree = await readNodeTree(description.root, {
-    onSkeleton: (node, skeleton) => model.skeletons.set(keyText(skeleton.id) ?? '', { node, skeleton }),
+    onSkeleton: (node, skeleton) => model.skeletons.set(keyOf(skeleton, 'id') ?? '', { node, skeleton }),
     budget: model.budget,
     nextTurn,
   });
-  const rootId = description.rId === undefined ? model.tree.id : keyText(description.rId);
+  const rootId = keyOf(description, 'rId') ?? model.tree.id;
   let root = null;
   model.tree.traverse((node) => {
     if (!root && node.id === rootId) root = node;

@@ -8,7 +8,6 @@ import { VersionMismatch, readDataFile } from '../../src/load/Loader.mjs';
 import { texCoordBlock } from '../../src/decode/Geometry.mjs';
 import { pictureFromData } from '../../src/decode/Picture.mjs';
 import { parseAnims, parseTrack } from '../../src/decode/Tracks.mjs';
-import { readNodeTree } from '../../src/scene/Nodes.mjs';
 import { createModel, readTree } from '../../src/scene/SceneModel.mjs';
 import { readTexture } from '../../src/scene/Textures.mjs';
 
@@ -54,12 +53,15 @@ test('deeply nested and huge values end as short data errors wherever the data h
   }
 });
 
-test('deeply nested keys read as no key', async () => {
-  const root = await readNodeTree({ id: deep(), f: 1, skeleton: { id: deep(), joints: [] } });
-  assert.equal(root.id, '');
-  const model = createModel({ rId: deep(), root: { id: 'root', f: 1 } });
-  await readTree(model);
-  assert.equal(model.root, model.tree, 'an rId that is no key falls back to the tree\'s root');
+test('ids that are no text or number are data errors', async () => {
+  const cases = [
+    ['a node id', { root: { id: deep(), f: 1 } }],
+    ['a skeleton id', { root: { id: 'root', f: 1, skeleton: { id: deep(), joints: [] } } }],
+    ['the root id', { rId: deep(), root: { id: 'root', f: 1 } }],
+  ];
+  for (const [what, description] of cases) {
+    await assert.rejects(readTree(createModel(description)), (error) => error instanceof DataError && /is not a key/.test(error.message), what);
+  }
 });
 
 test('a version that is no short text shows by its kind and size on the version screen', async () => {
