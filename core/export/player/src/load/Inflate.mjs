@@ -69,8 +69,23 @@ export function inflateWithZlib(bytes, cap, zlib = globalThis.Zlib) {
   }
 }
 
+// The browser's inflater inflates each piece it is given whole before any of its output can be read, a thousand
+// times the piece's size at most: pieces of this size keep what it inflates past a cap to some MB. A Blob's stream
+// hands it the whole stream at once.
+const PIECE_BYTES = 16 * 1024;
+
+function inPieces(bytes) {
+  let at = 0;
+  return new ReadableStream({
+    pull(controller) {
+      if (at >= bytes.length) controller.close();
+      else controller.enqueue(bytes.subarray(at, (at += PIECE_BYTES)));
+    },
+  });
+}
+
 // The inflated bytes of the zlib stream `bytes`, at most `cap` of them, else a DataError.
 export async function inflate(bytes, cap) {
-  if (typeof DecompressionStream === 'function') return inflateStream(new Blob([bytes]).stream(), cap);
+  if (typeof DecompressionStream === 'function') return inflateStream(inPieces(bytes), cap);
   return inflateWithZlib(bytes, cap);
 }
