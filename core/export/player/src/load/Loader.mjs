@@ -29,14 +29,17 @@ export function byteTextToBytes(text) {
   return bytes;
 }
 
-// One character per byte, so texts keep their UTF-8 bytes until their keys decode them.
+// TextDecoder's "latin1" is windows-1252, which reads the bytes 0x80 to 0x9F as other characters, these in order.
+const WINDOWS_1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d' +
+  '\u017d\u008f\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+const HIGH_BYTES = new Map([...WINDOWS_1252_HIGH].map((character, index) => [character, String.fromCharCode(0x80 + index)]));
+
+// One character per byte, so texts keep their UTF-8 bytes until their keys decode them. The browser's decoder makes
+// the text in one pass (building it from character codes took a third of a second for 16 MB); the few characters
+// it reads otherwise are turned back into their bytes.
 export function bytesToByteText(bytes) {
-  const slice = 0x8000;
-  let text = '';
-  for (let at = 0; at < bytes.length; at += slice) {
-    text += String.fromCharCode.apply(null, bytes.subarray(at, at + slice));
-  }
-  return text;
+  const text = new TextDecoder('latin1').decode(bytes);
+  return /[^\0-\xff]/.test(text) ? text.replace(/[^\0-\xff]/g, (character) => HIGH_BYTES.get(character)) : text;
 }
 
 async function parseDescription(stream, version) {

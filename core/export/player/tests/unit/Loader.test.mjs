@@ -6,7 +6,7 @@ import zlib from 'node:zlib';
 
 import { DataError } from '../../src/load/DataError.mjs';
 import { DESCRIPTION_CAP } from '../../src/load/Inflate.mjs';
-import { VersionMismatch, download, readDataFile, readInline } from '../../src/load/Loader.mjs';
+import { VersionMismatch, bytesToByteText, download, readDataFile, readInline } from '../../src/load/Loader.mjs';
 import { fixturesDir, loadZlib } from '../support/fixtures.mjs';
 
 const VERSION = '3.0.0';
@@ -45,6 +45,11 @@ test('both forms of a fixture give the same description and blocks', async () =>
     assert.deepEqual(inline.dataPart, file.dataPart.subarray(0, inline.dataPart.length), scene);
     assert.equal(typeof inline.imageText, 'string');
   }
+});
+
+test('every byte becomes the character of its code', () => {
+  const bytes = Uint8Array.from({ length: 512 }, (_, index) => index % 256);
+  assert.equal(bytesToByteText(bytes), String.fromCharCode(...bytes));
 });
 
 test('texts keep their UTF-8 bytes, one character per byte', async () => {
