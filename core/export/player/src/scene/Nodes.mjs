@@ -96,12 +96,13 @@ function decodeMetadata(metadata) {
 function countNodes(rootMap, room) {
   let count = 1;
   const pending = [{ map: rootMap, depth: 0 }];
-  while (pending.length && count <= room) {
+  while (pending.length) {
     const { map, depth } = pending.pop();
     const children = listOf(map, 'children');
     if (children.length && depth >= MAX_TREE_DEPTH)
       throw new DataError(`the node tree nests deeper than ${MAX_TREE_DEPTH} levels`);
     count += children.length;
+    if (count > room) break;
     for (const child of children) if (isObject(child)) pending.push({ map: child, depth: depth + 1 });
   }
   return count;
