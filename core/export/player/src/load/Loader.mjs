@@ -42,8 +42,36 @@ export function bytesToByteText(bytes) {
   return /[^\0-\xff]/.test(text) ? text.replace(/[^\0-\xff]/g, (character) => HIGH_BYTES.get(character)) : text;
 }
 
+// JSON.parse spends its time and memory on the objects and lists a text opens: "{}" takes two bytes there and tens
+// in the heap. The exporter spends at least 12 bytes on each it writes (its densest, a snapshot's geometry states,
+// are objects under 8-character ids, 14 bytes at the least), so a description may open one for every 12 bytes;
+// one of up to 1 MiB parses in milliseconds whatever it holds.
+const BYTES_PER_CONTAINER = 12;
+const SMALL_DESCRIPTION_BYTES = 1 << 20;
+
+function checkContainers(bytes) {
+  if (bytes.length <= SMALL_DESCRIPTION_BYTES) return;
+  const allowed = Math.floor(bytes.length / BYTES_PER_CONTAINER);
+  let count = 0;
+  let inString = false;
+  for (let at = 0; at < bytes.length; ++at) {
+    const byte = bytes[at];
+    if (inString) {
+      // A backslash escapes the next byte; a quote ends the string.
+      if (byte === 0x5c) ++at;
+      else if (byte === 0x22) inString = false;
+    } else if (byte === 0x22) {
+      inString = true;
+    } else if ((byte === 0x7b || byte === 0x5b) && ++count > allowed) {
+      throw new DataError(`the description of ${bytes.length} bytes opens more than ${allowed} objects and lists`);
+    }
+  }
+}
+
 async function parseDescription(stream, version) {
-  const text = bytesToByteText(await inflate(stream, DESCRIPTION_CAP));
+  const bytes = await inflate(stream, DESCRIPTION_CAP);
+  checkContainers(bytes);
+  const text = bytesToByteText(bytes);
   let description;
   try {
     description = JSON.parse(text);

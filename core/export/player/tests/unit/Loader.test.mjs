@@ -102,6 +102,23 @@ test('a description of DESCRIPTION_CAP bytes loads and one a byte longer is a da
   }
 });
 
+test('a description past 1 MiB may open one object or list for every 12 bytes', async () => {
+  const items = (item, count) => packed(`{"version":"${VERSION}","items":[${`${item},`.repeat(count - 1)}${item}]}`);
+  const cases = [
+    ['a mebibyte of empty objects', items('{}', Math.floor(((1 << 20) - 40) / 3)), true],
+    ['two of objects of 12 bytes with their comma', items('{"abcde":1}', (2 << 20) / 12), true],
+    ['two of objects of 11 bytes with their comma', items('{"abcd":1}', Math.ceil((2 << 20) / 11)), false],
+    ['two of lists of 11 bytes with their comma', items('[1,2,3,45]', Math.ceil((2 << 20) / 11)), false],
+  ];
+  for (const [what, file, loads] of cases) {
+    if (loads) assert.equal((await readDataFile(file, VERSION)).description.version, VERSION, what);
+    else await assert.rejects(readDataFile(file, VERSION), /opens more than \d+ objects and lists/, what);
+  }
+  // Brackets inside texts open nothing.
+  const texts = items(`"${'{'.repeat(20)}"`, (2 << 20) / 23);
+  assert.equal((await readDataFile(texts, VERSION)).description.version, VERSION);
+});
+
 // A fetch answering `bytes` in chunks of 100 with the given Content-Length header.
 function fakeFetch(bytes, length, status = 200) {
   return async () => {
