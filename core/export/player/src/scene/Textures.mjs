@@ -13,10 +13,9 @@ const CHANNELS = { 6406: 1, 6407: 3, 6408: 4, 6409: 1, 6410: 2 };
 const MAX_SIDE = 16384;
 // The bytes every texture's blocks inflate to, all faces and merged files' textures together, counted before any
 // is read. The exporter writes raw texels for float pictures, cube maps and the thumbnails of encoded pictures; its
-// largest is a listed picture of 8192 a side (WebWhiteListedTextureLimit; MAX_TEXTURE_SIZE is 8192 or 16384 on most
-// GPUs) at 4 bytes a texel (RGBA, or float RGB as RGBE): 256 MiB. A 2048 picture, the exporter's default side, in
-// float RGBA takes a quarter of it.
-export const TEXEL_BUDGET = 8192 * 8192 * 4;
+// largest is a listed float RGBA picture of 8192 a side (WebWhiteListedTextureLimit; MAX_TEXTURE_SIZE is 8192 or
+// 16384 on most GPUs) at 16 bytes a texel: 1 GiB. A 2048 picture, the exporter's default side, takes a sixty-fourth.
+export const TEXEL_BUDGET = 8192 * 8192 * 16;
 
 // Bytes one texel of the block takes: float RGB travels as RGBE.
 export function bytesPerTexel(format, type) {

@@ -149,9 +149,9 @@ const FLOAT = 5126;
 test('the raw texels of all textures and faces have one budget, counted before any block is read', () => {
   const texture = (id, w, f, t, data = 0) => ({ id, w, h: w, f, t, data });
   const cases = [
-    ['a listed picture of 8192 a side fills it', [texture('a', 8192, RGBA, BYTE)], true],
-    ['one byte more does not fit', [texture('a', 8192, RGBA, BYTE), texture('b', 1, LUMINANCE, BYTE)], false],
-    ['a cube map counts its six faces', [texture('X', 4096, RGB, FLOAT, [1, 2, 3, 4, 5, 6])], false],
+    ['a listed float picture of 8192 a side fills it', [texture('a', 8192, RGBA, FLOAT)], true],
+    ['one byte more does not fit', [texture('a', 8192, RGBA, FLOAT), texture('b', 1, LUMINANCE, BYTE)], false],
+    ['a cube map counts its six faces', [texture('X', 8192, RGB, FLOAT, [1, 2, 3, 4, 5, 6])], false],
     ['a float RGBA texture of the largest side', [texture('f', 16384, RGBA, FLOAT)], false],
   ];
   for (const [what, textures, fits] of cases) {
@@ -159,7 +159,7 @@ test('the raw texels of all textures and faces have one budget, counted before a
     if (fits) assert.equal(read().size, textures.length, what);
     else assert.throws(read, /more than \d+ texel bytes/, what);
   }
-  assert.equal(TEXEL_BUDGET, 8192 * 8192 * 4);
+  assert.equal(TEXEL_BUDGET, 8192 * 8192 * 16);
 });
 
 test('a merge counts into the scene\'s budget and gives back what it counted when it fails', () => {
