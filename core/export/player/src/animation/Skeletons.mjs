@@ -3,7 +3,7 @@ import { Mat4 } from '../math/Mat4.mjs';
 import { Quaternion } from '../math/Quaternion.mjs';
 import { Vec3 } from '../math/Vec3.mjs';
 import { findInterval } from '../decode/Tracks.mjs';
-import { isObject } from '../scene/Values.mjs';
+import { isObject, keyOf } from '../scene/Values.mjs';
 
 // The joint matrices a program takes (the shaders' uSM[128]).
 export const MAX_JOINT_MATRICES = 128;
@@ -59,7 +59,7 @@ function rotationAt(track, channel, time) {
 export class SkeletonPose {
   constructor(map) {
     if (!isObject(map) || !Array.isArray(map.joints)) throw new DataError('a skeleton has no joint list');
-    this.name = String(map.id ?? '');
+    this.name = keyOf(map, 'id') ?? '';
     const count = map.joints.length;
     this.count = count;
     this.parents = Array.isArray(map.pi) && map.pi.length === count ? map.pi.map((p) => (Number.isInteger(p) ? p : -1))

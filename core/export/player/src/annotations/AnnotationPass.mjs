@@ -2,7 +2,7 @@ import { cameraProjectionMatrix, cameraViewMatrix } from '../camera/CameraState.
 import { createStaticBuffers } from '../render/GpuMeshes.mjs';
 import { decodePart, geometryParts } from '../scene/Geometries.mjs';
 import { NodeFlags } from '../scene/Nodes.mjs';
-import { isObject, numberOf, numbersOf } from '../scene/Values.mjs';
+import { isObject, keyText, numberOf, numbersOf } from '../scene/Values.mjs';
 import { insidePlacement, placeCallout, placePicture } from './Placement.mjs';
 
 // Callouts, pictures and notes over the scene: pictures sent to the back go into the scene's target under
@@ -46,7 +46,7 @@ async function readQuads(node, blocks) {
       if (!unit) extent.fill(1);
       for (let i = 0; i < part.vertexCount; ++i)
         for (let axis = 0; axis < 2; ++axis) positions[i * 2 + axis] = part.positions[i * 3 + axis] / (extent[axis] || 1);
-      quads.push({ material: String(geometry.material), positions, texCoords: part.texCoords[0], indices: part.indices });
+      quads.push({ material: keyText(geometry.material), positions, texCoords: part.texCoords[0], indices: part.indices });
     }
   }
   return quads;

@@ -1,4 +1,4 @@
-import { DataError } from '../load/DataError.mjs';
+import { DataError, described } from '../load/DataError.mjs';
 import { readFloats } from './Bytes.mjs';
 
 // Readers of the inflated geometry blocks. Each checks the block's size against the count it must hold
@@ -45,7 +45,7 @@ export function decodeNormals(bytes, vertexCount) {
 
 // A "tc" value is the block's offset, negated when the block is quantised.
 export function texCoordBlock(value) {
-  if (!Number.isSafeInteger(value) || value === 0) throw new DataError(`texture coordinate key ${value} is no offset`);
+  if (!Number.isSafeInteger(value) || value === 0) throw new DataError(`a texture coordinate key (${described(value)}) is no offset`);
   return { offset: Math.abs(value), quantised: value < 0 };
 }
 

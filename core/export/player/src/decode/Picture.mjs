@@ -1,4 +1,4 @@
-import { DataError } from '../load/DataError.mjs';
+import { DataError, described } from '../load/DataError.mjs';
 
 // Encoded pictures ("idata": [offset, length]): in the data file the picture file's own bytes; in an inline
 // page a slice of one Base64 text that holds every picture.
@@ -8,7 +8,7 @@ const PNG = 'image/png';
 
 function checkedRange(idata, size, where) {
   if (!Array.isArray(idata) || idata.length !== 2 || !idata.every((n) => Number.isSafeInteger(n) && n >= 0))
-    throw new DataError(`picture range ${JSON.stringify(idata)} is not two counts`);
+    throw new DataError(`a picture range (${described(idata)}) is not two counts`);
   const [offset, length] = idata;
   if (length === 0 || offset + length > size)
     throw new DataError(`picture at ${offset} of ${length} bytes lies outside the ${size} of the ${where}`);

@@ -1,4 +1,4 @@
-import { DataError } from '../load/DataError.mjs';
+import { DataError, described } from '../load/DataError.mjs';
 import { degToRad } from '../math/MathUtil.mjs';
 import { Mat4 } from '../math/Mat4.mjs';
 import { Quaternion } from '../math/Quaternion.mjs';
@@ -22,7 +22,7 @@ const AXES = { rotateX: new Vec3(1, 0, 0), rotateY: new Vec3(0, 1, 0), rotateZ: 
 function typeName(type) {
   const name = typeof type === 'number' ? TRACK_TYPES[type] : type;
   if (typeof name !== 'string' || !Object.hasOwn(COMPONENTS, name))
-    throw new DataError(`unknown animation track type ${JSON.stringify(type)}`);
+    throw new DataError(`an animation track's type (${described(type)}) is unknown`);
   return name;
 }
 
@@ -53,8 +53,8 @@ export function parseAnims(anims) {
   if (anims === null || typeof anims !== 'object' || Array.isArray(anims))
     throw new DataError('"anims" is not a map of animations');
   for (const [key, list] of Object.entries(anims)) {
-    if (!/^(0|[1-9][0-9]*)$/.test(key)) throw new DataError(`"anims" key ${JSON.stringify(key)} is no animation index`);
-    if (!Array.isArray(list)) throw new DataError(`"anims" entry ${key} is not a list of tracks`);
+    if (!/^(0|[1-9][0-9]*)$/.test(key)) throw new DataError(`an "anims" key (${described(key)}) is no animation index`);
+    if (!Array.isArray(list)) throw new DataError('an "anims" entry is not a list of tracks');
     tracks.set(Number(key), list.map(parseTrack));
   }
   return tracks;

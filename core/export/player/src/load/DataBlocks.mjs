@@ -1,6 +1,6 @@
 // The data part's blocks: a little-endian 32-bit length L at the offset, then an L-byte zlib stream. Each block
 // inflates once per offset however many keys share it, and only to the size its key needs.
-import { DataError } from './DataError.mjs';
+import { DataError, described } from './DataError.mjs';
 import { inflate } from './Inflate.mjs';
 
 export class DataBlocks {
@@ -13,7 +13,7 @@ export class DataBlocks {
   stream(offset) {
     const data = this.data;
     if (!Number.isSafeInteger(offset) || offset < 0 || offset + 4 > data.length) {
-      throw new DataError(`a block offset ${offset} lies outside the data part of ${data.length} bytes`);
+      throw new DataError(`a block offset (${described(offset)}) lies outside the data part of ${data.length} bytes`);
     }
     const length = (data[offset] | (data[offset + 1] << 8) | (data[offset + 2] << 16) | (data[offset + 3] << 24)) >>> 0;
     if (offset + 4 + length > data.length) {

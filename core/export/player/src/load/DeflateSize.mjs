@@ -1,6 +1,7 @@
 // How many bytes a zlib stream inflates to, found by walking its deflate codes without writing any output, so that
 // zlib.js (which inflates a stream whole) is only handed streams that fit the caller's cap. The walk is stricter
-// than zlib.js: codes it would read as nothing, lengths and distances outside the format end here as damage.
+// than zlib.js: codes it would read as nothing, lengths and distances outside the format end here as damage, and
+// so do the headers and codes zlib itself refuses, so that both inflaters fail on the same streams.
 import { DataError } from './DataError.mjs';
 
 const LENGTH_BASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163,
@@ -87,6 +88,19 @@ class BitReader {
   }
 }
 
+// zlib refuses an over-subscribed code and an incomplete one, except a single one-bit code for literals or
+// distances (`loneCodeAllowed`); so does the walk, or zlib.js would read what the browser's inflater refuses.
+function checkComplete(lengths, loneCodeAllowed) {
+  const maxLength = Math.max(0, ...lengths);
+  if (maxLength === 0) return;
+  let left = 1;
+  for (let length = 1; length <= maxLength; ++length) {
+    left = (left << 1) - lengths.filter((value) => value === length).length;
+    if (left < 0) throw damaged('an over-subscribed code');
+  }
+  if (left > 0 && !(loneCodeAllowed && maxLength === 1)) throw damaged('an incomplete code');
+}
+
 function dynamicCodes(reader) {
   const literalCount = reader.read(5) + 257;
   const distanceCount = reader.read(5) + 1;
@@ -94,6 +108,7 @@ function dynamicCodes(reader) {
   if (literalCount > 286 || distanceCount > 30) throw damaged('too many codes');
   const codeLengths = new Array(19).fill(0);
   for (let i = 0; i < codeLengthCount; ++i) codeLengths[CODE_LENGTH_ORDER[i]] = reader.read(3);
+  checkComplete(codeLengths, false);
   const codeLengthTable = huffmanTable(codeLengths);
   const lengths = [];
   while (lengths.length < literalCount + distanceCount) {
@@ -115,16 +130,19 @@ function dynamicCodes(reader) {
     for (; repeat > 0; --repeat) lengths.push(value);
   }
   if (!lengths[END_OF_BLOCK]) throw damaged('no end-of-block code');
-  return {
-    literals: huffmanTable(lengths.slice(0, literalCount)),
-    distances: huffmanTable(lengths.slice(literalCount)),
-  };
+  const literalLengths = lengths.slice(0, literalCount);
+  const distanceLengths = lengths.slice(literalCount);
+  checkComplete(literalLengths, true);
+  checkComplete(distanceLengths, true);
+  return { literals: huffmanTable(literalLengths), distances: huffmanTable(distanceLengths) };
 }
 
 // The inflated length of the zlib stream `bytes` (its checksum is not read); a DataError as soon as it passes
 // `cap`, or at the first damage found.
 export function inflatedSize(bytes, cap) {
-  if (bytes.length < 2 || (bytes[0] & 0x0f) !== 8 || ((bytes[0] << 8) | bytes[1]) % 31 !== 0 || bytes[1] & 0x20)
+  // Deflate, a window of at most 32 KiB, a sound check and no preset dictionary.
+  if (bytes.length < 2 || (bytes[0] & 0x0f) !== 8 || bytes[0] >> 4 > 7 || ((bytes[0] << 8) | bytes[1]) % 31 !== 0 ||
+    bytes[1] & 0x20)
     throw damaged('not a zlib header');
   const reader = new BitReader(bytes, 2);
   let size = 0;

@@ -5,8 +5,11 @@ import { concatBytes } from './Bytes.mjs';
 import { DataError } from './DataError.mjs';
 import { inflatedSize } from './DeflateSize.mjs';
 
-// The description becomes a JavaScript string, one character per byte: no more fits in one.
-export const DESCRIPTION_CAP = 512 * 1024 * 1024;
+// The description's JSON, inflated: the page holds it as one string, one character per byte, and parses it in one
+// go. The editor caps a tree's depth but neither its node count nor the description's size, so the figure is what
+// a page parses in a second or so within some hundreds of MB: 32 MiB, which holds about 100,000 mesh nodes as the
+// exporter writes them (270 to 630 bytes each in the fixture exports), or MAX_NODES of its shortest node objects.
+export const DESCRIPTION_CAP = 32 * 1024 * 1024;
 
 // Feeds `source` to `writer` one chunk at a time, each only once the previous one is consumed, so a stream cut
 // short by its reader leaves the rest of its input unread. Its failures reach the reader through the stream.
@@ -66,8 +69,23 @@ export function inflateWithZlib(bytes, cap, zlib = globalThis.Zlib) {
   }
 }
 
+// The browser's inflater inflates each piece it is given whole before any of its output can be read, a thousand
+// times the piece's size at most: pieces of this size keep what it inflates past a cap to some MB. A Blob's stream
+// hands it the whole stream at once.
+const PIECE_BYTES = 16 * 1024;
+
+function inPieces(bytes) {
+  let at = 0;
+  return new ReadableStream({
+    pull(controller) {
+      if (at >= bytes.length) controller.close();
+      else controller.enqueue(bytes.subarray(at, (at += PIECE_BYTES)));
+    },
+  });
+}
+
 // The inflated bytes of the zlib stream `bytes`, at most `cap` of them, else a DataError.
 export async function inflate(bytes, cap) {
-  if (typeof DecompressionStream === 'function') return inflateStream(new Blob([bytes]).stream(), cap);
+  if (typeof DecompressionStream === 'function') return inflateStream(inPieces(bytes), cap);
   return inflateWithZlib(bytes, cap);
 }

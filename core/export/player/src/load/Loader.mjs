@@ -1,14 +1,19 @@
 // Reads a scene's description and data part from the inline page's texts or from the packed data file.
 import { concatBytes } from './Bytes.mjs';
-import { DataError } from './DataError.mjs';
+import { DataError, described } from './DataError.mjs';
 import { DESCRIPTION_CAP, inflate } from './Inflate.mjs';
 
-// Data written for another player version: the version screen names it.
+// The longest version text the version screen shows as it is.
+const VERSION_TEXT_LENGTH = 32;
+
+// Data written for another player version: the version screen names it, or its kind and size when it is no
+// version text.
 export class VersionMismatch extends Error {
   constructor(version) {
-    super(`the data is of version ${version}`);
+    const text = typeof version === 'string' && version.length <= VERSION_TEXT_LENGTH ? version : described(version);
+    super(`the data is of version ${text}`);
     this.name = 'VersionMismatch';
-    this.version = version;
+    this.version = text;
   }
 }
 
@@ -24,18 +29,49 @@ export function byteTextToBytes(text) {
   return bytes;
 }
 
-// One character per byte, so texts keep their UTF-8 bytes until their keys decode them.
+// TextDecoder's "latin1" is windows-1252, which reads the bytes 0x80 to 0x9F as other characters, these in order.
+const WINDOWS_1252_HIGH = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d' +
+  '\u017d\u008f\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+const HIGH_BYTES = new Map([...WINDOWS_1252_HIGH].map((character, index) => [character, String.fromCharCode(0x80 + index)]));
+
+// One character per byte, so texts keep their UTF-8 bytes until their keys decode them. The browser's decoder makes
+// the text in one pass (building it from character codes took a third of a second for 16 MB); the few characters
+// it reads otherwise are turned back into their bytes.
 export function bytesToByteText(bytes) {
-  const slice = 0x8000;
-  let text = '';
-  for (let at = 0; at < bytes.length; at += slice) {
-    text += String.fromCharCode.apply(null, bytes.subarray(at, at + slice));
+  const text = new TextDecoder('latin1').decode(bytes);
+  return /[^\0-\xff]/.test(text) ? text.replace(/[^\0-\xff]/g, (character) => HIGH_BYTES.get(character)) : text;
+}
+
+// JSON.parse spends its time and memory on the objects and lists a text opens: "{}" takes two bytes there and tens
+// in the heap. The exporter spends at least 12 bytes on each it writes (its densest, a snapshot's geometry states,
+// are objects under 8-character ids, 14 bytes at the least), so a description may open one for every 12 bytes;
+// one of up to 1 MiB parses in milliseconds whatever it holds.
+const BYTES_PER_CONTAINER = 12;
+const SMALL_DESCRIPTION_BYTES = 1 << 20;
+
+function checkContainers(bytes) {
+  if (bytes.length <= SMALL_DESCRIPTION_BYTES) return;
+  const allowed = Math.floor(bytes.length / BYTES_PER_CONTAINER);
+  let count = 0;
+  let inString = false;
+  for (let at = 0; at < bytes.length; ++at) {
+    const byte = bytes[at];
+    if (inString) {
+      // A backslash escapes the next byte; a quote ends the string.
+      if (byte === 0x5c) ++at;
+      else if (byte === 0x22) inString = false;
+    } else if (byte === 0x22) {
+      inString = true;
+    } else if ((byte === 0x7b || byte === 0x5b) && ++count > allowed) {
+      throw new DataError(`the description of ${bytes.length} bytes opens more than ${allowed} objects and lists`);
+    }
   }
-  return text;
 }
 
 async function parseDescription(stream, version) {
-  const text = bytesToByteText(await inflate(stream, DESCRIPTION_CAP));
+  const bytes = await inflate(stream, DESCRIPTION_CAP);
+  checkContainers(bytes);
+  const text = bytesToByteText(bytes);
   let description;
   try {
     description = JSON.parse(text);
@@ -45,7 +81,7 @@ async function parseDescription(stream, version) {
   if (description === null || typeof description !== 'object' || Array.isArray(description)) {
     throw new DataError('the description is no object');
   }
-  if (description.version !== version) throw new VersionMismatch(String(description.version));
+  if (description.version !== version) throw new VersionMismatch(description.version);
   return description;
 }
 

@@ -5,9 +5,9 @@ import { createAnimator, startMotion } from '../animation/Motion.mjs';
 import { loadAnnotations } from '../annotations/AnnotationPass.mjs';
 import { createModel, publicObjects, readDefinitions, readShaderTexts, readTree } from '../scene/SceneModel.mjs';
 
-// The loading steps a scene runs through, in order, each { name, run } where run may return a promise. `scene`
-// holds { viewer, gl, description, blocks, imageText }; the steps leave the public objects in it: root, camera,
-// materials, animations, snapshots.
+// The loading steps a scene runs through, in order, each { name, run } where run may return a promise and may wait
+// for the page's next turn through the function it is given. `scene` holds { viewer, gl, description, blocks,
+// imageText }; the steps leave the public objects in it: root, camera, materials, animations, snapshots.
 export function loadingSteps(scene) {
   let lostWhileLoading = false;
   return [
@@ -20,7 +20,7 @@ export function loadingSteps(scene) {
       },
     },
     { name: 'materials', run: () => readDefinitions(scene.model) },
-    { name: 'node tree', run: () => readTree(scene.model) },
+    { name: 'node tree', run: (nextTurn) => readTree(scene.model, nextTurn) },
     { name: 'animations', run: () => createAnimator(scene) },
     {
       name: 'textures',

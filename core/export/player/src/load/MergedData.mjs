@@ -1,45 +1,51 @@
 import { AnnotationPass } from '../annotations/AnnotationPass.mjs';
+import { nextTurn } from '../page/StepQueue.mjs';
 import { fitted } from '../render/SceneDrawing.mjs';
 import { decodePart, geometryParts } from '../scene/Geometries.mjs';
 import { NodeFlags } from '../scene/Nodes.mjs';
 import { createModel, readDefinitions, readTree } from '../scene/SceneModel.mjs';
 import { decodePicture, encodedPicture, readTexturePixels } from '../scene/Textures.mjs';
-import { isObject } from '../scene/Values.mjs';
+import { isObject, keyText } from '../scene/Values.mjs';
+import { LoadBudget } from './LoadBudget.mjs';
 
 // Another data file's node tree added under a node of a loaded scene. Its texture and material keys are renamed
 // apart from the scene's own, then read, uploaded and drawn with the scene's programs. Nothing of the scene
-// changes until the merged data has been read whole.
+// changes until the merged data has been read whole; what it holds counts against the scene's caps.
 
 let merges = 0;
 
-// A copy of the description whose texture ids, material keys and the keys naming them carry the prefix.
-function renamedApart(description, prefix) {
-  const copy = structuredClone(description);
-  const rename = (key) => (typeof key === 'string' || typeof key === 'number' ? `${prefix}${key}` : key);
-  if (Array.isArray(copy.textures)) {
-    for (const texture of copy.textures) if (isObject(texture)) texture.id = rename(texture.id);
+// A copy of the description whose texture ids, material keys and the keys naming them carry the prefix; the
+// geometries' keys are renamed once the tree is read. Only what is renamed is copied, one level at a time: a
+// merged file's values may nest deeper than a deep copy can follow.
+function renamedApart(description, rename) {
+  const copy = { ...description };
+  if (Array.isArray(description.textures)) {
+    copy.textures = description.textures.map((texture) => (isObject(texture) ? { ...texture, id: rename(texture.id) } : texture));
   }
-  if (isObject(copy.materialsDict)) {
+  if (isObject(description.materialsDict)) {
     const dictionary = {};
-    for (const [key, material] of Object.entries(copy.materialsDict)) {
-      for (const layer of Array.isArray(material?.layers) ? material.layers : []) {
-        if (!isObject(layer)) continue;
-        // Slot texture keys end in "T" ("dcT", "frT"...).
-        for (const name of Object.keys(layer)) if (/T$/.test(name)) layer[name] = rename(layer[name]);
-      }
-      dictionary[rename(key)] = material;
+    for (const [key, material] of Object.entries(description.materialsDict)) {
+      const layers = Array.isArray(material?.layers) ? material.layers : null;
+      dictionary[rename(key)] = layers ? { ...material, layers: layers.map((layer) => renamedSlots(layer, rename)) } : material;
     }
     copy.materialsDict = dictionary;
   }
-  const pending = isObject(copy.root) ? [copy.root] : [];
-  while (pending.length) {
-    const node = pending.pop();
-    for (const geometry of Array.isArray(node.geometries) ? node.geometries : []) {
-      if (isObject(geometry) && geometry.material !== undefined) geometry.material = rename(geometry.material);
-    }
-    for (const child of Array.isArray(node.children) ? node.children : []) if (isObject(child)) pending.push(child);
-  }
   return copy;
+}
+
+// Slot texture keys end in "T" ("dcT", "frT"...).
+function renamedSlots(layer, rename) {
+  if (!isObject(layer)) return layer;
+  const copy = { ...layer };
+  for (const name of Object.keys(layer)) if (/T$/.test(name)) copy[name] = rename(layer[name]);
+  return copy;
+}
+
+function renameGeometryMaterials(tree, rename) {
+  tree.traverse((node) => {
+    node.geometries = node.geometries.map((geometry) =>
+      (isObject(geometry) && geometry.material !== undefined ? { ...geometry, material: rename(geometry.material) } : geometry));
+  });
 }
 
 // The meshes and raw textures of one merged file, decoded from its data part.
@@ -50,7 +56,7 @@ async function readGpuData({ model, blocks }) {
   for (const node of nodes) {
     if (node.flags & (NodeFlags.SCREEN | NodeFlags.CALLOUT)) continue;
     for (const geometry of node.geometries) {
-      const material = model.materials.get(String(geometry?.material)) ?? null;
+      const material = model.materials.get(keyText(geometry?.material)) ?? null;
       for (const part of geometryParts(geometry)) parts.push({ node, material, part: await decodePart(part, blocks) });
     }
   }
@@ -73,14 +79,16 @@ export class MergedData {
   async add(merged) {
     const scene = this.scene;
     if (!scene?.renderer || !merged.parent) throw new Error('there is no scene to merge into');
-    merges += 1;
-    const model = createModel(renamedApart(merged.description, `merge${merges}:`));
-    readDefinitions(model);
-    readTree(model);
-    const file = { model, blocks: merged.blocks, imageText: merged.imageText, pictures: new Map() };
-    const gpuData = await readGpuData(file);
-    const annotations = new AnnotationPass(scene);
-    await annotations.load(model, merged.blocks);
+    const budget = new LoadBudget(scene.model.budget);
+    let read;
+    try {
+      read = await this.#read(merged, budget);
+    } catch (error) {
+      budget.refund();
+      throw error;
+    }
+    const { file, gpuData, annotations } = read;
+    const model = file.model;
 
     // Read whole: now the scene takes it.
     const target = scene.model;
@@ -98,6 +106,22 @@ export class MergedData {
     file.blocks.drop();
     await scene.renderer.requestPrograms(target);
     scene.accumulating = false;
+  }
+
+  // The merged file's model, meshes, textures and annotations, counted against the scene's caps.
+  async #read(merged, budget) {
+    merges += 1;
+    const prefix = `merge${merges}:`;
+    const rename = (key) => (typeof key === 'string' || typeof key === 'number' ? `${prefix}${key}` : key);
+    const model = createModel(renamedApart(merged.description, rename), budget);
+    readDefinitions(model);
+    await readTree(model, () => nextTurn());
+    renameGeometryMaterials(model.tree, rename);
+    const file = { model, blocks: merged.blocks, imageText: merged.imageText, pictures: new Map() };
+    const gpuData = await readGpuData(file);
+    const annotations = new AnnotationPass(this.scene);
+    await annotations.load(model, merged.blocks);
+    return { file, gpuData, annotations };
   }
 
   // After a restored context, before the scene's programs are requested.

@@ -250,9 +250,9 @@ export class Viewport {
       // A step never touches a lost context: the load goes on once it is restored.
       const steps = loadingSteps(scene).map(({ name, run }) => ({
         name,
-        run: async () => {
+        run: async (nextTurn) => {
           if (this.#contextLost) await this.#contextRestored.promise;
-          return run();
+          return run(nextTurn);
         },
       }));
       await new StepQueue(steps, { start, onProgress: (value) => this.#setProgress(value) }).run();

@@ -63,7 +63,7 @@ export class GpuTextures {
     const gl = this.gl;
     const size = texture.cube ? this.capabilities.maxCubeSize : this.capabilities.maxTextureSize;
     if (texture.width > size || texture.height > size) {
-      console.warn(`Mivo: texture ${texture.id} of ${texture.width} × ${texture.height} is larger than the GPU allows`);
+      console.warn(`Mivo: a texture of ${texture.width} × ${texture.height} is larger than the GPU allows`);
       return null;
     }
     const target = texture.cube ? gl.TEXTURE_CUBE_MAP : gl.TEXTURE_2D;

@@ -2,7 +2,7 @@ import { decodeIndices, decodePositions, elementCount } from '../decode/Geometry
 import { MAX_VERTICES, decodePart, geometryParts } from '../scene/Geometries.mjs';
 import { NodeFlags } from '../scene/Nodes.mjs';
 import { decodePicture, encodedPicture, readTexturePixels } from '../scene/Textures.mjs';
-import { offsetOf } from '../scene/Values.mjs';
+import { keyText, offsetOf } from '../scene/Values.mjs';
 import { SceneRenderer } from './Renderer.mjs';
 
 const MAX_DOME_INDICES = 1 << 16;
@@ -54,7 +54,7 @@ export function uploadPictures(scene) {
         scene.accumulating = false;
         scene.viewer.invalidate();
       })
-      .catch((error) => console.warn(`Mivo: the picture of texture ${id} could not be shown: ${error.message}`)),
+      .catch((error) => console.warn(`Mivo: a texture's picture could not be shown: ${error.message}`)),
   );
   return Promise.all(uploads);
 }
@@ -69,7 +69,7 @@ export async function uploadGeometry(scene) {
     // Callouts, pictures and notes place their quads on the screen, not in the world.
     if (node.flags & (NodeFlags.SCREEN | NodeFlags.CALLOUT)) continue;
     for (const geometry of node.geometries) {
-      const material = model.materials.get(String(geometry?.material)) ?? null;
+      const material = model.materials.get(keyText(geometry?.material)) ?? null;
       for (const part of geometryParts(geometry))
         renderer.addPart(node, material, await decodePart(part, blocks), geometry?.id ?? null);
     }

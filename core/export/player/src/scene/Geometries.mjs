@@ -15,7 +15,7 @@ export function geometryParts(geometry) {
   if (!isObject(geometry)) throw new DataError('a geometry is not an object');
   const data = geometry.data;
   const parts = Array.isArray(data) ? data : [data];
-  if (!parts.every(isObject)) throw new DataError(`geometry ${geometry.id} has no data`);
+  if (!parts.every(isObject)) throw new DataError('a geometry has no data');
   return parts;
 }
 

@@ -1,11 +1,19 @@
 import { DataError } from '../load/DataError.mjs';
+import { DESCRIPTION_CAP } from '../load/Inflate.mjs';
+import { LoadBudget } from '../load/LoadBudget.mjs';
 import { decodeText } from '../decode/Text.mjs';
 import { degToRad } from '../math/MathUtil.mjs';
 import { Mat4 } from '../math/Mat4.mjs';
-import { isObject, listOf, numbersOf } from './Values.mjs';
+import { isObject, keyOf, listOf, numbersOf } from './Values.mjs';
 
 // The scene tree as the description writes it. Depth stops where the editor's tree stops.
 export const MAX_TREE_DEPTH = 256;
+// The nodes of a scene, merged files' included. The exporter writes every node with its flags, id, metadata, name
+// and transform; the shortest, {"f":0,"id":"","metadata":{},"name":"","p":[0,0,0],"r":[0,0,0],"s":[0,0,0]} and
+// its comma, takes 76 bytes, so no description within DESCRIPTION_CAP holds more.
+export const MAX_NODES = Math.floor(DESCRIPTION_CAP / 76);
+// Nodes made between two turns of the page, a few milliseconds' work.
+const NODES_PER_TURN = 4096;
 
 export const NodeFlags = Object.freeze({
   VISIBLE: 1, MIRRORED: 2, SCREEN: 4, RESIZES: 8, CALLOUT: 16, FIXED_SIZE: 32, SEND_TO_BACK: 64,
@@ -27,7 +35,7 @@ export function localMatrix(p, r, s) {
 export class SceneNode {
   constructor(map, parent) {
     if (!isObject(map)) throw new DataError('a node is not an object');
-    this.id = String(map.id ?? '');
+    this.id = keyOf(map, 'id') ?? '';
     this.name = typeof map.name === 'string' ? decodeText(map.name) : '';
     this.metadata = decodeMetadata(map.metadata);
     this.position = numbersOf(map, 'p', 3, [0, 0, 0]);
@@ -84,21 +92,37 @@ function decodeMetadata(metadata) {
   return decoded;
 }
 
-// Builds the tree without recursion, so a hostile nesting fails on the cap rather than the call stack.
-// onSkeleton(node, skeletonMap) registers each skeleton as its node is read.
-export function readNodeTree(rootMap, { onSkeleton } = {}) {
-  const root = new SceneNode(rootMap, null);
-  const pending = [{ node: root, map: rootMap, depth: 0 }];
+// The nodes under rootMap, its own included, checked against the depth cap; counting stops once past `room`.
+function countNodes(rootMap, room) {
+  let count = 1;
+  const pending = [{ map: rootMap, depth: 0 }];
   while (pending.length) {
-    const { node, map, depth } = pending.pop();
-    if (isObject(map.skeleton)) onSkeleton?.(node, map.skeleton);
+    const { map, depth } = pending.pop();
     const children = listOf(map, 'children');
     if (children.length && depth >= MAX_TREE_DEPTH)
       throw new DataError(`the node tree nests deeper than ${MAX_TREE_DEPTH} levels`);
-    for (const childMap of children) {
+    count += children.length;
+    if (count > room) break;
+    for (const child of children) if (isObject(child)) pending.push({ map: child, depth: depth + 1 });
+  }
+  return count;
+}
+
+// Builds the tree without recursion, so a hostile nesting fails on the cap rather than the call stack. Its nodes
+// are counted against the caps before any is made, then made some thousands between two turns of the page
+// (`nextTurn` resolves on the next). onSkeleton(node, skeletonMap) registers each skeleton as its node is read.
+export async function readNodeTree(rootMap, { onSkeleton, budget = new LoadBudget(), nextTurn = async () => {} } = {}) {
+  budget.spend('nodes', countNodes(rootMap, MAX_NODES - budget.total('nodes')), MAX_NODES);
+  const root = new SceneNode(rootMap, null);
+  const pending = [{ node: root, map: rootMap }];
+  for (let made = 1; pending.length; ) {
+    const { node, map } = pending.pop();
+    if (isObject(map.skeleton)) onSkeleton?.(node, map.skeleton);
+    for (const childMap of listOf(map, 'children')) {
       const child = new SceneNode(childMap, node);
       node.children.push(child);
-      pending.push({ node: child, map: childMap, depth: depth + 1 });
+      pending.push({ node: child, map: childMap });
+      if (++made % NODES_PER_TURN === 0) await nextTurn();
     }
   }
   return root;

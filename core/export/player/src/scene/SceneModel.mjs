@@ -1,12 +1,13 @@
 import { applyFloorObstacle, readCameraState } from '../camera/CameraState.mjs';
 import { DataError } from '../load/DataError.mjs';
+import { LoadBudget } from '../load/LoadBudget.mjs';
 import { bytesToByteText } from '../load/Loader.mjs';
 import { decodeText } from '../decode/Text.mjs';
 import { readMaterials } from './Materials.mjs';
 import { readNodeTree } from './Nodes.mjs';
 import { readSceneSettings } from './SceneSettings.mjs';
 import { readTextures } from './Textures.mjs';
-import { isObject, listOf } from './Values.mjs';
+import { isObject, keyOf, keyText, listOf } from './Values.mjs';
 
 // The scene as the loading steps read it from the description: plain data, no GPU objects, so a restored
 // context can make those again from it.
@@ -15,9 +16,10 @@ const SHADER_COUNT = 6;
 // A shader source is text of some kilobytes; this bounds what its block may inflate to.
 const SHADER_CAP = 1 << 20;
 
-export function createModel(description) {
+// budget: what the scene may hold, shared with the files merged into it.
+export function createModel(description, budget = new LoadBudget()) {
   if (!isObject(description)) throw new DataError('the description is not an object');
-  return { description, skeletons: new Map(), pictures: new Map() };
+  return { description, budget, skeletons: new Map(), pictures: new Map() };
 }
 
 // [[vertex, fragment] of background, material, blend].
@@ -33,18 +35,21 @@ export function readDefinitions(model) {
   const description = model.description;
   model.settings = readSceneSettings(description);
   model.materials = readMaterials(description);
-  model.textures = readTextures(description);
+  model.textures = readTextures(description, model.budget);
   const camera = readCameraState(isObject(description.camera) ? description.camera : {});
   model.camera = model.settings.floor?.obstacle ? applyFloorObstacle(camera) : camera;
 }
 
-export function readTree(model) {
+// nextTurn: resolves on the page's next turn, where the tree's reading goes on.
+export async function readTree(model, nextTurn) {
   const description = model.description;
   if (!isObject(description.root)) throw new DataError('the description has no root node');
-  model.tree = readNodeTree(description.root, {
-    onSkeleton: (node, skeleton) => model.skeletons.set(String(skeleton.id ?? ''), { node, skeleton }),
+  model.tree = await readNodeTree(description.root, {
+    onSkeleton: (node, skeleton) => model.skeletons.set(keyOf(skeleton, 'id') ?? '', { node, skeleton }),
+    budget: model.budget,
+    nextTurn,
   });
-  const rootId = description.rId === undefined ? model.tree.id : String(description.rId);
+  const rootId = keyOf(description, 'rId') ?? model.tree.id;
   let root = null;
   model.tree.traverse((node) => {
     if (!root && node.id === rootId) root = node;
@@ -60,7 +65,7 @@ function decodeNamed(list) {
 export function publicObjects(model) {
   const description = model.description;
   const materials = listOf(description, 'materials')
-    .map((key) => model.materials.get(String(key)))
+    .map((key) => model.materials.get(keyText(key)))
     .filter(Boolean);
   return {
     root: model.root,

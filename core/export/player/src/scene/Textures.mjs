@@ -1,4 +1,5 @@
-import { DataError } from '../load/DataError.mjs';
+import { DataError, described } from '../load/DataError.mjs';
+import { LoadBudget } from '../load/LoadBudget.mjs';
 import { pictureFromData, pictureFromText } from '../decode/Picture.mjs';
 import { isObject, keyOf, listOf } from './Values.mjs';
 
@@ -10,6 +11,11 @@ export const GL_TYPE = Object.freeze({ UNSIGNED_BYTE: 5121, FLOAT: 5126 });
 const CHANNELS = { 6406: 1, 6407: 3, 6408: 4, 6409: 1, 6410: 2 };
 // Past this a texture is no texture any GPU takes; its block is never asked for.
 const MAX_SIDE = 16384;
+// The bytes every texture's blocks inflate to, all faces and merged files' textures together, counted before any
+// is read. The exporter writes raw texels for float pictures, cube maps and the thumbnails of encoded pictures; its
+// largest is a listed float RGBA picture of 8192 a side (WebWhiteListedTextureLimit; MAX_TEXTURE_SIZE is 8192 or
+// 16384 on most GPUs) at 16 bytes a texel: 1 GiB. A 2048 picture, the exporter's default side, takes a sixty-fourth.
+export const TEXEL_BUDGET = 8192 * 8192 * 16;
 
 // Bytes one texel of the block takes: float RGB travels as RGBE.
 export function bytesPerTexel(format, type) {
@@ -22,33 +28,37 @@ export function readTexture(map) {
   const id = keyOf(map, 'id');
   const { w, h, f, t } = map;
   if (id === null) throw new DataError('a texture has no id');
-  if (!Object.hasOwn(CHANNELS, f)) throw new DataError(`texture ${id} has the unknown format ${f}`);
-  if (t !== GL_TYPE.UNSIGNED_BYTE && t !== GL_TYPE.FLOAT) throw new DataError(`texture ${id} has the unknown type ${t}`);
+  // A number first: looking up anything else in CHANNELS would turn it into text.
+  if (typeof f !== 'number' || !Object.hasOwn(CHANNELS, f)) throw new DataError(`a texture's format (${described(f)}) is unknown`);
+  if (t !== GL_TYPE.UNSIGNED_BYTE && t !== GL_TYPE.FLOAT) throw new DataError(`a texture's type (${described(t)}) is unknown`);
   for (const side of [w, h]) {
     if (!Number.isSafeInteger(side) || side < 1 || side > MAX_SIDE)
-      throw new DataError(`texture ${id} is ${w} × ${h} texels`);
+      throw new DataError(`a texture of ${described(w)} × ${described(h)} texels is none a GPU takes`);
   }
   const cube = Array.isArray(map.data);
   const faces = cube ? map.data : [map.data];
-  if (cube && faces.length !== 6) throw new DataError(`cube map ${id} has ${faces.length} faces`);
+  if (cube && faces.length !== 6) throw new DataError(`a cube map has ${faces.length} faces`);
   if (!faces.every((offset) => Number.isSafeInteger(offset) && offset >= 0))
-    throw new DataError(`texture ${id} has no block offset`);
+    throw new DataError('a texture has no block offset');
   const idata = Object.hasOwn(map, 'idata') ? map.idata : null;
   return { id, width: w, height: h, format: f, type: t, cube, faces, idata, size: w * h * bytesPerTexel(f, t) };
 }
 
-export function readTextures(description) {
+export function readTextures(description, budget = new LoadBudget()) {
   const textures = new Map();
   for (const map of listOf(description, 'textures')) {
     const texture = readTexture(map);
+    budget.spend('texel bytes', texture.faces.length * texture.size, TEXEL_BUDGET);
     textures.set(texture.id, texture);
   }
   return textures;
 }
 
-// Each face's block, exactly the size its key gives.
-export function readTexturePixels(texture, blocks) {
-  return Promise.all(texture.faces.map((offset) => blocks.read(offset, texture.size)));
+// Each face's block, exactly the size its key gives, one face at a time: a cube map's faces never inflate at once.
+export async function readTexturePixels(texture, blocks) {
+  const faces = [];
+  for (const offset of texture.faces) faces.push(await blocks.read(offset, texture.size));
+  return faces;
 }
 
 // The encoded picture's bytes and MIME type: the data part's own bytes, or the image text's slice.

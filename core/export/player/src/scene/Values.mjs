@@ -22,11 +22,16 @@ export function numbersOf(map, key, size, fallback) {
   return value.slice();
 }
 
+// A key as the description writes it, a text or a number, as text; null for anything else.
+export function keyText(value) {
+  return typeof value === 'string' || typeof value === 'number' ? String(value) : null;
+}
+
 export function keyOf(map, key) {
   if (!isObject(map) || !Object.hasOwn(map, key)) return null;
-  const value = map[key];
-  if (typeof value !== 'string' && typeof value !== 'number') throw new DataError(`"${key}" is not a key`);
-  return String(value);
+  const text = keyText(map[key]);
+  if (text === null) throw new DataError(`"${key}" is not a key`);
+  return text;
 }
 
 // A data-part offset.

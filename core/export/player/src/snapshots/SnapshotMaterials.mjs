@@ -1,4 +1,4 @@
-import { isObject } from '../scene/Values.mjs';
+import { isObject, keyText } from '../scene/Values.mjs';
 import { SnapshotFlags } from './SnapshotFlags.mjs';
 
 // The materials snapshots give geometries ("geometries": {id: {"m": material key}}). Their programs are
@@ -12,7 +12,7 @@ export class SnapshotMaterials {
     for (const snapshot of Array.isArray(model.description.snapshots) ? model.description.snapshots : []) {
       if (!isObject(snapshot) || !(snapshot.flags & SnapshotFlags.MATERIALS) || !isObject(snapshot.geometries)) continue;
       for (const [id, state] of Object.entries(snapshot.geometries)) {
-        const key = isObject(state) ? String(state.m) : null;
+        const key = isObject(state) ? keyText(state.m) : null;
         if (!key || !model.materials.has(key)) continue;
         if (!this.keys.has(id)) this.keys.set(id, new Set());
         this.keys.get(id).add(key);
@@ -22,7 +22,7 @@ export class SnapshotMaterials {
 
   // The material a snapshot gives the geometry, or null.
   materialOf(snapshot, id) {
-    const key = isObject(snapshot.geometries?.[id]) ? String(snapshot.geometries[id].m) : null;
+    const key = isObject(snapshot.geometries?.[id]) ? keyText(snapshot.geometries[id].m) : null;
     return key !== null && this.keys.get(id)?.has(key) ? key : null;
   }
 
@@ -31,12 +31,12 @@ export class SnapshotMaterials {
   request(drawable, request) {
     const own = { material: drawable.material, layers: drawable.layers };
     drawable.variants = new Map([[own.material.key, own]]);
-    for (const key of this.keys.get(String(drawable.geometry)) ?? []) {
+    for (const key of this.keys.get(keyText(drawable.geometry)) ?? []) {
       const material = this.model.materials.get(key);
       if (!drawable.variants.has(key))
         drawable.variants.set(key, { material, layers: material.layers.map((layer) => ({ layer, program: request(layer) })) });
     }
-    const chosen = this.chosen.get(String(drawable.geometry));
+    const chosen = this.chosen.get(keyText(drawable.geometry));
     if (chosen) Object.assign(drawable, drawable.variants.get(chosen) ?? own);
   }
 
@@ -44,7 +44,7 @@ export class SnapshotMaterials {
   choose(drawables, id, key) {
     this.chosen.set(id, key);
     for (const drawable of drawables) {
-      const variant = String(drawable.geometry) === id ? drawable.variants?.get(key) : null;
+      const variant = keyText(drawable.geometry) === id ? drawable.variants?.get(key) : null;
       if (variant) Object.assign(drawable, variant);
     }
   }

@@ -157,7 +157,7 @@ test('an animation that controls the camera moves it along its tracks; one that 
   for (const [controlsCamera, target] of [[true, [5, 0, 0]], [false, [1, 2, 3]]]) {
     const model = {
       description: { animations: [{ ...SECOND, controlsCamera }], camera: { anims: { 0: [track] } } },
-      tree: readNodeTree({ id: 'root' }),
+      tree: await readNodeTree({ id: 'root' }),
       skeletons: new Map(),
       camera: { ...state, target: [1, 2, 3] },
     };
@@ -179,7 +179,7 @@ test('a camera animation fading in blends from the camera as it was, so the weig
   const track = { type: 'transform', timeSamples: [0, 24], values: [...keyAt([10, 0, 0]), ...keyAt([10, 0, 0])] };
   const model = {
     description: { animations: [{ ...SECOND, controlsCamera: true }], camera: { anims: { 0: [track] } } },
-    tree: readNodeTree({ id: 'root' }),
+    tree: await readNodeTree({ id: 'root' }),
     skeletons: new Map(),
     camera: { ...state, target: [0, 0, 0] },
   };

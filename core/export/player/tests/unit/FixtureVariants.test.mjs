@@ -13,6 +13,7 @@ import {
   readFixture,
   splitFile,
 } from '../browser/support/fixtures.mjs';
+import { HOSTILE_FILES, HOSTILE_SCENE, repeatedStream } from '../browser/support/hostileFiles.mjs';
 
 const SCENE = 'emissive-cube';
 const present = fixtureScenes().includes(SCENE);
@@ -35,7 +36,7 @@ function rawInflate(stream) {
 
 async function inflatedSize(stream) {
   let size = 0;
-  for await (const chunk of zlib.createInflate().end(stream)) size += chunk.length;
+  for await (const chunk of zlib.createInflate({ chunkSize: 1 << 20 }).end(stream)) size += chunk.length;
   return size;
 }
 
@@ -87,4 +88,17 @@ test('every fixture splits, packs back to the same parts and holds its six shade
     assert.equal(fixture.description.shaders.length, 6, scene);
     for (const offset of fixture.description.shaders) assert.ok(readBlock(fixture.data, offset).length > 0, scene);
   }
+});
+
+test('hostile files are made of sound zlib streams of the sizes they claim', { skip }, async () => {
+  const parts = [[Buffer.from('head '), 1], [Buffer.from('again '), 3], [Buffer.from('tail'), 1]];
+  assert.equal(zlib.inflateSync(repeatedStream(parts)).toString(), 'head again again again tail');
+  const fixture = readFixture(HOSTILE_SCENE);
+  const sizes = [['spacedDescription', 500 * 2 ** 20], ['longestString', 2 ** 29 - 8]];
+  for (const [name, size] of sizes) {
+    const file = HOSTILE_FILES[name].build(fixture);
+    assert.equal(await inflatedSize(file.subarray(8, 8 + file.readUInt32LE(0))), size, name);
+  }
+  const children = splitFile(HOSTILE_FILES.twoMillionChildren.build(fixture)).description.root.children;
+  assert.equal(children.length, fixture.description.root.children.length + 2e6);
 });

@@ -96,3 +96,34 @@ test('both paths stop at the cap: a stream damaged only past it fails on its siz
       name);
   }
 });
+
+// A description stream's dynamic codes sit in its first bytes; a flipped bit there often leaves a code zlib refuses
+// as over-subscribed or incomplete, which zlib.js would read all the same. The browsers' inflater is zlib, as Node's.
+test('every one-bit flip in the codes of a fixture description fails on the fallback exactly where zlib fails', (t) => {
+  const files = fixtureDataFiles();
+  if (!files.length) {
+    t.skip('the web export fixtures are missing (MIVO_WEB_FIXTURES or build/web-fixtures)');
+    return;
+  }
+  const failure = (inflater) => {
+    try {
+      inflater();
+      return null;
+    } catch (error) {
+      return error;
+    }
+  };
+  for (const { scene, description } of files) {
+    for (let at = 0; at < Math.min(96, description.length); ++at) {
+      for (let bit = 0; bit < 8; ++bit) {
+        const bytes = new Uint8Array(description);
+        bytes[at] ^= 1 << bit;
+        const expected = failure(() => zlib.inflateSync(bytes));
+        const actual = failure(() => inflateWithZlib(bytes, 1 << 20, Zlib));
+        const where = `${scene}, byte ${at}, bit ${bit}`;
+        assert.equal(actual === null, expected === null, `${where}: ${(expected ?? actual)?.message}`);
+        if (actual) assert.ok(actual instanceof DataError, `${where}: ${actual.message}`);
+      }
+    }
+  }
+});

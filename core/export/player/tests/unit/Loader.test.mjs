@@ -5,8 +5,9 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { DataError } from '../../src/load/DataError.mjs';
-import { VersionMismatch, download, readDataFile, readInline } from '../../src/load/Loader.mjs';
-import { fixturesDir } from '../support/fixtures.mjs';
+import { DESCRIPTION_CAP } from '../../src/load/Inflate.mjs';
+import { VersionMismatch, bytesToByteText, download, readDataFile, readInline } from '../../src/load/Loader.mjs';
+import { fixturesDir, loadZlib } from '../support/fixtures.mjs';
 
 const VERSION = '3.0.0';
 
@@ -46,6 +47,11 @@ test('both forms of a fixture give the same description and blocks', async () =>
   }
 });
 
+test('every byte becomes the character of its code', () => {
+  const bytes = Uint8Array.from({ length: 512 }, (_, index) => index % 256);
+  assert.equal(bytesToByteText(bytes), String.fromCharCode(...bytes));
+});
+
 test('texts keep their UTF-8 bytes, one character per byte', async () => {
   const name = Buffer.from('Café ✓').toString('latin1');
   const { description } = await readDataFile(packed(JSON.stringify({ version: VERSION, name })), VERSION);
@@ -69,6 +75,48 @@ test('damaged data files and inline texts are data errors, another version a ver
   ];
   for (const [what, read, kind] of cases) await assert.rejects(read(), kind, what);
   await assert.rejects(readDataFile(packed('{"version":"9.9.9"}'), VERSION), { version: '9.9.9' });
+});
+
+// Runs `read` as a browser without DecompressionStream does: the player inflates with zlib.js.
+async function withZlibJs(read) {
+  const saved = globalThis.DecompressionStream;
+  globalThis.DecompressionStream = undefined;
+  globalThis.Zlib = loadZlib();
+  try {
+    return await read();
+  } finally {
+    globalThis.DecompressionStream = saved;
+    delete globalThis.Zlib;
+  }
+}
+
+test('a description of DESCRIPTION_CAP bytes loads and one a byte longer is a data error, on both inflaters', async () => {
+  assert.equal(DESCRIPTION_CAP, 32 * 1024 * 1024);
+  const head = `{"version":"${VERSION}"}`;
+  const atCap = packed(head.padEnd(DESCRIPTION_CAP, ' '));
+  const pastCap = packed(head.padEnd(DESCRIPTION_CAP + 1, ' '));
+  for (const [name, run] of [['DecompressionStream', (read) => read()], ['zlib.js', withZlibJs]]) {
+    const { description } = await run(() => readDataFile(atCap, VERSION));
+    assert.equal(description.version, VERSION, name);
+    await assert.rejects(run(() => readDataFile(pastCap, VERSION)), /more than 33554432 bytes/, name);
+  }
+});
+
+test('a description past 1 MiB may open one object or list for every 12 bytes', async () => {
+  const items = (item, count) => packed(`{"version":"${VERSION}","items":[${`${item},`.repeat(count - 1)}${item}]}`);
+  const cases = [
+    ['a mebibyte of empty objects', items('{}', Math.floor(((1 << 20) - 40) / 3)), true],
+    ['two of objects of 12 bytes with their comma', items('{"abcde":1}', (2 << 20) / 12), true],
+    ['two of objects of 11 bytes with their comma', items('{"abcd":1}', Math.ceil((2 << 20) / 11)), false],
+    ['two of lists of 11 bytes with their comma', items('[1,2,3,45]', Math.ceil((2 << 20) / 11)), false],
+  ];
+  for (const [what, file, loads] of cases) {
+    if (loads) assert.equal((await readDataFile(file, VERSION)).description.version, VERSION, what);
+    else await assert.rejects(readDataFile(file, VERSION), /opens more than \d+ objects and lists/, what);
+  }
+  // Brackets inside texts open nothing.
+  const texts = items(`"${'{'.repeat(20)}"`, (2 << 20) / 23);
+  assert.equal((await readDataFile(texts, VERSION)).description.version, VERSION);
 });
 
 // A fetch answering `bytes` in chunks of 100 with the given Content-Length header.

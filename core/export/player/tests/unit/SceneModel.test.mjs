@@ -1,9 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DataError } from '../../src/load/DataError.mjs';
-import { MAX_TREE_DEPTH, localMatrix, readNodeTree } from '../../src/scene/Nodes.mjs';
+import { MAX_NODES, MAX_TREE_DEPTH, localMatrix, readNodeTree } from '../../src/scene/Nodes.mjs';
 import { Filter, readLayer, readMaterial } from '../../src/scene/Materials.mjs';
-import { readTexture } from '../../src/scene/Textures.mjs';
+import { LoadBudget } from '../../src/load/LoadBudget.mjs';
+import { TEXEL_BUDGET, readTextures, readTexture } from '../../src/scene/Textures.mjs';
 
 function nested(depth) {
   const root = { id: 'root', f: 1 };
@@ -19,11 +20,41 @@ function near(actual, expected, where) {
   expected.forEach((value, index) => assert.ok(Math.abs(actual[index] - value) < 1e-6, `${where}: ${Array.from(actual)}`));
 }
 
-test('the node tree nests 256 levels below its root and no deeper', () => {
-  assert.equal(readNodeTree(nested(MAX_TREE_DEPTH)).children.length, 1);
-  assert.throws(() => readNodeTree(nested(MAX_TREE_DEPTH + 1)), DataError);
+test('the node tree nests 256 levels below its root and no deeper', async () => {
+  assert.equal((await readNodeTree(nested(MAX_TREE_DEPTH))).children.length, 1);
+  await assert.rejects(readNodeTree(nested(MAX_TREE_DEPTH + 1)), DataError);
   // Far deeper than the call stack allows, still a data error.
-  assert.throws(() => readNodeTree(nested(10000)), DataError);
+  await assert.rejects(readNodeTree(nested(10000)), DataError);
+});
+
+const withChildren = (count) => ({ id: 'root', f: 1, children: Array.from({ length: count }, () => ({ f: 1 })) });
+
+test('a scene holds MAX_NODES nodes, its merged files\' included, and a tree past them makes no node', async () => {
+  assert.equal(MAX_NODES, 441505);
+  // A scene that holds all but four already.
+  const nearlyFull = () => {
+    const budget = new LoadBudget();
+    budget.spend('nodes', MAX_NODES - 4, MAX_NODES);
+    return budget;
+  };
+  assert.equal((await readNodeTree(withChildren(3), { budget: nearlyFull() })).children.length, 3);
+  await assert.rejects(readNodeTree(withChildren(4), { budget: nearlyFull() }), /more than 441505 nodes/);
+  const made = [];
+  const full = readNodeTree(withChildren(MAX_NODES), { onSkeleton: () => {}, nextTurn: async () => made.push('turn') });
+  await assert.rejects(full, /more than 441505 nodes/);
+  assert.deepEqual(made, [], 'refused before a single turn of making nodes');
+});
+
+test('a large tree is made a few thousand nodes a turn, and waits for each turn of the page', async () => {
+  const turns = [];
+  const reading = readNodeTree(withChildren(10000), { nextTurn: () => new Promise((resolve) => turns.push(resolve)) });
+  for (let turn = 0; turn < 2; ++turn) {
+    while (turns.length === turn) await new Promise((resolve) => setImmediate(resolve));
+    turns[turn]();
+  }
+  const root = await reading;
+  assert.equal(root.children.length, 10000);
+  assert.equal(turns.length, 2);
 });
 
 test('local matrices compose translation, rotation about x, y, z in degrees, and scale', () => {
@@ -41,8 +72,8 @@ test('local matrices compose translation, rotation about x, y, z in degrees, and
   }
 });
 
-test('world matrices and visibility follow the parents', () => {
-  const root = readNodeTree({
+test('world matrices and visibility follow the parents', async () => {
+  const root = await readNodeTree({
     id: 'root', f: 1, p: [1, 0, 0],
     children: [{ id: 'hidden', f: 0, p: [0, 1, 0], children: [{ id: 'leaf', f: 1, p: [0, 0, 1] }] }],
   });
@@ -53,8 +84,8 @@ test('world matrices and visibility follow the parents', () => {
   assert.deepEqual([root.opacity, hidden.opacity, leaf.opacity], [1, 0, 0]);
 });
 
-test('metadata keys are plain keys, "__proto__" among them', () => {
-  const root = readNodeTree(JSON.parse('{"id":"root","f":1,"metadata":{"__proto__":{"polluted":"yes"},"size":"L"}}'));
+test('metadata keys are plain keys, "__proto__" among them', async () => {
+  const root = await readNodeTree(JSON.parse('{"id":"root","f":1,"metadata":{"__proto__":{"polluted":"yes"},"size":"L"}}'));
   assert.deepEqual(Object.keys(root.metadata), ['__proto__', 'size']);
   assert.deepEqual(root.metadata['__proto__'], { polluted: 'yes' });
   assert.equal(root.metadata.polluted, undefined);
@@ -107,4 +138,39 @@ test('textures: six faces make a cube map even when square, and sizes are checke
     { id: 'e', w: 4, h: 4, f: 6408, t: 5121, data: -1 },
   ];
   for (const map of bad) assert.throws(() => readTexture(map), DataError, map.id);
+});
+
+const RGBA = 6408;
+const LUMINANCE = 6409;
+const RGB = 6407;
+const BYTE = 5121;
+const FLOAT = 5126;
+
+test('the raw texels of all textures and faces have one budget, counted before any block is read', () => {
+  const texture = (id, w, f, t, data = 0) => ({ id, w, h: w, f, t, data });
+  const cases = [
+    ['a listed float picture of 8192 a side fills it', [texture('a', 8192, RGBA, FLOAT)], true],
+    ['one byte more does not fit', [texture('a', 8192, RGBA, FLOAT), texture('b', 1, LUMINANCE, BYTE)], false],
+    ['a cube map counts its six faces', [texture('X', 8192, RGB, FLOAT, [1, 2, 3, 4, 5, 6])], false],
+    ['a float RGBA texture of the largest side', [texture('f', 16384, RGBA, FLOAT)], false],
+  ];
+  for (const [what, textures, fits] of cases) {
+    const read = () => readTextures({ textures }, new LoadBudget());
+    if (fits) assert.equal(read().size, textures.length, what);
+    else assert.throws(read, /more than \d+ texel bytes/, what);
+  }
+  assert.equal(TEXEL_BUDGET, 8192 * 8192 * 16);
+});
+
+test('a merge counts into the scene\'s budget and gives back what it counted when it fails', () => {
+  const scene = new LoadBudget();
+  scene.spend('nodes', 60, 100);
+  const merge = new LoadBudget(scene);
+  merge.spend('nodes', 30, 100);
+  assert.throws(() => merge.spend('nodes', 11, 100), DataError);
+  assert.deepEqual([scene.total('nodes'), merge.total('nodes')], [90, 90]);
+  merge.refund();
+  assert.equal(scene.total('nodes'), 60);
+  new LoadBudget(scene).spend('nodes', 40, 100);
+  assert.equal(scene.total('nodes'), 100);
 });

@@ -52,6 +52,25 @@ test('a visible page waits for a 1 ms timer before each step, a hidden one for n
   assert.equal(hidden.timers.length, 0);
 });
 
+test('a step waits within itself for the page\'s next turn as the queue waits between steps', async () => {
+  const visible = page('visible');
+  const ran = [];
+  const tree = async (nextTurn) => {
+    ran.push('first half');
+    await nextTurn();
+    ran.push('second half');
+  };
+  const running = new StepQueue([{ name: 'node tree', run: tree }], { environment: visible.environment }).run();
+  for (let turn = 0; turn < 2; ++turn) {
+    while (visible.timers.length === turn) await new Promise((resolve) => setImmediate(resolve));
+    assert.equal(visible.timers[turn].delay, 1);
+    assert.equal(ran.length, turn, 'nothing runs before its turn');
+    visible.timers[turn].callback();
+  }
+  await running;
+  assert.deepEqual(ran, ['first half', 'second half']);
+});
+
 test('a failing step ends the queue with its exception', async () => {
   const ran = [];
   const queue = new StepQueue(
