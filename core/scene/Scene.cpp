@@ -143,6 +143,8 @@ QVariantMap Scene::GetMetadata()
 
 void Scene::SetMetadata(QVariantMap metadata)
 {
+    // A save on its worker reads the metadata under its hold.
+    SceneLockGuard hold(this, SceneModificationMetadata);
     m_metadata = std::move(metadata);
 }
 

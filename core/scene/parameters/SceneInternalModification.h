@@ -20,6 +20,7 @@ enum eSceneInternalModification : int
     SceneModificationReadOnly = 10,   // exporters and decal building read while nothing may change
     SceneModificationAnimations = 11, // the animation list and the start-up lists
     SceneModificationSnapshots = 12,  // the snapshot list and a snapshot's stored state
+    SceneModificationMetadata = 13,   // the document's own metadata (the export window's settings among them)
 };
 
 Q_DECLARE_METATYPE(eSceneInternalModification)

@@ -101,6 +101,21 @@ TEST_F(SceneLock, CameraKindRefreshesNothingAndAsksForAShadowOnlyWhenOneWasCance
     EXPECT_EQ(shadow.count(), 1);
 }
 
+TEST_F(SceneLock, MetadataIsWrittenUnderALockOfItsOwnKindThatRefreshesNothing)
+{
+    QSignalSpy locks(&m_scene, &Scene::sceneLock);
+    QSignalSpy completely(&m_scene, &IScene::completelyChanged);
+
+    m_scene.SetMetadata({{QStringLiteral("Export.OpenHtmlInBrowser"), false}});
+
+    ASSERT_EQ(locks.count(), 1);
+    EXPECT_EQ(locks.at(0).at(0).value<eSceneInternalModification>(), SceneModificationMetadata);
+    EXPECT_EQ(m_probe->worldMatrixUpdates, 0);
+    EXPECT_EQ(completely.count(), 0);
+    EXPECT_EQ(m_scene.GetLockCount(), 0);
+    EXPECT_EQ(m_scene.GetMetadata().value(QStringLiteral("Export.OpenHtmlInBrowser")), QVariant(false));
+}
+
 TEST_F(SceneLock, StructureUnlockAnnouncesTheWholeChangeWhileStillLocked)
 {
     QStringList events;
