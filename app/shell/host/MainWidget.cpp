@@ -86,6 +86,7 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
       m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); }),
       m_edit([this] { return GetCurrentScene(); }, [this] { return m_toolRuns.GetScene(); }), m_menus(*this, *context)
 {
+    DeferredRelease::SetCurrent(&m_deferredRelease);
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
     // The viewport items this widget's QML makes take their renderers from it.
@@ -153,6 +154,11 @@ MainWidget::~MainWidget()
         renderers->SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
     m_toolRuns.EndAll();
+    // Work a closed document's presenter left running ends on its own; what still runs at the bound stays.
+    if (!m_deferredRelease.WaitUntilEmpty(m_iExitWaitMs)) {
+        for (const QString& task : m_deferredRelease.GetRunningTasks())
+            LogWarning() << QStringLiteral("%1 task still running at exit").arg(task);
+    }
     while (!m_collections.empty())
         m_collections.pop_back();
 }
