@@ -17,6 +17,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -297,4 +298,39 @@ TEST_F(ExportProxyTest, TexturePreviewOfAMissingFileIsEmpty)
     auto proxy = Make();
     EXPECT_EQ(proxy->GetTexturePreview("/nowhere/x.png"), "");
     EXPECT_EQ(proxy->GetTexturePreview("/nowhere/x.png"), "");
+}
+
+TEST_F(ExportProxyTest, SettingsTravelWithTheSceneFile)
+{
+    MakeTemplate("alpha");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto proxy = Make();
+    Write("htmlTitle", "Saved");
+    Write("createZip", true);
+    Write("imageSizeLimit", 5);
+    proxy.reset();
+    const QVariantMap stored = Scene()->GetMetadata();
+    ASSERT_EQ(stored.size(), 11);
+
+    const QString path = folder.filePath("saved.mivoScene");
+    m_pDocument->SaveScene(path, sSavingOptions{true, false, true});
+    std::unique_ptr<ICoreInstance> reloaded = CreateDocument();
+    ASSERT_TRUE(reloaded->LoadScene(path, sLoadingOptions{true, true}));
+    const QVariantMap read = reloaded->GetScene()->GetMetadata();
+    EXPECT_EQ(read.keys(), stored.keys());
+    for (const QString& key : stored.keys()) {
+        // Numbers come back as doubles, which the presenter reads alike.
+        if (key == "Export.TextureMaxResolution")
+            EXPECT_EQ(read.value(key).toInt(), 8192);
+        else
+            EXPECT_EQ(read.value(key), stored.value(key)) << key.toStdString();
+    }
+
+    m_pDocument = std::move(reloaded);
+    proxy = Make();
+    EXPECT_EQ(Value("htmlTitle").toString(), "Saved");
+    EXPECT_TRUE(Value("createZip").toBool());
+    EXPECT_EQ(SizeText(), "8192");
+    EXPECT_EQ(proxy->GetTemplateIndex(), 0);
 }
