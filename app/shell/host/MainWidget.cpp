@@ -36,6 +36,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUndoStack>
@@ -91,6 +92,8 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     RegisterViewportItemTypes();
     // The viewport items this widget's QML makes take their renderers from it.
     new ViewportRenderers(engine());
+    // Scrimo's controls, which the tool windows' parameter controls use.
+    engine()->addImportPath(QStringLiteral(":/qml-shared"));
     qRegisterMetaType<UpdateCheckerPresenter*>("UpdateCheckerPresenter *");
     connect(&m_updateChecker, &UpdateChecker::updateFound, this, &MainWidget::showUpdateNotice);
 
