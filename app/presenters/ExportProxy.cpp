@@ -80,7 +80,7 @@ sRunOutcome WriteFiles(ICoreInstance& document, const sRunInput& input, std::ato
     sRunOutcome outcome;
     const QByteArray page = FillPageTemplate(ReadAllFile(input.templatePath), input.fill);
     const QVariantMap result = document.ExportWeb(page, input.options);
-    LogInformation() << "ExportScene" << (canceled ? "canceled" : "not canceled");
+    LogInformation() << "ExportScene" << (canceled ? "true" : "false");
     if (result.isEmpty()) {
         outcome.failure = QStringLiteral("The scene could not be exported. The log holds the reason.");
         return outcome;
@@ -337,7 +337,7 @@ void ExportProxy::backgroundExport(int templateIndex)
         } catch (...) {
             outcome.failure = ExceptionText(std::current_exception());
         }
-        LogInformation() << "exportDone" << (task->canceled ? "canceled" : "not canceled");
+        LogInformation() << "exportDone" << (task->canceled ? "false" : "true");
         // The document may go from here on: nothing below reads it.
         --task->running;
         std::lock_guard<std::mutex> lock(task->receiverMutex);
@@ -375,7 +375,7 @@ void ExportProxy::ShowFailure(const QString& text)
 
 void ExportProxy::cancelExport()
 {
-    LogInformation() << "Export canceled" << (m_pTask->canceled ? "canceled" : "not canceled");
+    LogInformation() << "Export canceled" << (m_pTask->canceled ? "true" : "false");
     if (m_pTask->canceled.exchange(true))
         return;
     if (m_pTask->running > 0) {
