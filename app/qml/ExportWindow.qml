@@ -277,7 +277,8 @@ ToolWindow {
                 objectName: "nextButton"
                 text: "Next"
                 visible: window.page <= window.pageOptions
-                enabled: !window.exporting && (window.page !== window.pageTemplates || templateList.currentIndex >= 0)
+                // Also without a template: the presenter then says that none is available.
+                enabled: !window.exporting
                 onClicked: window.next()
             }
             Scrimo.Button {

@@ -192,6 +192,27 @@ TEST_F(ExportWindowTest, CancelOrEscapeOnTheFirstPageClosesTheWindowAndStoresNot
     }
 }
 
+TEST_F(ExportWindowTest, WithoutTemplatesTheLastNextSaysSoAndCloses)
+{
+    ASSERT_TRUE(QDir(TemplatesRoot()).removeRecursively());
+    QQuickWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    Click(window, "nextButton");
+    Click(window, "nextButton");
+    QString text;
+    {
+        ModalAnswer box([&text](QWidget* widget) {
+            if (auto* message = qobject_cast<QMessageBox*>(widget))
+                text = message->text();
+            widget->close();
+        });
+        Click(window, "nextButton");
+    }
+    EXPECT_EQ(text, "Mivo failed to export the project\n\nNo page template is available.");
+    QTRY_VERIFY(!window->isVisible());
+    EXPECT_EQ(Presenter(), nullptr);
+}
+
 TEST_F(ExportWindowTest, ClosedTabLeavesItsDocumentUntilItsTaskEnds)
 {
     DeferredRelease* release = DeferredRelease::Current();
