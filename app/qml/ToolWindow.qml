@@ -17,6 +17,8 @@ Window {
     // The end operation is told whether OK closed the window.
     property bool endTellsAccepted: false
     property alias okText: okButton.text
+    // False hides OK and Cancel, for a window that brings buttons of its own.
+    property bool frameButtons: true
     // Buttons left of OK and Cancel.
     property alias extraButtons: extraRow.data
     default property alias content: contentArea.data
@@ -85,12 +87,14 @@ Window {
                 id: okButton
 
                 objectName: "okButton"
+                visible: window.frameButtons
                 text: "OK"
                 onClicked: window.accept()
             }
 
             Button {
                 objectName: "cancelButton"
+                visible: window.frameButtons
                 text: "Cancel"
                 onClicked: window.close()
             }

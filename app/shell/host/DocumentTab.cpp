@@ -1,5 +1,7 @@
 #include "DocumentTab.h"
 
+#include "DeferredRelease.h"
+
 #include "AnimationInfo.h"
 #include "CalloutStyleInfo.h"
 #include "CameraInfo.h"
@@ -28,6 +30,9 @@ DocumentTab::~DocumentTab()
     m_pCamera.reset();
     m_pScene.reset();
     m_pSceneTree.reset();
+    // A task of the document that outlived its presenter may still read it.
+    if (DeferredRelease* release = DeferredRelease::Current())
+        release->ReleaseWhenIdle(std::move(m_pDocument));
 }
 
 IScene* DocumentTab::GetScene() const

@@ -36,6 +36,7 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUndoStack>
@@ -86,10 +87,13 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
       m_toolRuns(*this, parent, *context, [this] { return GetCurrentTab(); }),
       m_edit([this] { return GetCurrentScene(); }, [this] { return m_toolRuns.GetScene(); }), m_menus(*this, *context)
 {
+    DeferredRelease::SetCurrent(&m_deferredRelease);
     m_pMaterialPreviewDocument.reset(context->CreateCoreInstance());
     RegisterViewportItemTypes();
     // The viewport items this widget's QML makes take their renderers from it.
     new ViewportRenderers(engine());
+    // Scrimo's controls, which the tool windows' parameter controls use.
+    engine()->addImportPath(QStringLiteral(":/qml-shared"));
     qRegisterMetaType<UpdateCheckerPresenter*>("UpdateCheckerPresenter *");
     connect(&m_updateChecker, &UpdateChecker::updateFound, this, &MainWidget::showUpdateNotice);
 
@@ -153,6 +157,11 @@ MainWidget::~MainWidget()
         renderers->SetMaterialPreviewRenderer(nullptr);
     m_pMaterialPreviewDocument.reset();
     m_toolRuns.EndAll();
+    // Work a closed document's presenter left running ends on its own; what still runs at the bound stays.
+    if (!m_deferredRelease.WaitUntilEmpty(m_iExitWaitMs)) {
+        for (const QString& task : m_deferredRelease.GetRunningTasks())
+            LogWarning() << QStringLiteral("%1 task still running at exit").arg(task);
+    }
     while (!m_collections.empty())
         m_collections.pop_back();
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "DeferredRelease.h"
 #include "Documents.h"
 #include "EditCommands.h"
 #include "IScene.h"
@@ -278,6 +279,8 @@ public:
     Q_INVOKABLE void endTextureDialog();
     // Read by tests: the open runs.
     const ToolRuns& GetToolRuns() const { return m_toolRuns; }
+    // Tests shorten how long the destructor waits for the tasks its documents left running.
+    void SetExitWaitBound(int boundMs) { m_iExitWaitMs = boundMs; }
 
 private:
     // Begins, accepts or ends a run at the boundary QML called.
@@ -285,6 +288,10 @@ private:
     void AcceptTool(eToolWindow kind);
     void EndTool(eToolWindow kind);
 
+    // Outlives the runs and the documents, which hand it what their tasks still use.
+    DeferredRelease m_deferredRelease;
+    // How long the destructor lets those tasks end.
+    int m_iExitWaitMs = 15000;
     ToolRuns m_toolRuns;
     EditCommands m_edit;
     // Outlives the documents, whose closing reaches the Navigate menu.

@@ -4,7 +4,6 @@
 #include "CameraInfo.h"
 #include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
-#include "ExportProxy.h"
 #include "FitToViewModel.h"
 #include "LibraryCollection.h"
 #include "LightmapModel.h"
@@ -290,9 +289,6 @@ std::vector<sToolStandIn> ToolStandIns()
         {"lightmap",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<LightmapModel>(scene->CreateLightmap(), c); },
          {"lightmapModel"}},
-        {"export",
-         [](IScene* scene, QQmlContext* c) { return std::make_shared<ExportProxy>(nullptr, scene, c, "House"); },
-         {"exportPresenter", "exportParams", "exportTemplates", "exportTextures"}},
         {"metadata",
          [](IScene* scene, QQmlContext* c) {
              return std::make_shared<MetadataProxy>(qobject_cast<IMetadata*>(scene->GetRootNode()), c);
@@ -361,13 +357,6 @@ TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject
     EXPECT_EQ(reduction.GetMap().value("events").value<QObject*>(), reduction.GetTool());
     UVMappingModel mapping(scene->CreateUVMapping({}), context);
     EXPECT_TRUE(mapping.GetMap().isEmpty());
-
-    ExportProxy exportProxy(document.get(), scene, context, "House");
-    EXPECT_EQ(exportProxy.GetDocument(), document.get());
-    EXPECT_EQ(exportProxy.GetScene(), scene);
-    EXPECT_EQ(exportProxy.GetTitle(), "House");
-    EXPECT_EQ(context->contextProperty("exportPresenter").value<QObject*>(), &exportProxy);
-    EXPECT_EQ(context->contextProperty("exportParams").toMap(), QVariantMap());
 
     ISnapshot* snapshot = scene->GetSnapshotManager()->AddSnapshot();
     MetadataProxy metadata(snapshot, context);

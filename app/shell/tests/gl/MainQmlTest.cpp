@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTest>
@@ -111,6 +112,10 @@ const char* const PublishedNames[] = {
     "snapshotPresenter",
     "calloutStylePresenter",
     "calloutStylesList",
+    "exportPresenter",
+    "exportParams",
+    "exportTemplates",
+    "exportTextures",
 };
 
 // Centred items sit on whole pixels.
@@ -138,6 +143,8 @@ protected:
         RegisterViewportItemTypes();
         m_pView = std::make_unique<QQuickWidget>();
         new ViewportRenderers(m_pView->engine());
+        // Scrimo's controls, which the parameter controls use, as the main widget imports them.
+        m_pView->engine()->addImportPath(QStringLiteral(":/qml-shared"));
         QQmlContext* context = m_pView->rootContext();
         context->setContextProperty(QStringLiteral("presenter"), &m_presenter);
         for (const char* name : PublishedNames)
