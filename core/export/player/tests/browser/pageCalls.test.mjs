@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
 import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
-import { decodePng, nearColor } from './support/pixels.mjs';
+import { changedRegion, decodePng } from './support/pixels.mjs';
 import { advanceUntil } from './support/viewer.mjs';
 import { addScene, changedScene, loadScene, openScenePage, settledScreenshot } from './support/scenes.mjs';
 
@@ -44,7 +44,7 @@ async function openBoxes(t, name) {
   return page;
 }
 
-// The viewer's call on the box named `name`: viewer.<call>(node, value).
+// Calls setVisible(value) on the box named `name`, or sets its opacity to value; gives its opacity.
 function onBox(page, name, call, value) {
   return page.evaluate(({ name, call, value }) => {
     const node = document.querySelector('.mivo-viewport').mivo.root.children.find((child) => child.name === name);
@@ -58,22 +58,6 @@ function pick(page, [x, y]) {
   return page.evaluate(({ x, y }) => document.querySelector('.mivo-viewport').mivo.pick(x, y)?.name ?? null, { x, y });
 }
 
-// The centre of the pixels that differ between two pictures, and how many there are.
-function changedRegion(before, after) {
-  let count = 0;
-  let [sumX, sumY] = [0, 0];
-  for (let y = 0; y < before.height; ++y) {
-    for (let x = 0; x < before.width; ++x) {
-      const at = (y * before.width + x) * 4;
-      const a = Array.from(before.data.subarray(at, at + 4));
-      if (nearColor(a, Array.from(after.data.subarray(at, at + 4)), CHANGED)) continue;
-      count += 1;
-      sumX += x;
-      sumY += y;
-    }
-  }
-  return { count, centre: count ? [Math.round(sumX / count), Math.round(sumY / count)] : null };
-}
 
 const settled = async (page) => decodePng(await settledScreenshot(page));
 
@@ -97,7 +81,7 @@ test('a box hidden by setVisible fires once, loses its pixels and is never picke
   for (const name of ['First', 'Second']) {
     await onBox(page, name, 'setVisible', false);
     await onBox(page, name, 'setVisible', false);
-    const region = changedRegion(both, await settled(page));
+    const region = changedRegion(both, await settled(page), CHANGED);
     assert.ok(region.count > 1000, `${name}: ${region.count} pixels went`);
     assert.equal(await pick(page, region.centre), null, `${name} hidden`);
     await onBox(page, name, 'setVisible', true);
@@ -114,7 +98,7 @@ test('a box\'s opacity reads back clamped, and 0.3 changes its pixels', { skip }
   const page = await openBoxes(t, 'calls-opacity');
   const opaque = await settled(page);
   assert.equal(await onBox(page, 'First', 'opacity', 0.3), 0.3);
-  const faded = changedRegion(opaque, await settled(page));
+  const faded = changedRegion(opaque, await settled(page), CHANGED);
   assert.ok(faded.count > 1000, `${faded.count} pixels changed`);
   assert.equal(await onBox(page, 'First', 'opacity', 5), 1);
 });
