@@ -6,6 +6,7 @@ import { VersionMismatch, download, readDataFile, readInline } from '../load/Loa
 import { MergedData } from '../load/MergedData.mjs';
 import { attachInput } from '../input/Input.mjs';
 import { Mivo } from '../Mivo.mjs';
+import { pickNode } from '../render/Picking.mjs';
 import { drawScene as drawSceneFrame, restoreScene as restoreSceneObjects } from '../render/SceneDrawing.mjs';
 import { ErrorKind, showErrorScreen } from './ErrorScreens.mjs';
 import { Events } from './Events.mjs';
@@ -276,6 +277,12 @@ export class Viewport {
   }
 
   #finishLoading() {
+    // A node shown, hidden or faded by the page.
+    this.#scene.model.tree.onNodeChange = (node, visibility) => {
+      if (visibility) this.#events.emit('visibilitychange', { node });
+      this.#scene.accumulating = false;
+      this.invalidate();
+    };
     this.#events.emit('loadend');
     this.#progressBar?.finish();
     Object.assign(this.#canvas.style, { transition: 'opacity 2s', opacity: '1' });
@@ -310,7 +317,24 @@ export class Viewport {
   // SNAPSHOT BUTTON: applies the snapshot.
   applySnapshotFromButton(snapshot) {
     const index = this.snapshots?.indexOf(snapshot) ?? -1;
-    if (index >= 0) this.#scene?.snapshotPlayer?.apply(index);
+    if (index >= 0) this.applySnapshot(index);
+  }
+
+  // Starts snapshot `index` as its button does; false, firing nothing, for an index outside the list or before
+  // loading has ended.
+  applySnapshot(index) {
+    if (!Number.isInteger(index) || index < 0) return false;
+    return this.#scene?.snapshotPlayer?.apply(index) ?? false;
+  }
+
+  // The shown node drawn at the element's point (x, y) in CSS pixels, or null.
+  pick(x, y) {
+    const scene = this.#scene;
+    const canvas = this.#canvas;
+    if (!scene?.renderer || !(canvas?.clientWidth > 0 && canvas.clientHeight > 0 && canvas.height > 0)) return null;
+    const ndcX = (2 * x) / canvas.clientWidth - 1;
+    const ndcY = 1 - (2 * y) / canvas.clientHeight;
+    return pickNode(scene.model, scene.renderer.drawables, ndcX, ndcY, canvas.width / canvas.height);
   }
 
   #startFrames() {

@@ -1,6 +1,8 @@
 import { cameraEye, cameraProjectionMatrix, cameraViewMatrix, cameraWorldMatrix } from '../camera/CameraState.mjs';
+import { Box3 } from '../math/Box3.mjs';
 import { Mat3 } from '../math/Mat3.mjs';
 import { Mat4 } from '../math/Mat4.mjs';
+import { Vec3 } from '../math/Vec3.mjs';
 import { BackgroundMode } from '../scene/SceneSettings.mjs';
 import { SLOTS } from '../scene/Materials.mjs';
 import { readCapabilities } from './Capabilities.mjs';
@@ -71,6 +73,13 @@ export function boxVisible(viewProjection, node) {
   return outside.every((count) => count < 8);
 }
 
+function partBox(positions) {
+  const box = new Box3();
+  const point = new Vec3();
+  for (let i = 0; i + 2 < positions.length; i += 3) box.expandByPoint(point.set(positions[i], positions[i + 1], positions[i + 2]));
+  return box;
+}
+
 export class SceneRenderer {
   constructor(gl) {
     this.gl = gl;
@@ -123,7 +132,9 @@ export class SceneRenderer {
     if (!material) return;
     const mesh = createMesh(this.gl, part, material.tangentUvSet);
     const lightmapped = part.texCoords[3] !== null && this.lightmapTexture !== null;
-    this.drawables.push({ node, material, mesh, lightmapped, skin: part.skin, geometry });
+    // The decoded arrays stay for picking, a skinned part's in its bind pose.
+    const shape = { positions: part.positions, indices: part.indices, box: partBox(part.positions) };
+    this.drawables.push({ node, material, mesh, lightmapped, skin: part.skin, geometry, shape });
   }
 
   setDome(part) {
@@ -401,7 +412,7 @@ export class SceneRenderer {
     for (const drawable of this.drawables) {
       if (!drawable.node.shown || !boxVisible(render.viewProjection, drawable.node)) continue;
       // A node fading in or out blends like a see-through one.
-      if (drawable.material.transparent || drawable.node.opacity < 1) transparent.push(drawable);
+      if (drawable.material.transparent || drawable.node.drawnOpacity < 1) transparent.push(drawable);
       else this.#drawMesh(model, render, drawable);
     }
     // By rendering priority, then far before near (the clip w of the node's origin).
@@ -459,7 +470,7 @@ export class SceneRenderer {
     const gl = this.gl;
     for (const { layer, program } of drawable.layers) {
       if (!program.ready) continue;
-      this.#beginLayer(model, render, program, layer, drawable.node.world, drawable.node.opacity);
+      this.#beginLayer(model, render, program, layer, drawable.node.world, drawable.node.drawnOpacity);
       model.animator?.uploadSkin(this, program, drawable);
       gl.bindBuffer(gl.ARRAY_BUFFER, drawable.mesh.vertices);
       const enabled = pointAttributes(gl, (name) => this.programs.attribute(program, name), drawable.mesh);

@@ -33,6 +33,8 @@ export function localMatrix(p, r, s) {
 }
 
 export class SceneNode {
+  #opacity;
+
   constructor(map, parent) {
     if (!isObject(map)) throw new DataError('a node is not an object');
     this.id = keyOf(map, 'id') ?? '';
@@ -46,8 +48,9 @@ export class SceneNode {
     this.flags = flags;
     this.visible = (flags & NodeFlags.VISIBLE) !== 0;
     this.parent = parent;
-    // The node shows only while its parent does.
-    this.opacity = this.visible && (parent ? parent.opacity > 0 : true) ? 1 : 0;
+    this.#opacity = 1;
+    // What the renderer draws with: its own opacity times its parent's drawn one, 0 while hidden.
+    this.drawnOpacity = this.visible && (parent ? parent.drawnOpacity > 0 : true) ? 1 : 0;
     this.priority = Number.isSafeInteger(map.z) ? map.z : 0;
     this.geometries = listOf(map, 'geometries');
     // The box of its own geometries, for culling: min x, y, z, max x, y, z.
@@ -65,6 +68,34 @@ export class SceneNode {
     else this.world.copy(this.local);
   }
 
+  // The node's own opacity, 0 to 1; its subtree draws with it. A value that is no number changes nothing.
+  get opacity() {
+    return this.#opacity;
+  }
+
+  set opacity(value) {
+    const number = Number(value);
+    if (Number.isNaN(number)) return;
+    this.#opacity = Math.min(1, Math.max(0, number));
+    spreadOpacity(this);
+    this.#treeRoot().onNodeChange?.(this, false);
+  }
+
+  // Shows or hides the node; a change fires "visibilitychange" through the tree's root and asks for a frame.
+  setVisible(visible) {
+    const shown = Boolean(visible);
+    if (shown === this.visible) return;
+    this.visible = shown;
+    spreadOpacity(this);
+    this.#treeRoot().onNodeChange?.(this, true);
+  }
+
+  #treeRoot() {
+    let node = this;
+    while (node.parent) node = node.parent;
+    return node;
+  }
+
   // Shown: its own flag and every ancestor's.
   get shown() {
     for (let node = this; node; node = node.parent) if (!node.visible) return false;
@@ -79,6 +110,14 @@ export class SceneNode {
       for (let i = node.children.length - 1; i >= 0; --i) stack.push(node.children[i]);
     }
   }
+}
+
+// The drawn opacity of the node and its subtree, from their own values and the node's parent.
+export function spreadOpacity(node) {
+  node.traverse((item) => {
+    const parent = item.parent ? item.parent.drawnOpacity : 1;
+    item.drawnOpacity = item.visible ? parent * item.opacity : 0;
+  });
 }
 
 // Without a prototype, every key the document holds is a plain key: "__proto__" sets no prototype and the

@@ -14,14 +14,6 @@ function finite(value, fallback) {
   return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 }
 
-// The node's effective opacity: its own fade times its parent's.
-function spreadOpacity(node) {
-  node.traverse((item) => {
-    const parent = item.parent ? item.parent.opacity : 1;
-    item.opacity = item.visible ? parent * (item.fade ?? 1) : 0;
-  });
-}
-
 export class SnapshotPlayer {
   // scene: { model, renderer, snapshots, animator, emit(name, payload) }.
   constructor(scene) {
@@ -97,16 +89,14 @@ export class SnapshotPlayer {
     }
     const shown = Number.isInteger(state.f) ? (state.f & 1) !== 0 : node.visible;
     if (flags & SnapshotFlags.VISIBILITY && shown !== node.visible) {
-      const start = node.visible ? node.fade ?? 1 : 0;
+      const start = node.visible ? node.opacity : 0;
       changes.push((amount, done) => {
-        node.fade = mix(start, shown ? 1 : 0, amount);
         const visible = shown || !done;
         if (visible !== node.visible) {
           node.visible = visible;
           this.scene.emit('visibilitychange', { node });
         }
-        if (done) node.fade = 1;
-        spreadOpacity(node);
+        node.opacity = done ? 1 : mix(start, shown ? 1 : 0, amount);
       });
     }
     return changes;

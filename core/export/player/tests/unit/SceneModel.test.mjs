@@ -81,7 +81,7 @@ test('world matrices and visibility follow the parents', async () => {
   const leaf = hidden.children[0];
   near(leaf.world.elements.slice(12, 15), [1, 1, 1], 'leaf position');
   assert.deepEqual([root.shown, hidden.shown, leaf.shown], [true, false, false]);
-  assert.deepEqual([root.opacity, hidden.opacity, leaf.opacity], [1, 0, 0]);
+  assert.deepEqual([root.drawnOpacity, hidden.drawnOpacity, leaf.drawnOpacity], [1, 0, 0]);
 });
 
 test('metadata keys are plain keys, "__proto__" among them', async () => {

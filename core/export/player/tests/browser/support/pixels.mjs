@@ -35,6 +35,20 @@ export function nearColor(actual, expected, tolerance) {
   return expected.every((value, index) => Math.abs(actual[index] - value) <= tolerance);
 }
 
+// How many pixels of two decoded pictures of one size differ by more than `tolerance` in a channel, and the centre
+// of those that do (null when none does).
+export function changedRegion(before, after, tolerance) {
+  let [count, sumX, sumY] = [0, 0, 0];
+  for (let y = 0; y < before.height; ++y) {
+    for (let x = 0; x < before.width; ++x) {
+      const at = (y * before.width + x) * 4;
+      if (nearColor(Array.from(before.data.subarray(at, at + 4)), Array.from(after.data.subarray(at, at + 4)), tolerance)) continue;
+      [count, sumX, sumY] = [count + 1, sumX + x, sumY + y];
+    }
+  }
+  return { count, centre: count ? [Math.round(sumX / count), Math.round(sumY / count)] : null };
+}
+
 export function assertColor(actual, expected, tolerance, where = '') {
   assert.ok(nearColor(actual, expected, tolerance), `${where} colour ${actual} is not within ${tolerance} of ${expected}`);
 }
