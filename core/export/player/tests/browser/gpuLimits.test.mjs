@@ -70,7 +70,7 @@ test('pictures larger than the GPU takes are halved until they fit, and still dr
   // The thumbnails fit; the raw noise and reflectance tables do not and are left out, each with a warning.
   const limit = 16;
   const { page } = await openScenePage(browser, t, {
-    expectedWarnings: [/Mivo: texture \w+ of 128 × 128 is larger/, /Mivo: texture \w+ of 64 × 1 is larger/],
+    expectedWarnings: [/Mivo: a texture of 128 × 128 is larger/, /Mivo: a texture of 64 × 1 is larger/],
   });
   const url = addScene(server, 'small-gpu', changedScene('textured-materials', (description) => {
     plainScene(description, [0, 0, 0]);
