@@ -40,8 +40,11 @@ if [[ -f $build_dir/CMakeCache.txt ]] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERN
 fi
 # -O1, as libFuzzer advises: most of the cold build is Core, and the targets run as fast as at -O2. Warnings fail
 # it, so CI also keeps Shared and Core free of what only Clang warns about (tools/clang-build.sh checks the rest).
+# No precompiled headers: Clang's name the clone's own paths, so in a fresh clone every object that used one missed
+# the compiler cache (seven minutes of a warm two-core run).
 source tools/page-check-options.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DMIVO_FUZZ=ON -DMIVO_WERROR=ON \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" "${page_check_options[@]}" >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
