@@ -4,7 +4,7 @@
 //   node loadInNode.mjs <data file> [--merge <data file>] [--zlibjs]
 // { ends: 'loaded' | 'data screen' | 'version screen' | 'fault', message, milliseconds, peakBytes, polluted }
 // With --merge the first file is the scene's and the second is merged into it as Viewport.merge does; the time
-// counts from reading the last file. --zlibjs takes DecompressionStream away, so the player inflates with zlib.js
+// (processor time, in milliseconds) counts from reading the last file. --zlibjs takes DecompressionStream away, so the player inflates with zlib.js
 // as in a browser without it. peakBytes is the process's peak resident memory, JavaScript heap included.
 import fs from 'node:fs';
 import vm from 'node:vm';
@@ -83,19 +83,21 @@ if (values.zlibjs) {
 }
 globalThis.createImageBitmap = async () => ({ width: 16, height: 16 });
 
-let start = performance.now();
+// Processor time, not wall time: a check running beside others on a loaded machine measures the same work.
+let start = process.cpuUsage();
 let error = null;
 try {
   const scene = await loadScene(new Uint8Array(fs.readFileSync(positionals[0])));
   if (values.merge) {
     const bytes = new Uint8Array(fs.readFileSync(values.merge));
-    start = performance.now();
+    start = process.cpuUsage();
     await merge(scene, bytes);
   }
 } catch (caught) {
   error = caught;
 }
-const milliseconds = performance.now() - start;
+const used = process.cpuUsage(start);
+const milliseconds = (used.user + used.system) / 1000;
 const result = {
   ...ending(error),
   milliseconds,

@@ -22,7 +22,8 @@ const skip = fixtureScenes().includes(HOSTILE_SCENE)
 const fixture = skip ? null : readFixture(HOSTILE_SCENE);
 
 function load(files, flags) {
-  const args = [`--max-old-space-size=${MEMORY_BOUND_MB}`, LOADER, ...files, ...flags];
+  // One garbage collector thread, so that the process's processor time is the page's one thread's work.
+  const args = [`--max-old-space-size=${MEMORY_BOUND_MB}`, '--single-threaded-gc', LOADER, ...files, ...flags];
   // Far past the bound, so that a runaway load ends the check rather than hanging it.
   const run = spawnSync(process.execPath, args, { encoding: 'utf8', timeout: 30 * TIME_BOUND_MS });
   assert.equal(run.status, 0, `the loader ended with ${run.status ?? run.signal}: ${run.stderr.slice(-2000)}`);
