@@ -4,8 +4,9 @@
 //   node loadInNode.mjs <data file> [--merge <data file>] [--zlibjs]
 // { ends: 'loaded' | 'data screen' | 'version screen' | 'fault', message, milliseconds, peakBytes, polluted }
 // With --merge the first file is the scene's and the second is merged into it as Viewport.merge does; the time
-// (processor time, in milliseconds) counts from reading the last file. --zlibjs takes DecompressionStream away, so the player inflates with zlib.js
-// as in a browser without it. peakBytes is the process's peak resident memory, JavaScript heap included.
+// (processor time, in milliseconds) counts from reading the last file. --zlibjs takes DecompressionStream away, so
+// the player inflates with zlib.js as in a browser without it. peakBytes is the process's peak resident memory,
+// JavaScript heap included.
 import fs from 'node:fs';
 import vm from 'node:vm';
 import path from 'node:path';
