@@ -211,10 +211,10 @@ ToolWindow {
                     enabled: proxy !== null && proxy.enabled && !(window.param("useSceneName")
                                                                   && window.param("useSceneName").value)
                 }
-                BoolParam { proxy: window.param("useSceneName") }
-                BoolParam { proxy: window.param("useLowResolution") }
-                BoolParam { proxy: window.param("noScript") }
-                BoolParam { proxy: window.param("createZip") }
+                BoolParam { titleWidth: 260; proxy: window.param("useSceneName") }
+                BoolParam { titleWidth: 260; proxy: window.param("useLowResolution") }
+                BoolParam { titleWidth: 260; proxy: window.param("noScript") }
+                BoolParam { titleWidth: 260; proxy: window.param("createZip") }
                 EnumParam { Layout.fillWidth: true; proxy: window.param("imageSizeLimit") }
                 EnumParam { Layout.fillWidth: true; proxy: window.param("viewportMode") }
 
@@ -254,8 +254,8 @@ ToolWindow {
                 spacing: 6
 
                 Scrimo.Label { text: "The scene has been exported." }
-                BoolParam { visible: proxy !== null && !window.forServer; proxy: window.param("openHtml") }
-                BoolParam { proxy: window.param("openFolder") }
+                BoolParam { titleWidth: 260; visible: proxy !== null && !window.forServer; proxy: window.param("openHtml") }
+                BoolParam { titleWidth: 260; proxy: window.param("openFolder") }
                 Item { Layout.fillHeight: true }
             }
         }

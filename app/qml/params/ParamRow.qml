@@ -9,6 +9,8 @@ RowLayout {
 
     // A parameter proxy of the control's kind; null shows nothing.
     property QtObject proxy: null
+    // Windows whose titles are sentences give them room.
+    property int titleWidth: 110
 
     // Hands a value to the parameter; what it keeps comes back through the proxy's value.
     function write(value) {
@@ -22,7 +24,7 @@ RowLayout {
 
     Scrimo.Label {
         objectName: "title"
-        Layout.preferredWidth: 110
+        Layout.preferredWidth: row.titleWidth
         text: row.proxy ? row.proxy.title : ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
