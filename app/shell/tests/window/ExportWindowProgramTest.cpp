@@ -140,7 +140,8 @@ TEST_F(ExportWindowProgramTest, ExportsToDiskOpensThePageAndRemembersTheTemplate
     const QString page = m_harness.WorkPath("out/house.html");
     FolderWatch written(m_harness.WorkPath("out"));
     ASSERT_TRUE(written.IsValid());
-    EXPECT_EQ(Server().RunTool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a", "type", page}).exitCode, 0);
+    EXPECT_EQ(Server().RunTool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a", "type", page}).exitCode,
+              0);
     Keys(dialog, {"Return"});
     EXPECT_TRUE(written.WaitUntil(
         [&](const std::vector<sFolderEvent>&) {
