@@ -6,7 +6,7 @@
 # registration holds the unwinder's lock and allocates), so Mesa draws with softpipe and without LLVM's vertex
 # shaders there, and the shader cache the other tests share (cmake/MivoTargets.cmake) has nothing to keep for them.
 foreach(test IN LISTS mivo_listed_tests)
-  if(test MATCHES "^(GPUBlacklistGl|ControlsTest|MsgBoxGlTest|ViewportItemsTest|AboutDialogQmlTest|OpenFileDialogTest)\\.")
+  if(test MATCHES "^(GPUBlacklistGl|ControlsTest|MsgBoxGlTest|ViewportItemsTest|AboutDialogQmlTest|OpenFileDialogTest|ExportRunTest)\\.")
     set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION
       "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0;GALLIUM_DRIVER=set:softpipe;DRAW_USE_LLVM=set:0")
   endif()
