@@ -1,0 +1,14 @@
+#pragma once
+
+class IScene;
+
+// What the MCP server asks of the editor. The server does not own it; the shell's access lives as long as the
+// main widget, and tests hand in doubles.
+class McpEditorAccess
+{
+public:
+    virtual ~McpEditorAccess() = default;
+
+    // The scene of the current document tab; null without a main widget or a current tab.
+    virtual IScene* GetActiveScene() = 0;
+};
