@@ -3,8 +3,8 @@
 # a good part of a second before its first test, and a GL suite's process its context and QML engine again: one per
 # suite runs every case still, a few hundred processes fewer. Set by the caller: mivo_program, mivo_name,
 # mivo_working_directory, mivo_labels, mivo_environment, mivo_environment_modification, mivo_timeout, mivo_lock,
-# mivo_processors and mivo_split_suites, the suites that get one CTest test per case instead. Sets mivo_listed_tests
-# to the tests it added.
+# mivo_processors, mivo_split_suites, the suites that get one CTest test per case instead, and mivo_launcher, a
+# command the tests run under (empty for none). Sets mivo_listed_tests to the tests it added.
 set(mivo_listed_tests)
 if(NOT EXISTS "${mivo_program}")
   # As GoogleTest's discovery does: a test that fails, so that an unbuilt program is not taken for a passing one.
@@ -25,7 +25,7 @@ if(NOT listing_result EQUAL 0)
 endif()
 
 function(mivo_add_listed_test test filter)
-  add_test("${test}" "${mivo_program}" "--gtest_filter=${filter}")
+  add_test("${test}" ${mivo_launcher} "${mivo_program}" "--gtest_filter=${filter}")
   set_tests_properties("${test}" PROPERTIES
     WORKING_DIRECTORY "${mivo_working_directory}"
     LABELS "${mivo_labels}"

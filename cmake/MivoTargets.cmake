@@ -33,12 +33,20 @@ endfunction()
 # spread over the cores instead of one process running on minutes after the rest of the suite has ended.
 set(MIVO_SANITIZER_SPLIT_SUITES WebExporterTest SceneFileTest SceneFileNoteTest)
 
-# mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...])
+# mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...]
+#                [OWN_DISPLAY])
 # One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build (but for the
-# suites above).
+# suites above). OWN_DISPLAY runs each test on an X server of its own (tools/own-display.sh), for windows that must
+# keep the keyboard while other tests' windows come and go.
 function(mivo_add_gtest name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;PROCESSORS" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "RESOURCE_LOCK;PROCESSORS" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set(launcher)
+  if(ARG_OWN_DISPLAY)
+    set(launcher ${PROJECT_SOURCE_DIR}/tools/own-display.sh)
+    # Test discovery runs the tests through the program's emulator.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   mivo_optimize_test_code(${name})
   if(NOT ARG_LABELS)
@@ -76,6 +84,7 @@ set(mivo_timeout 1800)
 set(mivo_lock [==[${ARG_RESOURCE_LOCK}]==])
 set(mivo_processors [==[${ARG_PROCESSORS}]==])
 set(mivo_split_suites [==[${MIVO_SANITIZER_SPLIT_SUITES}]==])
+set(mivo_launcher [==[${launcher}]==])
 include(${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake)
 ")
     # Under AddressSanitizer the suites whose surfaces make Mesa choose a configuration unwind every allocation

@@ -9,6 +9,8 @@
 #include "ICoreInstance.h"
 #include "ISettings.h"
 #include "ModalAnswer.h"
+// The main widget shows its QML in QQuickWidgets: the display's platform, chosen as for those checks.
+#include "QuickWidgetTest.h"
 
 #include <QAbstractButton>
 #include <QAction>
