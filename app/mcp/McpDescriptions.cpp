@@ -40,14 +40,10 @@ const std::array<const char*, 2> FilteringNames{"nearest", "linear"};
 
 // Empty for an index the table does not know, which the parameters' clamping to their options rules out.
 template <size_t Count>
-QString OptionName(const std::array<const char*, Count>& names, int index)
+QString OptionName(const std::array<const char*, Count>& names, IEnumParameter* parameter)
 {
+    const int index = parameter->GetValue();
     return index >= 0 && size_t(index) < Count ? QLatin1String(names[size_t(index)]) : QString();
-}
-
-QString OptionName(const std::array<const char*, 3>& names, IEnumParameter* parameter)
-{
-    return OptionName<3>(names, parameter->GetValue());
 }
 
 double Number(IScalarParameter* parameter)
@@ -132,8 +128,8 @@ QJsonObject TextureToJson(ITexture* texture)
         {QStringLiteral("brightness"), Number(texture->GetBrightnessParameter())},
         {QStringLiteral("contrast"), Number(texture->GetContrastParameter())},
         {QStringLiteral("gamma"), Number(texture->GetGammaParameter())},
-        {QStringLiteral("channel"), OptionName<4>(ChannelNames, texture->GetChannelParameter()->GetValue())},
-        {QStringLiteral("filtering"), OptionName<2>(FilteringNames, texture->GetFilteringParameter()->GetValue())},
+        {QStringLiteral("channel"), OptionName(ChannelNames, texture->GetChannelParameter())},
+        {QStringLiteral("filtering"), OptionName(FilteringNames, texture->GetFilteringParameter())},
     };
 }
 

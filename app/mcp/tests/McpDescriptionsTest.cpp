@@ -15,6 +15,7 @@
 #include "IEnumParameter.h"
 #include "IFileNameParameter.h"
 #include "IGeometry.h"
+#include "IIndexOfRefraction.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
 #include "IMaterialManager.h"
@@ -142,11 +143,30 @@ TEST_F(McpDescriptionsTest, BriefMaterialHasOnlyItsIdAndNameTheFullOneItsLayers)
         EXPECT_EQ(MaterialToJson(described, true),
                   (QJsonObject{{"id", described->GetGuid()}, {"name", described->GetName()}}));
     }
+    material->GetLayer(0)->GetNameParameter()->SetValueNoUndo("Base");
+    material->CreateLayer(1)->GetNameParameter()->SetValueNoUndo("Coat");
     const QJsonObject full = MaterialToJson(material, false);
     EXPECT_EQ(full.keys(), QStringList({"double_sided", "id", "layers", "name"}));
     EXPECT_EQ(full["double_sided"], true);
-    ASSERT_EQ(full["layers"].toArray().size(), int(material->GetLayerCount()));
-    EXPECT_EQ(full["layers"].toArray()[0].toObject()["name"], material->GetLayer(0)->GetNameParameter()->GetValue());
+    const QJsonArray layers = full["layers"].toArray();
+    ASSERT_EQ(layers.size(), 2);
+    EXPECT_EQ(layers[0].toObject()["name"], "Base");
+    EXPECT_EQ(layers[1].toObject()["name"], "Coat");
+}
+
+TEST_F(McpDescriptionsTest, IndexOfRefractionNamesItsType)
+{
+    IIndexOfRefraction* ior =
+        Scene()->GetMaterialManager()->CreateMaterial("Glass")->GetLayer(0)->GetIndexOfRefraction();
+    ior->GetNParameter()->SetValueNoUndo(1.5f);
+    ior->GetKParameter()->SetValueNoUndo(0.25f);
+    const char* const names[] = {"scalar", "complex", "measured"};
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(names[type]);
+        ior->GetTypeParameter()->SetValueNoUndo(type);
+        EXPECT_EQ(IndexOfRefractionToJson(ior),
+                  (QJsonObject{{"type", names[type]}, {"n", 1.5}, {"k", 0.25}, {"filename", ""}}));
+    }
 }
 
 TEST_F(McpDescriptionsTest, LayerHasItsValuesAndATextureKeyOnlyForDescribedSlotsHoldingAPicture)
