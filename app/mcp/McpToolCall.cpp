@@ -1,6 +1,12 @@
 #include "McpToolCall.h"
 
+#include "McpAnimationTool.h"
+#include "McpArguments.h"
+#include "McpDocumentActionTools.h"
+#include "McpEditingTools.h"
 #include "McpEditorAccess.h"
+#include "McpInspectionTools.h"
+#include "McpScreenshotTools.h"
 
 #include <QJsonValue>
 
@@ -8,38 +14,87 @@
 
 namespace {
 
+// Takes the tool's arguments out of the call's arguments object and runs it.
+using ToolRunner = QJsonArray (*)(McpEditorAccess* editor, const QJsonObject& arguments);
+
 struct ToolEntry
 {
     const char* name;
-    bool needsDocument;
+    ToolRunner run;
 };
 
-// The catalogue's tools; the four that reach files or the library run without a document.
-constexpr std::array<ToolEntry, 18> Tools{{
-    {"take_screenshot", false},
-    {"get_scene_info", true},
-    {"get_object_info", true},
-    {"get_material_info", true},
-    {"update_node", true},
-    {"update_camera", true},
-    {"update_material", true},
-    {"set_material", true},
-    {"read_file", false},
-    {"read_text_file", false},
-    {"list_library_files", false},
-    {"import_model", false},
-    {"set_selection", true},
-    {"fit_to_view", true},
-    {"put_on_floor", true},
-    {"get_animation_info", true},
-    {"update_animation", true},
-    {"create_animation", true},
-}};
-
-QJsonObject TextResult(const QString& text)
+QString Text(const QJsonObject& arguments, const char* key)
 {
-    return QJsonObject{{QStringLiteral("content"), MakeTextContent(text)}};
+    return ReadText(arguments.value(QLatin1String(key)));
 }
+
+// The tools that take single arguments out of the object; the others take it whole.
+
+QJsonArray RunTakeScreenshot(McpEditorAccess* editor, const QJsonObject& arguments)
+{
+    const QJsonValue format = arguments.value(QLatin1String("format"));
+    return TakeScreenshotTool(editor, ReadInteger(arguments.value(QLatin1String("max_width"))),
+                              ReadInteger(arguments.value(QLatin1String("max_height"))), Text(arguments, "file_path"),
+                              format.isString() ? format.toString() : QStringLiteral("png"),
+                              ReadBoolean(arguments.value(QLatin1String("viewport_only"))));
+}
+
+QJsonArray RunGetSceneInfo(McpEditorAccess* editor, const QJsonObject& arguments)
+{
+    return GetSceneInfoTool(editor, ReadTextList(ReadArray(arguments.value(QLatin1String("fields")))));
+}
+
+QJsonArray RunGetObjectInfo(McpEditorAccess* editor, const QJsonObject& arguments)
+{
+    return GetObjectInfoTool(editor, Text(arguments, "id"));
+}
+
+QJsonArray RunGetMaterialInfo(McpEditorAccess* editor, const QJsonObject& arguments)
+{
+    return GetMaterialInfoTool(editor, Text(arguments, "id"));
+}
+
+QJsonArray RunReadFile(McpEditorAccess*, const QJsonObject& arguments)
+{
+    return ReadFileTool(Text(arguments, "file_path"));
+}
+
+QJsonArray RunReadTextFile(McpEditorAccess*, const QJsonObject& arguments)
+{
+    return ReadTextFileTool(Text(arguments, "file_path"));
+}
+
+QJsonArray RunListLibraryFiles(McpEditorAccess*, const QJsonObject& arguments)
+{
+    return ListLibraryFilesTool(ReadArray(arguments.value(QLatin1String("categories"))));
+}
+
+QJsonArray RunGetAnimationInfo(McpEditorAccess* editor, const QJsonObject& arguments)
+{
+    return GetAnimationInfoTool(editor, Text(arguments, "id"));
+}
+
+// The catalogue's tools in its order.
+constexpr std::array<ToolEntry, 18> Tools{{
+    {"take_screenshot", &RunTakeScreenshot},
+    {"get_scene_info", &RunGetSceneInfo},
+    {"get_object_info", &RunGetObjectInfo},
+    {"get_material_info", &RunGetMaterialInfo},
+    {"update_node", &UpdateNodeTool},
+    {"update_camera", &UpdateCameraTool},
+    {"update_material", &UpdateMaterialTool},
+    {"set_material", &SetMaterialTool},
+    {"read_file", &RunReadFile},
+    {"read_text_file", &RunReadTextFile},
+    {"list_library_files", &RunListLibraryFiles},
+    {"import_model", &ImportModelTool},
+    {"set_selection", &SetSelectionTool},
+    {"fit_to_view", &FitToViewTool},
+    {"put_on_floor", &PutOnFloorTool},
+    {"get_animation_info", &RunGetAnimationInfo},
+    {"update_animation", &UpdateAnimationTool},
+    {"create_animation", &CreateAnimationTool},
+}};
 
 } // namespace
 
@@ -48,16 +103,28 @@ QJsonArray MakeTextContent(const QString& text)
     return QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}};
 }
 
+IScene* ActiveScene(McpEditorAccess* editor)
+{
+    return editor ? editor->GetActiveScene() : nullptr;
+}
+
+QJsonArray SceneNotFoundContent()
+{
+    return MakeTextContent(QStringLiteral("Error: Scene not found."));
+}
+
+QJsonArray ToolNotAvailableContent(const QString& name)
+{
+    return MakeTextContent(QStringLiteral("Error: Tool '%1' is not available yet.").arg(name));
+}
+
 std::optional<QJsonObject> CallTool(const QJsonObject& params, McpEditorAccess* editor)
 {
-    const QString name = params.value(QLatin1String("name")).toString();
+    const QString name = ReadText(params.value(QLatin1String("name")));
+    const QJsonObject arguments = ReadObject(params.value(QLatin1String("arguments")));
     for (const ToolEntry& tool : Tools) {
-        if (name != QLatin1String(tool.name))
-            continue;
-        if (tool.needsDocument && (!editor || !editor->GetActiveScene()))
-            return TextResult(QStringLiteral("Error: Scene not found."));
-        // The tools' bodies come with the editing and inspection tools.
-        return TextResult(QStringLiteral("Error: Tool '%1' is not available yet.").arg(name));
+        if (name == QLatin1String(tool.name))
+            return QJsonObject{{QStringLiteral("content"), tool.run(editor, arguments)}};
     }
     return std::nullopt;
 }

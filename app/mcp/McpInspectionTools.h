@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+class McpEditorAccess;
+
+// The tools that describe the open document and change nothing. Each answers the content array of its result.
+
+// get_scene_info: the sections the fields name, every section for an empty list.
+QJsonArray GetSceneInfoTool(McpEditorAccess* editor, const QStringList& fields);
+
+// get_object_info: the element with the id, or the camera for "camera".
+QJsonArray GetObjectInfoTool(McpEditorAccess* editor, const QString& id);
+
+// get_material_info: the material with the GUID text or name.
+QJsonArray GetMaterialInfoTool(McpEditorAccess* editor, const QString& id);
+
+// get_animation_info: the animation with the id or name.
+QJsonArray GetAnimationInfoTool(McpEditorAccess* editor, const QString& id);
