@@ -1,5 +1,6 @@
 #include "GuiApplication.h"
 
+#include "PoolTasks.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     IsolateUserFolders(home.path());
 
     GuiApplication application(argc, argv);
+    // The application prepares the data folder on a worker; tests that list or remove its templates start after it.
+    WaitForPoolTasks();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
