@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -70,6 +71,18 @@ QQuickItem* LabelShowing(QQuickItem* item, const QString& text)
         if (child->property("text").toString() == text && child->property("color").isValid())
             return child;
         if (QQuickItem* found = LabelShowing(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The item of that name in the item tree below the item; views parent their delegates only as items.
+QQuickItem* ItemNamed(QQuickItem* item, const QString& objectName)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem* found = ItemNamed(child, objectName))
             return found;
     }
     return nullptr;
@@ -149,5 +162,47 @@ TEST_F(MainQmlPanelsTest, DISABLED_ExpandSceneTreeItemExpandsTheFirstRowOfTheSho
     QMetaObject::invokeMethod(m_pWidget->rootObject(), "expandSceneTreeItem", Q_ARG(QVariant, 0));
 
     EXPECT_EQ(model->index(0, 0).data(expandedRole), QVariant(true));
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join('\n').toStdString();
+}
+
+TEST_F(MainQmlPanelsTest, MetadataWindowStoresTheTypedPairOnOk)
+{
+    NewDocument();
+    INode* node = AddNode("Box", SceneElementNode);
+    Select({node});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_pWidget->property("canOpenMetadataEditor").toBool(); }));
+    auto* window = m_pWidget->rootObject()->findChild<QQuickWindow*>("MetadataWindow");
+    ASSERT_NE(window, nullptr);
+    const int step = UndoIndex();
+
+    QMetaObject::invokeMethod(m_pWidget->rootObject(), "runMetadataEditor", Q_ARG(QVariant, -1));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* insert = ItemNamed(window->contentItem(), "insert");
+    ASSERT_NE(insert, nullptr);
+    ASSERT_TRUE(insert->isEnabled());
+    QMetaObject::invokeMethod(insert, "clicked");
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = ItemNamed(window->contentItem(), "name")); }));
+    QQuickItem* value = ItemNamed(window->contentItem(), "value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(name->property("text").toString(), "name");
+    EXPECT_EQ(value->property("text").toString(), "value");
+
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const auto& [field, text] : {std::pair(name, "price"), std::pair(value, "12")}) {
+        field->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char* key = text; *key; ++key)
+            QTest::keyClick(window, *key);
+    }
+    EXPECT_TRUE(node->GetMetadata().isEmpty()) << "nothing is stored before OK";
+    QMetaObject::invokeMethod(window, "accept");
+
+    EXPECT_EQ(node->GetMetadata(), QVariantMap({{"price", "12"}}));
+    EXPECT_EQ(UndoIndex(), step + 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return !m_pWidget->rootContext()->contextProperty("metadataPresenter").value<QObject*>();
+    }));
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join('\n').toStdString();
 }
