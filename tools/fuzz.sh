@@ -54,7 +54,7 @@ targets=(SceneFileFuzzer CopiedNodesFuzzer MaterialFuzzer SpectralTableFuzzer Ar
   PdfFuzzer McpRequestFuzzer)
 declare -A run_count=([SceneFileFuzzer]=2500 [CopiedNodesFuzzer]=3000 [MaterialFuzzer]=10000
   [SpectralTableFuzzer]=150000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=30000 [PsdFuzzer]=60000 [PdfFuzzer]=2000
-  [McpRequestFuzzer]=100000)
+  [McpRequestFuzzer]=1000000)
 declare -A seed_folder=([SceneFileFuzzer]=scene [CopiedNodesFuzzer]=nodes [MaterialFuzzer]=material
   [SpectralTableFuzzer]=spectral [ArchiveEntryFuzzer]=archive [RasterFuzzer]=raster [PsdFuzzer]=psd [PdfFuzzer]=pdf
   [McpRequestFuzzer]=mcp)
