@@ -35,12 +35,12 @@ function stopHost({ host }) {
   host.stdin.end();
 }
 
-function wrk(port, connections, seconds, environment = {}) {
+function wrk(port, connections, seconds) {
   const threads = Math.min(2, connections);
   const run = spawnSync(
     'wrk',
     [`-t${threads}`, `-c${connections}`, `-d${seconds}s`, '-s', options.script, `http://127.0.0.1:${port}/mcp`],
-    { encoding: 'utf8', env: { ...process.env, ...environment } },
+    { encoding: 'utf8' },
   );
   const number = (pattern) => Number(pattern.exec(run.stdout)?.[1] ?? NaN);
   const requests = number(/requests (\d+)/);
@@ -94,13 +94,16 @@ try {
   line('8 connections beside 20 idle ones', withIdle);
   console.log(`p99 beside idle connections: ${(withIdle.p99Ms / results[8].p99Ms).toFixed(2)}x (target <= 2x)`);
 
-  // Resident memory after 10,000 and after 100,000 requests in all, on one connection.
+  // Resident memory once 10,000 and once 100,000 requests in all have been served, in runs of two seconds.
   const fresh = await startHost(false);
   try {
-    wrk(fresh.port, 1, 600, { MIVO_WRK_REQUESTS: '10000' });
-    const after10k = residentKiB(fresh.host.pid);
-    wrk(fresh.port, 1, 600, { MIVO_WRK_REQUESTS: '90000' });
-    const after100k = residentKiB(fresh.host.pid);
+    let served = 0;
+    const serveUntil = (count) => {
+      while (served < count) served += wrk(fresh.port, 8, 2).requests;
+      return residentKiB(fresh.host.pid);
+    };
+    const after10k = serveUntil(10000);
+    const after100k = serveUntil(100000);
     console.log(`resident memory: ${after10k} KiB after 10,000 requests, ${after100k} KiB after 100,000 ` +
       `(${((after100k - after10k) / 1024).toFixed(2)} MiB more; target <= 5 MiB)`);
   } finally {

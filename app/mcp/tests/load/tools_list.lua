@@ -1,19 +1,7 @@
--- wrk posts "tools/list" on every request and prints its counts for the load check and the benchmark. With
--- MIVO_WRK_REQUESTS set, each thread stops after that many replies.
+-- wrk posts "tools/list" on every request and prints its counts for the load check and the benchmark.
 wrk.method = "POST"
 wrk.body = '{"jsonrpc":"2.0","id":1,"method":"tools/list"}'
 wrk.headers["Content-Type"] = "application/json"
-
-local limit = tonumber(os.getenv("MIVO_WRK_REQUESTS") or "0") or 0
-if limit > 0 then
-  local count = 0
-  response = function(status, headers, body)
-    count = count + 1
-    if count >= limit then
-      wrk.thread:stop()
-    end
-  end
-end
 
 done = function(summary, latency, requests)
   local errors = summary.errors
