@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { EmptyResultSchema, McpError } from '@modelcontextprotocol/sdk/types.js';
+import { EmptyResultSchema, LATEST_PROTOCOL_VERSION, McpError } from '@modelcontextprotocol/sdk/types.js';
 import Ajv2020 from 'ajv/dist/2020.js';
 
 const url = new URL(process.env.MIVO_MCP_URL);
@@ -22,13 +22,20 @@ async function connect() {
   const recordingFetch = async (input, init = {}) => {
     const response = await fetch(input, init);
     const body = await response.clone().text();
-    let rpcMethod;
+    let request;
     try {
-      rpcMethod = init.body ? JSON.parse(init.body).method : undefined;
+      request = init.body ? JSON.parse(init.body) : undefined;
     } catch {
-      rpcMethod = undefined;
+      request = undefined;
     }
-    exchanges.push({ method: init.method ?? 'GET', rpcMethod, status: response.status, body, headers: new Headers(init.headers) });
+    exchanges.push({
+      method: init.method ?? 'GET',
+      rpcMethod: request?.method,
+      request,
+      status: response.status,
+      body,
+      headers: new Headers(init.headers),
+    });
     return response;
   };
   const transport = new StreamableHTTPClientTransport(url, { fetch: recordingFetch });
@@ -66,7 +73,10 @@ test('the SDK client talks to the editor', async () => {
     ],
   );
   assert.equal(exchanges[1].body, '');
+  assert.equal(exchanges[0].request.id, 0);
+  assert.equal(exchanges[0].request.params.protocolVersion, LATEST_PROTOCOL_VERSION);
   assert.equal(JSON.parse(exchanges[0].body).id, 0);
+  assert.equal(exchanges[2].headers.get('accept'), 'text/event-stream');
   assert.equal(transport.protocolVersion, '2024-11-05');
   assert.deepEqual(client.getServerVersion(), { name: 'MivoMcpServer', version: '1.0.0' });
   assert.deepEqual(client.getServerCapabilities(), { tools: {}, resources: {}, prompts: {} });
