@@ -51,11 +51,13 @@ cmake --build "$build_dir" -j"$jobs"
 # Runs that take about a minute each on an 8-core machine with every target running; more cores do not shorten them.
 # The picture readers' target runs fewer: its TIFF and EXIF paths slow several-fold on CI's machines.
 targets=(SceneFileFuzzer CopiedNodesFuzzer MaterialFuzzer SpectralTableFuzzer ArchiveEntryFuzzer RasterFuzzer PsdFuzzer
-  PdfFuzzer)
+  PdfFuzzer McpRequestFuzzer)
 declare -A run_count=([SceneFileFuzzer]=2500 [CopiedNodesFuzzer]=3000 [MaterialFuzzer]=10000
-  [SpectralTableFuzzer]=150000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=30000 [PsdFuzzer]=60000 [PdfFuzzer]=2000)
+  [SpectralTableFuzzer]=150000 [ArchiveEntryFuzzer]=100000 [RasterFuzzer]=30000 [PsdFuzzer]=60000 [PdfFuzzer]=2000
+  [McpRequestFuzzer]=1000000)
 declare -A seed_folder=([SceneFileFuzzer]=scene [CopiedNodesFuzzer]=nodes [MaterialFuzzer]=material
-  [SpectralTableFuzzer]=spectral [ArchiveEntryFuzzer]=archive [RasterFuzzer]=raster [PsdFuzzer]=psd [PdfFuzzer]=pdf)
+  [SpectralTableFuzzer]=spectral [ArchiveEntryFuzzer]=archive [RasterFuzzer]=raster [PsdFuzzer]=psd [PdfFuzzer]=pdf
+  [McpRequestFuzzer]=mcp)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -38,6 +38,8 @@ packages=(
   glslang-tools
   # the web player's browser checks run it in headless Chromium
   chromium
+  # the MCP server reads its requests with this HTTP parser; wrk is its load check's and benchmark's client
+  libhttp-parser-dev wrk
 )
 # The web player is built and tested with Node.js and npm; a machine that has them (Node 20 or later, from any
 # source) keeps its own.

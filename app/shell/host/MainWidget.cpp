@@ -26,6 +26,7 @@
 #include "PolygonReductionModel.h"
 #include "PreviewScenes.h"
 #include "ResourceManagerProxy.h"
+#include "ShellMcpAccess.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
 #include "UpdateCheckerBridge.h"
@@ -42,8 +43,6 @@
 #include <QUndoStack>
 
 namespace {
-
-constexpr quint16 DefaultMcpPort = 3333;
 
 // The library folders and the files each lists; the names of its two models start with the prefix.
 struct sLibrary
@@ -136,8 +135,9 @@ MainWidget::MainWidget(QWidget* parent, IApplicationContext* context)
     }
     m_updateChecker.Start();
 
-    m_pMcpServer = new McpServer(this);
-    m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort)));
+    m_pMcpAccess = std::make_unique<ShellMcpAccess>(*this);
+    m_pMcpServer = new McpServer(this, m_pMcpAccess.get());
+    m_pMcpServer->Listen(McpPort(context->GetSettings()->GetValue(QStringLiteral("mcpPort"), McpServer::DefaultPort)));
 
     IViewportDropHost& dropHost = *this;
     m_pDrop = std::make_unique<ViewportDrop>(dropHost, *this, *context);
@@ -189,7 +189,7 @@ quint16 MainWidget::McpPort(const QVariant& setting)
 {
     bool isNumber = false;
     const int port = setting.toString().toInt(&isNumber);
-    return isNumber && port >= 1 && port <= 65535 ? static_cast<quint16>(port) : DefaultMcpPort;
+    return isNumber && port >= 1 && port <= 65535 ? static_cast<quint16>(port) : McpServer::DefaultPort;
 }
 
 LibraryCollection* MainWidget::GetLibraryCollection(int index) const
@@ -384,7 +384,8 @@ void MainWidget::endAppSettings()
     Guarded([this] {
         if (!m_toolRuns.IsOpen(ToolWindowAppSettings))
             return;
-        const quint16 port = McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), DefaultMcpPort));
+        const quint16 port =
+            McpPort(m_pContext->GetSettings()->GetValue(QStringLiteral("mcpPort"), McpServer::DefaultPort));
         // The port takes effect now, without a restart; a failure to listen is the server's to report.
         if (m_pMcpServer && port != m_pMcpServer->GetPort()) {
             m_pMcpServer->Stop();

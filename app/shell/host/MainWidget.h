@@ -29,6 +29,7 @@ class ICoreInstance;
 class ICoreRenderer;
 class LibraryCollection;
 class McpServer;
+class ShellMcpAccess;
 class QAction;
 class QEventLoop;
 struct sDocumentCopy;
@@ -223,6 +224,8 @@ private:
     std::vector<std::unique_ptr<LibraryCollection>> m_collections;
     std::unique_ptr<ICoreInstance> m_pMaterialPreviewDocument;
     ICoreRenderer* m_pMaterialPreviewRenderer = nullptr;
+    // What the MCP server asks of the editor; outlives the server, which the destructor deletes.
+    std::unique_ptr<ShellMcpAccess> m_pMcpAccess;
     McpServer* m_pMcpServer = nullptr;
     // Holds the drag in progress and the drop menu.
     std::unique_ptr<ViewportDrop> m_pDrop;

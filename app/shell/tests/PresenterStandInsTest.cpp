@@ -7,7 +7,6 @@
 #include "LibraryCollection.h"
 #include "LightmapModel.h"
 #include "MaterialInfo.h"
-#include "McpServer.h"
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
@@ -207,21 +206,6 @@ TEST(LibraryCollectionStandInTest, KeepsItsFolderAndFiltersAndGivesTwoEmptyModel
     EXPECT_NE(collection.GetDataModel(), collection.GetTreeModel());
     EXPECT_EQ(collection.GetDataModel()->rowCount(), 0);
     EXPECT_EQ(collection.GetTreeModel()->rowCount(), 0);
-}
-
-TEST(McpServerStandInTest, RemembersThePortOfItsLastListenWithoutListening)
-{
-    QObject parent;
-    auto* server = new McpServer(&parent);
-    EXPECT_EQ(server->parent(), &parent);
-    EXPECT_EQ(server->GetPort(), 0);
-
-    EXPECT_FALSE(server->Listen(3333));
-    EXPECT_EQ(server->GetPort(), 3333);
-    server->Stop();
-    EXPECT_FALSE(server->Listen(4444));
-    EXPECT_EQ(server->GetPort(), 4444);
-    EXPECT_EQ(server->GetCalls(), QStringList({"Listen 3333", "Stop", "Listen 4444"}));
 }
 
 namespace {

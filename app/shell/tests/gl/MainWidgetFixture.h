@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "FreePort.h"
 #include "SceneFixtures.h"
 #include "host/DocumentTab.h"
 #include "host/MainWidget.h"
@@ -43,8 +44,11 @@ protected:
         ASSERT_NE(CreateDocument(), nullptr);
         m_pContext = qobject_cast<GuiApplication*>(QCoreApplication::instance());
         ASSERT_NE(m_pContext, nullptr);
-        for (const char* key : {"recentFiles", "mcpPort", "materialPreview", "showWireframe", "showNormal"})
+        for (const char* key : {"recentFiles", "materialPreview", "showWireframe", "showNormal"})
             m_pContext->GetSettings()->SetValue(QLatin1String(key), QVariant());
+        // The widget's MCP server listens on a port of this test's own.
+        m_iMcpPort = FreeLoopbackPort();
+        m_pContext->GetSettings()->SetValue(QStringLiteral("mcpPort"), m_iMcpPort);
         // The widget's update check asks a port where nothing listens, never the maker's service.
         m_pContext->GetSettings()->SetValue(QStringLiteral("UpdateChecker/Server"),
                                             QStringLiteral("http://127.0.0.1:9/"));
@@ -112,4 +116,6 @@ protected:
     GuiApplication* m_pContext = nullptr;
     std::unique_ptr<MainWindow> m_pWindow;
     MainWidget* m_pWidget = nullptr;
+    // The free port this test's settings give as "mcpPort".
+    quint16 m_iMcpPort = 0;
 };

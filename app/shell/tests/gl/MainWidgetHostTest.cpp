@@ -51,7 +51,8 @@ TEST_F(MainWidgetTest, StartsWithNullDocumentPropertiesAndTheLibraryCollections)
         EXPECT_EQ(context->contextProperty(prefix + "TreeModel").value<QObject*>(), collection->GetTreeModel());
     }
     ASSERT_NE(m_pWidget->GetMcpServer(), nullptr);
-    EXPECT_EQ(m_pWidget->GetMcpServer()->GetPort(), 3333);
+    EXPECT_EQ(m_pWidget->GetMcpServer()->GetPort(), m_iMcpPort);
+    EXPECT_EQ(m_pWidget->GetMcpServer()->GetListeningPort(), m_iMcpPort);
 }
 
 TEST(MainWidgetMcpPort, TakesOnlyPortsAClientCanReach)

@@ -371,21 +371,24 @@ TEST_F(MainWidgetToolsTest, TheSettingsWindowRestartsTheMcpServerOnlyForAChanged
 {
     McpServer* server = m_pWidget->GetMcpServer();
     ASSERT_NE(server, nullptr);
-    ASSERT_EQ(server->GetCalls(), QStringList({"Listen 3333"}));
+    ASSERT_EQ(server->GetListeningPort(), m_iMcpPort);
     QQuickWindow* window = Window("AppSettingsWindow");
     ASSERT_NE(window, nullptr);
 
     CallRoot("runAppSettings");
     window->close();
-    EXPECT_EQ(server->GetCalls(), QStringList({"Listen 3333"}));
+    EXPECT_EQ(server->GetPort(), m_iMcpPort);
+    EXPECT_EQ(server->GetListeningPort(), m_iMcpPort);
 
     CallRoot("runAppSettings");
-    m_pContext->GetSettings()->SetValue("mcpPort", 4444);
-    EXPECT_EQ(server->GetPort(), 3333);
+    const quint16 otherPort = FreeLoopbackPort();
+    ASSERT_NE(otherPort, m_iMcpPort);
+    m_pContext->GetSettings()->SetValue("mcpPort", otherPort);
+    EXPECT_EQ(server->GetPort(), m_iMcpPort);
     window->close();
 
-    EXPECT_EQ(server->GetPort(), 4444);
-    EXPECT_EQ(server->GetCalls(), QStringList({"Listen 3333", "Stop", "Listen 4444"}));
+    EXPECT_EQ(server->GetPort(), otherPort);
+    EXPECT_EQ(server->GetListeningPort(), otherPort);
     EXPECT_TRUE(IsNullObject(Published("appSettingsPresenter")));
 }
 

@@ -1,5 +1,6 @@
 #include "ProgramHarness.h"
 
+#include "FreePort.h"
 #include "TestEnvironment.h"
 #include "XServer.h"
 
@@ -24,8 +25,11 @@ ProgramHarness::ProgramHarness() : m_root(QDir::tempPath() + "/mivo-program-XXXX
     QDir(m_root.path()).mkpath(QStringLiteral("work"));
     // No program run asks the maker's service: nothing listens there, and the update check's own test points the
     // program at its scripted server.
-    QSettings(m_root.filePath(QStringLiteral("config/VeySoftware/Mivo.conf")), QSettings::IniFormat)
-        .setValue(QStringLiteral("UpdateChecker/Server"), QStringLiteral("http://127.0.0.1:9/"));
+    QSettings settings(m_root.filePath(QStringLiteral("config/VeySoftware/Mivo.conf")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("UpdateChecker/Server"), QStringLiteral("http://127.0.0.1:9/"));
+    // Each program run's MCP server listens on a port of its own.
+    m_iMcpPort = FreeLoopbackPort();
+    settings.setValue(QStringLiteral("mcpPort"), m_iMcpPort);
 }
 
 QString ProgramHarness::Work() const

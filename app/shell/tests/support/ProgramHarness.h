@@ -47,6 +47,8 @@ public:
     QString WorkPath(const QString& name) const;
     // "<TMPDIR>/mivo-<uid>", the children's folder of the log and the crash records.
     QString UserTempFolder() const;
+    // The free port written as "mcpPort" into the children's settings.
+    quint16 McpPort() const { return m_iMcpPort; }
 
     QProcessEnvironment Environment(eChildPlatform platform) const;
     // A headless child's environment on the server: its DISPLAY and XAUTHORITY (XServer::Environment).
@@ -64,4 +66,5 @@ public:
 
 private:
     QTemporaryDir m_root;
+    quint16 m_iMcpPort = 0;
 };

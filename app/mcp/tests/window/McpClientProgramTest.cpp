@@ -1,0 +1,36 @@
+#include "WindowProgramTest.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The MCP SDK's client, run by Node from the build tree's packages, against the editor started with no document.
+class McpClientProgramTest : public WindowProgramTest
+{
+};
+
+TEST_F(McpClientProgramTest, TheSdkClientListsAndCallsTheTools)
+{
+    StartMivo();
+    ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
+
+    QProcess node;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MIVO_PLAYER_NODE_MODULES"), QStringLiteral(MIVO_MCP_CLIENT_NODE_MODULES));
+    environment.insert(QStringLiteral("MIVO_MCP_URL"),
+                       QStringLiteral("http://127.0.0.1:%1/mcp").arg(m_harness.McpPort()));
+    node.setProcessEnvironment(environment);
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start(QStringLiteral(MIVO_NODE_EXECUTABLE), {QStringLiteral("--import"), QStringLiteral(MIVO_PLAYER_RESOLVE),
+                                                      QStringLiteral("--test"), QStringLiteral(MIVO_MCP_CLIENT_TEST)});
+    ASSERT_TRUE(node.waitForFinished(120000));
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitCode(), 0) << node.readAll().toStdString();
+
+    // The editor runs on after its clients have gone.
+    EXPECT_EQ(m_program.state(), QProcess::Running) << ProgramErrors();
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "McpEditorAccess.h"
+
+class MainWidget;
+
+// What the MCP server reaches of the editor through the main widget that owns this access.
+class ShellMcpAccess : public McpEditorAccess
+{
+public:
+    explicit ShellMcpAccess(MainWidget& widget);
+
+    IScene* GetActiveScene() override;
+
+private:
+    MainWidget& m_widget;
+};
