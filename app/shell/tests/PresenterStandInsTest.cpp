@@ -15,7 +15,6 @@
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
 #include "SceneInfo.h"
-#include "SceneTree.h"
 #include "SnapshotInfo.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
@@ -70,8 +69,6 @@ protected:
     {
         QObject* root = &m_root;
         return {
-            {[this, root](QQmlContext* c) { m_sceneTree.SetContext(c, root); },
-             {"sceneTreePresenter", "sceneTreeModel"}},
             {[this](QQmlContext* c) { m_sceneInfo.SetContext(c); }, {"sceneModel"}},
             {[this](QQmlContext* c) { m_cameraInfo.SetContext(c); }, {"cameraModel"}},
             {[this, root](QQmlContext* c) { m_materialInfo.SetContext(c, root); },
@@ -90,7 +87,6 @@ protected:
 
     QQmlEngine m_engine;
     QObject m_root;
-    SceneTree m_sceneTree{nullptr};
     SceneInfo m_sceneInfo{nullptr};
     CameraInfo m_cameraInfo{nullptr};
     MaterialInfo m_materialInfo{nullptr, nullptr, nullptr};
@@ -148,13 +144,11 @@ TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
     QQmlContext* context = m_engine.rootContext();
     for (const sPresenter& presenter : Presenters())
         presenter.setContext(context);
-    EXPECT_EQ(context->contextProperty("sceneTreePresenter").value<QObject*>(), &m_sceneTree);
     EXPECT_EQ(context->contextProperty("materialPresenter").value<QObject*>(), &m_materialInfo);
     EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
     EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
     EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
-    for (const char* name :
-         {"sceneTreeModel", "materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
+    for (const char* name : {"materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
         auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
         ASSERT_NE(model, nullptr) << name;
         EXPECT_EQ(model->rowCount(), 0) << name;
