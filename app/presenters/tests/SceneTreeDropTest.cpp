@@ -51,8 +51,7 @@ TEST_F(SceneTreeDropTest, DragDataListsTheSelectedMovableNodesInSelectionOrder)
     // C is source row 3, N row 4; the selection lists them by address.
     Scene()->SetSelection({m_pC, m_pN}, SelectionReplace);
     const bool cFirst = Scene()->GetSelectedNodes().front() == m_pC;
-    const QVariantMap expected{{"mivo/dragged-rows", cFirst ? "3,4" : "4,3"},
-                               {"text/plain", cFirst ? "C; N" : "N; C"}};
+    const QVariantMap expected{{"mivo/dragged-rows", cFirst ? "3,4" : "4,3"}, {"text/plain", cFirst ? "C; N" : "N; C"}};
     EXPECT_EQ(m_pTree->createDragMimeData(0), expected);
 }
 

@@ -103,8 +103,8 @@ protected:
     {
         m_testers.clear();
         m_pTree = std::make_unique<SceneTree>(Scene());
-        for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(Model()),
-                                          static_cast<QAbstractItemModel*>(Proxy())}) {
+        for (QAbstractItemModel* model :
+             {static_cast<QAbstractItemModel*>(Model()), static_cast<QAbstractItemModel*>(Proxy())}) {
             m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 model, QAbstractItemModelTester::FailureReportingMode::Fatal));
         }

@@ -32,8 +32,8 @@ TEST_F(SceneTreeTest, ListsElementsInPreOrderAndShowsTheTopLevelWhileCollapsed)
         levels.append(Data(element, Role::LevelRole));
     EXPECT_EQ(levels, QVariantList({0, 1, 1, 1, 0}));
     EXPECT_EQ(ShownNames(), QStringList({"M", "N"}));
-    const QHash<int, QByteArray> roles{{257, "name"},     {258, "visible"},  {259, "material"},
-                                       {260, "level"},    {261, "selected"}, {262, "expanded"}};
+    const QHash<int, QByteArray> roles{{257, "name"},  {258, "visible"},  {259, "material"},
+                                       {260, "level"}, {261, "selected"}, {262, "expanded"}};
     EXPECT_EQ(Model()->roleNames(), roles);
 }
 
@@ -57,7 +57,7 @@ TEST_F(SceneTreeTest, RebuildKeepsTheRowsItFindsAgainWithTheirExpansion)
     ASSERT_TRUE(SetData(m_pM, true, Role::ExpandedRole));
     EXPECT_EQ(ShownNames(), QStringList({"M", "mesh 0", "mesh 1", "C", "N"}));
     const std::vector<NodeItem*> before{Model()->GetItem(0), Model()->GetItem(1), Model()->GetItem(2),
-                                       Model()->GetItem(3), Model()->GetItem(4)};
+                                        Model()->GetItem(3), Model()->GetItem(4)};
     QSignalSpy resets(Model(), &QAbstractItemModel::modelReset);
 
     m_pN->PasteNodes(Scene()->CopyNodes({m_pC}));
