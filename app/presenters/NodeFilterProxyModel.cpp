@@ -20,6 +20,7 @@ NodeFilterProxyModel::NodeFilterProxyModel(QObject* parent, SceneTreeModel* sour
 void NodeFilterProxyModel::SetFilter(const QString& wildcard)
 {
     DropMatches();
+    m_bFiltered = !wildcard.isEmpty();
     setFilterWildcard(wildcard);
 }
 
@@ -29,7 +30,7 @@ bool NodeFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) c
     ISceneElement* element = item ? item->GetElement() : nullptr;
     if (!element || !item->IsShown())
         return false;
-    if (filterRegExp().isEmpty())
+    if (!m_bFiltered)
         return true;
     if (element->GetType() & SceneElementGeometry)
         return MatchesFilter(m_pSourceModel->GetRow(element->GetParent(SceneElementAll)));
@@ -75,6 +76,6 @@ void NodeFilterProxyModel::onSourceDataChanged(const QModelIndex&, const QModelI
     if (!roles.contains(SceneTreeModel::NameRole))
         return;
     DropMatches();
-    if (!filterRegExp().isEmpty())
+    if (m_bFiltered)
         invalidateFilter();
 }

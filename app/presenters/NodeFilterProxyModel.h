@@ -29,6 +29,7 @@ private:
     void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
 
     SceneTreeModel* const m_pSourceModel;
+    bool m_bFiltered = false;
     mutable std::vector<char> m_matches;
     mutable bool m_bMatchesValid = false;
 };

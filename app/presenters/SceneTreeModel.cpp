@@ -14,7 +14,10 @@
 #include "SceneTypes.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -57,8 +60,16 @@ NodeItem* SceneTreeModel::GetItem(int row) const
 
 int SceneTreeModel::GetRow(const ISceneElement* element) const
 {
-    const auto found = m_rowOf.find(element);
-    return found == m_rowOf.end() ? -1 : found->second;
+    return FindRow(m_rowOf, element);
+}
+
+int SceneTreeModel::FindRow(const RowMap& rowOf, const ISceneElement* element)
+{
+    const auto found = std::lower_bound(rowOf.begin(), rowOf.end(), element,
+                                        [](const RowMap::value_type& entry, const ISceneElement* key) {
+                                            return std::less<const ISceneElement*>()(entry.first, key);
+                                        });
+    return found != rowOf.end() && found->first == element ? found->second : -1;
 }
 
 QVariant SceneTreeModel::data(const QModelIndex& index, int role) const
@@ -150,8 +161,8 @@ bool SceneTreeModel::setData(const QModelIndex& index, const QVariant& value, in
 
 QHash<int, QByteArray> SceneTreeModel::roleNames() const
 {
-    return {{NameRole, "name"},         {VisibleRole, "visible"},   {MaterialRole, "material"},
-            {LevelRole, "level"},       {SelectedRole, "selected"}, {ExpandedRole, "expanded"}};
+    return {{NameRole, "name"},   {VisibleRole, "visible"},   {MaterialRole, "material"},
+            {LevelRole, "level"}, {SelectedRole, "selected"}, {ExpandedRole, "expanded"}};
 }
 
 void SceneTreeModel::SetExpanded(ISceneElement* element, bool expanded, bool includeChildren)
@@ -239,11 +250,14 @@ void SceneTreeModel::Rebuild()
     const RowMap oldRowOf = std::move(m_rowOf);
     m_rows.clear();
     m_rowOf.clear();
+    m_rows.reserve(oldRows.size());
+    m_rowOf.reserve(oldRows.size());
     if (m_pScene) {
         INode* root = m_pScene->GetRootNode();
         for (size_t i = 0; i < root->GetChildCount(SceneElementAll); ++i)
             AddElement(root->GetChild(i, SceneElementAll), 0, true, oldRows, oldRowOf);
     }
+    std::sort(m_rowOf.begin(), m_rowOf.end());
     oldRows.clear();
     endResetModel();
 }
@@ -251,10 +265,9 @@ void SceneTreeModel::Rebuild()
 void SceneTreeModel::AddElement(ISceneElement* element, int level, bool shown, Rows& oldRows, const RowMap& oldRowOf)
 {
     std::unique_ptr<NodeItem> item;
-    const auto old = oldRowOf.find(element);
-    if (old != oldRowOf.end() && oldRows[size_t(old->second)] &&
-        oldRows[size_t(old->second)]->GetElement() == element) {
-        item = std::move(oldRows[size_t(old->second)]);
+    const int oldRow = FindRow(oldRowOf, element);
+    if (oldRow >= 0 && oldRows[size_t(oldRow)] && oldRows[size_t(oldRow)]->GetElement() == element) {
+        item = std::move(oldRows[size_t(oldRow)]);
     } else {
         item = std::make_unique<NodeItem>(this, element, level);
         item->SetSelected(m_selection.count(element) != 0);
@@ -262,45 +275,77 @@ void SceneTreeModel::AddElement(ISceneElement* element, int level, bool shown, R
     item->SetLevel(level);
     item->SetShown(shown);
     const bool childrenShown = shown && item->IsExpanded();
-    m_rowOf[element] = int(m_rows.size());
+    m_rowOf.emplace_back(element, int(m_rows.size()));
     m_rows.push_back(std::move(item));
     for (size_t i = 0; i < element->GetChildCount(SceneElementAll); ++i)
         AddElement(element->GetChild(i, SceneElementAll), level + 1, childrenShown, oldRows, oldRowOf);
+}
+
+std::vector<int> SceneTreeModel::FindRows(const std::vector<ISceneElement*>& sortedElements) const
+{
+    const auto before = [](const RowMap::value_type& entry, const ISceneElement* key) {
+        return std::less<const ISceneElement*>()(entry.first, key);
+    };
+    std::vector<int> rows;
+    rows.reserve(sortedElements.size());
+    auto from = m_rowOf.begin();
+    for (const ISceneElement* element : sortedElements) {
+        // Galloping from where the last element was found: neighbours in the selection are close in the map too.
+        size_t step = 1;
+        auto bound = from;
+        while (bound != m_rowOf.end() && before(*bound, element)) {
+            from = bound;
+            bound = size_t(m_rowOf.end() - bound) > step ? bound + std::ptrdiff_t(step) : m_rowOf.end();
+            step *= 2;
+        }
+        from = std::lower_bound(from, bound, element, before);
+        rows.push_back(from != m_rowOf.end() && from->first == element ? from->second : -1);
+    }
+    return rows;
 }
 
 void SceneTreeModel::MirrorSelection()
 {
     if (!m_pScene)
         return;
-    const std::set<ISceneElement*> current = m_pScene->GetSelection();
+    std::set<ISceneElement*> current = m_pScene->GetSelection();
     std::vector<ISceneElement*> left;
     std::vector<ISceneElement*> joined;
     std::set_difference(m_selection.begin(), m_selection.end(), current.begin(), current.end(),
                         std::back_inserter(left));
     std::set_difference(current.begin(), current.end(), m_selection.begin(), m_selection.end(),
                         std::back_inserter(joined));
-    m_selection = current;
+    m_selection = std::move(current);
 
     std::vector<int> changedRows;
     // Gone elements are only looked up, never touched.
-    for (ISceneElement* element : left) {
-        if (NodeItem* item = GetItem(GetRow(element))) {
+    for (const int row : FindRows(left)) {
+        if (NodeItem* item = GetItem(row)) {
             item->SetSelected(false);
-            changedRows.push_back(GetRow(element));
+            changedRows.push_back(row);
         }
     }
-    for (ISceneElement* element : joined) {
-        const int row = GetRow(element);
+    const std::vector<int> joinedRows = FindRows(joined);
+    for (size_t i = 0; i < joined.size(); ++i) {
+        ISceneElement* element = joined[i];
+        const int row = joinedRows[i];
         NodeItem* item = GetItem(row);
         if (!item)
             continue;
         item->SetSelected(true);
         changedRows.push_back(row);
-        // A newly selected element comes into view.
+        // A newly selected element comes into view. Above a shown row every row is expanded already.
+        if (item->IsShown())
+            continue;
         for (INode* parent = element->GetParent(SceneElementAll); parent; parent = parent->GetParent(SceneElementAll)) {
-            NodeItem* parentItem = GetItem(GetRow(parent));
-            if (parentItem && !parentItem->IsExpanded())
-                setData(index(GetRow(parent)), true, ExpandedRole);
+            const int parentRow = GetRow(parent);
+            NodeItem* parentItem = GetItem(parentRow);
+            if (!parentItem)
+                continue;
+            if (!parentItem->IsExpanded())
+                setData(index(parentRow), true, ExpandedRole);
+            if (parentItem->IsShown())
+                break;
         }
     }
     EmitRuns(changedRows, {SelectedRole});

@@ -5,9 +5,9 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
-#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class ICoreInstance;
@@ -62,13 +62,17 @@ public slots:
 
 private:
     using Rows = std::vector<std::unique_ptr<NodeItem>>;
-    using RowMap = std::map<const ISceneElement*, int>;
+    // Element to row, sorted by element once per rebuild: no allocation per row, and lookups stay logarithmic.
+    using RowMap = std::vector<std::pair<const ISceneElement*, int>>;
 
     // While a load runs, the walk waits for its end.
     bool PostponedByLoad(bool& pending);
     void onLoadingEnded();
     void Rebuild();
     void AddElement(ISceneElement* element, int level, bool shown, Rows& oldRows, const RowMap& oldRowOf);
+    static int FindRow(const RowMap& rowOf, const ISceneElement* element);
+    // The rows of elements sorted by address, -1 for those without a row, in one forward pass over the map.
+    std::vector<int> FindRows(const std::vector<ISceneElement*>& sortedElements) const;
     void MirrorSelection();
     // Sets the shown flags below the element and announces its whole subtree once.
     void SetChildrenShown(ISceneElement* element, bool shown);
