@@ -38,9 +38,9 @@ namespace {
 
 // One name in a hundred holds the filter's word; the other words do not contain it.
 const char* const FilterWord = "zircon";
-const char* const Words[] = {"Oak",   "Pine",  "Birch", "Maple", "Cedar", "Elm",    "Ash",   "Willow",
+const char* const Words[] = {"Oak",   "Pine",  "Birch", "Maple", "Cedar", "Elm",    "Ash",    "Willow",
                              "Beech", "Alder", "Larch", "Yew",   "Fir",   "Spruce", "Poplar", "Hazel",
-                             "Lime",  "Rowan", "Holly", "Aspen", "Plane", "Cherry", "Pear",  "Walnut"};
+                             "Lime",  "Rowan", "Holly", "Aspen", "Plane", "Cherry", "Pear",   "Walnut"};
 constexpr int MaxDepth = 8;
 
 // A document of about the element count below the root, split evenly over each node's four to eight children.

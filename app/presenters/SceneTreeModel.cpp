@@ -257,7 +257,9 @@ void SceneTreeModel::Rebuild()
         for (size_t i = 0; i < root->GetChildCount(SceneElementAll); ++i)
             AddElement(root->GetChild(i, SceneElementAll), 0, true, oldRows, oldRowOf);
     }
-    std::sort(m_rowOf.begin(), m_rowOf.end());
+    std::sort(m_rowOf.begin(), m_rowOf.end(), [](const RowMap::value_type& left, const RowMap::value_type& right) {
+        return std::less<const ISceneElement*>()(left.first, right.first);
+    });
     oldRows.clear();
     endResetModel();
 }
