@@ -10,7 +10,6 @@
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
-#include "SceneTree.h"
 #include "SnapshotInfo.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
@@ -61,8 +60,6 @@ protected:
     {
         QObject* root = &m_root;
         return {
-            {[this, root](QQmlContext* c) { m_sceneTree.SetContext(c, root); },
-             {"sceneTreePresenter", "sceneTreeModel"}},
             {[this, root](QQmlContext* c) { m_materialInfo.SetContext(c, root); },
              {"materialsList", "materialPresenter", "materialModel"}},
             {[this, root](QQmlContext* c) { m_animationInfo.SetContext(c, root); },
@@ -79,7 +76,6 @@ protected:
 
     QQmlEngine m_engine;
     QObject m_root;
-    SceneTree m_sceneTree{nullptr};
     MaterialInfo m_materialInfo{nullptr, nullptr, nullptr};
     AnimationInfo m_animationInfo{nullptr};
     SnapshotInfo m_snapshotInfo{nullptr};
@@ -135,13 +131,11 @@ TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
     QQmlContext* context = m_engine.rootContext();
     for (const sPresenter& presenter : Presenters())
         presenter.setContext(context);
-    EXPECT_EQ(context->contextProperty("sceneTreePresenter").value<QObject*>(), &m_sceneTree);
     EXPECT_EQ(context->contextProperty("materialPresenter").value<QObject*>(), &m_materialInfo);
     EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
     EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
     EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
-    for (const char* name :
-         {"sceneTreeModel", "materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
+    for (const char* name : {"materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
         auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
         ASSERT_NE(model, nullptr) << name;
         EXPECT_EQ(model->rowCount(), 0) << name;
