@@ -159,8 +159,7 @@ TEST_F(MainQmlPanelsTest, ADocumentsPanelsShowOneControlPerKeyOfTheSelectedKind)
     EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join('\n').toStdString();
 }
 
-// Disabled until the scene tree panel, whose expandItem the root forwards to, replaces its stand-in.
-TEST_F(MainQmlPanelsTest, DISABLED_ExpandSceneTreeItemExpandsTheFirstRowOfTheShownDocument)
+TEST_F(MainQmlPanelsTest, ExpandSceneTreeItemExpandsTheFirstRowOfTheShownDocument)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
