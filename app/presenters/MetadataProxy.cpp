@@ -20,8 +20,8 @@ QString DebugText(const QVariantMap& map)
 
 } // namespace
 
-MetadataProxy::MetadataProxy(IMetadata* metadata, QQmlContext* context)
-    : ToolProxy({QStringLiteral("metadataPresenter")}), m_pMetadata(metadata)
+MetadataProxy::MetadataProxy(IMetadata* metadata, QQmlContext* context, ElementCheck stillThere)
+    : ToolProxy({QStringLiteral("metadataPresenter")}), m_pMetadata(metadata), m_stillThere(std::move(stillThere))
 {
     const QVariantMap map = metadata ? metadata->GetMetadata() : QVariantMap();
     LogInformation() << "getMetadata" << DebugText(map);
@@ -89,8 +89,11 @@ void MetadataProxy::accept()
         QVariantMap map;
         for (const std::unique_ptr<MetadataValue>& value : m_values)
             map.insert(value->GetName(), value->GetValue());
+        if (!m_pMetadata || (m_stillThere && !m_stillThere())) {
+            LogWarning() << "The metadata's node or snapshot is gone; nothing is stored";
+            return;
+        }
         LogInformation() << "setMetadata" << DebugText(map);
-        if (m_pMetadata)
-            m_pMetadata->SetMetadata(map);
+        m_pMetadata->SetMetadata(map);
     });
 }

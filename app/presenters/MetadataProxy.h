@@ -4,6 +4,7 @@
 
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +20,14 @@ class MetadataProxy : public ToolProxy
     Q_PROPERTY(QVariantList metadataModel READ GetMetadataModel WRITE SetMetadataModel NOTIFY metadataChanged)
 
 public:
+    // Tells whether the element is still there: the window stays open while the user edits the scene, and a node or
+    // snapshot deleted meanwhile may be freed with its undo step.
+    using ElementCheck = std::function<bool()>;
+
     // Reads the element's map, one pair per entry in key order with the value as text, and publishes itself on the
-    // context. A null element gives an empty list and accept() writes nothing.
-    MetadataProxy(IMetadata* metadata, QQmlContext* context);
+    // context. A null element gives an empty list and accept() writes nothing; so does an element the check, when
+    // given, no longer finds.
+    MetadataProxy(IMetadata* metadata, QQmlContext* context, ElementCheck stillThere = {});
     ~MetadataProxy() override;
 
     IMetadata* GetMetadata() const;
@@ -43,9 +49,10 @@ signals:
     void metadataChanged();
 
 private:
-    // Owned by its node or snapshot, which no pointer can watch (a snapshot is no QObject); the shell ends the run
-    // before their document goes.
+    // Owned by its node or snapshot, which no pointer can watch (a snapshot is no QObject): read only while
+    // m_stillThere finds it. The shell ends the run before their document goes.
     IMetadata* m_pMetadata;
+    ElementCheck m_stillThere;
     std::vector<std::unique_ptr<MetadataValue>> m_values;
     QVariantList m_model;
 };

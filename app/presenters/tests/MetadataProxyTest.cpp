@@ -148,6 +148,23 @@ TEST_F(MetadataProxyTest, EditsReachTheElementOnlyOnAcceptAsOneMergedUndoStep)
     }
 }
 
+TEST_F(MetadataProxyTest, AnElementTheCheckNoLongerFindsGetsNothing)
+{
+    IMetadata* metadata = Elements.front().make(Scene());
+    ASSERT_NE(metadata, nullptr);
+    bool there = true;
+    MetadataProxy proxy(metadata, m_engine.rootContext(), [&there] { return there; });
+    proxy.insert();
+    there = false;
+    const int step = Scene()->GetUndoStack()->index();
+    proxy.accept();
+    EXPECT_EQ(Scene()->GetUndoStack()->index(), step);
+    EXPECT_TRUE(metadata->GetMetadata().isEmpty());
+    there = true;
+    proxy.accept();
+    EXPECT_EQ(metadata->GetMetadata(), QVariantMap({{"name", "value"}}));
+}
+
 TEST_F(MetadataProxyTest, ANumberReadFromAFileComesBackAsItsText)
 {
     QTemporaryDir folder;

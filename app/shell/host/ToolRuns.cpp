@@ -26,6 +26,7 @@
 
 // DocumentTab's QPointer<QAction> needs the whole class.
 #include <QAction>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQuickWidget>
 
@@ -129,19 +130,33 @@ ToolMaker Export(const sToolStart& start)
 ToolMaker Metadata(const sToolStart& start)
 {
     IMetadata* metadata = nullptr;
+    MetadataProxy::ElementCheck stillThere;
     if (!start.index) {
         const std::vector<INode*> nodes = start.scene ? start.scene->GetSelectedNodes() : std::vector<INode*>();
-        metadata = nodes.size() == 1 ? qobject_cast<IMetadata*>(nodes.front()) : nullptr;
+        if (nodes.size() != 1)
+            return {};
+        metadata = nodes.front();
+        stillThere = [node = QPointer<QObject>(nodes.front())] { return !node.isNull(); };
     } else {
         const int index = *start.index;
         ISnapshotManager* snapshots = start.scene ? start.scene->GetSnapshotManager() : nullptr;
         if (!snapshots || index < 0 || static_cast<size_t>(index) >= snapshots->GetSnapshotCount())
             return {};
         metadata = snapshots->GetSnapshot(static_cast<size_t>(index));
+        // A snapshot is no QObject: it is still there while its list holds it (compared, never read).
+        stillThere = [manager = QPointer<ISnapshotManager>(snapshots), metadata] {
+            for (size_t i = 0; manager && i < manager->GetSnapshotCount(); ++i) {
+                if (static_cast<IMetadata*>(manager->GetSnapshot(i)) == metadata)
+                    return true;
+            }
+            return false;
+        };
     }
     if (!metadata)
         return {};
-    return [start, metadata] { return Hold(std::make_unique<MetadataProxy>(metadata, start.context)); };
+    return [start, metadata, stillThere] {
+        return Hold(std::make_unique<MetadataProxy>(metadata, start.context, stillThere));
+    };
 }
 
 // -1 is the scene's own list; nothing from the snapshot count on.

@@ -243,6 +243,22 @@ TEST_F(MainWidgetToolsTest, BeginsWhosePreconditionFailsLeaveTheirNameNull)
     EXPECT_TRUE(IsPublished("metadataPresenter"));
 }
 
+// The window stays open while the scene changes: a snapshot removed meanwhile gets nothing on OK.
+TEST_F(MainWidgetToolsTest, AMetadataRunWhoseSnapshotWasRemovedStoresNothing)
+{
+    ISnapshotManager* snapshots = Scene()->GetSnapshotManager();
+    ISnapshot* snapshot = snapshots->AddSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    Call("beginSnapshotMetadata", {0});
+    auto* proxy = m_pWidget->GetToolRuns().Get<MetadataProxy>(ToolWindowMetadata);
+    ASSERT_NE(proxy, nullptr);
+    proxy->insert();
+    snapshots->RemoveSnapshot(snapshot);
+    const int step = Scene()->GetUndoStack()->index();
+    proxy->accept();
+    EXPECT_EQ(Scene()->GetUndoStack()->index(), step);
+}
+
 TEST_F(MainWidgetToolsTest, ASecondBeginEndsTheFirstRunAndPublishesTheNewer)
 {
     Call("beginNodeMetadata");
