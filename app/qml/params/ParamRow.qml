@@ -10,7 +10,7 @@ RowLayout {
     // A parameter proxy of the control's kind; null shows nothing.
     property QtObject proxy: null
     // Windows whose titles are sentences give them room.
-    property int titleWidth: 110
+    property int titleWidth: 100
 
     // Hands a value to the parameter; what it keeps comes back through the proxy's value.
     function write(value) {

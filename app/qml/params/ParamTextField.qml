@@ -19,8 +19,9 @@ TextField {
     color: enabled ? Scrimo.Theme.gTextAreaColorEnabled : Scrimo.Theme.gTextAreaColorDisabled
     selectionColor: Scrimo.Theme.gSelectionBackgroundColor
     selectedTextColor: Scrimo.Theme.gSelectionTextColor
-    leftPadding: 6
-    rightPadding: 6
+    // A side panel fits three of them beside a title: "1.000" must show whole.
+    leftPadding: 4
+    rightPadding: 4
 
     onEditingFinished: {
         if (text !== shown)
