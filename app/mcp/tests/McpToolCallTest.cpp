@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -89,6 +90,9 @@ const char* const DocumentTools[] = {
     "update_material",    "set_material",     "set_selection",     "fit_to_view", "put_on_floor",
     "get_animation_info", "update_animation", "create_animation",
 };
+
+// Built, with their own tests.
+const char* const EditingTools[] = {"update_node", "update_camera", "update_material", "set_material", "set_selection"};
 
 const char* const FileTools[] = {"take_screenshot", "read_file", "read_text_file", "list_library_files",
                                  "import_model"};
@@ -278,6 +282,9 @@ TEST_F(McpCallToolTest, DocumentToolsNeedADocumentAndNoToolIsThereYet)
         const QJsonObject params{{"name", name}, {"arguments", QJsonObject{{"id", "x"}}}};
         EXPECT_EQ(CallTool(params, nullptr), TextResult("Error: Scene not found."));
         EXPECT_EQ(CallTool(params, &withoutDocument), TextResult("Error: Scene not found."));
+        if (std::find_if(std::begin(EditingTools), std::end(EditingTools),
+                         [&](const char* built) { return qstrcmp(built, name) == 0; }) != std::end(EditingTools))
+            continue;
         EXPECT_EQ(CallTool(params, &withDocument),
                   TextResult(QString("Error: Tool '%1' is not available yet.").arg(name)));
     }
