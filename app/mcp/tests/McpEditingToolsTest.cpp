@@ -10,6 +10,7 @@
 #include "IColorParameter.h"
 #include "ICoreInstance.h"
 #include "IEnumParameter.h"
+#include "IIndexOfRefraction.h"
 #include "IGeometry.h"
 #include "IMaterial.h"
 #include "IMaterialLayer.h"
@@ -308,6 +309,23 @@ TEST_F(EditingToolsTest, TextsAndEffects)
                     ColorToHexString(Layer(1)->GetDiffuseColorParameter()->GetValue());
          },
          "#FF0000 #FF800080"},
+        {"IndicesOfRefraction", "update_material",
+         QJsonObject{{"id", "Two"},
+                     {"layers", QJsonArray{QJsonObject{{"ior", QJsonObject{{"type", "Complex"}}},
+                                                       {"thin_film", QJsonObject{{"enabled", true},
+                                                                                 {"ior", QJsonObject{{"type", "measured"}}}}}},
+                                           QJsonObject{{"index", 1}}}}},
+         "Successfully updated material 'Two'.",
+         [&] {
+             return QString("%1 %2 %3").arg(Layer(0)->GetIndexOfRefraction()->GetTypeParameter()->GetValue())
+                 .arg(Layer(0)->GetThinFilmIndexOfRefraction()->GetTypeParameter()->GetValue())
+                 .arg(Layer(0)->GetThinFilmEnabledParameter()->GetValue());
+         },
+         "1 2 1"},
+        {"UnknownIorTypeIsNoChange", "update_material",
+         QJsonObject{{"id", "Two"},
+                     {"layers", QJsonArray{QJsonObject{{"ior", QJsonObject{{"type", "x"}}}}, QJsonObject{{"index", 1}}}}},
+         "No parameters provided for updating material 'Two'.", nullptr, {}},
         {"AddReplaces", "set_selection", QJsonObject{{"selection", QJsonArray{plain}}, {"operation", "Add"}},
          "Selection successfully updated.",
          [&] { return QString::number(Scene()->GetSelection().size()) + (Scene()->IsSelected(m_pPlain) ? " plain" : ""); },
@@ -387,13 +405,18 @@ TEST_F(EditingToolsTest, OneUndoStepPerCall)
     } cases[] = {
         {"Node", "update_node",
          [&] {
-             return QJsonObject{{"id", mesh}, {"position", QJsonArray{1, 2, 3}}, {"rotation", QJsonArray{10, 0, 0}},
-                                {"scale", QJsonArray{2, 1, 1}}, {"casts_shadow", false}};
+             return QJsonObject{{"id", mesh},
+                                {"position", QJsonArray{1, 2, 3}},
+                                {"rotation", QJsonArray{10, 0, 0}},
+                                {"scale", QJsonArray{2, 1, 1}},
+                                {"casts_shadow", false}};
          },
          1, "Update node"},
         {"Camera", "update_camera",
-         [] { return QJsonObject{{"target", QJsonArray{1, 2, 3}}, {"distance", 20}, {"yaw", 45}}; }, 1,
-         "Update camera"},
+         [] {
+             return QJsonObject{{"target", QJsonArray{1, 2, 3}}, {"distance", 20}, {"yaw", 45}};
+         },
+         1, "Update camera"},
         {"Material", "update_material",
          [] {
              return QJsonObject{{"id", "Two"},
@@ -403,24 +426,55 @@ TEST_F(EditingToolsTest, OneUndoStepPerCall)
          },
          1, "Update material"},
         {"RenameThenWrongLayerCount", "update_material",
-         [] { return QJsonObject{{"id", "Two"}, {"name", "Renamed"}, {"layers", QJsonArray{}}}; }, 1,
-         "Update material"},
+         [] {
+             return QJsonObject{{"id", "Two"}, {"name", "Renamed"}, {"layers", QJsonArray{}}};
+         },
+         1, "Update material"},
         {"MaterialFile", "set_material",
-         [&] { return QJsonObject{{"material", WriteMaterialFile()}, {"geometries", QJsonArray{m_pFirst->GetId()}}}; },
+         [&] {
+             return QJsonObject{{"material", WriteMaterialFile()}, {"geometries", QJsonArray{m_pFirst->GetId()}}};
+         },
          1, "Set material"},
         {"MaterialFileWithoutGeometries", "set_material",
-         [&] { return QJsonObject{{"material", WriteMaterialFile()}, {"geometries", QJsonArray{mesh}}}; }, 1,
-         "Set material"},
+         [&] {
+             return QJsonObject{{"material", WriteMaterialFile()}, {"geometries", QJsonArray{mesh}}};
+         },
+         1, "Set material"},
         {"MaterialOfTheDocument", "set_material",
-         [&] { return QJsonObject{{"material", "One"}, {"geometries", QJsonArray{m_pFirst->GetId()}}}; }, 1, nullptr},
-        {"NodeNotFound", "update_node", [] { return QJsonObject{{"id", "x"}, {"position", QJsonArray{1, 2, 3}}}; },
+         [&] {
+             return QJsonObject{{"material", "One"}, {"geometries", QJsonArray{m_pFirst->GetId()}}};
+         },
+         1, nullptr},
+        {"NodeNotFound", "update_node",
+         [] {
+             return QJsonObject{{"id", "x"}, {"position", QJsonArray{1, 2, 3}}};
+         },
          0, nullptr},
-        {"NodeWithoutKeys", "update_node", [&] { return QJsonObject{{"id", mesh}}; }, 0, nullptr},
-        {"NodeUnchanged", "update_node", [&] { return QJsonObject{{"id", mesh}, {"position", QJsonArray{0, 0, 0}}}; },
+        {"NodeWithoutKeys", "update_node",
+         [&] {
+             return QJsonObject{{"id", mesh}};
+         },
          0, nullptr},
-        {"CameraWithoutKeys", "update_camera", [] { return QJsonObject{{"target", QJsonArray{1, 2}}}; }, 0, nullptr},
-        {"MaterialNotFound", "update_material", [] { return QJsonObject{{"id", "x"}, {"name", "y"}}; }, 0, nullptr},
-        {"MaterialWithoutKeys", "update_material", [] { return QJsonObject{{"id", "Two"}}; }, 0, nullptr},
+        {"NodeUnchanged", "update_node",
+         [&] {
+             return QJsonObject{{"id", mesh}, {"position", QJsonArray{0, 0, 0}}};
+         },
+         0, nullptr},
+        {"CameraWithoutKeys", "update_camera",
+         [] {
+             return QJsonObject{{"target", QJsonArray{1, 2}}};
+         },
+         0, nullptr},
+        {"MaterialNotFound", "update_material",
+         [] {
+             return QJsonObject{{"id", "x"}, {"name", "y"}};
+         },
+         0, nullptr},
+        {"MaterialWithoutKeys", "update_material",
+         [] {
+             return QJsonObject{{"id", "Two"}};
+         },
+         0, nullptr},
         {"OnlyAnUnknownChannel", "update_material",
          [] {
              return QJsonObject{{"id", "Two"},
@@ -434,9 +488,16 @@ TEST_F(EditingToolsTest, OneUndoStepPerCall)
                                 {"geometries", QJsonArray{m_pFirst->GetId()}}};
          },
          0, nullptr},
-        {"NoGeometry", "set_material", [&] { return QJsonObject{{"material", "One"}, {"geometries", QJsonArray{mesh}}}; },
+        {"NoGeometry", "set_material",
+         [&] {
+             return QJsonObject{{"material", "One"}, {"geometries", QJsonArray{mesh}}};
+         },
          0, nullptr},
-        {"Selection", "set_selection", [&] { return QJsonObject{{"selection", QJsonArray{mesh}}}; }, 0, nullptr},
+        {"Selection", "set_selection",
+         [&] {
+             return QJsonObject{{"selection", QJsonArray{mesh}}};
+         },
+         0, nullptr},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
