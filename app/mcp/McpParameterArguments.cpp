@@ -66,8 +66,7 @@ void ApplyStringArgument(IStringParameter* parameter, const QJsonObject& argumen
     parameter->SetValue(ReadText(arguments.value(key)));
 }
 
-void ApplyColorArgument(IColorParameter* parameter, const QJsonObject& arguments, const QString& key,
-                        McpEditStep& step)
+void ApplyColorArgument(IColorParameter* parameter, const QJsonObject& arguments, const QString& key, McpEditStep& step)
 {
     if (!parameter || !arguments.contains(key))
         return;
@@ -97,8 +96,8 @@ void ApplyVec3Argument(IVec3Parameter* parameter, const QJsonObject& arguments, 
     if (values.size() < 3)
         return;
     step.Applying();
-    parameter->SetValue(
-        glm::vec3(float(ReadNumber(values[0])), float(ReadNumber(values[1])), float(ReadNumber(values[2]))));
+    parameter->SetValue(glm::vec3(float(ReadNumber(values[0])), float(ReadNumber(values[1])),
+                                  float(ReadNumber(values[2]))));
 }
 
 void ApplyWrapMode(const QJsonObject& arguments, const QString& key, IEnumParameter* wrap, McpEditStep& step)
@@ -114,9 +113,9 @@ void ApplyIndexOfRefractionArguments(IIndexOfRefraction* indexOfRefraction, cons
         return;
     const QJsonObject ior = ReadObject(arguments.value(QLatin1String("ior")));
     if (ior.contains(QLatin1String("type"))) {
-        const int type = OptionOfWord(
-            ior.value(QLatin1String("type")),
-            {QStringLiteral("scalar"), QStringLiteral("complex"), QStringLiteral("measured")});
+        const int type =
+            OptionOfWord(ior.value(QLatin1String("type")),
+                         {QStringLiteral("scalar"), QStringLiteral("complex"), QStringLiteral("measured")});
         if (type >= 0 && indexOfRefraction->GetTypeParameter()) {
             step.Applying();
             indexOfRefraction->GetTypeParameter()->SetValue(type);
