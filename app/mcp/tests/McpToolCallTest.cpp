@@ -269,7 +269,7 @@ TEST_F(McpLookupTest, ElementsAreNamedByTheirKind)
 
 using McpCallToolTest = DocumentTest;
 
-TEST_F(McpCallToolTest, DocumentToolsNeedADocumentAndNoToolIsThereYet)
+TEST_F(McpCallToolTest, DocumentToolsNeedADocument)
 {
     FixedSceneAccess withDocument(Scene());
     FixedSceneAccess withoutDocument;
@@ -278,8 +278,6 @@ TEST_F(McpCallToolTest, DocumentToolsNeedADocumentAndNoToolIsThereYet)
         const QJsonObject params{{"name", name}, {"arguments", QJsonObject{{"id", "x"}}}};
         EXPECT_EQ(CallTool(params, nullptr), TextResult("Error: Scene not found."));
         EXPECT_EQ(CallTool(params, &withoutDocument), TextResult("Error: Scene not found."));
-        EXPECT_EQ(CallTool(params, &withDocument),
-                  TextResult(QString("Error: Tool '%1' is not available yet.").arg(name)));
     }
     for (const char* name : FileTools) {
         SCOPED_TRACE(name);
