@@ -4,9 +4,11 @@
 
 #include "SceneFixtures.h"
 
+#include "ClassKeys.h"
 #include "IAnimation.h"
 #include "IAnimationManager.h"
 #include "IAnimationTrack.h"
+#include "IApplicationContext.h"
 #include "IBooleanParameter.h"
 #include "ICamera.h"
 #include "ICoreInstance.h"
@@ -15,19 +17,29 @@
 #include "IMaterial.h"
 #include "IMaterialManager.h"
 #include "IMeshNode.h"
+#include "IModelLoader.h"
+#include "IModelLoaderSteps.h"
+#include "IModelLoadersRegistry.h"
 #include "INode.h"
 #include "IScene.h"
 #include "IStringParameter.h"
 #include "IVec3Parameter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -95,6 +107,37 @@ void ExpectBox(const QJsonValue& value, const std::vector<double>& expected)
     for (int index = 0; index < box.size(); ++index)
         EXPECT_NEAR(box[index].toDouble(), expected[size_t(index)], 1e-5) << "entry " << index;
 }
+
+// A stepwise reader of "*.mcpsteps" files that adds the node "Loaded" in its first step and waits there until the
+// test releases it. Runs on the load's worker.
+class WaitingStepsReader : public IModelLoader, public IModelLoaderSteps
+{
+    Q_OBJECT
+    Q_INTERFACES(IModelLoaderSteps)
+
+public:
+    static inline std::atomic<bool> waiting{false};
+    static inline std::atomic<bool> released{false};
+
+    bool CanLoad(const sModelLoadingContext& context) override
+    {
+        return QFileInfo(context.fileName).suffix() == QLatin1String("mcpsteps");
+    }
+    bool NeedsCameraFit() override { return false; }
+    void Open(sModelLoadingContext&, IScene* scene) override { m_pScene = scene; }
+    int GetStepsCount() override { return 1; }
+    void DoStep(sModelLoadingContext&, int, IMaterialCreator*) override
+    {
+        m_pScene->GetRootNode()->CreateChildNode(QStringLiteral("Loaded"), SceneElementNode, true);
+        waiting = true;
+        while (!released)
+            QThread::msleep(1);
+    }
+    void LoadNodesFromData(INode*, IScene*, const QByteArray&) override {}
+
+private:
+    IScene* m_pScene = nullptr;
+};
 
 } // namespace
 
@@ -395,3 +438,61 @@ TEST_F(InspectionTest, InspectionChangesNothing)
     EXPECT_EQ(Call("get_scene_info", {}), before);
     EXPECT_EQ(Scene()->GetUndoStack()->count(), undoCount);
 }
+
+TEST(InspectionLoadingTest, DocumentToolsWaitForTheLoadToEnd)
+{
+    const std::unique_ptr<ICoreInstance> document = CreateDocument();
+    ASSERT_NE(document, nullptr);
+    static const bool registered = [] {
+        RegisterClassKey<WaitingStepsReader>("models.loading.mcpTestSteps");
+        RunningApplicationContext()->GetModelLoadersRegistry()->RegisterLoader(
+            {"models.loading.mcpTestSteps", "MCP test steps", {"mcpsteps"}});
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    WaitingStepsReader::waiting = false;
+    WaitingStepsReader::released = false;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("waiting.mcpsteps");
+    ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+
+    FixedSceneAccess access(document.get());
+    const QJsonObject sceneInfo{{"name", "get_scene_info"}};
+    const QJsonObject loading{
+        {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Error: Scene is loading."}}}}};
+    const std::optional<QJsonObject> before = CallTool(sceneInfo, &access);
+
+    ASSERT_TRUE(document->LoadScene(path, sLoadingOptions{false, true}));
+    struct Release
+    {
+        // A load the test left waiting ends before its document goes.
+        ~Release() { WaitingStepsReader::released = true; }
+    } release;
+    ASSERT_TRUE(QTest::qWaitFor([] { return WaitingStepsReader::waiting.load(); }, 60000));
+    EXPECT_TRUE(document->IsLoading());
+    const int askedBefore = access.GetCallCount();
+    EXPECT_EQ(CallTool(sceneInfo, &access), loading);
+    for (const char* tool : {"get_object_info", "get_material_info", "get_animation_info", "update_node",
+                             "put_on_floor", "set_selection", "create_animation"}) {
+        SCOPED_TRACE(tool);
+        EXPECT_EQ(CallTool(QJsonObject{{"name", tool}, {"arguments", QJsonObject{{"id", "x"}}}}, &access), loading);
+    }
+    // Answered before the scene was even asked for.
+    EXPECT_EQ(access.GetCallCount(), askedBefore);
+    // Tools on files, pictures and imports are no document tools: they answer as they would.
+    for (const char* tool : {"read_file", "list_library_files", "take_screenshot", "import_model"}) {
+        SCOPED_TRACE(tool);
+        EXPECT_NE(CallTool(QJsonObject{{"name", tool}}, &access), loading);
+    }
+
+    WaitingStepsReader::released = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->IsLoading(); }, 60000));
+    const std::optional<QJsonObject> after = CallTool(sceneInfo, &access);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_NE(after, loading);
+    EXPECT_TRUE(after->value("content").toArray()[0].toObject()["text"].toString().contains("\"Loaded\""));
+}
+
+#include "McpInspectionToolsTest.moc"
