@@ -238,7 +238,7 @@ TEST_F(InspectionTest, ObjectInfoCarriesTheBoxOfARotatedNodeToTheWorld)
     EXPECT_TRUE(info["metadata"].isObject());
 }
 
-TEST_F(InspectionTest, ObjectInfoOfANodeWithoutContentHasNullBoxes)
+TEST_F(InspectionTest, ObjectInfoOfEmptyContentHasNullBoxes)
 {
     INode* node = Root()->CreateChildNode("Empty", SceneElementNode, true);
     ASSERT_NE(node, nullptr);
@@ -254,6 +254,14 @@ TEST_F(InspectionTest, ObjectInfoOfANodeWithoutContentHasNullBoxes)
     // Mesh members belong to mesh and decal nodes only.
     EXPECT_FALSE(info.contains("geometries"));
     EXPECT_FALSE(info.contains("casts_shadow"));
+
+    auto* mesh = qobject_cast<IMeshNode*>(node->CreateChildNode("Mesh", SceneElementMeshNode, true));
+    ASSERT_NE(mesh, nullptr);
+    IGeometry* vertexless = mesh->AddGeometry(nullptr);
+    ASSERT_NE(vertexless, nullptr);
+    const QJsonObject geometryInfo = CallForObject("get_object_info", QJsonObject{{"id", vertexless->GetId()}});
+    EXPECT_TRUE(geometryInfo.contains("bounding_box"));
+    EXPECT_TRUE(geometryInfo["bounding_box"].isNull());
 }
 
 TEST_F(InspectionTest, ObjectInfoOfADecalCountsItsBackSurfaceOnlyWhileDoubleSided)
