@@ -32,13 +32,14 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -117,7 +118,21 @@ class WaitingStepsReader : public IModelLoader, public IModelLoaderSteps
 
 public:
     static inline std::atomic<bool> waiting{false};
-    static inline std::atomic<bool> released{false};
+
+    static void Reset()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        waiting = false;
+        released = false;
+    }
+    static void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        releasedChanged.notify_all();
+    }
 
     bool CanLoad(const sModelLoadingContext& context) override
     {
@@ -129,13 +144,17 @@ public:
     void DoStep(sModelLoadingContext&, int, IMaterialCreator*) override
     {
         m_pScene->GetRootNode()->CreateChildNode(QStringLiteral("Loaded"), SceneElementNode, true);
+        std::unique_lock<std::mutex> lock(mutex);
         waiting = true;
-        while (!released)
-            QThread::msleep(1);
+        releasedChanged.wait(lock, [] { return released; });
     }
     void LoadNodesFromData(INode*, IScene*, const QByteArray&) override {}
 
 private:
+    static inline std::mutex mutex;
+    static inline std::condition_variable releasedChanged;
+    static inline bool released = false;
+
     IScene* m_pScene = nullptr;
 };
 
@@ -458,8 +477,7 @@ TEST(InspectionLoadingTest, DocumentToolsWaitForTheLoadToEnd)
         return true;
     }();
     ASSERT_TRUE(registered);
-    WaitingStepsReader::waiting = false;
-    WaitingStepsReader::released = false;
+    WaitingStepsReader::Reset();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("waiting.mcpsteps");
@@ -472,10 +490,10 @@ TEST(InspectionLoadingTest, DocumentToolsWaitForTheLoadToEnd)
     const std::optional<QJsonObject> before = CallTool(sceneInfo, &access);
 
     ASSERT_TRUE(document->LoadScene(path, sLoadingOptions{false, true}));
-    struct Release
+    struct ReleaseAtEnd
     {
         // A load the test left waiting ends before its document goes.
-        ~Release() { WaitingStepsReader::released = true; }
+        ~ReleaseAtEnd() { WaitingStepsReader::Release(); }
     } release;
     ASSERT_TRUE(QTest::qWaitFor([] { return WaitingStepsReader::waiting.load(); }, 60000));
     EXPECT_TRUE(document->IsLoading());
@@ -494,7 +512,7 @@ TEST(InspectionLoadingTest, DocumentToolsWaitForTheLoadToEnd)
         EXPECT_NE(CallTool(QJsonObject{{"name", tool}}, &access), loading);
     }
 
-    WaitingStepsReader::released = true;
+    WaitingStepsReader::Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->IsLoading(); }, 60000));
     const std::optional<QJsonObject> after = CallTool(sceneInfo, &access);
     ASSERT_TRUE(after);
