@@ -11,8 +11,10 @@
 #include "IApplicationContext.h"
 #include "IBooleanParameter.h"
 #include "ICamera.h"
+#include "IColorParameter.h"
 #include "ICoreInstance.h"
 #include "IDecalNode.h"
+#include "IEnumParameter.h"
 #include "IGeometry.h"
 #include "IMaterial.h"
 #include "IMaterialManager.h"
@@ -21,7 +23,9 @@
 #include "IModelLoaderSteps.h"
 #include "IModelLoadersRegistry.h"
 #include "INode.h"
+#include "IScalarParameter.h"
 #include "IScene.h"
+#include "ISceneProperties.h"
 #include "IStringParameter.h"
 #include "IVec3Parameter.h"
 
@@ -210,6 +214,42 @@ TEST_F(InspectionTest, SceneInfoListsTheSelectionAndTheCameraAsDescribed)
     EXPECT_EQ(info["geometry_selection"], QJsonArray({geometry->GetId()}));
     EXPECT_EQ(info["camera"], CameraToJson(Scene()->GetCamera()));
     EXPECT_EQ(info.size(), 3);
+}
+
+TEST_F(InspectionTest, SceneWideSectionsReadTheSceneProperties)
+{
+    ISceneProperties* properties = Scene()->GetProperties();
+    IEnumParameter* mode = properties->GetBackgroundModeParameter();
+    int gradient = -1;
+    for (int index = 0; index < mode->GetCount(); ++index) {
+        if (mode->GetItemText(index) == "Vertical gradient")
+            gradient = index;
+    }
+    ASSERT_GE(gradient, 0);
+    mode->SetValueNoUndo(gradient);
+    properties->GetBackgroundColorParameter()->SetValueNoUndo(glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    properties->GetBackgroundColor2Parameter()->SetValueNoUndo(glm::vec4(0.0f, 0.0f, 1.0f, 0.5f));
+    properties->GetBackgroundFloorEnabledParameter()->SetValueNoUndo(true);
+    properties->GetBackgroundFloorScaleParameter()->SetValueNoUndo(3.0f);
+    properties->GetFloorEnabledParameter()->SetValueNoUndo(false);
+
+    const QJsonObject info =
+        CallForObject("get_scene_info", {{"fields", QJsonArray{"background", "environment", "floor", "shadow"}}});
+    const QJsonObject background = info["background"].toObject();
+    EXPECT_EQ(background.keys(), (QStringList{"blur", "color", "color2", "filename", "image_enabled", "mode"}));
+    EXPECT_EQ(background["mode"], "Vertical gradient");
+    EXPECT_EQ(background["color"], "#FF0000");
+    EXPECT_EQ(background["color2"], "#0000FF80");
+    // The environment's size is not reported.
+    EXPECT_EQ(info["environment"].toObject().keys(),
+              (QStringList{"blur", "color", "filename", "horizontal_rotation", "image_enabled", "intensity",
+                           "vertical_offset", "vertical_rotation"}));
+    EXPECT_EQ(info["floor"], (QJsonObject{{"enabled", false},
+                                          {"stops_camera", properties->GetFloorObstacleParameter()->GetValue()},
+                                          {"use_environment_texture", true},
+                                          {"environment_texture_scale",
+                                           double(properties->GetBackgroundFloorScaleParameter()->GetValue())}}));
+    EXPECT_EQ(info["shadow"].toObject().keys(), (QStringList{"level", "lightmap_enabled"}));
 }
 
 TEST_F(InspectionTest, ObjectInfoDescribesTheCameraInAnyCase)
