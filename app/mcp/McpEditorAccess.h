@@ -1,5 +1,6 @@
 #pragma once
 
+class ICoreInstance;
 class IScene;
 
 // What the MCP server asks of the editor. The server does not own it; the shell's access lives as long as the
@@ -11,4 +12,6 @@ public:
 
     // The scene of the current document tab; null without a main widget or a current tab.
     virtual IScene* GetActiveScene() = 0;
+    // The document of the current tab, whose scene GetActiveScene gives; null where that is null.
+    virtual ICoreInstance* GetCurrentDocument() = 0;
 };

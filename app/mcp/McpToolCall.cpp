@@ -8,6 +8,8 @@
 #include "McpInspectionTools.h"
 #include "McpScreenshotTools.h"
 
+#include "ICoreInstance.h"
+
 #include <QJsonValue>
 
 #include <array>
@@ -21,6 +23,8 @@ struct ToolEntry
 {
     const char* name;
     ToolRunner run;
+    // Reads or edits the current document, so it waits for that document's load to end.
+    bool usesDocument;
 };
 
 QString Text(const QJsonObject& arguments, const char* key)
@@ -76,25 +80,34 @@ QJsonArray RunGetAnimationInfo(McpEditorAccess* editor, const QJsonObject& argum
 
 // The catalogue's tools in its order.
 constexpr std::array<ToolEntry, 18> Tools{{
-    {"take_screenshot", &RunTakeScreenshot},
-    {"get_scene_info", &RunGetSceneInfo},
-    {"get_object_info", &RunGetObjectInfo},
-    {"get_material_info", &RunGetMaterialInfo},
-    {"update_node", &UpdateNodeTool},
-    {"update_camera", &UpdateCameraTool},
-    {"update_material", &UpdateMaterialTool},
-    {"set_material", &SetMaterialTool},
-    {"read_file", &RunReadFile},
-    {"read_text_file", &RunReadTextFile},
-    {"list_library_files", &RunListLibraryFiles},
-    {"import_model", &ImportModelTool},
-    {"set_selection", &SetSelectionTool},
-    {"fit_to_view", &FitToViewTool},
-    {"put_on_floor", &PutOnFloorTool},
-    {"get_animation_info", &RunGetAnimationInfo},
-    {"update_animation", &UpdateAnimationTool},
-    {"create_animation", &CreateAnimationTool},
+    {"take_screenshot", &RunTakeScreenshot, false},
+    {"get_scene_info", &RunGetSceneInfo, true},
+    {"get_object_info", &RunGetObjectInfo, true},
+    {"get_material_info", &RunGetMaterialInfo, true},
+    {"update_node", &UpdateNodeTool, true},
+    {"update_camera", &UpdateCameraTool, true},
+    {"update_material", &UpdateMaterialTool, true},
+    {"set_material", &SetMaterialTool, true},
+    {"read_file", &RunReadFile, false},
+    {"read_text_file", &RunReadTextFile, false},
+    {"list_library_files", &RunListLibraryFiles, false},
+    {"import_model", &ImportModelTool, false},
+    {"set_selection", &SetSelectionTool, true},
+    {"fit_to_view", &FitToViewTool, true},
+    {"put_on_floor", &PutOnFloorTool, true},
+    {"get_animation_info", &RunGetAnimationInfo, true},
+    {"update_animation", &UpdateAnimationTool, true},
+    {"create_animation", &CreateAnimationTool, true},
 }};
+
+// A load or import writes the tree on its worker while requests are served; a tool reading or editing the tree
+// meanwhile would race with it, or wait in the scene lock for the whole load. A save's worker only reads, so tools
+// go on during a save.
+bool CurrentDocumentIsLoading(McpEditorAccess* editor)
+{
+    ICoreInstance* document = editor ? editor->GetCurrentDocument() : nullptr;
+    return document && document->IsLoading();
+}
 
 } // namespace
 
@@ -123,8 +136,12 @@ std::optional<QJsonObject> CallTool(const QJsonObject& params, McpEditorAccess* 
     const QString name = ReadText(params.value(QLatin1String("name")));
     const QJsonObject arguments = ReadObject(params.value(QLatin1String("arguments")));
     for (const ToolEntry& tool : Tools) {
-        if (name == QLatin1String(tool.name))
-            return QJsonObject{{QStringLiteral("content"), tool.run(editor, arguments)}};
+        if (name != QLatin1String(tool.name))
+            continue;
+        const QJsonArray content = tool.usesDocument && CurrentDocumentIsLoading(editor)
+                                       ? MakeTextContent(QStringLiteral("Error: Scene is loading."))
+                                       : tool.run(editor, arguments);
+        return QJsonObject{{QStringLiteral("content"), content}};
     }
     return std::nullopt;
 }

@@ -17,6 +17,7 @@ class NoDocumentAccess : public McpEditorAccess
 {
 public:
     IScene* GetActiveScene() override { return nullptr; }
+    ICoreInstance* GetCurrentDocument() override { return nullptr; }
 };
 
 // The largest reply: the capped body and its header lines.

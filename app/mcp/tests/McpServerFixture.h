@@ -15,7 +15,8 @@
 #include <future>
 #include <memory>
 
-// The editor as the server sees it, counting how often it is asked; `onAsked` may stand in for the answer.
+// The editor as the server sees it, counting how often it is asked for a scene; `onAsked` may stand in for the
+// answer. It reports no document, so nothing reads as loading.
 class CountingEditorAccess : public McpEditorAccess
 {
 public:
@@ -24,6 +25,7 @@ public:
         ++calls;
         return onAsked ? onAsked() : nullptr;
     }
+    ICoreInstance* GetCurrentDocument() override { return nullptr; }
 
     std::atomic<int> calls{0};
     std::function<IScene*()> onAsked;

@@ -91,9 +91,6 @@ const char* const DocumentTools[] = {
     "get_animation_info", "update_animation", "create_animation",
 };
 
-// Built, with their own tests.
-const char* const EditingTools[] = {"update_node", "update_camera", "update_material", "set_material", "set_selection"};
-
 const char* const FileTools[] = {"take_screenshot", "read_file", "read_text_file", "list_library_files",
                                  "import_model"};
 
@@ -273,7 +270,7 @@ TEST_F(McpLookupTest, ElementsAreNamedByTheirKind)
 
 using McpCallToolTest = DocumentTest;
 
-TEST_F(McpCallToolTest, DocumentToolsNeedADocumentAndNoToolIsThereYet)
+TEST_F(McpCallToolTest, DocumentToolsNeedADocument)
 {
     FixedSceneAccess withDocument(Scene());
     FixedSceneAccess withoutDocument;
@@ -282,11 +279,6 @@ TEST_F(McpCallToolTest, DocumentToolsNeedADocumentAndNoToolIsThereYet)
         const QJsonObject params{{"name", name}, {"arguments", QJsonObject{{"id", "x"}}}};
         EXPECT_EQ(CallTool(params, nullptr), TextResult("Error: Scene not found."));
         EXPECT_EQ(CallTool(params, &withoutDocument), TextResult("Error: Scene not found."));
-        if (std::find_if(std::begin(EditingTools), std::end(EditingTools),
-                         [&](const char* built) { return qstrcmp(built, name) == 0; }) != std::end(EditingTools))
-            continue;
-        EXPECT_EQ(CallTool(params, &withDocument),
-                  TextResult(QString("Error: Tool '%1' is not available yet.").arg(name)));
     }
     for (const char* name : FileTools) {
         SCOPED_TRACE(name);

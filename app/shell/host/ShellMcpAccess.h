@@ -11,6 +11,7 @@ public:
     explicit ShellMcpAccess(MainWidget& widget);
 
     IScene* GetActiveScene() override;
+    ICoreInstance* GetCurrentDocument() override;
 
 private:
     MainWidget& m_widget;

@@ -26,11 +26,12 @@ namespace {
 class DocumentAccess : public McpEditorAccess
 {
 public:
-    explicit DocumentAccess(IScene* scene) : m_pScene(scene) {}
-    IScene* GetActiveScene() override { return m_pScene; }
+    explicit DocumentAccess(ICoreInstance* document) : m_pDocument(document) {}
+    IScene* GetActiveScene() override { return m_pDocument->GetScene(); }
+    ICoreInstance* GetCurrentDocument() override { return m_pDocument; }
 
 private:
-    IScene* m_pScene;
+    ICoreInstance* m_pDocument;
 };
 
 // Answers each connection's first complete request with `reply` and closes it, as the server does.
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<ICoreInstance> document = CreateDocument();
     if (!document)
         return 1;
-    DocumentAccess access(document->GetScene());
+    DocumentAccess access(document.get());
     McpServer server(nullptr, &access);
     QTcpServer bare;
     quint16 port = 0;
