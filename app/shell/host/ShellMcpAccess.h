@@ -12,6 +12,11 @@ public:
 
     IScene* GetActiveScene() override;
     ICoreInstance* GetCurrentDocument() override;
+    ICoreRenderer* GetCurrentRenderer() override;
+    void OpenNewDocument() override;
+    bool ImportFile(const QString& path) override;
+    QImage GrabMainWindow() override;
+    IApplicationContext* GetApplicationContext() override;
 
 private:
     MainWidget& m_widget;
