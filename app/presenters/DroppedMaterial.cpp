@@ -7,8 +7,26 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <QXmlStreamReader>
+
+#include <utility>
 
 const QString MaterialLinkPrefix = QStringLiteral("mivo://material/");
+
+namespace {
+
+// The material reader turns bytes it cannot parse into a default material, which a drop must not assign.
+bool IsMaterialXml(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.name() == QLatin1String("material");
+    }
+    return false;
+}
+
+} // namespace
 
 bool sDroppedMaterial::IsEmpty() const
 {
@@ -48,8 +66,13 @@ sDroppedMaterial ReadDroppedMaterial(IMaterialManager& manager, const QString& u
         LogError() << QStringLiteral("Material file too large: %1").arg(fileName);
         return material;
     }
+    QByteArray bytes = ReadAllFile(fileName);
+    if (!bytes.isEmpty() && !IsMaterialXml(bytes)) {
+        LogError() << QStringLiteral("Not a material file: %1").arg(fileName);
+        return material;
+    }
     material.source = sDroppedMaterial::File;
-    material.bytes = ReadAllFile(fileName);
+    material.bytes = std::move(bytes);
     return material;
 }
 

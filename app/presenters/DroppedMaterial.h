@@ -37,7 +37,8 @@ QString DroppedFileName(const QString& url);
 
 // A link is taken as text without any file access; a measured table is named, not read. Any other file is read
 // whole, unless it is larger than MaxDroppedMaterialBytes: then the error "Material file too large: %1" is logged
-// and nothing is named. Read failures throw ReadAllFile's FileException.
+// and nothing is named; so is a file whose first element is not "material", with the error "Not a material file:
+// %1". Read failures throw ReadAllFile's FileException.
 sDroppedMaterial ReadDroppedMaterial(IMaterialManager& manager, const QString& url);
 
 // Looks up the link, or adds the measured or read material at the end of the list (one undo command). Null when the

@@ -26,6 +26,10 @@ Window {
     // Whether OK closed the window this time.
     property bool accepted: false
 
+    // OK was pressed: the content hands its edits to the presenter now, before the accept operation and the close
+    // that ends the run.
+    signal accepting()
+
     // A window already open comes to the front, and no second run begins.
     function open() {
         if (visible) {
@@ -40,6 +44,7 @@ Window {
 
     function accept() {
         accepted = true
+        accepting()
         callPresenter(acceptOperation, [])
         close()
     }

@@ -1,7 +1,6 @@
 #include "AnimationInfo.h"
 #include "AppSettingsProxy.h"
 #include "CalloutStyleInfo.h"
-#include "CameraInfo.h"
 #include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
 #include "FitToViewModel.h"
@@ -9,13 +8,9 @@
 #include "LightmapModel.h"
 #include "MaterialInfo.h"
 #include "McpServer.h"
-#include "MetadataProxy.h"
-#include "NodeInfo.h"
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
-#include "SceneInfo.h"
-#include "SceneTree.h"
 #include "SnapshotInfo.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
@@ -28,11 +23,7 @@
 #include "ICalloutStyleManager.h"
 #include "ICamera.h"
 #include "ICoreInstance.h"
-#include "IMetadata.h"
-#include "INode.h"
 #include "IScene.h"
-#include "ISnapshot.h"
-#include "ISnapshotManager.h"
 
 #include <QAbstractItemModel>
 #include <QQmlComponent>
@@ -70,10 +61,6 @@ protected:
     {
         QObject* root = &m_root;
         return {
-            {[this, root](QQmlContext* c) { m_sceneTree.SetContext(c, root); },
-             {"sceneTreePresenter", "sceneTreeModel"}},
-            {[this](QQmlContext* c) { m_sceneInfo.SetContext(c); }, {"sceneModel"}},
-            {[this](QQmlContext* c) { m_cameraInfo.SetContext(c); }, {"cameraModel"}},
             {[this, root](QQmlContext* c) { m_materialInfo.SetContext(c, root); },
              {"materialsList", "materialPresenter", "materialModel"}},
             {[this, root](QQmlContext* c) { m_animationInfo.SetContext(c, root); },
@@ -90,9 +77,6 @@ protected:
 
     QQmlEngine m_engine;
     QObject m_root;
-    SceneTree m_sceneTree{nullptr};
-    SceneInfo m_sceneInfo{nullptr};
-    CameraInfo m_cameraInfo{nullptr};
     MaterialInfo m_materialInfo{nullptr, nullptr, nullptr};
     AnimationInfo m_animationInfo{nullptr};
     SnapshotInfo m_snapshotInfo{nullptr};
@@ -148,18 +132,16 @@ TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
     QQmlContext* context = m_engine.rootContext();
     for (const sPresenter& presenter : Presenters())
         presenter.setContext(context);
-    EXPECT_EQ(context->contextProperty("sceneTreePresenter").value<QObject*>(), &m_sceneTree);
     EXPECT_EQ(context->contextProperty("materialPresenter").value<QObject*>(), &m_materialInfo);
     EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
     EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
     EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
-    for (const char* name :
-         {"sceneTreeModel", "materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
+    for (const char* name : {"materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
         auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
         ASSERT_NE(model, nullptr) << name;
         EXPECT_EQ(model->rowCount(), 0) << name;
     }
-    for (const char* name : {"sceneModel", "cameraModel", "materialModel"})
+    for (const char* name : {"materialModel"})
         EXPECT_EQ(context->contextProperty(name).userType(), QMetaType::QVariantMap) << name;
 }
 
@@ -206,20 +188,6 @@ TEST(CalloutStyleStandInTest, ShowsADifferentStyleThroughTheRootByItsIndex)
     // A style taken out of the list may be deleted with the undo history: the presenter lets go of it.
     styles->RemoveStyle(first);
     EXPECT_EQ(presenter.GetCurrentStyle(), nullptr);
-}
-
-TEST(NodeInfoStandInTest, HoldsTheNodeAndAnEmptyMap)
-{
-    const std::unique_ptr<ICoreInstance> document = CreateDocument();
-    ASSERT_NE(document, nullptr);
-    INode* node = document->GetScene()->GetRootNode()->CreateChildNode("Box", SceneElementNode, true);
-    ASSERT_NE(node, nullptr);
-
-    const std::unique_ptr<NodeInfo> info = NodeInfo::Create(node);
-
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->GetNode(), node);
-    EXPECT_TRUE(info->GetParameterMap().isEmpty());
 }
 
 TEST(LibraryCollectionStandInTest, KeepsItsFolderAndFiltersAndGivesTwoEmptyModels)
@@ -289,11 +257,6 @@ std::vector<sToolStandIn> ToolStandIns()
         {"lightmap",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<LightmapModel>(scene->CreateLightmap(), c); },
          {"lightmapModel"}},
-        {"metadata",
-         [](IScene* scene, QQmlContext* c) {
-             return std::make_shared<MetadataProxy>(qobject_cast<IMetadata*>(scene->GetRootNode()), c);
-         },
-         {"metadataPresenter"}},
         {"start-up animations",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<StartupAnimationsProxy>(scene, -1, c); },
          {"startupAnimationsPresenter"}},
@@ -358,10 +321,6 @@ TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject
     UVMappingModel mapping(scene->CreateUVMapping({}), context);
     EXPECT_TRUE(mapping.GetMap().isEmpty());
 
-    ISnapshot* snapshot = scene->GetSnapshotManager()->AddSnapshot();
-    MetadataProxy metadata(snapshot, context);
-    EXPECT_EQ(metadata.GetMetadata(), static_cast<IMetadata*>(snapshot));
-    EXPECT_EQ(metadata.GetContext(), context);
     StartupAnimationsProxy animations(scene, 0, context);
     EXPECT_EQ(animations.GetScene(), scene);
     EXPECT_EQ(animations.GetSnapshot(), 0);

@@ -116,6 +116,7 @@ const char* const PublishedNames[] = {
     "exportParams",
     "exportTemplates",
     "exportTextures",
+    "metadataPresenter",
 };
 
 // Centred items sit on whole pixels.
