@@ -10,6 +10,10 @@ Item {
 
     readonly property int rowHeight: 22
     readonly property int indentWidth: 16
+    // Another document's tree comes with its own filter: the field's text goes on to it.
+    property var shownPresenter: sceneTreePresenter
+
+    onShownPresenterChanged: if (shownPresenter) shownPresenter.setFilter(filterField.text)
 
     // Main.qml's expandSceneTreeItem lands here.
     function expandItem(index) {

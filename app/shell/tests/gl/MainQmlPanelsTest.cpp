@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -86,6 +87,21 @@ QQuickItem* ItemNamed(QQuickItem* item, const QString& objectName)
             return found;
     }
     return nullptr;
+}
+
+// Replaces the text field's text by typing, as the user would. The keys go to the field itself, since other test
+// programs' windows on the same display may hold the activation.
+void TypeOver(QQuickItem* field, const QString& text)
+{
+    auto press = [field](int key, Qt::KeyboardModifiers modifiers, const QString& character) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, character);
+        QCoreApplication::sendEvent(field, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, character);
+        QCoreApplication::sendEvent(field, &up);
+    };
+    press(Qt::Key_A, Qt::ControlModifier, QString());
+    for (const QChar character : text)
+        press(character.toUpper().unicode(), Qt::NoModifier, character);
 }
 
 // The page of the panel view whose title is the text; null when there is none.
@@ -188,14 +204,8 @@ TEST_F(MainQmlPanelsTest, MetadataWindowStoresTheTypedPairOnOk)
     EXPECT_EQ(name->property("text").toString(), "name");
     EXPECT_EQ(value->property("text").toString(), "value");
 
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    for (const auto& [field, text] : {std::pair(name, "price"), std::pair(value, "12")}) {
-        field->forceActiveFocus();
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char* key = text; *key; ++key)
-            QTest::keyClick(window, *key);
-    }
+    for (const auto& [field, text] : {std::pair(name, "price"), std::pair(value, "12")})
+        TypeOver(field, text);
     EXPECT_TRUE(node->GetMetadata().isEmpty()) << "nothing is stored before OK";
     QMetaObject::invokeMethod(window, "accept");
 
