@@ -112,6 +112,19 @@ QRect RowArea(int row)
     return QRect(0, FirstRowTop + row * RowHeight, SceneTreeRows.width(), RowHeight);
 }
 
+// Whether the row shows a visibility box or a name: dark pixels, which no empty row has.
+bool RowShown(const QImage& picture, int row)
+{
+    const QRect area = RowArea(row) & picture.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 0x80)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool RowSelected(const QImage& picture, int row)
 {
     return Near(picture.pixel(HighlightX, RowCentre(row)), SelectedRowColor);
@@ -210,9 +223,8 @@ protected:
     }
     QImage CaptureChanged(const QString& windowId, const char* name, const QImage& before, const QRect& area)
     {
-        return CaptureUntil(windowId, name, [&](const QImage& picture) {
-            return !DifferenceBox(before, picture, area).isEmpty();
-        });
+        return CaptureUntil(windowId, name,
+                            [&](const QImage& picture) { return !DifferenceBox(before, picture, area).isEmpty(); });
     }
     QImage CaptureSame(const QString& windowId, const char* name, const QImage& as, const QRect& area)
     {
@@ -303,15 +315,18 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
 
     // The scene tree lists M, N and K; M's arrow shows G1, G2 and C, and a click selects G2. Each click waits for
     // the picture of the one before, as the rows it aims at are made when the panel draws.
-    const QImage start = Capture(window, "start");
     Click(window, SceneTreeButton);
-    const QImage rows = CaptureChanged(window, "scene-tree-rows", start, RowArea(2));
-    Click(window, QPoint(ArrowX, RowCentre(0)));
-    CaptureChanged(window, "scene-tree-expanded", rows, RowArea(5));
-    Click(window, QPoint(NameX, RowCentre(2)));
-    const QImage tree = CaptureUntil(window, "scene-tree-selected", [](const QImage& picture) {
-        return RowSelected(picture, 2);
+    const QImage rows = CaptureUntil(window, "scene-tree-rows", [](const QImage& picture) {
+        return RowShown(picture, 2) && !RowShown(picture, 3);
     });
+    EXPECT_TRUE(RowShown(rows, 2) && !RowShown(rows, 3));
+    Click(window, QPoint(ArrowX, RowCentre(0)));
+    const QImage expanded =
+        CaptureUntil(window, "scene-tree-expanded", [](const QImage& picture) { return RowShown(picture, 5); });
+    EXPECT_TRUE(RowShown(expanded, 5));
+    Click(window, QPoint(NameX, RowCentre(2)));
+    const QImage tree =
+        CaptureUntil(window, "scene-tree-selected", [](const QImage& picture) { return RowSelected(picture, 2); });
     EXPECT_TRUE(RowSelected(tree, 2));
     Screenshot(window, "scene-tree");
 
@@ -323,9 +338,8 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
     EXPECT_TRUE(RowSelected(nodeN, 4) && !RowSelected(nodeN, 2));
     EXPECT_FALSE(DifferenceBox(tree, nodeN, RightPanel).isEmpty()) << "the node panel did not change";
     CtrlClick(window, QPoint(NameX, RowCentre(5)));
-    const QImage both = CaptureUntil(window, "scene-tree-nk", [](const QImage& picture) {
-        return RowSelected(picture, 5);
-    });
+    const QImage both =
+        CaptureUntil(window, "scene-tree-nk", [](const QImage& picture) { return RowSelected(picture, 5); });
     EXPECT_TRUE(RowSelected(both, 4) && RowSelected(both, 5));
 
     // N's visibility box hides N, one undo step that Ctrl+Z takes back.
@@ -343,7 +357,11 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
     Type(window, "Box");
     Keys(window, {"Return"});
     ExpectTitle(window, ChangedPanelsTitle);
-    const QImage renamed = CaptureChanged(window, "scene-tree-renamed", nodeN, RightPanel);
+    const QImage renamed = CaptureUntil(window, "scene-tree-renamed", [&](const QImage& picture) {
+        return RowSelected(picture, 4) && !RowSelected(picture, 5) &&
+               !DifferenceBox(nodeN, picture, RowArea(4)).isEmpty() &&
+               !DifferenceBox(nodeN, picture, RightPanel).isEmpty();
+    });
     const QRect nameField = DifferenceBox(nodeN, renamed, RightPanel);
     EXPECT_FALSE(nameField.isEmpty()) << "the node panel kept N's name";
     EXPECT_LT(nameField.height(), 30) << "more than the name field changed";
@@ -369,8 +387,15 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
     EXPECT_TRUE(SetMouseButton(Server(), 1, true));
     const QPoint g1(NameX, RowCentre(1));
     EXPECT_TRUE(MovePointer(Server(), window, {g1 + QPoint(-20, 0), g1 + QPoint(-10, 0), g1}));
+    // A slow source starts its drag after these moves, and learns of the target only from moves after that.
     QByteArray said;
-    EXPECT_TRUE(WaitForLine(source, said, "accepted")) << said.toStdString() << ProgramErrors();
+    const QDeadlineTimer deadline(XServer::TimeoutMs);
+    for (int nudge = 1; !said.split('\n').contains("accepted") && !deadline.hasExpired(); nudge = -nudge) {
+        EXPECT_TRUE(MovePointer(Server(), window, {g1 + QPoint(nudge, 0)}));
+        source.waitForReadyRead(500);
+        said += source.readAllStandardOutput();
+    }
+    EXPECT_TRUE(said.split('\n').contains("accepted")) << said.toStdString() << ProgramErrors();
     EXPECT_TRUE(SetMouseButton(Server(), 1, false));
     EXPECT_TRUE(WaitForLine(source, said, "dropped")) << said.toStdString() << ProgramErrors();
     source.kill();
@@ -381,9 +406,8 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
 
     // K alone: the node panel shows the callout's properties; "Link" as its tap action shows URL and Target.
     Click(window, QPoint(NameX, RowCentre(5)));
-    CaptureUntil(window, "callout", [](const QImage& picture) {
-        return RowSelected(picture, 5) && !RowSelected(picture, 4);
-    });
+    CaptureUntil(window, "callout",
+                 [](const QImage& picture) { return RowSelected(picture, 5) && !RowSelected(picture, 4); });
     ChooseOption(window, TapActionTypeBox, 2);
     Screenshot(window, "node-callout-link");
 
@@ -419,11 +443,14 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
     // second colour and no blur; a spherical background the other way round, until Ctrl+Z.
     Keys(window, {"ctrl+n"});
     ExpectTitle(window, UntitledTitle);
+    // Each panel is photographed once it has replaced the one before.
+    const QImage untitled = Capture(window, "untitled");
     Click(window, CameraButton);
+    const QImage camera = CaptureChanged(window, "camera-shown", untitled, RightPanel);
     Screenshot(window, "camera");
     Click(window, SceneSettingsButton);
+    const QImage radial = CaptureChanged(window, "radial", camera, RightPanel);
     Screenshot(window, "scene");
-    const QImage radial = Capture(window, "radial");
     EXPECT_TRUE(RowEnabled(radial, GradientColorRow));
     EXPECT_FALSE(RowEnabled(radial, BlurRow));
     ChooseOption(window, BackgroundModeBox, -1);
