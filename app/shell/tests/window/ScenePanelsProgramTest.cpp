@@ -197,10 +197,13 @@ protected:
 
     // The pointer leaves the window, which then shows no hover.
     void PointerAway() { Server().RunTool("xdotool", {"mousemove", "1599", "899"}); }
-    void Screenshot(const QString& windowId, const char* baseline)
+    // The window's steady picture, compared with the named baseline.
+    QImage Screenshot(const QString& windowId, const char* baseline)
     {
         PointerAway();
-        EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder()));
+        QImage picture;
+        EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder(), &picture));
+        return picture.convertToFormat(QImage::Format_RGB32);
     }
     QImage Capture(const QString& windowId, const char* name)
     {
@@ -449,8 +452,8 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
     const QImage camera = CaptureChanged(window, "camera-shown", untitled, RightPanel);
     Screenshot(window, "camera");
     Click(window, SceneSettingsButton);
-    const QImage radial = CaptureChanged(window, "radial", camera, RightPanel);
-    Screenshot(window, "scene");
+    CaptureChanged(window, "scene-shown", camera, RightPanel);
+    const QImage radial = Screenshot(window, "scene");
     EXPECT_TRUE(RowEnabled(radial, GradientColorRow));
     EXPECT_FALSE(RowEnabled(radial, BlurRow));
     ChooseOption(window, BackgroundModeBox, -1);
