@@ -174,12 +174,33 @@ Item {
                 }
 
                 CheckBox {
+                    id: visibilityBox
+
                     width: 20
                     height: parent.height
                     padding: 0
                     visible: model.visible !== undefined
                     checked: model.visible === true
                     onClicked: model.visible = checked
+                    // The style's own indicator is taller than a row.
+                    indicator: Rectangle {
+                        x: (visibilityBox.width - width) / 2
+                        y: (visibilityBox.height - height) / 2
+                        implicitWidth: 14
+                        implicitHeight: 14
+                        radius: 2
+                        border.color: "#808080"
+                        color: "white"
+
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 8
+                            height: 8
+                            radius: 1
+                            color: "#3777bc"
+                            visible: visibilityBox.checked
+                        }
+                    }
                 }
 
                 Label {

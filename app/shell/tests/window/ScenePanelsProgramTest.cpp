@@ -66,6 +66,8 @@ const QRect BlurRow(972, 217, 258, 22);
 // A parameter's title is light grey, or dark grey while the parameter is disabled: only then does a pixel of it
 // reach below this grey.
 constexpr int DisabledTitleGrey = 0xA0;
+// The title column of a parameter row (ParamRow.qml).
+constexpr int TitleWidth = 100;
 
 bool Near(QRgb actual, QRgb expected)
 {
@@ -92,7 +94,7 @@ QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area
 // Whether the parameter row's title shows in its enabled colour.
 bool RowEnabled(const QImage& picture, const QRect& row)
 {
-    const QRect title(row.left(), row.top(), 110, row.height());
+    const QRect title(row.left(), row.top(), TitleWidth, row.height());
     for (int y = title.top(); y <= title.bottom(); ++y) {
         for (int x = title.left(); x <= title.right(); ++x) {
             if (qGray(picture.pixel(x, y)) < DisabledTitleGrey)
@@ -264,7 +266,9 @@ protected:
         EXPECT_EQ(Server().RunTool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
     }
     // A left drag in the window from a point to another in equal steps, then a small move over the target: the
-    // drag learns where it is from the moves after it started.
+    // drag learns where it is from the moves after it started. The drag starts once the program has handled the
+    // first moves, which a slow build does after the test sent them all: the release waits until the window's
+    // picture stands still.
     void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps)
     {
         EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
@@ -272,8 +276,9 @@ protected:
         QVector<QPoint> points;
         for (int step = 1; step <= steps; ++step)
             points.append(from + (to - from) * step / steps);
-        points << to + QPoint(1, 0) << to;
         EXPECT_TRUE(MovePointer(Server(), windowId, points));
+        Capture(windowId, "dragging");
+        EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(1, 0), to}));
         EXPECT_TRUE(SetMouseButton(Server(), 1, false));
     }
     // Picks the option "steps" below (above when negative) the current one of the list box at the point.
