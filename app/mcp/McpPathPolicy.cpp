@@ -32,8 +32,9 @@ QString CanonicalFolder(const QString& folder)
 
 QStringList Roots(McpEditorAccess* editor)
 {
+    IApplicationContext* context = McpApplicationContext(editor);
     QStringList folders;
-    if (const IApplicationContext* context = McpApplicationContext(editor))
+    if (context)
         folders << context->GetResourcesFolder().absolutePath();
     folders << StandartDataLocation();
     if (ICoreInstance* document = editor ? editor->GetCurrentDocument() : nullptr) {
@@ -41,10 +42,9 @@ QStringList Roots(McpEditorAccess* editor)
         if (!fileName.isEmpty())
             folders << QFileInfo(fileName).absolutePath();
     }
-    if (IApplicationContext* context = McpApplicationContext(editor)) {
-        if (ISettings* settings = context->GetSettings())
-            folders << settings->GetValue(QStringLiteral("mcpAllowedFolders"), QStringList()).toStringList();
-    }
+    // Read at every call, so a change applies to the next one.
+    if (ISettings* settings = context ? context->GetSettings() : nullptr)
+        folders << settings->GetValue(QStringLiteral("mcpAllowedFolders"), QStringList()).toStringList();
     QStringList roots;
     for (const QString& folder : folders) {
         const QString root = CanonicalFolder(folder);

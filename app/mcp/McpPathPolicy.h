@@ -20,6 +20,6 @@ IApplicationContext* McpApplicationContext(McpEditorAccess* editor);
 // FileException(<that path>, "Access is not allowed") when it lies outside every root, when a component below the
 // root begins with "." or the missing part holds "..", or when it exists and is no regular file (a folder, FIFO,
 // socket or device, refused before anything opens it). A missing file inside a root passes, for the reader's own
-// error, and so does an empty path. For "archive[entry]" the archive is checked and the entry kept. Returns the checked path, which the tool
-// then reads.
+// error, and so does an empty path. For "archive[entry]" the archive is checked and the entry kept. Returns the checked
+// path, which the tool then reads.
 QString CheckReadablePath(McpEditorAccess* editor, const QString& path);

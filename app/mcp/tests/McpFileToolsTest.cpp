@@ -48,9 +48,7 @@ constexpr qint64 ReadLimit = qint64(32) << 20;
 class LibraryContext : public IApplicationContext
 {
 public:
-    explicit LibraryContext(const QString& resources) : m_real(*RunningApplicationContext()), m_sResources(resources)
-    {
-    }
+    explicit LibraryContext(const QString& resources) : m_real(*RunningApplicationContext()), m_sResources(resources) {}
 
     IImageManager* GetImageManager() override { return m_real.GetImageManager(); }
     IModelLoadersRegistry* GetModelLoadersRegistry() override { return m_real.GetModelLoadersRegistry(); }
@@ -113,7 +111,7 @@ void Write(const QString& path, const QByteArray& data)
 }
 
 // A document saved in its own folder, a library in another, and a folder outside every root.
-class FileToolsTest : public ::testing::Test
+class McpFileToolsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -140,7 +138,10 @@ protected:
         return result ? result->value("content").toArray().at(0).toObject() : QJsonObject();
     }
 
-    QString Text(const char* name, const QJsonObject& arguments) { return Call(name, arguments).value("text").toString(); }
+    QString Text(const char* name, const QJsonObject& arguments)
+    {
+        return Call(name, arguments).value("text").toString();
+    }
 
     ITexture* Texture() const { return m_pMaterial->GetLayer(0)->GetDiffuseColorParameter()->GetTexture(); }
 
@@ -148,8 +149,8 @@ protected:
     {
         return Text("update_material",
                     QJsonObject{{"id", "Mat"},
-                                {"layers", QJsonArray{QJsonObject{{"index", 0},
-                                                                  {"diffuse_texture", QJsonObject{{"filename", path}}}}}}});
+                                {"layers", QJsonArray{QJsonObject{
+                                               {"index", 0}, {"diffuse_texture", QJsonObject{{"filename", path}}}}}}});
     }
 
     QTemporaryDir m_document;
@@ -160,7 +161,7 @@ protected:
     IMaterial* m_pMaterial = nullptr;
 };
 
-TEST_F(FileToolsTest, ReadFileAnswersImagesByTheirSuffixAndOtherBytesAsBase64)
+TEST_F(McpFileToolsTest, ReadFileAnswersImagesByTheirSuffixAndOtherBytesAsBase64)
 {
     const QByteArray png = PngBytes();
     const QByteArray text("some text\n");
@@ -177,9 +178,12 @@ TEST_F(FileToolsTest, ReadFileAnswersImagesByTheirSuffixAndOtherBytesAsBase64)
         const char* mimeType; // "" for a text item
         QByteArray bytes;
     } cases[] = {
-        {"x.PNG", "image", "image/png", png},   {"a.jpg", "image", "image/jpeg", png},
-        {"i.ico", "image", "image/x-icon", png}, {"t.txt", "text", "", text},
-        {"plain", "text", "", text},            {"pack.zip[maps/a.png]", "image", "image/png", png},
+        {"x.PNG", "image", "image/png", png},
+        {"a.jpg", "image", "image/jpeg", png},
+        {"i.ico", "image", "image/x-icon", png},
+        {"t.txt", "text", "", text},
+        {"plain", "text", "", text},
+        {"pack.zip[maps/a.png]", "image", "image/png", png},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.path);
@@ -193,7 +197,7 @@ TEST_F(FileToolsTest, ReadFileAnswersImagesByTheirSuffixAndOtherBytesAsBase64)
               "Error: Can't open the file\nFile: " + Doc("missing.txt"));
 }
 
-TEST_F(FileToolsTest, ReadTextFileDecodesUtf8)
+TEST_F(McpFileToolsTest, ReadTextFileDecodesUtf8)
 {
     Write(Doc("latin1.txt"), QByteArray("caf\xE9 \xFC"));
     Write(Doc("empty.txt"), QByteArray());
@@ -216,7 +220,7 @@ TEST_F(FileToolsTest, ReadTextFileDecodesUtf8)
               "Error: Can't open the file\nFile: " + Doc("missing.txt"));
 }
 
-TEST_F(FileToolsTest, PathPolicyAllowsTheRootsAndRefusesEverythingElse)
+TEST_F(McpFileToolsTest, PathPolicyAllowsTheRootsAndRefusesEverythingElse)
 {
     const QByteArray png = PngBytes();
     // Allowed places.
@@ -295,7 +299,7 @@ TEST_F(FileToolsTest, PathPolicyAllowsTheRootsAndRefusesEverythingElse)
     QFile::remove(data);
 }
 
-TEST_F(FileToolsTest, ReadsStopAt32MiBAndMissingFilesInsideARootCannotBeOpened)
+TEST_F(McpFileToolsTest, ReadsStopAt32MiBAndMissingFilesInsideARootCannotBeOpened)
 {
     Write(Doc("big.bin"), QByteArray(int(ReadLimit + 1), 'x'));
     Write(Doc("limit.bin"), QByteArray(int(ReadLimit), 'x'));
@@ -314,30 +318,30 @@ TEST_F(FileToolsTest, ReadsStopAt32MiBAndMissingFilesInsideARootCannotBeOpened)
               "Error loading material from path: Can't open the file\nFile: " + Doc("missing.mivoMaterial"));
 }
 
-TEST_F(FileToolsTest, ARefusedTextureEndsUpdateMaterialAfterOneStep)
+TEST_F(McpFileToolsTest, ARefusedTextureEndsUpdateMaterialAfterOneStep)
 {
     QUndoStack* stack = m_pDocument->GetScene()->GetUndoStack();
     const QString before = Texture()->GetFileNameParameter()->GetValue();
-    const QString answer =
-        Text("update_material",
-             QJsonObject{{"id", "Mat"},
-                         {"name", "Renamed"},
-                         {"layers", QJsonArray{QJsonObject{{"index", 0},
-                                                           {"diffuse_texture", QJsonObject{{"filename", "/etc/hostname"},
-                                                                                           {"gamma", 3}}}}}}});
+    const QString answer = Text(
+        "update_material",
+        QJsonObject{{"id", "Mat"},
+                    {"name", "Renamed"},
+                    {"layers", QJsonArray{QJsonObject{
+                                   {"index", 0},
+                                   {"diffuse_texture", QJsonObject{{"filename", "/etc/hostname"}, {"gamma", 3}}}}}}});
     EXPECT_TRUE(answer.startsWith("Error: Access is not allowed\nFile: /")) << answer.toStdString();
     EXPECT_EQ(Texture()->GetFileNameParameter()->GetValue(), before);
     EXPECT_EQ(m_pMaterial->GetNameParameter()->GetValue(), "Renamed");
     // The macro closed: one step, which one undo takes back.
     EXPECT_EQ(stack->count(), 1);
-    EXPECT_FALSE(stack->isClean() && stack->count() == 0);
+    EXPECT_TRUE(stack->canUndo());
     stack->undo();
     EXPECT_EQ(m_pMaterial->GetNameParameter()->GetValue(), "Mat");
     // An empty name is no path; it clears the texture.
     EXPECT_EQ(SetTexture(""), "Successfully updated material 'Mat'.");
 }
 
-TEST_F(FileToolsTest, ListLibraryFilesListsTheKnownCategoriesWithLibraryPaths)
+TEST_F(McpFileToolsTest, ListLibraryFilesListsTheKnownCategoriesWithLibraryPaths)
 {
     Write(m_library.filePath("Library/Materials/Metal/Gold.mivoMaterial"), "m");
     Write(m_library.filePath("Library/Materials/Glass/Clear.MIVOMATERIAL"), "m");
@@ -358,9 +362,8 @@ TEST_F(FileToolsTest, ListLibraryFilesListsTheKnownCategoriesWithLibraryPaths)
 
     const QJsonObject materials = list(QJsonArray{"Materials", "cars"});
     EXPECT_EQ(materials.keys(), QStringList{"materials"});
-    EXPECT_EQ(sorted(materials.value("materials")),
-              (QStringList{"mivo:///Library/Materials/Glass/Clear.MIVOMATERIAL",
-                           "mivo:///Library/Materials/Metal/Gold.mivoMaterial"}));
+    EXPECT_EQ(sorted(materials.value("materials")), (QStringList{"mivo:///Library/Materials/Glass/Clear.MIVOMATERIAL",
+                                                                 "mivo:///Library/Materials/Metal/Gold.mivoMaterial"}));
     const QJsonObject shapes = list(QJsonArray{"models", "shapes"});
     EXPECT_EQ(shapes.keys(), (QStringList{"models", "shapes"}));
     EXPECT_EQ(shapes.value("models").toArray(), QJsonArray{"mivo:///Library/Shapes/Box.mivoScene"});
