@@ -54,14 +54,14 @@ QStringList Roots(McpEditorAccess* editor)
     return roots;
 }
 
-// The absolute path with the symbolic links of its existing part resolved; the missing rest, which may not
-// climb, appended as written. Empty when the path cannot be resolved.
+// Not QFileInfo::absoluteFilePath: it drops "link/.." as text, where the system follows the link first.
 QString AbsolutePath(const QString& path)
 {
-    // Not QFileInfo::absoluteFilePath: it drops "link/.." as text, where the system follows the link first.
     return QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
 }
 
+// The absolute path with the symbolic links of its existing part resolved; the missing rest, which may not
+// climb, appended as written. Empty when the path cannot be resolved.
 QString ResolvePath(const QString& path)
 {
     const QString absolute = AbsolutePath(path);
@@ -70,10 +70,10 @@ QString ResolvePath(const QString& path)
     // A dangling link counts as existing, so that it resolves to nothing and is refused.
     while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
         const int slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
+        if (slash < 0)
             return QString();
         missing.prepend(existing.mid(slash + 1));
-        existing.truncate(slash);
+        existing.truncate(slash > 0 ? slash : 1); // the root folder keeps its "/"
     }
     QString resolved = QFileInfo(existing).canonicalFilePath();
     if (resolved.isEmpty())
