@@ -9,14 +9,52 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
 // The largest QByteArray Qt 5 can hold: 2 GiB less its header and terminator.
 constexpr qint64 MaxFileBytes = std::numeric_limits<int>::max() - 64;
 
-// "<archive>[<entry>]" with exactly one "[", past the first character.
+QByteArray ReadPlainFile(const QString& path, qint64 maxBytes)
+{
+    // Checked before opening: opening a FIFO blocks until a writer comes, and a device may never end.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw FileException(path, QStringLiteral("Can't open the file"));
+    if (info.size() > maxBytes)
+        throw FileException(path, QStringLiteral("File is too large"));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileException(path, QStringLiteral("Can't open the file"));
+    if (maxBytes >= MaxFileBytes) {
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw FileException(path, QStringLiteral("Can't read the data"));
+        return data;
+    }
+    // Read by pieces: the file may have grown since its size was taken, or report none (a kernel file).
+    QByteArray data;
+    data.reserve(int(info.size()));
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 pieceBytes = file.read(piece, qint64(sizeof piece));
+        if (pieceBytes < 0)
+            throw FileException(path, QStringLiteral("Can't read the data"));
+        if (pieceBytes == 0)
+            return data;
+        if (data.size() + pieceBytes > maxBytes)
+            throw FileException(path, QStringLiteral("File is too large"));
+        data.append(piece, int(pieceBytes));
+    }
+}
+
+} // namespace
+
 bool SplitArchiveEntryPath(const QString& path, QString& archivePath, QString& entryName)
 {
     if (!path.endsWith(QLatin1Char(']')) || path.indexOf(QLatin1Char('['), 1) < 0)
@@ -27,37 +65,22 @@ bool SplitArchiveEntryPath(const QString& path, QString& archivePath, QString& e
     archivePath = parts.at(0);
     entryName = parts.at(1);
     entryName.chop(1);
-    entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return true;
 }
 
-QByteArray ReadPlainFile(const QString& path)
+QByteArray ReadAllFile(const QString& path, qint64 maxBytes)
 {
-    // Checked before opening: opening a FIFO blocks until a writer comes, and a device may never end.
-    const QFileInfo info(path);
-    if (!info.isFile())
-        throw FileException(path, QStringLiteral("Can't open the file"));
-    if (info.size() > MaxFileBytes)
-        throw FileException(path, QStringLiteral("File is too large"));
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileException(path, QStringLiteral("Can't open the file"));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileException(path, QStringLiteral("Can't read the data"));
-    return data;
-}
-
-} // namespace
-
-QByteArray ReadAllFile(const QString& path)
-{
+    const qint64 limit = maxBytes >= 0 ? std::min(maxBytes, MaxFileBytes) : MaxFileBytes;
     QString archivePath;
     QString entryName;
-    if (SplitArchiveEntryPath(path, archivePath, entryName))
-        return ReadZipEntry(archivePath, entryName);
-    return ReadPlainFile(path);
+    if (SplitArchiveEntryPath(path, archivePath, entryName)) {
+        std::optional<QByteArray> data =
+            ReadZipEntry(archivePath, entryName.replace(QLatin1Char('\\'), QLatin1Char('/')), limit);
+        if (!data)
+            throw FileException(path, QStringLiteral("File is too large"));
+        return std::move(*data);
+    }
+    return ReadPlainFile(path, limit);
 }
 
 void SaveDataToFile(const QString& path, const QByteArray& data)

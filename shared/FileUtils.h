@@ -21,7 +21,13 @@
 // missing, is not a regular file (a folder, FIFO or device is refused at once, never opened) or cannot be
 // opened; "File is too large" when it cannot fit a QByteArray (about 2 GiB); "Can't read the data" when
 // reading fails part-way.
-SHARED_EXPORT QByteArray ReadAllFile(const QString& path);
+//
+// With maxBytes of 0 or more, a plain file or an entry (by its declared size, before inflating) holding more bytes
+// throws "File is too large"; this is the one entry refusal that throws.
+SHARED_EXPORT QByteArray ReadAllFile(const QString& path, qint64 maxBytes = -1);
+
+// Splits "<archive>[<entry>]" as ReadAllFile does (the entry as written); false for a plain file's path.
+SHARED_EXPORT bool SplitArchiveEntryPath(const QString& path, QString& archivePath, QString& entryName);
 
 // Replaces the file's content with data, all or nothing: the data goes to a temporary file beside it that
 // takes the file's place only once everything is written, so on failure the old file stays intact.

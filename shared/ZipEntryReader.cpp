@@ -39,8 +39,9 @@ QString ZipErrorText(int code)
     return text;
 }
 
-// Reads the entry into data. Gives what went wrong, or "" when the entry was read or is simply not there.
-QString ReadEntry(zip_t* archive, const QString& entryName, QByteArray& data)
+// Reads the entry into data. Gives what went wrong, or "" when the entry was read or is simply not there; sets
+// tooLarge, reading nothing, when the entry declares more than maxBytes.
+QString ReadEntry(zip_t* archive, const QString& entryName, qint64 maxBytes, QByteArray& data, bool& tooLarge)
 {
     const QByteArray name = entryName.toUtf8();
     if (name.contains('\0'))
@@ -57,6 +58,10 @@ QString ReadEntry(zip_t* archive, const QString& entryName, QByteArray& data)
         return QStringLiteral("the entry is encrypted");
     if (status.size > MaxEntryBytes)
         return QStringLiteral("the entry declares %1 bytes, more than 1 GiB").arg(status.size);
+    if (status.size > zip_uint64_t(maxBytes)) {
+        tooLarge = true;
+        return QString();
+    }
 
     const EntryPtr entry(zip_fopen_index(archive, zip_uint64_t(index), 0));
     if (!entry)
@@ -163,7 +168,7 @@ void WarnUnreadable(const QString& archivePath, const QString& entryName, const 
 
 } // namespace
 
-QByteArray ReadZipEntry(const QString& archivePath, const QString& entryName)
+std::optional<QByteArray> ReadZipEntry(const QString& archivePath, const QString& entryName, qint64 maxBytes)
 {
     const QByteArray nativePath = QFile::encodeName(archivePath);
     struct stat status;
@@ -187,12 +192,15 @@ QByteArray ReadZipEntry(const QString& archivePath, const QString& entryName)
     }
 
     QByteArray data;
-    const QString problem = ReadEntry(archive.get(), entryName, data);
+    bool tooLarge = false;
+    const QString problem = ReadEntry(archive.get(), entryName, maxBytes, data, tooLarge);
     if (!problem.isEmpty()) {
         // Not kept: after a failed read the archive's state is not worth trusting.
         WarnUnreadable(archivePath, entryName, problem);
         return QByteArray();
     }
     TheLastArchive().Give(key, std::move(archive));
+    if (tooLarge)
+        return std::nullopt;
     return data;
 }

@@ -5,31 +5,124 @@
 #include "McpEditorAccess.h"
 #include "McpLookups.h"
 #include "McpParameterArguments.h"
+#include "McpPathPolicy.h"
 #include "McpToolCall.h"
 
+#include "Exceptions.h"
+#include "FileUtils.h"
 #include "IAnimation.h"
 #include "IAnimationManager.h"
+#include "IApplicationContext.h"
 #include "IBooleanParameter.h"
 #include "ICamera.h"
 #include "IFitToView.h"
 #include "INode.h"
 #include "IScalarParameter.h"
 #include "IScene.h"
+#include "Loggers.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QUndoStack>
 
 #include <memory>
 #include <vector>
 
-QJsonArray ReadFileTool(const QString&)
+namespace {
+
+struct LibraryCategory
 {
-    return ToolNotAvailableContent(QStringLiteral("read_file"));
+    const char* name; // lower-cased
+    const char* root;
+    const char* filters; // separated by spaces
+};
+
+const LibraryCategory LibraryCategories[] = {
+    {"materials", "mivo:///Library/Materials", "*.mivoMaterial"},
+    {"environments", "mivo:///Library/Environments", "*.exr *.hdr"},
+    {"textures", "mivo:///Library/Textures", "*.jpg *.png"},
+    {"models", "mivo:///Library/Shapes", "*.mivoScene"},
+    {"shapes", "mivo:///Library/Shapes", "*.mivoScene"},
+};
+
+// The media type of an image suffix (lower-cased); empty for any other.
+QString ImageMimeType(const QString& suffix)
+{
+    if (suffix == QLatin1String("jpg"))
+        return QStringLiteral("image/jpeg");
+    if (suffix == QLatin1String("tif"))
+        return QStringLiteral("image/tiff");
+    if (suffix == QLatin1String("ico"))
+        return QStringLiteral("image/x-icon");
+    for (const char* image : {"png", "jpeg", "gif", "webp", "bmp", "tiff"}) {
+        if (suffix == QLatin1String(image))
+            return QStringLiteral("image/") + suffix;
+    }
+    return QString();
 }
 
-QJsonArray ListLibraryFilesTool(const QJsonArray&)
+} // namespace
+
+QJsonArray ReadFileTool(McpEditorAccess* editor, const QString& filePath)
 {
-    return ToolNotAvailableContent(QStringLiteral("list_library_files"));
+    try {
+        const IApplicationContext* context = McpApplicationContext(editor);
+        const QString path = CheckReadablePath(editor, context ? context->GetFullResourcePath(filePath) : filePath);
+        const QByteArray data = ReadAllFile(path, McpMaxReadBytes);
+        LogInformation() << QStringLiteral("readFile") << path << QString::number(data.size())
+                         << QStringLiteral("bytes");
+        // An archive entry goes by the entry's own suffix, not by "png]".
+        QString archivePath;
+        QString entryName;
+        const bool isEntry = SplitArchiveEntryPath(path, archivePath, entryName);
+        const QString mimeType = ImageMimeType(QFileInfo(isEntry ? entryName : path).suffix().toLower());
+        const QString base64 = QString::fromLatin1(data.toBase64());
+        if (mimeType.isEmpty())
+            return MakeTextContent(base64);
+        return QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("image")},
+                                      {QStringLiteral("mimeType"), mimeType},
+                                      {QStringLiteral("data"), base64}}};
+    } catch (const Exception& exception) {
+        return MakeTextContent(QStringLiteral("Error: ") + exception.GetErrorText());
+    }
+}
+
+QJsonArray ListLibraryFilesTool(McpEditorAccess* editor, const QJsonArray& categories)
+{
+    const IApplicationContext* context = McpApplicationContext(editor);
+    QJsonObject answer;
+    for (const QJsonValue& value : categories) {
+        const QString category = ReadText(value).toLower();
+        const LibraryCategory* found = nullptr;
+        for (const LibraryCategory& entry : LibraryCategories) {
+            if (category == QLatin1String(entry.name))
+                found = &entry;
+        }
+        if (!found)
+            continue;
+        const QString root = QLatin1String(found->root);
+        QString folder = context ? context->GetFullResourcePath(root) : root;
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QJsonArray files;
+        QDirIterator walk(folder, QString(QLatin1String(found->filters)).split(QLatin1Char(' ')), QDir::Files,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString file = walk.next();
+            if (!file.startsWith(folder)) {
+                files.append(file);
+                continue;
+            }
+            QString rest = file.mid(folder.size());
+            if (rest.startsWith(QLatin1Char('/')))
+                rest.remove(0, 1);
+            files.append(root + QLatin1Char('/') + rest);
+        }
+        answer.insert(category, files);
+    }
+    return MakeTextContent(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
 QJsonArray ImportModelTool(McpEditorAccess* editor, const QJsonObject& arguments)
@@ -39,11 +132,18 @@ QJsonArray ImportModelTool(McpEditorAccess* editor, const QJsonObject& arguments
         return MakeTextContent(QStringLiteral("Error: file_path is required."));
     if (!editor)
         return MakeTextContent(QStringLiteral("Error: Application is not ready."));
-    // The path policy's check of the path goes here, before a new document is opened.
+    // Checked before a new document is opened: a refused path changes nothing.
+    QString checked;
+    try {
+        const IApplicationContext* context = McpApplicationContext(editor);
+        checked = CheckReadablePath(editor, context ? context->GetFullResourcePath(path) : path);
+    } catch (const Exception& exception) {
+        return MakeTextContent(QStringLiteral("Error: ") + exception.GetErrorText());
+    }
     if (!editor->GetCurrentDocument())
         editor->OpenNewDocument();
-    return MakeTextContent(editor->ImportFile(path) ? QStringLiteral("Successfully imported model: ") + path
-                                                    : QStringLiteral("Error: Failed to import model from: ") + path);
+    return MakeTextContent(editor->ImportFile(checked) ? QStringLiteral("Successfully imported model: ") + path
+                                                       : QStringLiteral("Error: Failed to import model from: ") + path);
 }
 
 QJsonArray FitToViewTool(McpEditorAccess* editor, const QJsonObject& arguments)

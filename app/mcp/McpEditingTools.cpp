@@ -4,6 +4,7 @@
 #include "McpEditStep.h"
 #include "McpLookups.h"
 #include "McpParameterArguments.h"
+#include "McpPathPolicy.h"
 #include "McpToolCall.h"
 
 #include "Exceptions.h"
@@ -44,7 +45,7 @@ QString IdText(const QJsonObject& arguments)
     return ReadText(arguments.value(QLatin1String("id")));
 }
 
-void ApplyLayerArguments(IMaterialLayer* layer, const QJsonObject& element, McpEditStep& step)
+void ApplyLayerArguments(IMaterialLayer* layer, const QJsonObject& element, McpEditStep& step, McpEditorAccess* editor)
 {
     ApplyStringArgument(layer->GetNameParameter(), element, Key("name"), step);
     ApplyBooleanArgument(layer->GetEnabledParameter(), element, Key("enabled"), step);
@@ -52,38 +53,41 @@ void ApplyLayerArguments(IMaterialLayer* layer, const QJsonObject& element, McpE
     ApplyBooleanArgument(layer->GetParallaxMappingParameter(), element, Key("parallax_mapping"), step);
     IScalarParameter* bump = layer->GetBumpParameter();
     ApplyScalarArgument(bump, element, Key("bump"), step);
-    ApplyTextureArguments(bump ? bump->GetTexture() : nullptr, element, Key("bump_texture"), step);
+    ApplyTextureArguments(bump ? bump->GetTexture() : nullptr, element, Key("bump_texture"), step, editor);
     ApplyBooleanArgument(layer->GetDiffuseEnabledParameter(), element, Key("diffuse_layer"), step);
     IColorParameter* diffuse = layer->GetDiffuseColorParameter();
     ApplyColorArgument(diffuse, element, Key("diffuse"), step);
-    ApplyTextureArguments(diffuse ? diffuse->GetTexture() : nullptr, element, Key("diffuse_texture"), step);
+    ApplyTextureArguments(diffuse ? diffuse->GetTexture() : nullptr, element, Key("diffuse_texture"), step, editor);
     ApplyScalarArgument(layer->GetDiffuseOpacityParameter(), element, Key("diffuse_opacity"), step);
     ApplyBooleanArgument(layer->GetEmissiveEnabledParameter(), element, Key("emissive_layer"), step);
     ApplyScalarArgument(layer->GetEmissiveLevelParameter(), element, Key("emissive_level"), step);
     IColorParameter* emissive = layer->GetEmissiveColorParameter();
     ApplyColorArgument(emissive, element, Key("emissive"), step);
-    ApplyTextureArguments(emissive ? emissive->GetTexture() : nullptr, element, Key("emissive_texture"), step);
+    ApplyTextureArguments(emissive ? emissive->GetTexture() : nullptr, element, Key("emissive_texture"), step, editor);
     ApplyBooleanArgument(layer->GetSpecularEnabledParameter(), element, Key("specular_layer"), step);
     ApplyIndexOfRefractionArguments(layer->GetIndexOfRefraction(), element, step);
     IColorParameter* reflection = layer->GetReflectionParameter();
     ApplyColorArgument(reflection, element, Key("reflection"), step);
-    ApplyTextureArguments(reflection ? reflection->GetTexture() : nullptr, element, Key("reflection_texture"), step);
+    ApplyTextureArguments(reflection ? reflection->GetTexture() : nullptr, element, Key("reflection_texture"), step,
+                          editor);
     IColorParameter* transmission = layer->GetTransmissionParameter();
     ApplyColorArgument(transmission, element, Key("transmission"), step);
     ApplyTextureArguments(transmission ? transmission->GetTexture() : nullptr, element, Key("transmission_texture"),
-                          step);
+                          step, editor);
     IScalarParameter* roughness = layer->GetRoughnessParameter();
     ApplyScalarArgument(roughness, element, Key("roughness"), step);
-    ApplyTextureArguments(roughness ? roughness->GetTexture() : nullptr, element, Key("roughness_texture"), step);
+    ApplyTextureArguments(roughness ? roughness->GetTexture() : nullptr, element, Key("roughness_texture"), step,
+                          editor);
     ApplyColorArgument(layer->GetReflection90Parameter(), element, Key("reflection90"), step);
     ApplyScalarArgument(layer->GetReflection90LevelParameter(), element, Key("reflection90_level"), step);
     IScalarParameter* anisotropy = layer->GetAnisotropyParameter();
     ApplyScalarArgument(anisotropy, element, Key("anisotropy"), step);
-    ApplyTextureArguments(anisotropy ? anisotropy->GetTexture() : nullptr, element, Key("anisotropy_texture"), step);
+    ApplyTextureArguments(anisotropy ? anisotropy->GetTexture() : nullptr, element, Key("anisotropy_texture"), step,
+                          editor);
     IScalarParameter* anisotropyAngle = layer->GetAnisotropyAngleParameter();
     ApplyScalarArgument(anisotropyAngle, element, Key("anisotropy_angle"), step);
     ApplyTextureArguments(anisotropyAngle ? anisotropyAngle->GetTexture() : nullptr, element,
-                          Key("anisotropy_angle_texture"), step);
+                          Key("anisotropy_angle_texture"), step, editor);
     ApplyScalarArgument(layer->GetRefractionLevelParameter(), element, Key("refraction_level"), step);
     if (element.contains(QLatin1String("thin_film"))) {
         const QJsonObject thinFilm = ReadObject(element.value(QLatin1String("thin_film")));
@@ -94,13 +98,17 @@ void ApplyLayerArguments(IMaterialLayer* layer, const QJsonObject& element, McpE
     }
 }
 
-// The material file the key names, imported as the last material inside the step; throws what resolving, reading
-// and importing throw.
-IMaterial* ImportMaterialFile(IMaterialManager* materials, const QString& key, McpEditStep& step)
+// The most set_material reads of a material file, as the material reader takes no more.
+constexpr qint64 MaxMaterialFileBytes = qint64(64) << 20;
+
+// The material file the key names, imported as the last material inside the step; throws what the path policy,
+// reading and importing throw.
+IMaterial* ImportMaterialFile(McpEditorAccess* editor, IMaterialManager* materials, const QString& key,
+                              McpEditStep& step)
 {
-    const IApplicationContext* context = RunningApplicationContext();
-    const QString path = context ? context->GetFullResourcePath(key) : key;
-    const QByteArray xml = ReadAllFile(path);
+    const IApplicationContext* context = McpApplicationContext(editor);
+    const QString path = CheckReadablePath(editor, context ? context->GetFullResourcePath(key) : key);
+    const QByteArray xml = ReadAllFile(path, MaxMaterialFileBytes);
     sModelLoadingContext loading;
     loading.replaceScene = false;
     loading.reportProgress = false;
@@ -185,15 +193,20 @@ QJsonArray UpdateMaterialTool(McpEditorAccess* editor, const QJsonObject& argume
     const size_t layerCount = material->GetLayerCount();
     if (size_t(layers.size()) != layerCount)
         return MakeTextContent(QStringLiteral("Error: Expected %1 layers, got %2.").arg(layerCount).arg(layers.size()));
-    for (const QJsonValue& value : layers) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject element = value.toObject();
-        const int index = ReadInteger(element.value(QLatin1String("index")));
-        if (index < 0 || size_t(index) >= layerCount)
-            continue;
-        if (IMaterialLayer* layer = material->GetLayer(size_t(index)))
-            ApplyLayerArguments(layer, element, step);
+    try {
+        for (const QJsonValue& value : layers) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject element = value.toObject();
+            const int index = ReadInteger(element.value(QLatin1String("index")));
+            if (index < 0 || size_t(index) >= layerCount)
+                continue;
+            if (IMaterialLayer* layer = material->GetLayer(size_t(index)))
+                ApplyLayerArguments(layer, element, step, editor);
+        }
+    } catch (const FileException& refusal) {
+        // A texture file the path policy refuses ends the call; what was applied before stays, as one step.
+        return MakeTextContent(QStringLiteral("Error: ") + refusal.GetErrorText());
     }
     return MakeTextContent(step.HasChanged()
                                ? QStringLiteral("Successfully updated material '%1'.").arg(id)
@@ -214,7 +227,7 @@ QJsonArray SetMaterialTool(McpEditorAccess* editor, const QJsonObject& arguments
     IMaterial* material = materials->FindMaterial(key);
     if (!material) {
         try {
-            material = ImportMaterialFile(materials, key, step);
+            material = ImportMaterialFile(editor, materials, key, step);
         } catch (const Exception& exception) {
             return MakeTextContent(QStringLiteral("Error loading material from path: ") + exception.GetErrorText());
         }

@@ -3,7 +3,9 @@
 #include "McpArguments.h"
 #include "McpColorText.h"
 #include "McpEditStep.h"
+#include "McpPathPolicy.h"
 
+#include "IApplicationContext.h"
 #include "IBooleanParameter.h"
 #include "IColorParameter.h"
 #include "IEnumParameter.h"
@@ -125,15 +127,22 @@ void ApplyIndexOfRefractionArguments(IIndexOfRefraction* indexOfRefraction, cons
     ApplyScalarArgument(indexOfRefraction->GetKParameter(), ior, QStringLiteral("k"), step);
 }
 
-void ApplyTextureArguments(ITexture* texture, const QJsonObject& arguments, const QString& key, McpEditStep& step)
+void ApplyTextureArguments(ITexture* texture, const QJsonObject& arguments, const QString& key, McpEditStep& step,
+                           McpEditorAccess* editor)
 {
     if (!texture || !arguments.contains(key))
         return;
     const QJsonObject settings = ReadObject(arguments.value(key));
     ApplyBooleanArgument(texture->GetEnabledParameter(), settings, QStringLiteral("enabled"), step);
     if (settings.contains(QLatin1String("filename")) && texture->GetFileNameParameter()) {
+        QString fileName = ReadText(settings.value(QLatin1String("filename")));
+        // An empty name is no path; it clears the texture.
+        if (!fileName.isEmpty()) {
+            const IApplicationContext* context = McpApplicationContext(editor);
+            fileName = CheckReadablePath(editor, context ? context->GetFullResourcePath(fileName) : fileName);
+        }
         step.Applying();
-        texture->GetFileNameParameter()->SetValue(ReadText(settings.value(QLatin1String("filename"))));
+        texture->GetFileNameParameter()->SetValue(fileName);
     }
     ApplyBooleanArgument(texture->GetNormalMapParameter(), settings, QStringLiteral("normal_map"), step);
     ApplyBooleanArgument(texture->GetInvertParameter(), settings, QStringLiteral("invert"), step);

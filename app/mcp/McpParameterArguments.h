@@ -13,6 +13,7 @@ class ITexture;
 class IVec2Parameter;
 class IVec3Parameter;
 class McpEditStep;
+class McpEditorAccess;
 
 // The editing tools' argument helpers. Each does nothing when the object lacks the key or the target is null;
 // otherwise it tells the step it is applying (raising the change flag) and sets the value through the parameter's
@@ -46,5 +47,8 @@ void ApplyIndexOfRefractionArguments(IIndexOfRefraction* indexOfRefraction, cons
 // The texture settings of the object under the key, in the order enabled, filename, normal_map, invert, uv_set,
 // repeat, offset, rotation, crop, wrap_x, wrap_y, brightness, contrast, gamma, channel, filtering. "uv_set" applies
 // only a whole number from 0 to 3; "crop" only an array of at least 4 elements (left, top, right, bottom);
-// "channel" ("r", "g", "b", "a") and "filtering" ("nearest", "linear") raise the flag for any present key.
-void ApplyTextureArguments(ITexture* texture, const QJsonObject& arguments, const QString& key, McpEditStep& step);
+// "channel" ("r", "g", "b", "a") and "filtering" ("nearest", "linear") raise the flag for any present key. A
+// non-empty "filename" passes the path policy first (CheckReadablePath, whose FileException passes through) and is
+// set as checked.
+void ApplyTextureArguments(ITexture* texture, const QJsonObject& arguments, const QString& key, McpEditStep& step,
+                           McpEditorAccess* editor);

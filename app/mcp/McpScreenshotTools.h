@@ -12,5 +12,5 @@ class McpEditorAccess;
 QJsonArray TakeScreenshotTool(McpEditorAccess* editor, int maxWidth, int maxHeight, const QString& filePath,
                               const QString& format, bool viewportOnly);
 
-// read_text_file: the file's text.
-QJsonArray ReadTextFileTool(const QString& filePath);
+// read_text_file: the file's text (UTF-8), at most McpMaxReadBytes, where the path policy allows.
+QJsonArray ReadTextFileTool(McpEditorAccess* editor, const QString& filePath);

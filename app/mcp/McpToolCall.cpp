@@ -58,19 +58,19 @@ QJsonArray RunGetMaterialInfo(McpEditorAccess* editor, const QJsonObject& argume
     return GetMaterialInfoTool(editor, Text(arguments, "id"));
 }
 
-QJsonArray RunReadFile(McpEditorAccess*, const QJsonObject& arguments)
+QJsonArray RunReadFile(McpEditorAccess* editor, const QJsonObject& arguments)
 {
-    return ReadFileTool(Text(arguments, "file_path"));
+    return ReadFileTool(editor, Text(arguments, "file_path"));
 }
 
-QJsonArray RunReadTextFile(McpEditorAccess*, const QJsonObject& arguments)
+QJsonArray RunReadTextFile(McpEditorAccess* editor, const QJsonObject& arguments)
 {
-    return ReadTextFileTool(Text(arguments, "file_path"));
+    return ReadTextFileTool(editor, Text(arguments, "file_path"));
 }
 
-QJsonArray RunListLibraryFiles(McpEditorAccess*, const QJsonObject& arguments)
+QJsonArray RunListLibraryFiles(McpEditorAccess* editor, const QJsonObject& arguments)
 {
-    return ListLibraryFilesTool(ReadArray(arguments.value(QLatin1String("categories"))));
+    return ListLibraryFilesTool(editor, ReadArray(arguments.value(QLatin1String("categories"))));
 }
 
 QJsonArray RunGetAnimationInfo(McpEditorAccess* editor, const QJsonObject& arguments)

@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 
+#include "Exceptions.h"
 #include "QtPrinters.h"
 #include "ZipBytes.h"
 
@@ -287,4 +288,41 @@ TEST(ArchiveEntryRead, ThreadsReadTheSameArchivesAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrongCount, 0);
+}
+
+TEST(ArchiveEntryRead, ByteLimitRefusesPlainFilesAndEntriesBeyondIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString plain = folder.filePath("plain.bin");
+    WriteFile(plain, QByteArray(11, 'x'));
+    const QString pack = folder.filePath("pack.zip");
+    WriteFile(pack, ZipBytes({{"ten.bin", QByteArray(10, 'x'), QZipWriter::AlwaysCompress},
+                              {"eleven.bin", QByteArray(11, 'x'), QZipWriter::AlwaysCompress}}));
+    const struct
+    {
+        const char* name;
+        QString path;
+        qint64 limit;
+        QString error; // "" when it reads
+    } rows[] = {
+        {"PlainAtTheLimit", plain, 11, ""},
+        {"PlainBeyond", plain, 10, "File is too large"},
+        {"EntryAtTheLimit", pack + "[ten.bin]", 10, ""},
+        {"EntryBeyond", pack + "[eleven.bin]", 10, "File is too large"},
+        {"MissingEntryReadsEmpty", pack + "[none.bin]", 0, ""},
+        {"NoLimit", pack + "[eleven.bin]", -1, ""},
+    };
+    WarningCounter warnings;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            ReadAllFile(row.path, row.limit);
+            EXPECT_EQ(row.error, "");
+        } catch (const FileException& exception) {
+            EXPECT_EQ(exception.GetErrorText(), row.error + "\nFile: " + row.path);
+        }
+    }
+    // A refusal by size is no damage to warn about.
+    EXPECT_EQ(warnings.Warnings(), 0);
 }

@@ -68,6 +68,8 @@ protected:
     {
         m_pDocument = CreateDocument();
         ASSERT_NE(m_pDocument, nullptr);
+        // Material files beside the document pass the path policy.
+        m_pDocument->SetFileName(m_folder.filePath("Document.mivoScene"));
         INode* root = Scene()->GetRootNode();
         m_pPlain = root->CreateChildNode("Plain", SceneElementNode, true);
         m_pMeshNode = root->CreateChildNode("Mesh", SceneElementMeshNode, true);
@@ -92,7 +94,7 @@ protected:
 
     QString Call(const char* name, const QJsonObject& arguments)
     {
-        FixedSceneAccess editor(Scene());
+        FixedSceneAccess editor(m_pDocument.get());
         const std::optional<QJsonObject> result =
             CallTool(QJsonObject{{"name", name}, {"arguments", arguments}}, &editor);
         if (!result)

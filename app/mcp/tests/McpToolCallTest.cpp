@@ -279,11 +279,11 @@ TEST_F(McpCallToolTest, DocumentToolsNeedADocument)
         EXPECT_EQ(CallTool(params, nullptr), TextResult("Error: Scene not found."));
         EXPECT_EQ(CallTool(params, &withoutDocument), TextResult("Error: Scene not found."));
     }
+    // The file tools need no document: whatever they answer, it is not the missing scene.
     for (const char* name : FileTools) {
         SCOPED_TRACE(name);
-        const QString notThere = QString("Error: Tool '%1' is not available yet.").arg(name);
-        EXPECT_EQ(CallTool(QJsonObject{{"name", name}}, nullptr), TextResult(notThere));
-        EXPECT_EQ(CallTool(QJsonObject{{"name", name}}, &withDocument), TextResult(notThere));
+        EXPECT_NE(CallTool(QJsonObject{{"name", name}}, nullptr), TextResult("Error: Scene not found."));
+        EXPECT_NE(CallTool(QJsonObject{{"name", name}}, &withDocument), TextResult("Error: Scene not found."));
     }
     EXPECT_EQ(withoutDocument.GetCallCount(), int(std::size(DocumentTools)));
 }
@@ -300,5 +300,5 @@ TEST(McpCallToolNamesTest, OnlyTheCatalogueNamesExactlyAreTools)
 TEST(McpCallToolNamesTest, ArgumentsOfAnotherTypeReadAsAnEmptyObject)
 {
     const QJsonObject result = *CallTool(QJsonObject{{"name", "read_file"}, {"arguments", "file.txt"}}, nullptr);
-    EXPECT_EQ(result, TextResult("Error: Tool 'read_file' is not available yet."));
+    EXPECT_EQ(result, TextResult("Error: Can't open the file\nFile: "));
 }
