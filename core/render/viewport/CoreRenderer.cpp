@@ -328,8 +328,8 @@ QImage CoreRenderer::GrabFramebufferImage()
         if (!framebuffer)
             failure = QStringLiteral("no framebuffer");
         else
-            // The viewport item mirrors the frame vertically, so the rows are already top-down: no flip.
-            picture = framebuffer->toImage(false);
+            // The shell's items mirror the frame vertically, so the view shows GL's orientation, as toImage's flip.
+            picture = framebuffer->toImage();
         if (previous != context) {
             if (previous)
                 previous->makeCurrent(previousSurface);
