@@ -212,6 +212,29 @@ TEST_F(ScreenshotToolTest, AnExistingPictureOfTheSameFormatIsReplacedWhole)
     EXPECT_EQ(ReadBytes(Home("shot.png")), Data(content.at(0).toObject()));
 }
 
+// The document's folder and its subfolders take pictures without any folder listed; its parent does not.
+TEST_F(ScreenshotToolTest, TheDocumentsFolderIsARoot)
+{
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("docs/sub"));
+    NamedDocument document;
+    document.fileName = Home("docs/scene.mivo");
+    m_editor.document = &document;
+    const struct
+    {
+        const char* filePath;
+        bool saved;
+    } rows[] = {{"docs/shot.png", true}, {"~/docs/sub/shot.png", true}, {"shot.png", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.filePath);
+        const QJsonArray content = Call({{"file_path", row.filePath}});
+        ASSERT_EQ(content.size(), 2);
+        const QString path = Home(QString(row.filePath).remove("~/"));
+        EXPECT_EQ(content.at(1).toObject().value("text").toString(),
+                  (row.saved ? "Screenshot saved to: " : "Error: Failed to save screenshot to: ") + path);
+        EXPECT_EQ(QFileInfo::exists(path), row.saved);
+    }
+}
+
 TEST_F(ScreenshotToolTest, RefusedFilesKeepTheImageAndWriteNothing)
 {
     const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + "kept";

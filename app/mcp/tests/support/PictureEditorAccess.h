@@ -48,13 +48,22 @@ public:
     ListedFoldersSettings settings;
 };
 
+// A document saved under a file name of the test's choice.
+class NamedDocument : public FakeCoreInstance
+{
+public:
+    QString GetFileName() override { return fileName; }
+
+    QString fileName;
+};
+
 // The editor for the screenshot tool: a fixed window picture (null: no window), the renderer of the current tab
-// (null: none) and an application whose settings list the allowed folders.
+// (null: none), the current document (null: none) and an application whose settings list the allowed folders.
 class PictureEditorAccess : public McpEditorAccess
 {
 public:
     IScene* GetActiveScene() override { return nullptr; }
-    ICoreInstance* GetCurrentDocument() override { return nullptr; }
+    ICoreInstance* GetCurrentDocument() override { return document; }
     ICoreRenderer* GetCurrentRenderer() override { return renderer; }
     QImage GrabMainWindow() override { return window; }
     IApplicationContext* GetApplicationContext() override { return &application; }
@@ -62,4 +71,5 @@ public:
     QImage window;
     ListedFoldersApplication application;
     ICoreRenderer* renderer = nullptr;
+    ICoreInstance* document = nullptr;
 };
