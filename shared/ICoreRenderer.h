@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QQuickFramebufferObject>
 #include <QSize>
@@ -69,6 +70,10 @@ public:
     // A new item renderer for a viewport item's renderer factory, owned by the caller (Qt Quick deletes it with the
     // item's node). It may outlive this renderer.
     virtual QQuickFramebufferObject::Renderer* CreateItemRenderer() = 0;
+    // The last frame drawn into GetFramebufferObject(), upright as the view shows it, read with the renderer's own
+    // GL context made current for the read. Null, with a logged warning, after Detach, without a GL context or
+    // without a framebuffer.
+    virtual QImage GrabFramebufferImage() = 0;
 };
 
 Q_DECLARE_INTERFACE(ICoreRenderer, "com.mivo3.ICoreRenderer")

@@ -84,6 +84,7 @@ public:
     QOpenGLFramebufferObject* GetFramebufferObject() override { return nullptr; }
     IGeometry* PickGeometry(int, int) override { return nullptr; }
     QQuickFramebufferObject::Renderer* CreateItemRenderer() override { return nullptr; }
+    QImage GrabFramebufferImage() override { return QImage(); }
 
 private:
     QSize m_size;

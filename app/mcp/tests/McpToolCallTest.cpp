@@ -91,7 +91,8 @@ const char* const DocumentTools[] = {
     "get_animation_info", "update_animation", "create_animation",
 };
 
-const char* const FileTools[] = {"take_screenshot", "read_file", "read_text_file", "list_library_files"};
+const char* const FileTools[] = {"take_screenshot", "read_file", "read_text_file", "list_library_files",
+                                 "import_model"};
 
 } // namespace
 

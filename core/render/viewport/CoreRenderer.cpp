@@ -309,6 +309,41 @@ QOpenGLFramebufferObject* CoreRenderer::GetFramebufferObject()
     return m_pLink->itemRenderer ? m_pLink->itemRenderer->GetFramebuffer() : nullptr;
 }
 
+QImage CoreRenderer::GrabFramebufferImage()
+{
+    std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
+    QString failure;
+    QImage picture;
+    QOpenGLContext* context = m_pGLContext.data();
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    if (!m_pScene) {
+        failure = QStringLiteral("detached");
+    } else if (!context || QThread::currentThread() != context->thread() ||
+               (previous != context && (!m_pSurface || !context->makeCurrent(m_pSurface.get())))) {
+        failure = QStringLiteral("no GL context");
+    } else {
+        // toImage() needs the framebuffer's own context current; the GUI thread may hold another or none.
+        QOpenGLFramebufferObject* framebuffer = GetFramebufferObject();
+        if (!framebuffer)
+            failure = QStringLiteral("no framebuffer");
+        else
+            // The shell's items mirror the frame vertically, so the view shows GL's orientation, as toImage's flip.
+            picture = framebuffer->toImage();
+        if (previous != context) {
+            if (previous)
+                previous->makeCurrent(previousSurface);
+            else
+                context->doneCurrent();
+        }
+        if (failure.isEmpty() && picture.isNull())
+            failure = QStringLiteral("no picture");
+    }
+    if (!failure.isEmpty())
+        LogWarning() << QStringLiteral("Viewport picture not read: %1").arg(failure);
+    return picture;
+}
+
 IGeometry* CoreRenderer::PickGeometry(int x, int y)
 {
     if (!m_pScene || m_bSceneLocked.load())

@@ -131,6 +131,7 @@ public:
     QOpenGLFramebufferObject* GetFramebufferObject() override;
     IGeometry* PickGeometry(int x, int y) override;
     QQuickFramebufferObject::Renderer* CreateItemRenderer() override;
+    QImage GrabFramebufferImage() override;
 
     // Implementation only API.
     // Restarts the accumulation (after a load).

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QQmlEngine>
+#include <QQuickFramebufferObject>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -184,6 +185,40 @@ TEST_F(ViewportItemTest, AnItemMadeAgainShowsTheSameRenderersPicture)
     ASSERT_EQ(again.size(), first.size());
     for (const QPoint at : {QPoint(160, 0), QPoint(160, 120), QPoint(160, 239)})
         EXPECT_EQ(again.pixel(at), first.pixel(at)) << at.y();
+}
+
+// The shell mirrors its viewport items vertically when it makes them (the texture node takes the flag only then), so
+// the view shows the frame in GL's orientation: the gradient's first colour, red, at the top. The picture must come
+// out as the view shows it, also when read with no context current, as on the GUI thread between frames.
+TEST_F(ViewportItemTest, TheGrabbedFramebufferIsUprightAsTheMirroredViewShowsIt)
+{
+    m_pWidget->setSource(QUrl());
+    Renderer()->Invalidate();
+    m_pWidget->setSource(QUrl::fromLocalFile(m_qmlFile));
+    auto* item = qobject_cast<QQuickFramebufferObject*>(m_pWidget->rootObject());
+    ASSERT_NE(item, nullptr);
+    item->setMirrorVertically(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Renderer()->GetAccumulatedFrames() >= 16; }, 60000));
+    ASSERT_NE(Renderer()->GetFramebufferObject(), nullptr);
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
+
+    const QImage picture = Renderer()->GrabFramebufferImage();
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), Renderer()->GetFramebufferObject()->size());
+    const QImage shown = m_pWidget->grabFramebuffer();
+    ASSERT_EQ(shown.size(), picture.size());
+    const int x = picture.width() / 20;
+    const QColor top = picture.pixelColor(x, picture.height() / 4);
+    const QColor bottom = picture.pixelColor(x, picture.height() * 3 / 4);
+    EXPECT_GT(top.red(), top.blue());
+    EXPECT_GT(bottom.blue(), bottom.red());
+    EXPECT_EQ(shown.pixelColor(x, shown.height() / 4), top);
+    EXPECT_EQ(shown.pixelColor(x, shown.height() * 3 / 4), bottom);
+
+    Renderer()->Detach();
+    EXPECT_TRUE(Renderer()->GrabFramebufferImage().isNull());
 }
 
 TEST_F(ViewportItemTest, AClosedDocumentLeavesNoGlObjectsLive)
