@@ -20,7 +20,9 @@
 #include "IScene.h"
 #include "IStringParameter.h"
 #include "IVec3Parameter.h"
+#include "StandardLocations.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -446,6 +448,11 @@ TEST_F(ActionToolsTest, PutOnFloor)
 
 TEST(ActionToolsImportTest, ImportModel)
 {
+    // Paths inside a root of the path policy: the user's data folder.
+    const QString data = StandartDataLocation();
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString model = data + "/a.obj";
+    const QString notes = data + "/notes.txt";
     const struct
     {
         const char* name;
@@ -456,9 +463,10 @@ TEST(ActionToolsImportTest, ImportModel)
         int opened;
     } cases[] = {
         {"NoPath", true, true, "", "Error: file_path is required.", 0},
-        {"NoMainWidget", false, true, "/tmp/a.obj", "Error: Application is not ready.", 0},
-        {"Imported", true, true, "/tmp/a.obj", "Successfully imported model: /tmp/a.obj", 1},
-        {"Failed", true, false, "notes.txt", "Error: Failed to import model from: notes.txt", 1},
+        {"NoMainWidget", false, true, model, "Error: Application is not ready.", 0},
+        {"Imported", true, true, model, "Successfully imported model: " + model, 1},
+        {"Failed", true, false, notes, "Error: Failed to import model from: " + notes, 1},
+        {"Refused", true, true, "/etc/hostname", "Error: Access is not allowed\nFile: /etc/hostname", 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
