@@ -208,6 +208,8 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     visible: !row.editing
                     text: model.name !== undefined ? model.name : ""
+                    // Names come from documents: never read as markup.
+                    textFormat: Text.PlainText
                 }
 
                 TextField {
@@ -236,6 +238,7 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     visible: model.material !== undefined && !row.editing
                     text: model.material !== undefined ? model.material : ""
+                    textFormat: Text.PlainText
                     color: "#8a8a8a"
                 }
             }

@@ -91,10 +91,20 @@ TEST_F(McpServerTest, ConnectionsBeyondTheUnansweredLimitAreClosedAtOnce)
 
 TEST_F(McpServerTest, ARequestArrivingWhileAToolRunsWaitsForItsReply)
 {
+    const quint16 port = m_iPort;
+    std::atomic<int> order{0};
+    const auto call = [port, &order] {
+        const QByteArray reply = McpPost(port, SceneInfoCall);
+        return std::make_pair(reply, ++order);
+    };
+    std::future<std::pair<QByteArray, int>> second;
     int depth = 0;
     int deepest = 0;
     m_access.onAsked = [&]() -> IScene* {
         deepest = std::max(deepest, ++depth);
+        // The second request leaves while the first one's tool runs.
+        if (!second.valid())
+            second = std::async(std::launch::async, call);
         // A modal box would run its own loop here.
         QEventLoop loop;
         QTimer::singleShot(300, &loop, &QEventLoop::quit);
@@ -102,17 +112,9 @@ TEST_F(McpServerTest, ARequestArrivingWhileAToolRunsWaitsForItsReply)
         --depth;
         return nullptr;
     };
-    const quint16 port = m_iPort;
-    std::atomic<int> order{0};
-    const auto call = [port, &order](std::chrono::milliseconds delay) {
-        std::this_thread::sleep_for(delay);
-        const QByteArray reply = McpPost(port, SceneInfoCall);
-        return std::make_pair(reply, ++order);
-    };
-    auto first = std::async(std::launch::async, call, std::chrono::milliseconds(0));
-    auto second = std::async(std::launch::async, call, std::chrono::milliseconds(100));
+    auto first = std::async(std::launch::async, call);
     ServeUntil([&] {
-        return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+        return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready && second.valid() &&
                second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
     const auto [firstReply, firstOrder] = first.get();
