@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void Refuse(const QString& path)
@@ -30,11 +32,12 @@ QString CanonicalFolder(const QString& folder)
     return info.isDir() ? info.canonicalFilePath() : QString();
 }
 
-QStringList Roots(McpEditorAccess* editor)
+// The program's own resources are read, never written.
+QStringList Roots(McpEditorAccess* editor, bool withResources)
 {
     IApplicationContext* context = McpApplicationContext(editor);
     QStringList folders;
-    if (context)
+    if (context && withResources)
         folders << context->GetResourcesFolder().absolutePath();
     folders << StandartDataLocation();
     if (ICoreInstance* document = editor ? editor->GetCurrentDocument() : nullptr) {
@@ -130,7 +133,7 @@ QString CheckReadablePath(McpEditorAccess* editor, const QString& path)
         if (checked.isEmpty())
             Refuse(AbsolutePath(filePath));
         bool inside = false;
-        for (const QString& root : Roots(editor))
+        for (const QString& root : Roots(editor, true))
             inside = inside || LiesInside(checked, root);
         if (!inside)
             Refuse(checked);
@@ -139,4 +142,10 @@ QString CheckReadablePath(McpEditorAccess* editor, const QString& path)
     if (info.exists() && !info.isFile())
         Refuse(checked);
     return isEntry ? checked + QLatin1Char('[') + entryName + QLatin1Char(']') : checked;
+}
+
+bool IsWritableFolder(McpEditorAccess* editor, const QString& folder)
+{
+    const QStringList roots = Roots(editor, false);
+    return std::any_of(roots.begin(), roots.end(), [&folder](const QString& root) { return LiesInside(folder, root); });
 }

@@ -23,3 +23,7 @@ IApplicationContext* McpApplicationContext(McpEditorAccess* editor);
 // error, and so does an empty path. For "archive[entry]" the archive is checked and the entry kept. Returns the checked
 // path, which the tool then reads.
 QString CheckReadablePath(McpEditorAccess* editor, const QString& path);
+
+// Whether a file may be written into the folder, given canonical: a root as for reading or a folder below one with
+// no hidden component, but never the resources folder.
+bool IsWritableFolder(McpEditorAccess* editor, const QString& folder);

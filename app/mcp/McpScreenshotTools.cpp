@@ -7,11 +7,8 @@
 #include "Exceptions.h"
 #include "FileUtils.h"
 #include "IApplicationContext.h"
-#include "ICoreInstance.h"
 #include "ICoreRenderer.h"
-#include "ISettings.h"
 #include "Loggers.h"
-#include "StandardLocations.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -77,41 +74,6 @@ QByteArray Encode(const QImage& picture, const QByteArray& format)
     return data;
 }
 
-// The folders a screenshot may be written into: those the user allows in "mcpAllowedFolders", the user data folder
-// and the current document's folder. The resources folder is never written.
-QStringList ScreenshotWriteRoots(McpEditorAccess* editor)
-{
-    QStringList roots{StandartDataLocation()};
-    IApplicationContext* context = editor ? editor->GetApplicationContext() : nullptr;
-    if (context && context->GetSettings())
-        roots += context->GetSettings()->GetValue(QStringLiteral("mcpAllowedFolders"), QStringList()).toStringList();
-    ICoreInstance* document = editor ? editor->GetCurrentDocument() : nullptr;
-    if (document && !document->GetFileName().isEmpty())
-        roots += QFileInfo(document->GetFileName()).absolutePath();
-    return roots;
-}
-
-// Whether the canonical folder is a root or lies below one with no hidden component between.
-bool LiesInRoot(const QString& folder, const QStringList& roots)
-{
-    for (const QString& root : roots) {
-        const QString canonicalRoot = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
-        if (canonicalRoot.isEmpty())
-            continue;
-        if (folder == canonicalRoot)
-            return true;
-        const QString prefix =
-            canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + QLatin1Char('/');
-        if (!folder.startsWith(prefix))
-            continue;
-        // A document saved in the home folder must not expose "~/.ssh".
-        const QStringList below = folder.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (std::none_of(below.begin(), below.end(), [](const QString& part) { return part.startsWith('.'); }))
-            return true;
-    }
-    return false;
-}
-
 bool SuffixNamesFormat(const QString& suffix, const QByteArray& format)
 {
     const QString lower = suffix.toLower();
@@ -135,8 +97,7 @@ bool BeginsWithSignature(const QString& path, const QByteArray& format)
 }
 
 // Writes the encoded picture to the resolved absolute path; false, with nothing written, where the rules refuse.
-bool WriteScreenshotFile(const QString& path, const QByteArray& data, const QByteArray& format,
-                         const QStringList& roots)
+bool WriteScreenshotFile(const QString& path, const QByteArray& data, const QByteArray& format, McpEditorAccess* editor)
 {
     const QFileInfo target(path);
     const QString fileName = target.fileName();
@@ -145,7 +106,7 @@ bool WriteScreenshotFile(const QString& path, const QByteArray& data, const QByt
     // The folder's links and ".." are resolved by the file system; the name itself may not be a link.
     const QFileInfo folder(target.path());
     const QString canonicalFolder = folder.isDir() ? folder.canonicalFilePath() : QString();
-    if (canonicalFolder.isEmpty() || !LiesInRoot(canonicalFolder, roots))
+    if (canonicalFolder.isEmpty() || !IsWritableFolder(editor, canonicalFolder))
         return false;
     const QString checked = QDir(canonicalFolder).filePath(fileName);
     const QFileInfo existing(checked);
@@ -203,7 +164,7 @@ QJsonArray TakeScreenshotTool(McpEditorAccess* editor, int maxWidth, int maxHeig
 
     if (!filePath.isEmpty()) {
         const QString path = ResolveScreenshotPath(filePath);
-        const QString saved = WriteScreenshotFile(path, data, formatName, ScreenshotWriteRoots(editor))
+        const QString saved = WriteScreenshotFile(path, data, formatName, editor)
                                   ? QStringLiteral("Screenshot saved to: ") + path
                                   : QStringLiteral("Error: Failed to save screenshot to: ") + path;
         LogInformation() << saved;
