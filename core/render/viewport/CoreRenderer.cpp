@@ -311,6 +311,8 @@ QOpenGLFramebufferObject* CoreRenderer::GetFramebufferObject()
 
 QImage CoreRenderer::GrabFramebufferImage()
 {
+    // The item's renderer takes its link first and then the scene (createFramebufferObject); keep that order.
+    std::lock_guard<std::recursive_mutex> link(m_pLink->mutex);
     std::lock_guard<std::recursive_mutex> use(m_sceneUseMutex);
     QString failure;
     QImage picture;
