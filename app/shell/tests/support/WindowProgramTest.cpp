@@ -54,13 +54,21 @@ QString WindowProgramTest::FindProgramWindow(const QString& titlePattern) const
 bool WindowProgramTest::WaitUntilProgramDrawn()
 {
     // The line names the process: a second start writes the same log file.
-    const QByteArray line =
-        QByteArray(MainWidget::FirstFrameLogLine) + ' ' + QByteArray::number(m_program.processId()) + '\n';
-    const QString log = m_harness.UserTempFolder() + QStringLiteral("/mivo_log.txt");
+    return WaitForProgramLog(QByteArray(MainWidget::FirstFrameLogLine) + ' ' +
+                             QByteArray::number(m_program.processId()) + '\n');
+}
+
+QByteArray WindowProgramTest::ProgramLog() const
+{
+    QFile file(m_harness.UserTempFolder() + QStringLiteral("/mivo_log.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WindowProgramTest::WaitForProgramLog(const QByteArray& text, int from)
+{
     const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
     for (;;) {
-        QFile file(log);
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(line))
+        if (ProgramLog().indexOf(text, from) >= 0)
             return true;
         if (m_program.state() == QProcess::NotRunning || deadline.hasExpired())
             return false;

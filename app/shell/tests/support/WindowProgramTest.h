@@ -34,6 +34,11 @@ protected:
     // still be busy drawing it (the sanitizer build's software rasteriser compiles shaders for seconds), and a second
     // start gets only a few seconds' answer. False when the program ended or drew nothing within the time-out.
     bool WaitUntilProgramDrawn();
+    // The program's log as written so far. A check notes its length before an action and then waits for the line
+    // the action writes, so that an earlier line of the same text does not count.
+    QByteArray ProgramLog() const;
+    // Waits until the log holds the text at or after the offset; false when the program ended or the time is up.
+    bool WaitForProgramLog(const QByteArray& text, int from = 0);
     // Everything m_program wrote to standard error so far, for failure messages.
     std::string ProgramErrors();
 

@@ -265,20 +265,26 @@ protected:
         EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
         EXPECT_EQ(Server().RunTool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
     }
-    // A left drag in the window from a point to another in equal steps, then a small move over the target: the
-    // drag learns where it is from the moves after it started. The drag starts once the program has handled the
-    // first moves, which a slow build does after the test sent them all: the release waits until the window's
-    // picture stands still.
-    void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps)
+    // A left drag in the window from a point to another in equal steps. The drag starts once the program has
+    // handled the first moves, which a slow build does after the test sent them all, and learns where it is only
+    // from moves after that: the pointer nudges over the target until the program's log holds the line the target
+    // writes, and only then is released.
+    void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps, const QByteArray& targetLine)
     {
+        const int logged = ProgramLog().size();
         EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
         EXPECT_TRUE(SetMouseButton(Server(), 1, true));
         QVector<QPoint> points;
         for (int step = 1; step <= steps; ++step)
             points.append(from + (to - from) * step / steps);
         EXPECT_TRUE(MovePointer(Server(), windowId, points));
-        Capture(windowId, "dragging");
-        EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(1, 0), to}));
+        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+        bool over = false;
+        for (int nudge = 1; !over && !deadline.hasExpired(); nudge = -nudge) {
+            EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(nudge, 0)}));
+            over = ProgramLog().indexOf(targetLine, logged) >= 0;
+        }
+        EXPECT_TRUE(over) << targetLine.toStdString() << " never came: " << ProgramLog().mid(logged).toStdString();
         EXPECT_TRUE(SetMouseButton(Server(), 1, false));
     }
     // Picks the option "steps" below (above when negative) the current one of the list box at the point.
@@ -304,15 +310,23 @@ bool WaitForLine(QProcess& process, QByteArray& said, const QByteArray& line)
     return said.split('\n').contains(line);
 }
 
+// The log's lines about drops and materials, for a failure's message.
+QByteArray DropLines(const QByteArray& log)
+{
+    QByteArrayList lines;
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.contains("drop") || line.contains("aterial") || line.contains("rror"))
+            lines.append(line);
+    }
+    return lines.join('\n');
+}
+
 } // namespace
 
 // One run of the program through the document panels: the scene tree selects, hides, renames, moves and takes a
 // dropped material file, the node panel edits a callout's tap action and a node's metadata, and a new document's
 // camera and scene settings follow the scene's rules; the saved file keeps what the panels changed.
-// Disabled until it holds on a full machine and in the sanitizer build: there the row drag's release can reach the
-// program before its drag has started, the background rules are read from a picture still changing, and one run in
-// six without the sanitizer lost the dropped material file's assignment.
-TEST_F(ScenePanelsProgramTest, DISABLED_EditsTheDocumentThroughTheSceneTreeAndTheSettingsPanels)
+TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettingsPanels)
 {
     const QString path = m_harness.WorkPath("panels.mivoScene");
     const QString steel = m_harness.WorkPath("Steel.mivoMaterial");
@@ -378,8 +392,10 @@ TEST_F(ScenePanelsProgramTest, DISABLED_EditsTheDocumentThroughTheSceneTreeAndTh
     EXPECT_LT(nameField.height(), 30) << "more than the name field changed";
     EXPECT_FALSE(DifferenceBox(nodeN, renamed, RowArea(4)).isEmpty()) << "N's row kept its name";
 
+    const int dropLogged = ProgramLog().size();
     // Box dragged onto the middle of M's row becomes M's last child, one undo step.
-    Drag(window, QPoint(NameX, RowCentre(4)), QPoint(NameX + 10, RowCentre(0)), 10);
+    Drag(window, QPoint(NameX, RowCentre(4)), QPoint(NameX + 10, RowCentre(0)), 10, "Scene tree drop target: M at");
+    EXPECT_TRUE(WaitForProgramLog("Scene tree drop:", dropLogged)) << ProgramErrors();
     const QImage moved = CaptureChanged(window, "scene-tree-moved", renamed, SceneTreeNames);
     EXPECT_FALSE(DifferenceBox(renamed, moved, SceneTreeNames).isEmpty()) << "the drop moved no row";
     Keys(window, {"ctrl+z"});
@@ -390,6 +406,7 @@ TEST_F(ScenePanelsProgramTest, DISABLED_EditsTheDocumentThroughTheSceneTreeAndTh
     const QImage redone = CaptureChanged(window, "scene-tree-move-redone", unmoved, SceneTreeNames);
 
     // Another program drags the material file onto G1's row: G1's material name changes, G2's row stays.
+    const int materialLogged = ProgramLog().size();
     QProcess source;
     m_harness.Start(source, ProgramHarness::ProgramPath("MivoDragSourceProbe"), {steel, "1440", "820"}, Environment());
     const QString sourceWindow = FindWindow(Server(), "^Drag source$", source.processId());
@@ -411,6 +428,7 @@ TEST_F(ScenePanelsProgramTest, DISABLED_EditsTheDocumentThroughTheSceneTreeAndTh
     EXPECT_TRUE(WaitForLine(source, said, "dropped")) << said.toStdString() << ProgramErrors();
     source.kill();
     source.waitForFinished();
+    EXPECT_TRUE(WaitForProgramLog("Scene tree drop:", materialLogged)) << ProgramErrors();
     const QImage steeled = CaptureChanged(window, "scene-tree-steel", redone, RowArea(1));
     EXPECT_FALSE(DifferenceBox(redone, steeled, RowArea(1)).isEmpty()) << "G1's row did not change";
     EXPECT_TRUE(DifferenceBox(redone, steeled, RowArea(2)).isEmpty()) << "G2's row changed";
@@ -466,7 +484,11 @@ TEST_F(ScenePanelsProgramTest, DISABLED_EditsTheDocumentThroughTheSceneTreeAndTh
     EXPECT_FALSE(RowEnabled(radial, BlurRow));
     ChooseOption(window, BackgroundModeBox, -1);
     ExpectTitle(window, QStringLiteral("Untitled* \u2014 Mivo"));
-    const QImage spherical = CaptureChanged(window, "spherical", radial, GradientColorRow);
+    // The list box's popup closes and the rows repaint one after the other: the rules are read from the picture
+    // that shows them both.
+    const QImage spherical = CaptureUntil(window, "spherical", [](const QImage& picture) {
+        return !RowEnabled(picture, GradientColorRow) && RowEnabled(picture, BlurRow);
+    });
     EXPECT_FALSE(RowEnabled(spherical, GradientColorRow));
     EXPECT_TRUE(RowEnabled(spherical, BlurRow));
     Keys(window, {"ctrl+z"});
@@ -491,7 +513,7 @@ TEST_F(ScenePanelsProgramTest, DISABLED_EditsTheDocumentThroughTheSceneTreeAndTh
     IMaterial* first = static_cast<IGeometry*>(m->GetChild(0, SceneElementGeometry))->GetMaterial();
     IMaterial* second = static_cast<IGeometry*>(m->GetChild(1, SceneElementGeometry))->GetMaterial();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetName(), "Steel");
+    EXPECT_EQ(first->GetName(), "Steel") << DropLines(ProgramLog()).toStdString();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetName(), "Rubber");
     IMaterialManager& materials = *saved->GetScene()->GetMaterialManager();
