@@ -426,9 +426,10 @@ TEST_F(ScenePanelsProgramTest, EditsTheDocumentThroughTheSceneTreeAndTheSettings
     EXPECT_TRUE(said.split('\n').contains("accepted")) << said.toStdString() << ProgramErrors();
     EXPECT_TRUE(SetMouseButton(Server(), 1, false));
     EXPECT_TRUE(WaitForLine(source, said, "dropped")) << said.toStdString() << ProgramErrors();
+    // The source says "dropped" before the program has read the URL from it: it stays until the drop is handled.
+    EXPECT_TRUE(WaitForProgramLog("Scene tree drop:", materialLogged)) << ProgramErrors();
     source.kill();
     source.waitForFinished();
-    EXPECT_TRUE(WaitForProgramLog("Scene tree drop:", materialLogged)) << ProgramErrors();
     const QImage steeled = CaptureChanged(window, "scene-tree-steel", redone, RowArea(1));
     EXPECT_FALSE(DifferenceBox(redone, steeled, RowArea(1)).isEmpty()) << "G1's row did not change";
     EXPECT_TRUE(DifferenceBox(redone, steeled, RowArea(2)).isEmpty()) << "G2's row changed";
