@@ -1,6 +1,7 @@
 // The MCP SDK's own client against the running editor, whose address MIVO_MCP_URL gives: the handshake, the
-// catalogue against the tables written by hand beside this file, the tool calls without a document, the errors, and
-// a second client after the first has closed.
+// catalogue against the tables written by hand beside this file, the tool calls without a document, the window's
+// picture at the size MIVO_MAIN_WINDOW_SIZE ("<width>x<height>") gives, the errors, and a second client after the
+// first has closed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -8,8 +9,10 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { EmptyResultSchema, LATEST_PROTOCOL_VERSION, McpError } from '@modelcontextprotocol/sdk/types.js';
 import Ajv2020 from 'ajv/dist/2020.js';
+import { PNG } from 'pngjs';
 
 const url = new URL(process.env.MIVO_MCP_URL);
+const [windowWidth, windowHeight] = process.env.MIVO_MAIN_WINDOW_SIZE.split('x').map(Number);
 const expectedTools = JSON.parse(readFileSync(new URL('./expectedTools.json', import.meta.url), 'utf8')).tools;
 const documentTools = expectedTools
   .map((tool) => tool.name)
@@ -91,6 +94,22 @@ test('the SDK client talks to the editor', async () => {
     const result = await client.callTool({ name, arguments: {} });
     assert.deepEqual(result.content, [{ type: 'text', text: 'Error: Scene not found.' }], name);
   }
+
+  // The SDK checks each result against its schema before handing it out, and drops the item's size, which the
+  // exchange still holds.
+  const window = await client.callTool({ name: 'take_screenshot', arguments: {} });
+  assert.equal(window.content.length, 1);
+  const [image] = window.content;
+  assert.equal(image.type, 'image');
+  assert.equal(image.mimeType, 'image/png');
+  const [sent] = JSON.parse(exchanges.at(-1).body).result.content;
+  assert.equal(sent.data, image.data);
+  const png = PNG.sync.read(Buffer.from(image.data, 'base64'));
+  assert.deepEqual([png.width, png.height], [sent.width, sent.height]);
+  assert.deepEqual([png.width, png.height], [windowWidth, windowHeight]);
+  const view = await client.callTool({ name: 'take_screenshot', arguments: { viewport_only: true } });
+  assert.deepEqual(view.content, [{ type: 'text', text: 'Error: 3D viewport is not available.' }]);
+
   await rejectsWith(client.callTool({ name: 'Get_Scene_Info', arguments: {} }), -32602, 'Tool not found: Get_Scene_Info');
   await rejectsWith(client.callTool({ name: 'foo', arguments: {} }), -32602, 'Tool not found: foo');
   await rejectsWith(client.request({ method: 'foo/bar' }, EmptyResultSchema), -32601, 'Method not found: foo/bar');

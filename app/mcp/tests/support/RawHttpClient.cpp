@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -77,6 +78,19 @@ bool RawHttpClient::ReadToEnd(QByteArray& received, std::chrono::milliseconds ti
         if (count <= 0)
             return true;
         received.append(buffer, int(count));
+    }
+}
+
+bool RawHttpClient::WaitForBytes(std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd entry{m_iSocket, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, int(std::max<qint64>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
     }
 }
 

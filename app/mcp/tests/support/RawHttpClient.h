@@ -22,6 +22,8 @@ public:
     bool Send(const QByteArray& bytes);
     // Reads until the peer ends the stream (true) or `timeout` passes (false); `received` gets what came.
     bool ReadToEnd(QByteArray& received, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Whether bytes (or the end of the stream) are there to read within `timeout`; reads none of them.
+    bool WaitForBytes(std::chrono::milliseconds timeout);
     // Ends the sending side, as a client does that has sent all.
     void ShutdownSending();
 

@@ -1,4 +1,5 @@
 #include "WindowProgramTest.h"
+#include "WindowTools.h"
 
 #include <QProcess>
 
@@ -15,12 +16,18 @@ TEST_F(McpClientProgramTest, TheSdkClientListsAndCallsTheTools)
 {
     StartMivo();
     ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
+    const QString window = FindProgramWindow(QStringLiteral("Mivo$"));
+    ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
+    const QRect frame = WindowGeometry(Server(), window);
+    ASSERT_FALSE(frame.isEmpty());
 
     QProcess node;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MIVO_PLAYER_NODE_MODULES"), QStringLiteral(MIVO_MCP_CLIENT_NODE_MODULES));
     environment.insert(QStringLiteral("MIVO_MCP_URL"),
                        QStringLiteral("http://127.0.0.1:%1/mcp").arg(m_harness.McpPort()));
+    environment.insert(QStringLiteral("MIVO_MAIN_WINDOW_SIZE"),
+                       QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height()));
     node.setProcessEnvironment(environment);
     node.setProcessChannelMode(QProcess::MergedChannels);
     node.start(QStringLiteral(MIVO_NODE_EXECUTABLE), {QStringLiteral("--import"), QStringLiteral(MIVO_PLAYER_RESOLVE),
