@@ -26,8 +26,10 @@ constexpr int ColorTolerance = 2;
 const QString CubeTitle = QStringLiteral("cube \u2014 Mivo");
 const QString ChangedCubeTitle = QStringLiteral("cube* \u2014 Mivo");
 
-// The toolbar's button of the materials library, the first of the left group.
-const QPoint MaterialsButton(32, 44);
+// The toolbar's buttons of the libraries, the first of the left group; the window starts on the shapes.
+const QPoint MaterialsButton(24, 44);
+const QPoint EnvironmentsButton(66, 44);
+const QPoint TexturesButton(108, 44);
 // The materials panel: its folder chooser, its search field and its grid of three cells a row.
 const QPoint FolderBox(150, 120);
 const QPoint SearchField(150, 168);
@@ -38,7 +40,7 @@ constexpr int FolderEntryHeight = 40;
 const QPoint GridTopLeft(0, 188);
 const QSize CellSize(100, 108);
 const QRect CellThumbnail(20, 14, 60, 60); // inside a cell
-constexpr int GridCells = 6;
+constexpr int GridCells = 9;
 
 bool Near(QRgb actual, QRgb expected)
 {
@@ -139,8 +141,9 @@ protected:
 
 } // namespace
 
-// The materials library of the build: its materials with their thumbnails, narrowed by the search text and by a
-// folder, and a material dragged from it onto the cube of the open document, assigned in one undo step.
+// The four library panels list what the build wrote; the materials library shows its materials with their
+// thumbnails, narrowed by the search text and by a folder, and a material dragged from it onto the cube of the open
+// document is assigned in one undo step.
 TEST_F(LibraryProgramTest, MaterialsPanelNarrowsItsListAndDragsAMaterialOntoTheCube)
 {
     WritePlainCubeScene(m_harness.WorkPath("cube.mivoScene"));
@@ -149,6 +152,13 @@ TEST_F(LibraryProgramTest, MaterialsPanelNarrowsItsListAndDragsAMaterialOntoTheC
     ASSERT_FALSE(window.isEmpty()) << ProgramErrors();
     ExpectTitle(window, CubeTitle);
     ASSERT_TRUE(WaitUntilProgramDrawn()) << ProgramErrors();
+    // The generated shapes and textures and the default environment.
+    EXPECT_EQ(ShownCells(CaptureShowingCells(window, "library-shapes", 6)), 6);
+    Click(window, TexturesButton);
+    EXPECT_EQ(ShownCells(CaptureShowingCells(window, "library-textures", 6)), 6);
+    Click(window, EnvironmentsButton);
+    EXPECT_EQ(ShownCells(CaptureShowingCells(window, "library-environments", 1)), 1);
+
     // The five library materials; Measured holds tables only.
     Click(window, MaterialsButton);
     EXPECT_EQ(ShownCells(CaptureShowingCells(window, "library-opened", 5)), 5);
