@@ -2,6 +2,7 @@
 
 #include "DroppedMaterial.h"
 
+#include "CatchExceptions.h"
 #include "Exceptions.h"
 #include "FileUtils.h"
 #include "IApplicationContext.h"
@@ -114,7 +115,14 @@ QString Thumbnail(const QString& path)
 LibraryListModel::LibraryListModel(const QString& folder, const QStringList& nameFilters)
     : m_sFolder(folder), m_nameFilters(nameFilters)
 {
-    QTimer::singleShot(LoadDelayMs, this, &LibraryListModel::Load);
+    // On the GUI thread's event loop; the load reads library files only, no document, so it takes no scene hold.
+    QTimer::singleShot(LoadDelayMs, this, [this] {
+        CatchExceptions(
+            [this] { Load(); },
+            [this](const QString& text) {
+                LogError() << QStringLiteral("Can't load the library collection %1: %2").arg(m_sFolder, text);
+            });
+    });
 }
 
 void LibraryListModel::Load()
