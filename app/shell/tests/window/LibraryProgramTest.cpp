@@ -61,6 +61,10 @@ QRect ColorBox(const QImage& image, QRgb color)
     return box;
 }
 
+constexpr int DragSteps = 10;
+constexpr int DragAttempts = 3;
+constexpr int DropWaitMs = 15000;
+
 // How many of the first cells show a thumbnail (every library thumbnail has dark pixels; an empty cell is white).
 int ShownCells(const QImage& picture)
 {
@@ -133,6 +137,26 @@ protected:
     {
         EXPECT_EQ(Server().RunTool("xdotool", {"windowfocus", "--sync", windowId, "type", text}).exitCode, 0);
     }
+    // A left drag in steps from one point of the window to another, then about it; whether the window's title
+    // became the one given within DropWaitMs.
+    bool DragOnto(const QString& windowId, const QPoint& from, const QPoint& to, const QString& title)
+    {
+        EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
+        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
+        QVector<QPoint> path;
+        for (int step = 1; step <= DragSteps; ++step)
+            path.append(from + (to - from) * step / DragSteps);
+        for (const QPoint& about : {QPoint(4, 0), QPoint(0, 4), QPoint(-4, 0), QPoint(0, -4), QPoint(0, 0)})
+            path.append(to + about);
+        EXPECT_TRUE(MovePointer(Server(), windowId, path));
+        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
+        const QDeadlineTimer deadline(DropWaitMs);
+        do {
+            if (WindowTitle(Server(), windowId) == title)
+                return true;
+        } while (!deadline.hasExpired());
+        return false;
+    }
     void ExpectTitle(const QString& windowId, const QString& title)
     {
         EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
@@ -184,14 +208,13 @@ TEST_F(LibraryProgramTest, MaterialsPanelNarrowsItsListAndDragsAMaterialOntoTheC
     ASSERT_FALSE(view.isEmpty()) << "no background colour in the capture";
     const QPoint goldCell = FirstCell + QPoint(100, 0);
     const QPoint cube = view.center();
-    EXPECT_TRUE(MovePointer(Server(), window, {goldCell}));
-    EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-    QVector<QPoint> path;
-    for (int step = 1; step <= 10; ++step)
-        path.append(goldCell + (cube - goldCell) * step / 10);
-    EXPECT_TRUE(MovePointer(Server(), window, path));
-    EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    ExpectTitle(window, ChangedCubeTitle);
+    // The drag starts only once the cell has seen the pointer move past the threshold: on a busy machine that can be
+    // after the pointer reached the cube, so it moves on about the cube, and a drag that still lands nowhere is done
+    // again.
+    bool dropped = false;
+    for (int attempt = 0; attempt < DragAttempts && !dropped; ++attempt)
+        dropped = DragOnto(window, goldCell, cube, ChangedCubeTitle);
+    EXPECT_TRUE(dropped) << ProgramErrors();
     Keys(window, {"ctrl+z"});
     ExpectTitle(window, CubeTitle);
     Keys(window, {"ctrl+shift+z"});
