@@ -2,6 +2,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include <cmath>
 #include <functional>
 
 namespace {
