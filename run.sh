@@ -10,8 +10,8 @@ checkout="$(cd "$(dirname "$0")" && pwd)"
   cmake -S "$checkout" -B "$checkout/build" -G Ninja >/dev/null
   # Only what the program needs to start: the program with its embedded resources, the picture plug-in, and the
   # preview scene and library files it reads beside it; the tests and benchmarks are left for test.sh.
-  cmake --build "$checkout/build" --target Mivo Pixlode PreviewScenes LibraryMaterials LibraryEnvironments \
-    LibraryMetals
+  cmake --build "$checkout/build" --target Mivo Pixlode PreviewScenes LibraryContent LibraryMaterials \
+    LibraryEnvironments LibraryMetals
 } >&2
 
 exec "$checkout/build/bin/Mivo" "$@"

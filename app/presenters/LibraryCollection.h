@@ -1,34 +1,45 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class LibraryFilterModel;
+class LibraryListModel;
 class QAbstractItemModel;
+class QStandardItemModel;
 
-// Stand-in of a library folder's presenter: keeps the folder and the name filters and gives an empty filtered
-// file list and an empty folder tree.
-class LibraryCollection
+// One library folder as QML browses it: its files as a list filtered by subfolder and search text, and its
+// subfolders as a tree to choose from. The tree is read at construction, the list 10 ms later from the event loop
+// (LibraryListModel); neither is read again. Nothing here writes a file. GUI thread.
+class LibraryCollection : public QObject
 {
+    Q_OBJECT
+
 public:
+    // folder: "/" separators, no trailing "/"; nameFilters: file-name wildcards such as "*.jpg".
     LibraryCollection(const QString& folder, const QStringList& nameFilters);
+    ~LibraryCollection() override;
 
-    LibraryCollection(const LibraryCollection&) = delete;
-    LibraryCollection& operator=(const LibraryCollection&) = delete;
-
-    // The filtered file list, published under the name ending in "DataModel".
+    // The filtered file list (LibraryFilterModel), published under the name ending in "DataModel".
     QAbstractItemModel* GetDataModel();
-    // The folder tree, published under the name ending in "TreeModel".
+    // The folder tree, published under the name ending in "TreeModel": one top item "All" on the folder, below it
+    // the subfolders nested as on disk, sorted case-sensitively, dot entries left out. Roles 257 "name" (the
+    // folder's completeBaseName) and 258 "path" (its path and "/"). A missing folder gives the top item alone.
     QAbstractItemModel* GetTreeModel();
+    LibraryListModel* GetListModel();
 
     const QString& GetFolder() const;
     const QStringList& GetNameFilters() const;
 
+    static constexpr int TreeNameRole = Qt::UserRole + 1;
+    static constexpr int TreePathRole = Qt::UserRole + 2;
+
 private:
-    const QString m_sFolder;
-    const QStringList m_nameFilters;
-    QStandardItemModel m_files;
-    QSortFilterProxyModel m_filteredFiles;
-    QStandardItemModel m_folderTree;
+    // Destroyed in reverse: the tree, the filter, then the list the filter reads.
+    std::unique_ptr<LibraryListModel> m_pList;
+    std::unique_ptr<LibraryFilterModel> m_pFilter;
+    std::unique_ptr<QStandardItemModel> m_pTree;
 };

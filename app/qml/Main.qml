@@ -245,24 +245,28 @@ Item {
                     title: "Materials"
                     dataModel: materialsDataModel
                     treeModel: materialsTreeModel
+                    placeholder: "qrc:/images/toolbar/materials-library.png"
                 }
 
                 CollectionView {
                     title: "Environment Maps"
                     dataModel: environmentsDataModel
                     treeModel: environmentsTreeModel
+                    placeholder: "qrc:/images/toolbar/environment-maps-library.png"
                 }
 
                 CollectionView {
                     title: "Textures"
                     dataModel: texturesDataModel
                     treeModel: texturesTreeModel
+                    placeholder: "qrc:/images/toolbar/textures-library.png"
                 }
 
                 CollectionView {
                     title: "Shapes"
                     dataModel: shapesDataModel
                     treeModel: shapesTreeModel
+                    placeholder: "qrc:/images/toolbar/shapes-library.png"
                 }
 
                 SceneTree {

@@ -4,7 +4,6 @@
 #include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
 #include "FitToViewModel.h"
-#include "LibraryCollection.h"
 #include "LightmapModel.h"
 #include "MaterialInfo.h"
 #include "PivotParamsModel.h"
@@ -187,19 +186,6 @@ TEST(CalloutStyleStandInTest, ShowsADifferentStyleThroughTheRootByItsIndex)
     // A style taken out of the list may be deleted with the undo history: the presenter lets go of it.
     styles->RemoveStyle(first);
     EXPECT_EQ(presenter.GetCurrentStyle(), nullptr);
-}
-
-TEST(LibraryCollectionStandInTest, KeepsItsFolderAndFiltersAndGivesTwoEmptyModels)
-{
-    LibraryCollection collection("/resources/Library/Textures", {"*.jpg", "*.png"});
-
-    EXPECT_EQ(collection.GetFolder(), "/resources/Library/Textures");
-    EXPECT_EQ(collection.GetNameFilters(), QStringList({"*.jpg", "*.png"}));
-    ASSERT_NE(collection.GetDataModel(), nullptr);
-    ASSERT_NE(collection.GetTreeModel(), nullptr);
-    EXPECT_NE(collection.GetDataModel(), collection.GetTreeModel());
-    EXPECT_EQ(collection.GetDataModel()->rowCount(), 0);
-    EXPECT_EQ(collection.GetTreeModel()->rowCount(), 0);
 }
 
 namespace {
