@@ -23,6 +23,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -386,7 +387,9 @@ TEST_F(CloudExportTest, SavesCapturedBodiesForNodesMultipartReader)
     };
     const sRow rows[] = {{"small", "T", "0123456789", "ABCDEFGHIJKLMNOPQRST"},
                          {"binary", QString::fromUtf8("Zürich \"☒\" 3"), binary, binary + binary}};
-    const QString folder = MIVO_UPLOAD_BODIES_DIR;
+    // The CTest fixture of the Node check names the folder; run alone, the test keeps its files to itself.
+    QTemporaryDir temporary;
+    const QString folder = qEnvironmentVariable("MIVO_UPLOAD_BODIES", temporary.path());
     ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
     m_server.AnswerBody("/svc/upload", R"({"id":"a1","secret":"s2"})", 201);
     for (const sRow& row : rows) {
