@@ -3,6 +3,7 @@
 #include "BooleanParamProxy.h"
 #include "CatchExceptions.h"
 #include "EnumParamProxy.h"
+#include "ExportTask.h"
 #include "Exceptions.h"
 #include "FileUtils.h"
 #include "IApplicationContext.h"
@@ -23,6 +24,7 @@
 #include "StringParamProxy.h"
 #include "ThreadCalls.h"
 #include "PoolTasks.h"
+#include "Uploader.h"
 #include "WhiteListTexture.h"
 
 #include <QDesktopServices>
@@ -35,17 +37,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-
-// What the runs on the pool share with the presenter: the cancel flag, the count of running runs, and the
-// presenter to report to while it lives.
-struct sExportTask
-{
-    std::atomic<bool> canceled{false};
-    std::atomic<int> running{0};
-    // Cleared by the presenter's destructor; a report is queued only while it is set.
-    std::mutex receiverMutex;
-    ExportProxy* receiver = nullptr;
-};
 
 namespace {
 
@@ -120,6 +111,7 @@ ExportProxy::ExportProxy(ICoreInstance* document, IScene* scene, QQmlContext* co
       m_pSize(std::make_unique<SimpleEnumParam>(2, TextureSizes())),
       m_pOpenHtml(std::make_unique<SimpleBooleanParam>(true)),
       m_pOpenFolder(std::make_unique<SimpleBooleanParam>(false)), m_pTask(std::make_shared<sExportTask>()),
+      m_iUploadInactivityMs(Uploader::DefaultInactivityMs),
       m_publication({QStringLiteral("exportPresenter"), QStringLiteral("exportParams"),
                      QStringLiteral("exportTemplates"), QStringLiteral("exportTextures")})
 {
@@ -166,6 +158,9 @@ ExportProxy::~ExportProxy()
         StoreSettings();
         OpenResults();
     }
+    if (m_pUploader)
+        m_pUploader->Abort();
+    m_pUploader.reset();
     if (!running)
         return;
     LogWarning() << "Export still running, its document is released when it ends";
@@ -362,10 +357,8 @@ void ExportProxy::OnRunEnded(const QString& writeError, const QString& failure)
         m_pTask->canceled = true;
     }
     emit exportDone(!m_pTask->canceled);
-    if (alive && m_bCancelWaits && m_pTask->running == 0) {
-        m_bCancelWaits = false;
-        emit exportDone(false);
-    }
+    if (alive)
+        EndCancel();
 }
 
 void ExportProxy::ShowFailure(const QString& text)
@@ -378,10 +371,18 @@ void ExportProxy::cancelExport()
     LogInformation() << "Export canceled" << (m_pTask->canceled ? "true" : "false");
     if (m_pTask->canceled.exchange(true))
         return;
-    if (m_pTask->running > 0) {
-        m_bCancelWaits = true;
+    m_bCancelWaits = true;
+    EndCancel();
+}
+
+void ExportProxy::EndCancel()
+{
+    if (!m_bCancelWaits || m_pTask->running > 0)
         return;
-    }
+    m_bCancelWaits = false;
+    // Here, not on the pool: the uploader and its reply belong to this thread.
+    if (m_pUploader)
+        m_pUploader->Abort();
     emit exportDone(false);
 }
 
@@ -414,12 +415,3 @@ void ExportProxy::acceptTexturesList()
     }
     m_options.textureWhiteList = list;
 }
-
-void ExportProxy::backgroundCloudExport() {}
-void ExportProxy::onUploaderProgress(double) {}
-void ExportProxy::onUploaderDone(QString, QString) {}
-void ExportProxy::onUploaderError(QString) {}
-void ExportProxy::onSend() {}
-void ExportProxy::doCloudExport() {}
-void ExportProxy::openCloudURL() {}
-void ExportProxy::copyCloudURL() {}

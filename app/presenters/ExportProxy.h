@@ -21,6 +21,7 @@ class SimpleBooleanParam;
 class SimpleEnumParam;
 class SimpleStringParam;
 class StringParamProxy;
+class Uploader;
 class WhiteListTexture;
 struct sExportTask;
 
@@ -29,7 +30,8 @@ struct sExportTask;
 // scene's textures for the white list ("exportTextures"); it reads its settings from the scene metadata's
 // "Export." keys and writes them back at its end unless the run was cancelled or failed. The export runs on the
 // pool; a presenter deleted while it runs hands the run to DeferredRelease::Current(), which keeps the document
-// until it ends. GUI thread.
+// until it ends. The cloud export runs the exporter the same way and then uploads its shared data and preview to
+// the service the setting "MivoCloudServer" names, from the GUI thread. GUI thread.
 class ExportProxy : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
     void SetTemplateIndex(int index);
     const sExportOptions& GetOptions() const { return m_options; }
     const QString& GetExportPath() const { return m_sExportPath; }
+    // The service's admin page of the last upload; empty before one ends or when its reply named none.
+    const QString& GetAdminLink() const { return m_sAdminLink; }
+    // How long an upload may stay silent before it fails; for tests.
+    void SetUploadInactivityTimeout(int milliseconds) { m_iUploadInactivityMs = milliseconds; }
 
     // A data URL of the picture at most 256 pixels on its longer side, "" when it cannot be read; asked once per
     // path.
@@ -65,18 +71,18 @@ signals:
     void saveFileException(QString text);
     // The run has ended; false when it failed or was cancelled.
     void exportDone(bool result);
-    // Never emitted: the cloud upload is not offered.
+    // The cloud export has its data; the upload follows on the next turn of the event loop.
     void send();
 
 private slots:
     // Starts the run on the pool with what it reads copied now.
     void backgroundExport(int templateIndex);
-    // The cloud export is not offered: these do nothing.
+    // Starts the cloud export's exporter on the pool.
     void backgroundCloudExport();
     void onExportProgress(float value);
     void onSaveFileException(QString text);
     void onUploaderProgress(double value);
-    void onUploaderDone(QString link, QString adminLink);
+    void onUploaderDone(QString id, QString secret);
     void onUploaderError(QString text);
     void onSend();
 
@@ -84,9 +90,12 @@ public:
     // Asks for the page file and starts the run; false when no file was chosen or no template is at the index
     // (a box says so).
     Q_INVOKABLE bool doExport(bool exportForServer, int templateIndex);
+    // Exports for the cloud service and uploads the result; progress type 2 follows the upload, exportDone its end.
     Q_INVOKABLE void doCloudExport();
-    // Cancels the run; ends at once with exportDone(false) when none runs. A second call only logs.
+    // Cancels the run, and the upload once no run goes; ends at once with exportDone(false) when none runs. A second
+    // call only logs.
     Q_INVOKABLE void cancelExport();
+    // Open the admin link in the browser, or put it on the clipboard.
     Q_INVOKABLE void openCloudURL();
     Q_INVOKABLE void copyCloudURL();
     // Selects the entries on the white list; each entry emits changed().
@@ -102,6 +111,10 @@ private:
     // The run's end on the GUI thread: the write error or failure box, then exportDone.
     void OnRunEnded(const QString& writeError, const QString& failure);
     void ShowFailure(const QString& text);
+    // The cloud export's exporter has ended on the pool.
+    void OnCloudExportEnded(const QByteArray& shareData, const QByteArray& previewData, const QString& failure);
+    // The cancel's end once no run goes: the upload aborted, then exportDone(false).
+    void EndCancel();
 
     QPointer<ICoreInstance> m_pDocument;
     QPointer<IScene> m_pScene;
@@ -130,5 +143,12 @@ private:
     std::shared_ptr<sExportTask> m_pTask;
     // cancelExport found a run going: once none runs, exportDone(false) follows once more.
     bool m_bCancelWaits = false;
+    // The service's base address as the setting gives it, and what the cloud export hands the upload.
+    QString m_sServerBase;
+    QByteArray m_shareData;
+    QByteArray m_previewData;
+    std::unique_ptr<Uploader> m_pUploader;
+    QString m_sAdminLink;
+    int m_iUploadInactivityMs;
     ContextPublication m_publication;
 };

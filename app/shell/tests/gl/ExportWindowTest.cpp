@@ -2,12 +2,15 @@
 
 #include "DeferredRelease.h"
 #include "ExportProxy.h"
+#include "ScriptedHttpServer.h"
 #include "StandardLocations.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -27,7 +30,7 @@ public:
     QStringList opened;
 
 public slots:
-    void Open(const QUrl& url) { opened << url.toLocalFile(); }
+    void Open(const QUrl& url) { opened << (url.isLocalFile() ? url.toLocalFile() : url.toString()); }
 };
 
 namespace {
@@ -242,6 +245,95 @@ TEST_F(ExportWindowTest, QuittingWithATaskPendingWaitsTheBoundAndLogsIt)
     DestroyWidget();
     EXPECT_TRUE(warnings.Lines().contains("Export task still running at exit"));
     running->store(false);
+}
+
+TEST_F(ExportWindowTest, CloudPagesAskForBothNoticesThenUploadAndOfferTheLink)
+{
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listen());
+    server.AnswerBody("/svc/upload", R"({"id":"a1","secret":"s2"})", 201);
+    const QString base = server.Url("/svc").toString();
+    m_pContext->GetSettings()->SetValue("MivoCloudServer", base);
+    QDesktopServices::setUrlHandler("http", &m_urls, "Open");
+
+    QQuickWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    // Nothing of the window leads here: its first page offers Server and Disk.
+    window->setProperty("page", 5);
+    QObject* next = Child(window, "nextButton");
+    struct sNotice
+    {
+        const char* box;
+        const char* text;
+    };
+    const sNotice notices[] = {{"cloudWarningBox", "I understand, let me use Mivo Cloud for now"},
+                               {"cloudTermsBox", "I understand and accept the Mivo Cloud usage terms"}};
+    for (const sNotice& notice : notices) {
+        SCOPED_TRACE(notice.box);
+        QObject* box = Child(window, notice.box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->property("text").toString(), notice.text);
+        EXPECT_FALSE(next->property("enabled").toBool());
+        box->setProperty("checked", true);
+        Click(window, "nextButton");
+    }
+    EXPECT_EQ(window->property("page").toInt(), 7);
+    Click(window, "backButton");
+    EXPECT_EQ(window->property("page").toInt(), 6);
+    Click(window, "nextButton");
+    EXPECT_FALSE(Child(window, "cloudTitleParam")->property("proxy").isNull());
+
+    ExportProxy* presenter = Presenter();
+    ASSERT_NE(presenter, nullptr);
+    QSignalSpy done(presenter, &ExportProxy::exportDone);
+    QSignalSpy send(presenter, &ExportProxy::send);
+    Click(window, "nextButton");
+    EXPECT_EQ(window->property("page").toInt(), 8);
+    ASSERT_TRUE(send.count() > 0 || send.wait(120000));
+    EXPECT_EQ(window->property("page").toInt(), 9);
+    ASSERT_TRUE(done.count() > 0 || done.wait(20000));
+    EXPECT_TRUE(done[0][0].toBool());
+    EXPECT_EQ(window->property("page").toInt(), 10);
+    EXPECT_EQ(Child(window, "uploadProgressBar")->property("value").toDouble(), 1.0);
+
+    // The real exporter's data and preview went up.
+    ASSERT_EQ(server.Requests().size(), 1);
+    const QByteArray body = server.Requests().first().body;
+    EXPECT_TRUE(body.contains("filename=\"scene.mivoDat\""));
+    EXPECT_TRUE(body.contains("Content-Type: image/jpeg\r\n\r\n\xFF\xD8"));
+
+    const QString link = base + "/admin/a1/s2";
+    Click(window, "openCloudButton");
+    EXPECT_EQ(m_urls.opened, QStringList{link});
+    Click(window, "copyCloudButton");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    QDesktopServices::unsetUrlHandler("http");
+
+    Click(window, "doneButton");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Presenter(), nullptr);
+}
+
+TEST_F(ExportWindowTest, CloudUploadErrorShowsItsBoxAndClosesTheWindow)
+{
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listen());
+    server.AnswerBody("/svc/upload", R"({"error":"No room"})", 507);
+    m_pContext->GetSettings()->SetValue("MivoCloudServer", server.Url("/svc").toString());
+    QQuickWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    window->setProperty("page", 7);
+    QString text;
+    ModalAnswer box([&text](QWidget* widget) {
+        if (auto* message = qobject_cast<QMessageBox*>(widget))
+            text = message->text();
+        widget->close();
+    });
+    Click(window, "nextButton");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 120000);
+    EXPECT_EQ(text, "Error uploading scene to the cloud\n\nHTTP Status Code 507\n\nNo room");
+    EXPECT_EQ(Presenter(), nullptr);
+    EXPECT_TRUE(Scene()->GetMetadata().isEmpty());
 }
 
 #include "ExportWindowTest.moc"

@@ -11,6 +11,8 @@ ScriptedHttpServer::ScriptedHttpServer() : m_server(this)
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 m_received.remove(socket);
                 socket->deleteLater();
+                ++m_iClosedCount;
+                emit connectionClosed();
             });
         }
     });
@@ -56,6 +58,22 @@ void ScriptedHttpServer::StaySilent(const QString& path)
     Answer(path, answer);
 }
 
+void ScriptedHttpServer::CloseUnanswered(const QString& path)
+{
+    sScriptedAnswer answer;
+    answer.closeUnanswered = true;
+    Answer(path, answer);
+}
+
+QByteArray sRecordedRequest::Header(const QByteArray& name) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return QByteArray();
+}
+
 QStringList ScriptedHttpServer::RequestPaths() const
 {
     QStringList paths;
@@ -68,25 +86,43 @@ void ScriptedHttpServer::onReadyRead(QTcpSocket* socket)
 {
     QByteArray& received = m_received[socket];
     received += socket->readAll();
-    // A GET has no body: the request is whole at its empty line.
-    if (!received.contains("\r\n\r\n"))
+    const int headEnd = received.indexOf("\r\n\r\n");
+    if (headEnd < 0)
         return;
-    const QString line = QString::fromLatin1(received.left(received.indexOf("\r\n")));
-    received.clear();
-    m_requestLines.append(line);
-    const QString path = line.section(' ', 1, 1).section('?', 0, 0);
+    sRecordedRequest request;
+    const QList<QByteArray> lines = received.left(headEnd).split('\n');
+    request.line = QString::fromLatin1(lines.value(0).trimmed());
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    // A request without Content-Length (a GET) has no body.
+    const qint64 bodyBytes = request.Header("Content-Length").toLongLong();
+    const qint64 bodyStart = headEnd + 4;
+    if (received.size() - bodyStart < bodyBytes)
+        return;
+    request.body = received.mid(int(bodyStart), int(bodyBytes));
+    received.remove(0, int(bodyStart + bodyBytes));
+    m_requestLines.append(request.line);
+    m_requests.append(request);
+
+    const QString path = request.line.section(' ', 1, 1).section('?', 0, 0);
     sScriptedAnswer answer;
     answer.status = 404;
     answer = m_answers.value(path, answer);
-    if (!answer.silent) {
+    if (answer.closeUnanswered) {
+        socket->disconnectFromHost();
+    } else if (!answer.silent) {
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
         for (const auto& header : answer.headers)
             response += header.first + ": " + header.second + "\r\n";
         response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
         socket->write(response + answer.body);
-        // Sent now: a test may block its event loop (waiting for a program) right after this request.
+        // Sent now: a test may block its event loop (waiting for a program) right after this request. A large body
+        // goes out as the reader takes it; the close waits for it.
         socket->flush();
         socket->disconnectFromHost();
     }
-    emit requestReceived(line);
+    emit requestReceived(request.line);
 }
