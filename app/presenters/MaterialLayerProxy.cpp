@@ -25,10 +25,11 @@ struct sIndexRows
     const char* fileTitle;
 };
 
-const sIndexRows LayerIndexRows{"iorType", "Refraction type", "iorN", "Refractive index N",
+const sIndexRows LayerIndexRows{"iorType", "Refraction type",          "iorN",        "Refractive index N",
                                 "iorK",    "Extinction coefficient K", "iorFileName", "IOR file"};
-const sIndexRows FilmIndexRows{"filmIorType", "Film refraction type", "filmIorN", "Film refractive index N",
-                               "filmIorK",    "Film extinction coefficient K", "filmIorFileName", "Film IOR file"};
+const sIndexRows FilmIndexRows{
+    "filmIorType", "Film refraction type",          "filmIorN",        "Film refractive index N",
+    "filmIorK",    "Film extinction coefficient K", "filmIorFileName", "Film IOR file"};
 
 void AddIndexOfRefraction(ParamProxyMap& map, IIndexOfRefraction* index, const sIndexRows& rows)
 {
@@ -60,8 +61,7 @@ MaterialLayerProxy::MaterialLayerProxy(IMaterialLayer* layer)
     map.Add<BooleanParamProxy>("emissiveLayer", "Emissive", ParameterOf(layer, &L::GetEmissiveEnabledParameter));
     map.Add<ColorParamProxy>("emissiveColor", "Color", ParameterOf(layer, &L::GetEmissiveColorParameter),
                              "Emissive Map");
-    map.Add<ScalarParamProxy>("emissiveIntensity", "Intensity", ParameterOf(layer, &L::GetEmissiveLevelParameter),
-                              "-");
+    map.Add<ScalarParamProxy>("emissiveIntensity", "Intensity", ParameterOf(layer, &L::GetEmissiveLevelParameter), "-");
     map.Add<BooleanParamProxy>("specularLayer", "Specular", ParameterOf(layer, &L::GetSpecularEnabledParameter));
     AddIndexOfRefraction(map, layer ? layer->GetIndexOfRefraction() : nullptr, LayerIndexRows);
     map.Add<ColorParamProxy>("reflection", "Reflection", ParameterOf(layer, &L::GetReflectionParameter),
@@ -72,8 +72,7 @@ MaterialLayerProxy::MaterialLayerProxy(IMaterialLayer* layer)
                               ParameterOf(layer, &L::GetReflection90LevelParameter), "-");
     map.Add<ColorParamProxy>("reflection90", "Reflection 90", ParameterOf(layer, &L::GetReflection90Parameter),
                              "Reflection 90 Map");
-    map.Add<ScalarParamProxy>("roughness", "Roughness", ParameterOf(layer, &L::GetRoughnessParameter),
-                              "Roughness Map");
+    map.Add<ScalarParamProxy>("roughness", "Roughness", ParameterOf(layer, &L::GetRoughnessParameter), "Roughness Map");
     map.Add<ScalarParamProxy>("anisotropy", "Anisotropy", ParameterOf(layer, &L::GetAnisotropyParameter),
                               "Anisotropy Map");
     map.Add<ScalarParamProxy>("anisotropyAngle", "Angle", ParameterOf(layer, &L::GetAnisotropyAngleParameter),
@@ -84,7 +83,7 @@ MaterialLayerProxy::MaterialLayerProxy(IMaterialLayer* layer)
                                ParameterOf(layer, &L::GetThinFilmEnabledParameter));
     map.Add<ScalarParamProxy>("thickness", "Thickness", ParameterOf(layer, &L::GetThinFilmThicknessParameter),
                               "Thin-film Thickness Map");
-    map.Add<ScalarParamProxy>("minThickness", "Min thickness",
-                              ParameterOf(layer, &L::GetThinFilmMinThicknessParameter), "-");
+    map.Add<ScalarParamProxy>("minThickness", "Min thickness", ParameterOf(layer, &L::GetThinFilmMinThicknessParameter),
+                              "-");
     AddIndexOfRefraction(map, layer ? layer->GetThinFilmIndexOfRefraction() : nullptr, FilmIndexRows);
 }

@@ -50,8 +50,8 @@ TEST_F(MaterialInfoTest, ListsTheMaterialsAndShowsNoneCurrentOnTheFirstAttach)
     EXPECT_EQ(list->roleNames().value(Qt::UserRole + 4), "name");
     ASSERT_EQ(list->rowCount(), 4);
     for (int row = 0; row < 4; ++row) {
-        auto* proxy = qobject_cast<StringParamProxy*>(
-            list->data(list->index(row, 0), Qt::UserRole + 4).value<QObject*>());
+        auto* proxy =
+            qobject_cast<StringParamProxy*>(list->data(list->index(row, 0), Qt::UserRole + 4).value<QObject*>());
         ASSERT_NE(proxy, nullptr) << row;
         EXPECT_EQ(proxy->GetTitle(), "Name");
         EXPECT_EQ(proxy->GetValue().toString(), Names()[row]);
@@ -187,7 +187,8 @@ TEST_F(MaterialInfoTest, OpensTheFirstEnabledLayerOrTheMaterialRow)
     m_pLayered->GetLayer(1)->GetEnabledParameter()->SetValueNoUndo(true);
     m_pPresenter->SetCurrentMaterial(m_pGold);
     m_pPresenter->SetCurrentMaterial(m_pLayered);
-    EXPECT_EQ(TakeRootCalls(), QStringList({"setMaterial 1", "setMaterialLayer 1", "setMaterial 2", "setMaterialLayer 2"}));
+    EXPECT_EQ(TakeRootCalls(),
+              QStringList({"setMaterial 1", "setMaterialLayer 1", "setMaterial 2", "setMaterialLayer 2"}));
 }
 
 TEST_F(MaterialInfoTest, RemovingTheCurrentMaterialLeavesNoneCurrent)
@@ -227,7 +228,9 @@ TEST_F(MaterialInfoTest, LayerCommandsEditTheCurrentMaterialAndSendTheRowToOpen)
     const QStringList unchanged{"first", "second"};
     const sCase cases[] = {
         {"add at the top", [](MaterialInfo& p) { p.editAdd(0); }, {"Layer", "first", "second"}, {"setMaterialLayer 1"}},
-        {"add below the last", [](MaterialInfo& p) { p.editAdd(2); }, {"first", "second", "Layer"},
+        {"add below the last",
+         [](MaterialInfo& p) { p.editAdd(2); },
+         {"first", "second", "Layer"},
          {"setMaterialLayer 3"}},
         {"add beyond the rows", [](MaterialInfo& p) { p.editAdd(3); }, unchanged, {}},
         {"add above the rows", [](MaterialInfo& p) { p.editAdd(-1); }, unchanged, {}},
@@ -238,7 +241,9 @@ TEST_F(MaterialInfoTest, LayerCommandsEditTheCurrentMaterialAndSendTheRowToOpen)
         {"move the second up", [](MaterialInfo& p) { p.editMoveUp(2); }, {"second", "first"}, {"setMaterialLayer 1"}},
         {"move the first up", [](MaterialInfo& p) { p.editMoveUp(1); }, unchanged, {}},
         {"move up beyond the rows", [](MaterialInfo& p) { p.editMoveUp(3); }, unchanged, {}},
-        {"move the first down", [](MaterialInfo& p) { p.editMoveDown(1); }, {"second", "first"},
+        {"move the first down",
+         [](MaterialInfo& p) { p.editMoveDown(1); },
+         {"second", "first"},
          {"setMaterialLayer 2"}},
         {"move the last down", [](MaterialInfo& p) { p.editMoveDown(2); }, unchanged, {}},
         {"move the material row down", [](MaterialInfo& p) { p.editMoveDown(0); }, unchanged, {}},
