@@ -82,13 +82,15 @@ Item {
             ComboBox {
                 id: previewChooser
 
+                // The main widget's preview scenes; none while it offers none.
+                readonly property var scenes: typeof presenter !== "undefined" && presenter && presenter.previewScenes
+                                              ? presenter.previewScenes : []
+
                 objectName: "previewScene"
                 Layout.fillWidth: true
-                model: typeof presenter !== "undefined" && presenter ? presenter.previewScenes : []
-                currentIndex: typeof presenter !== "undefined" && presenter
-                              ? presenter.previewScenes.indexOf(presenter.materialPreviewScene) : -1
-                onActivated: if (typeof presenter !== "undefined" && presenter)
-                    presenter.materialPreviewScene = model[index]
+                model: scenes
+                currentIndex: scenes.length > 0 ? scenes.indexOf(presenter.materialPreviewScene) : -1
+                onActivated: presenter.materialPreviewScene = scenes[index]
             }
 
             Scrimo.Title {
