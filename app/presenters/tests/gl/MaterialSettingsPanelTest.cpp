@@ -148,6 +148,7 @@ TEST_F(MaterialSettingsPanelTest, LayerButtonsActOnThePanelsRow)
     Click("deleteLayer");
     EXPECT_EQ(m_pLayered->GetLayerCount(), 2u);
     EXPECT_EQ(m_pPanel->property("layerRow").toInt(), 2);
+    EXPECT_EQ(m_pDocument->GetScene()->GetUndoStack()->count(), 2);
 }
 
 TEST_F(MaterialSettingsPanelTest, ARowClickMakesItsMaterialCurrent)
