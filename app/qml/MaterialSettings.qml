@@ -19,6 +19,8 @@ Item {
     // Collapsed layer sections by panel row; the rest are open.
     property var collapsedRows: ({})
     readonly property int rowHeight: 22
+    // Narrower than the controls' own, so that a textured value's slider and button fit the panel.
+    readonly property int layerTitleWidth: 64
     readonly property var model: materialModel ? materialModel : []
 
     // Main.qml's setMaterial lands here: the list follows the presenter's current material.
@@ -59,8 +61,11 @@ Item {
     }
 
     Flickable {
+        id: flickable
+
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 20
+        contentWidth: width
+        contentHeight: column.implicitHeight + 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -68,9 +73,9 @@ Item {
         ColumnLayout {
             id: column
 
-            x: 10
-            y: 10
-            width: parent.width - 20
+            x: 6
+            y: 6
+            width: flickable.width - 12
             spacing: 4
 
             MaterialPreviewItem {
@@ -228,46 +233,75 @@ Item {
 
             GridLayout {
                 Layout.fillWidth: true
-                columns: 3
+                columns: 2
                 columnSpacing: 4
                 rowSpacing: 4
 
                 Scrimo.Button {
                     objectName: "newMaterial"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "New"
                     onClicked: if (materialPresenter) materialPresenter.createMaterial()
                 }
                 Scrimo.Button {
                     objectName: "cloneMaterial"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Clone"
                     onClicked: if (materialPresenter) materialPresenter.cloneMaterial()
                 }
                 Scrimo.Button {
                     objectName: "deleteMaterial"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Delete"
                     onClicked: if (materialPresenter) materialPresenter.deleteMaterial()
                 }
                 Scrimo.Button {
                     objectName: "applyMaterial"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Apply"
                     onClicked: if (materialPresenter) materialPresenter.applyMaterial()
                 }
                 Scrimo.Button {
                     objectName: "selectGeometry"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Select Objects"
                     onClicked: if (materialPresenter) materialPresenter.selectGeometry()
                 }
                 Scrimo.Button {
                     objectName: "removeUnusedMaterials"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Remove Unused"
                     onClicked: if (materialPresenter) materialPresenter.removeUnusedMaterials()
                 }
+            }
+
+            Scrimo.Title {
+                visible: panel.model.length > 0
+                text: "Layers"
             }
 
             RowLayout {
@@ -275,27 +309,43 @@ Item {
                 spacing: 4
                 visible: panel.model.length > 0
 
-                Scrimo.Title {
-                    Layout.fillWidth: true
-                    text: "Layers"
-                }
                 Scrimo.Button {
                     objectName: "addLayer"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "+"
                     onClicked: if (materialPresenter) materialPresenter.editAdd(panel.layerRow)
                 }
                 Scrimo.Button {
                     objectName: "deleteLayer"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "\u2212"
                     onClicked: if (materialPresenter) materialPresenter.editDelete(panel.layerRow)
                 }
                 Scrimo.Button {
                     objectName: "moveLayerUp"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Up"
                     onClicked: if (materialPresenter) materialPresenter.editMoveUp(panel.layerRow)
                 }
                 Scrimo.Button {
                     objectName: "moveLayerDown"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
+                    leftPadding: 4
+                    rightPadding: 4
                     text: "Down"
                     onClicked: if (materialPresenter) materialPresenter.editMoveDown(panel.layerRow)
                 }
@@ -399,45 +449,45 @@ Item {
                         spacing: 4
 
                         Scrimo.Title { text: "Layer" }
-                        StringParam { objectName: "name"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "name") : null }
-                        ScalarParam { objectName: "mask"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "mask") : null }
-                        ScalarParam { objectName: "bump"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "bump") : null }
-                        BoolParam { objectName: "parallaxMapping"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "parallaxMapping") : null }
+                        StringParam { objectName: "name"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "name") : null }
+                        ScalarParam { objectName: "mask"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "mask") : null }
+                        ScalarParam { objectName: "bump"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "bump") : null }
+                        BoolParam { objectName: "parallaxMapping"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "parallaxMapping") : null }
 
                         Scrimo.Title { text: "Diffuse" }
-                        BoolParam { objectName: "diffuseLayer"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "diffuseLayer") : null }
-                        ColorParam { objectName: "diffuseColor"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "diffuseColor") : null }
-                        ScalarParam { objectName: "diffuseOpacity"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "diffuseOpacity") : null }
-                        BoolParam { objectName: "diffuseTextureLayerMask"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "diffuseTextureLayerMask") : null }
+                        BoolParam { objectName: "diffuseLayer"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "diffuseLayer") : null }
+                        ColorParam { objectName: "diffuseColor"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "diffuseColor") : null }
+                        ScalarParam { objectName: "diffuseOpacity"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "diffuseOpacity") : null }
+                        BoolParam { objectName: "diffuseTextureLayerMask"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "diffuseTextureLayerMask") : null }
 
                         Scrimo.Title { text: "Emissive" }
-                        BoolParam { objectName: "emissiveLayer"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "emissiveLayer") : null }
-                        ColorParam { objectName: "emissiveColor"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "emissiveColor") : null }
-                        ScalarParam { objectName: "emissiveIntensity"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "emissiveIntensity") : null }
+                        BoolParam { objectName: "emissiveLayer"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "emissiveLayer") : null }
+                        ColorParam { objectName: "emissiveColor"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "emissiveColor") : null }
+                        ScalarParam { objectName: "emissiveIntensity"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "emissiveIntensity") : null }
 
                         Scrimo.Title { text: "Specular" }
-                        BoolParam { objectName: "specularLayer"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "specularLayer") : null }
-                        EnumParam { objectName: "iorType"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "iorType") : null }
-                        ScalarParam { objectName: "iorN"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "iorN") : null }
-                        ScalarParam { objectName: "iorK"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "iorK") : null }
-                        FileNameParam { objectName: "iorFileName"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "iorFileName") : null }
-                        ColorParam { objectName: "reflection"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "reflection") : null }
-                        ColorParam { objectName: "transmission"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "transmission") : null }
-                        ScalarParam { objectName: "reflection90Level"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "reflection90Level") : null }
-                        ColorParam { objectName: "reflection90"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "reflection90") : null }
-                        ScalarParam { objectName: "roughness"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "roughness") : null }
-                        ScalarParam { objectName: "anisotropy"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "anisotropy") : null }
-                        ScalarParam { objectName: "anisotropyAngle"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "anisotropyAngle") : null }
-                        ScalarParam { objectName: "refractionLevel"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "refractionLevel") : null }
+                        BoolParam { objectName: "specularLayer"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "specularLayer") : null }
+                        EnumParam { objectName: "iorType"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "iorType") : null }
+                        ScalarParam { objectName: "iorN"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "iorN") : null }
+                        ScalarParam { objectName: "iorK"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "iorK") : null }
+                        FileNameParam { objectName: "iorFileName"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "iorFileName") : null }
+                        ColorParam { objectName: "reflection"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "reflection") : null }
+                        ColorParam { objectName: "transmission"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "transmission") : null }
+                        ScalarParam { objectName: "reflection90Level"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "reflection90Level") : null }
+                        ColorParam { objectName: "reflection90"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "reflection90") : null }
+                        ScalarParam { objectName: "roughness"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "roughness") : null }
+                        ScalarParam { objectName: "anisotropy"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "anisotropy") : null }
+                        ScalarParam { objectName: "anisotropyAngle"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "anisotropyAngle") : null }
+                        ScalarParam { objectName: "refractionLevel"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "refractionLevel") : null }
 
                         Scrimo.Title { text: "Thin film" }
-                        BoolParam { objectName: "thinFilmInterference"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "thinFilmInterference") : null }
-                        ScalarParam { objectName: "thickness"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "thickness") : null }
-                        ScalarParam { objectName: "minThickness"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "minThickness") : null }
-                        EnumParam { objectName: "filmIorType"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "filmIorType") : null }
-                        ScalarParam { objectName: "filmIorN"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "filmIorN") : null }
-                        ScalarParam { objectName: "filmIorK"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "filmIorK") : null }
-                        FileNameParam { objectName: "filmIorFileName"; Layout.fillWidth: true; proxy: entry.isLayer ? panel.param(entry.map, "filmIorFileName") : null }
+                        BoolParam { objectName: "thinFilmInterference"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "thinFilmInterference") : null }
+                        ScalarParam { objectName: "thickness"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "thickness") : null }
+                        ScalarParam { objectName: "minThickness"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "minThickness") : null }
+                        EnumParam { objectName: "filmIorType"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "filmIorType") : null }
+                        ScalarParam { objectName: "filmIorN"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "filmIorN") : null }
+                        ScalarParam { objectName: "filmIorK"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "filmIorK") : null }
+                        FileNameParam { objectName: "filmIorFileName"; Layout.fillWidth: true; titleWidth: panel.layerTitleWidth; proxy: entry.isLayer ? panel.param(entry.map, "filmIorFileName") : null }
                     }
                 }
             }

@@ -134,6 +134,9 @@ TEST_F(MaterialSettingsPanelTest, ShowsTheCurrentMaterialWithASectionPerLayer)
     EXPECT_EQ(m_pPanel->property("layerRow").toInt(), 1);
     EXPECT_EQ(CountVisible(FindItems(m_pPanel.get(), "layerHeader")), 2);
     EXPECT_EQ(CountVisible(FindItems(m_pPanel.get(), "roughness")), 2);
+    // The panel's width holds every row, a textured value's with its slider and button too.
+    LayOut();
+    EXPECT_LE(list->mapToScene(QPointF(list->width(), 0)).x(), m_pPanel->width());
 }
 
 TEST_F(MaterialSettingsPanelTest, LayerButtonsActOnThePanelsRow)
