@@ -76,22 +76,24 @@ sDroppedMaterial ReadDroppedMaterial(IMaterialManager& manager, const QString& u
     return material;
 }
 
-IMaterial* CreateDroppedMaterial(IMaterialManager& manager, const sDroppedMaterial& material)
+IMaterial* CreateDroppedMaterial(IMaterialManager& manager, const sDroppedMaterial& material,
+                                 std::optional<size_t> index)
 {
     if (material.IsEmpty())
         return nullptr;
+    const size_t at = index.value_or(manager.GetMaterialCount());
     switch (material.source) {
     case sDroppedMaterial::Link:
         return manager.FindMaterial(material.key);
     case sDroppedMaterial::Measured:
-        return manager.CreateMeasuredMaterial(material.key, manager.GetMaterialCount());
+        return manager.CreateMeasuredMaterial(material.key, at);
     case sDroppedMaterial::File: {
         // A dropped file brings no folder of its own and no version.
         sModelLoadingContext context;
         context.replaceScene = false;
         context.reportProgress = false;
         context.version = 0xFFFF;
-        return manager.ImportMaterial(material.bytes, context, manager.GetMaterialCount());
+        return manager.ImportMaterial(material.bytes, context, at);
     }
     case sDroppedMaterial::NoMaterial:
         break;

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
+#include <optional>
+
 class IMaterial;
 class IMaterialManager;
 
@@ -41,6 +44,7 @@ QString DroppedFileName(const QString& url);
 // %1". Read failures throw ReadAllFile's FileException.
 sDroppedMaterial ReadDroppedMaterial(IMaterialManager& manager, const QString& url);
 
-// Looks up the link, or adds the measured or read material at the end of the list (one undo command). Null when the
-// drop is empty or the link names no material.
-IMaterial* CreateDroppedMaterial(IMaterialManager& manager, const sDroppedMaterial& material);
+// Looks up the link, or adds the measured or read material at index, else at the end of the list (one undo command;
+// the manager moves an index 0 to 1). Null when the drop is empty or the link names no material.
+IMaterial* CreateDroppedMaterial(IMaterialManager& manager, const sDroppedMaterial& material,
+                                 std::optional<size_t> index = std::nullopt);

@@ -5,7 +5,6 @@
 #include "EditScriptProxy.h"
 #include "FitToViewModel.h"
 #include "LightmapModel.h"
-#include "MaterialInfo.h"
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
@@ -59,8 +58,6 @@ protected:
     {
         QObject* root = &m_root;
         return {
-            {[this, root](QQmlContext* c) { m_materialInfo.SetContext(c, root); },
-             {"materialsList", "materialPresenter", "materialModel"}},
             {[this, root](QQmlContext* c) { m_animationInfo.SetContext(c, root); },
              {"animationsList", "animationPresenter", "currentAnimation"}},
             {[this, root](QQmlContext* c) { m_snapshotInfo.SetContext(c, root); },
@@ -75,7 +72,6 @@ protected:
 
     QQmlEngine m_engine;
     QObject m_root;
-    MaterialInfo m_materialInfo{nullptr, nullptr, nullptr};
     AnimationInfo m_animationInfo{nullptr};
     SnapshotInfo m_snapshotInfo{nullptr};
     CalloutStyleInfo m_calloutStyleInfo{nullptr};
@@ -130,28 +126,14 @@ TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
     QQmlContext* context = m_engine.rootContext();
     for (const sPresenter& presenter : Presenters())
         presenter.setContext(context);
-    EXPECT_EQ(context->contextProperty("materialPresenter").value<QObject*>(), &m_materialInfo);
     EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
     EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
     EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
-    for (const char* name : {"materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
+    for (const char* name : {"animationsList", "snapshotsList", "calloutStylesList"}) {
         auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
         ASSERT_NE(model, nullptr) << name;
         EXPECT_EQ(model->rowCount(), 0) << name;
     }
-    for (const char* name : {"materialModel"})
-        EXPECT_EQ(context->contextProperty(name).userType(), QMetaType::QVariantMap) << name;
-}
-
-TEST_F(PresenterStandInsTest, MaterialPresenterKeepsTheCurrentMaterialWhileItLives)
-{
-    auto material = std::make_unique<FakeMaterial>();
-    m_materialInfo.SetCurrentMaterial(material.get());
-    m_materialInfo.UpdatePreviewMaterial();
-    EXPECT_EQ(m_materialInfo.GetCurrentMaterial(), material.get());
-
-    material.reset();
-    EXPECT_EQ(m_materialInfo.GetCurrentMaterial(), nullptr);
 }
 
 TEST(CalloutStyleStandInTest, ShowsADifferentStyleThroughTheRootByItsIndex)

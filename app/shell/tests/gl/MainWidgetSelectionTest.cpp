@@ -39,11 +39,12 @@ TEST_F(MainWidgetSelectionTest, SelectionDecidesFlagsActionsNodePanelAndMaterial
          false, false, false, false, false},
         {"two geometries of one mesh node",
          [](MainWidgetSceneTest& test, INode*& panelNode, IMaterial*& material) {
+             // A material of the list: the hidden default material is never the panel's.
+             material = test.Scene()->GetMaterialManager()->CreateMaterial("Own");
              INode* mesh = test.AddNode("Mesh", SceneElementMeshNode);
-             IGeometry* first = AddTriangle(mesh);
-             IGeometry* second = AddTriangle(mesh);
+             IGeometry* first = AddTriangle(mesh, material);
+             IGeometry* second = AddTriangle(mesh, material);
              panelNode = mesh;
-             material = first->GetMaterial();
              return std::set<ISceneElement*>{first, second};
          },
          true, false, true, false, true, false, false},
