@@ -29,7 +29,7 @@
 
 namespace {
 
-class AnimationInfoTest : public DocumentTest
+class AnimationPresenterTest : public DocumentTest
 {
 protected:
     void SetUp() override
@@ -79,7 +79,7 @@ const std::vector<sProxyEntry> AnimationEntries = {
 
 } // namespace
 
-TEST_F(AnimationInfoTest, RowsHoldTheSixProxiesOfEachAnimationUnderRole257)
+TEST_F(AnimationPresenterTest, RowsHoldTheSixProxiesOfEachAnimationUnderRole257)
 {
     AddAnimations(2);
     AnimationProxy proxy(Manager()->GetAnimation(1));
@@ -100,7 +100,7 @@ TEST_F(AnimationInfoTest, RowsHoldTheSixProxiesOfEachAnimationUnderRole257)
     EXPECT_EQ(RowNames(*presenter), QStringList({"Animation 1", "Animation 2", "Animation 3"}));
 }
 
-TEST_F(AnimationInfoTest, CommandsChangeTheCurrentAnimationAndTellTheRoot)
+TEST_F(AnimationPresenterTest, CommandsChangeTheCurrentAnimationAndTellTheRoot)
 {
     struct sCase
     {
@@ -206,7 +206,7 @@ TEST_F(AnimationInfoTest, CommandsChangeTheCurrentAnimationAndTellTheRoot)
     }
 }
 
-TEST_F(AnimationInfoTest, CreateAnimationReturnsBeforeTheAnimationIsAdded)
+TEST_F(AnimationPresenterTest, CreateAnimationReturnsBeforeTheAnimationIsAdded)
 {
     std::unique_ptr<AnimationInfo> presenter = Attached();
     QSignalSpy lists(Manager(), &IAnimationManager::listChanged);
@@ -226,7 +226,7 @@ TEST_F(AnimationInfoTest, CreateAnimationReturnsBeforeTheAnimationIsAdded)
     EXPECT_EQ(m_pRoot->TakeCalls(), QStringList({"setAnimation(0)", "setAnimation(-1)"}));
 }
 
-TEST_F(AnimationInfoTest, PublishesOnlyWhileAttachedAndNullsTheNamesItLeaves)
+TEST_F(AnimationPresenterTest, PublishesOnlyWhileAttachedAndNullsTheNamesItLeaves)
 {
     AddAnimations(2);
     AnimationInfo presenter(Scene());
@@ -250,7 +250,7 @@ TEST_F(AnimationInfoTest, PublishesOnlyWhileAttachedAndNullsTheNamesItLeaves)
     EXPECT_EQ(m_pRoot->TakeCalls(), QStringList());
 }
 
-TEST_F(AnimationInfoTest, KeyframesAreTheScenesAndFollowItsSignal)
+TEST_F(AnimationPresenterTest, KeyframesAreTheScenesAndFollowItsSignal)
 {
     AddAnimations(1);
     INode* node = Scene()->GetRootNode()->CreateChildNode("Node", SceneElementNode, true);
@@ -270,7 +270,7 @@ TEST_F(AnimationInfoTest, KeyframesAreTheScenesAndFollowItsSignal)
     EXPECT_FALSE(presenter.property("keyframes").toList().isEmpty());
 }
 
-TEST_F(AnimationInfoTest, DropsMoveTheLinkedAnimationsOneUndoStepEach)
+TEST_F(AnimationPresenterTest, DropsMoveTheLinkedAnimationsOneUndoStepEach)
 {
     for (const sListDropCase& test : ListDropCases) {
         SCOPED_TRACE(test.name);
@@ -304,7 +304,7 @@ TEST_F(AnimationInfoTest, DropsMoveTheLinkedAnimationsOneUndoStepEach)
     }
 }
 
-TEST_F(AnimationInfoTest, CanDropOnlyItsOwnLinks)
+TEST_F(AnimationPresenterTest, CanDropOnlyItsOwnLinks)
 {
     AddAnimations(2);
     AnimationInfo presenter(Scene());
@@ -344,7 +344,7 @@ private:
 
 } // namespace
 
-TEST_F(AnimationInfoTest, AListChangedDuringALoadIsReadOnceTheLoadHasEnded)
+TEST_F(AnimationPresenterTest, AListChangedDuringALoadIsReadOnceTheLoadHasEnded)
 {
     static const bool registered = [] {
         RegisterClassKey<WaitingAnimationsReader>("models.loading.animationInfoTestSteps");
