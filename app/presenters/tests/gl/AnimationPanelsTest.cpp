@@ -110,6 +110,9 @@ TEST_F(AnimationPanelsTest, PlusMakesTheActiveAnimationWhoseTimelineSetsFramesAn
     IAnimationManager* animations = Scene()->GetAnimationManager();
     ASSERT_TRUE(QTest::qWaitFor([&] { return animations->GetAnimationCount() == 1; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ControlValue(panel, "name") == "Animation 1"; }));
+    QQuickItem* rowName = ItemNamed(panel, "rowName");
+    ASSERT_NE(rowName, nullptr);
+    EXPECT_EQ(rowName->property("text").toString(), "Animation 1");
     // The panel handed the new row back, which made it the document's active animation.
     EXPECT_EQ(animations->GetActiveAnimationIndex(), 0);
     // The timeline's content is made once an animation is current, and goes with it.
