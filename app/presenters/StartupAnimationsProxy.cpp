@@ -88,7 +88,8 @@ void StartupAnimationsProxy::applyChanges()
             list.push_back(entry);
         }
         if (m_iSnapshot < 0) {
-            m_pScene->GetProperties()->SetStartupAnimations(list);
+            if (ISceneProperties* properties = m_pScene->GetProperties())
+                properties->SetStartupAnimations(list);
             return;
         }
         if (!IsSnapshotListed()) {
@@ -101,8 +102,10 @@ void StartupAnimationsProxy::applyChanges()
 
 std::vector<sStartupAnimation> StartupAnimationsProxy::ReadStoredList()
 {
-    if (m_iSnapshot < 0)
-        return m_pScene->GetProperties()->GetStartupAnimations();
+    if (m_iSnapshot < 0) {
+        ISceneProperties* properties = m_pScene->GetProperties();
+        return properties ? properties->GetStartupAnimations() : std::vector<sStartupAnimation>();
+    }
     return m_pSnapshot ? m_pSnapshot->GetStartupAnimations() : std::vector<sStartupAnimation>();
 }
 

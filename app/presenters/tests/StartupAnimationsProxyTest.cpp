@@ -336,6 +336,19 @@ TEST_F(StartupAnimationsProxyTest, AnIndexTheListDoesNotHoldGivesDefaultsAndStor
     EXPECT_TRUE(logged.Lines().contains("Snapshot no longer exists; start-up animations not stored"));
 }
 
+TEST_F(StartupAnimationsProxyTest, ASceneWithoutListsGivesNoRowsAndStoresNothing)
+{
+    TestScene scene;
+    for (const int snapshotIndex : {-1, 0}) {
+        StartupAnimationsProxy presenter(&scene, snapshotIndex, m_engine.rootContext());
+        EXPECT_TRUE(presenter.GetAnimationsModel().isEmpty());
+        presenter.applyChanges();
+    }
+    StartupAnimationsProxy detached(nullptr, -1, nullptr);
+    EXPECT_TRUE(detached.GetAnimationsModel().isEmpty());
+    detached.applyChanges();
+}
+
 TEST_F(StartupAnimationsProxyTest, RowWritesTellOnlyChangesAndNaNAlwaysStores)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
