@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QQmlContext>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QStandardItem>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUndoStack>
 #include <QtTest>
@@ -29,6 +29,7 @@
 
 namespace {
 
+// An empty document and a recording root; the presenters a test makes go before both.
 class AnimationPresenterTest : public DocumentTest
 {
 protected:

@@ -16,6 +16,7 @@
 
 namespace {
 
+// An empty document and a recording root; the presenters a test makes go before both.
 class CalloutStyleInfoTest : public DocumentTest
 {
 protected:
