@@ -1,6 +1,4 @@
-#include "AnimationInfo.h"
 #include "AppSettingsProxy.h"
-#include "CalloutStyleInfo.h"
 #include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
 #include "FitToViewModel.h"
@@ -9,7 +7,6 @@
 #include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
 #include "SnapshotInfo.h"
-#include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
 
 #include "FakeAppInterfaces.h"
@@ -17,7 +14,6 @@
 
 #include "FolderHistory.h"
 #include "IApplicationContext.h"
-#include "ICalloutStyleManager.h"
 #include "ICamera.h"
 #include "ICoreInstance.h"
 #include "IScene.h"
@@ -58,23 +54,16 @@ protected:
     {
         QObject* root = &m_root;
         return {
-            {[this, root](QQmlContext* c) { m_animationInfo.SetContext(c, root); },
-             {"animationsList", "animationPresenter", "currentAnimation"}},
             {[this, root](QQmlContext* c) { m_snapshotInfo.SetContext(c, root); },
              {"snapshotsList", "snapshotPresenter"}},
-            {[this, root](QQmlContext* c) { m_calloutStyleInfo.SetContext(c, root); },
-             {"calloutStylesList", "calloutStylePresenter"}},
         };
     }
 
-    // No animation is current while the panels are stand-ins.
-    static QString Published(const QString& name) { return name == "currentAnimation" ? "null" : "value"; }
+    static QString Published(const QString&) { return "value"; }
 
     QQmlEngine m_engine;
     QObject m_root;
-    AnimationInfo m_animationInfo{nullptr};
     SnapshotInfo m_snapshotInfo{nullptr};
-    CalloutStyleInfo m_calloutStyleInfo{nullptr};
 };
 
 } // namespace
@@ -126,48 +115,12 @@ TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
     QQmlContext* context = m_engine.rootContext();
     for (const sPresenter& presenter : Presenters())
         presenter.setContext(context);
-    EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
     EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
-    EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
-    for (const char* name : {"animationsList", "snapshotsList", "calloutStylesList"}) {
+    for (const char* name : {"snapshotsList"}) {
         auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
         ASSERT_NE(model, nullptr) << name;
         EXPECT_EQ(model->rowCount(), 0) << name;
     }
-}
-
-TEST(CalloutStyleStandInTest, ShowsADifferentStyleThroughTheRootByItsIndex)
-{
-    const std::unique_ptr<ICoreInstance> document = CreateDocument();
-    ASSERT_NE(document, nullptr);
-    ICalloutStyleManager* styles = document->GetScene()->GetCalloutStyleManager();
-    ICalloutStyle* first = styles->AddStyle();
-    ICalloutStyle* second = styles->AddStyle();
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQml 2.15\n"
-                      "QtObject { property var shown: []; function setCalloutStyle(index) { shown.push(index) } }",
-                      QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
-    auto shown = [&root] { return root->property("shown").toList(); };
-
-    CalloutStyleInfo presenter(styles);
-    presenter.SetCurrentStyle(first);
-    EXPECT_EQ(presenter.GetCurrentStyle(), first);
-    presenter.SetContext(engine.rootContext(), root.get());
-    presenter.SetCurrentStyle(second);
-    presenter.SetCurrentStyle(second);
-    presenter.SetCurrentStyle(nullptr);
-    presenter.SetContext(nullptr, nullptr);
-    presenter.SetCurrentStyle(first);
-
-    EXPECT_EQ(shown(), QVariantList({1, -1}));
-    EXPECT_EQ(presenter.GetCurrentStyle(), first);
-
-    // A style taken out of the list may be deleted with the undo history: the presenter lets go of it.
-    styles->RemoveStyle(first);
-    EXPECT_EQ(presenter.GetCurrentStyle(), nullptr);
 }
 
 namespace {
@@ -209,9 +162,6 @@ std::vector<sToolStandIn> ToolStandIns()
         {"lightmap",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<LightmapModel>(scene->CreateLightmap(), c); },
          {"lightmapModel"}},
-        {"start-up animations",
-         [](IScene* scene, QQmlContext* c) { return std::make_shared<StartupAnimationsProxy>(scene, -1, c); },
-         {"startupAnimationsPresenter"}},
         {"settings",
          [](IScene*, QQmlContext* c) { return std::make_shared<AppSettingsProxy>(nullptr, c); },
          {"appSettingsPresenter"}},
@@ -273,9 +223,6 @@ TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject
     UVMappingModel mapping(scene->CreateUVMapping({}), context);
     EXPECT_TRUE(mapping.GetMap().isEmpty());
 
-    StartupAnimationsProxy animations(scene, 0, context);
-    EXPECT_EQ(animations.GetScene(), scene);
-    EXPECT_EQ(animations.GetSnapshot(), 0);
     EditScriptProxy script(scene->GetNameParameter(), context);
     EXPECT_EQ(script.GetScript(), scene->GetNameParameter());
     AppSettingsProxy settings(nullptr, context);

@@ -117,6 +117,7 @@ const char* const PublishedNames[] = {
     "exportTemplates",
     "exportTextures",
     "metadataPresenter",
+    "startupAnimationsPresenter",
 };
 
 // Centred items sit on whole pixels.

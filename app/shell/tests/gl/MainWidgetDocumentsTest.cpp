@@ -105,7 +105,7 @@ protected:
     void ExpectPresentersPublished(bool published) const
     {
         for (const QString& name : PresenterNames()) {
-            // The stand-in animation presenter has no current animation to publish.
+            // No animation is current right after an attach.
             if (published && name == "currentAnimation")
                 continue;
             EXPECT_EQ(IsNullObject(Published(name)), !published) << name.toStdString();
