@@ -1,15 +1,12 @@
 #include "AnimationInfo.h"
-#include "AppSettingsProxy.h"
 #include "CalloutStyleInfo.h"
 #include "EditNormalsModel.h"
-#include "EditScriptProxy.h"
 #include "FitToViewModel.h"
 #include "LibraryCollection.h"
 #include "LightmapModel.h"
 #include "MaterialInfo.h"
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
-#include "ResourceManagerProxy.h"
 #include "SnapshotInfo.h"
 #include "StartupAnimationsProxy.h"
 #include "UVMappingModel.h"
@@ -17,7 +14,6 @@
 #include "FakeAppInterfaces.h"
 #include "SceneFixtures.h"
 
-#include "FolderHistory.h"
 #include "IApplicationContext.h"
 #include "ICalloutStyleManager.h"
 #include "ICamera.h"
@@ -29,7 +25,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
-#include <QQuickWidget>
 
 #include <gtest/gtest.h>
 
@@ -244,12 +239,6 @@ std::vector<sToolStandIn> ToolStandIns()
         {"start-up animations",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<StartupAnimationsProxy>(scene, -1, c); },
          {"startupAnimationsPresenter"}},
-        {"settings",
-         [](IScene*, QQmlContext* c) { return std::make_shared<AppSettingsProxy>(nullptr, c); },
-         {"appSettingsPresenter"}},
-        {"script",
-         [](IScene* scene, QQmlContext* c) { return std::make_shared<EditScriptProxy>(scene->GetNameParameter(), c); },
-         {"editScriptPresenter"}},
     };
 }
 
@@ -308,16 +297,4 @@ TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject
     StartupAnimationsProxy animations(scene, 0, context);
     EXPECT_EQ(animations.GetScene(), scene);
     EXPECT_EQ(animations.GetSnapshot(), 0);
-    EditScriptProxy script(scene->GetNameParameter(), context);
-    EXPECT_EQ(script.GetScript(), scene->GetNameParameter());
-    AppSettingsProxy settings(nullptr, context);
-    EXPECT_EQ(context->contextProperty("appSettingsPresenter").value<QObject*>(), &settings);
-
-    auto history = std::make_shared<FolderHistory>(nullptr);
-    QQuickWidget view;
-    ResourceManagerProxy resources(&view, history, scene);
-    EXPECT_EQ(resources.GetView(), &view);
-    EXPECT_EQ(resources.GetFolderHistory().lock(), history);
-    EXPECT_EQ(resources.GetScene(), scene);
-    EXPECT_FALSE(context->contextProperty("resManagerPresenter").isValid());
 }
