@@ -3,7 +3,7 @@
 
 #include "ProxyTestSupport.h"
 #include "StandardErrorCapture.h"
-#include "TestSceneObjects.h"
+#include "UsedFilesScene.h"
 
 #include "FileUtils.h"
 #include "IColorParameter.h"
@@ -16,30 +16,7 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
-#include <optional>
-
 namespace {
-
-// A document that uses the given file names; its renaming records the map or throws.
-class FilesScene : public TestScene
-{
-public:
-    explicit FilesScene(QStringList files) : m_files(std::move(files)) {}
-
-    void CollectUsedFiles(QSet<QString>& files) override { files = QSet<QString>(m_files.cbegin(), m_files.cend()); }
-    void UpdateFileNames(const QMap<QString, QString>& oldToNew) override
-    {
-        if (failure)
-            throw Exception(*failure);
-        renames.append(oldToNew);
-    }
-
-    std::optional<QString> failure;
-    QList<QMap<QString, QString>> renames;
-
-private:
-    const QStringList m_files;
-};
 
 ResourceImage* Row(const ResourceManagerProxy& presenter, int index)
 {
@@ -75,6 +52,9 @@ constexpr int Shift = Qt::ShiftModifier;
 class ResourceManagerProxyTest : public ::testing::Test
 {
 protected:
+    // The application with its image manager and resource paths, which the first document initialises.
+    void SetUp() override { ASSERT_NE(CreateDocument(), nullptr); }
+
     QString File(const QString& name) const { return m_folder.filePath(name); }
 
     void WritePicture(const QString& name, QColor colour) const
@@ -85,10 +65,10 @@ protected:
     }
 
     // Five rows, a to e, of which only b exists.
-    std::unique_ptr<FilesScene> FiveFiles() const
+    std::unique_ptr<UsedFilesScene> FiveFiles() const
     {
-        return std::make_unique<FilesScene>(QStringList{File("e.png"), File("c.png"), File("a.png"), File("d.png"),
-                                                        File("b.png")});
+        return std::make_unique<UsedFilesScene>(QStringList{File("e.png"), File("c.png"), File("a.png"), File("d.png"),
+                                                            File("b.png")});
     }
 
     QTemporaryDir m_folder;
@@ -99,8 +79,8 @@ protected:
 TEST_F(ResourceManagerProxyTest, RowsAreSortedInAnyCaseAndShowWhetherTheirFileExists)
 {
     WritePicture("a.jpg", Qt::red);
-    FilesScene scene({File("B.png"), File("c.hdr"), File("a.jpg"), "mivo:///Preview/Ball.mivoScene",
-                      "mivo:///Preview/Missing.png"});
+    UsedFilesScene scene({File("B.png"), File("c.hdr"), File("a.jpg"), "mivo:///Preview/Ball.mivoScene",
+                          "mivo:///Preview/Missing.png"});
     ResourceManagerProxy presenter(nullptr, {}, &scene);
 
     EXPECT_EQ(Column(presenter, OldPath),
@@ -136,7 +116,7 @@ TEST_F(ResourceManagerProxyTest, SelectFollowsTheModifiers)
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
-        const std::unique_ptr<FilesScene> scene = FiveFiles();
+        const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
         ResourceManagerProxy presenter(nullptr, {}, scene.get());
         for (const auto& click : row.clicks)
             presenter.select(click.first, click.second);
@@ -147,7 +127,7 @@ TEST_F(ResourceManagerProxyTest, SelectFollowsTheModifiers)
 
 TEST_F(ResourceManagerProxyTest, SelectTellsEachChangedRowAndThePresenterOnce)
 {
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     presenter.select(1, 0);
     QSignalSpy whole(&presenter, &ResourceManagerProxy::selectionChanged);
@@ -166,7 +146,7 @@ TEST_F(ResourceManagerProxyTest, SelectTellsEachChangedRowAndThePresenterOnce)
 
 TEST_F(ResourceManagerProxyTest, ResetAndClearRecordChangeSetsWithUndoAndRedo)
 {
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     QSignalSpy undoChanged(&presenter, &ResourceManagerProxy::undoChanged);
     presenter.select(1, 0);
@@ -203,7 +183,7 @@ TEST_F(ResourceManagerProxyTest, ResetAndClearRecordChangeSetsWithUndoAndRedo)
 
 TEST_F(ResourceManagerProxyTest, NothingSelectedRecordsNothing)
 {
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     presenter.reset();
     presenter.clear();
@@ -218,7 +198,7 @@ TEST_F(ResourceManagerProxyTest, NothingSelectedRecordsNothing)
 TEST_F(ResourceManagerProxyTest, NewPathWrittenByQmlKeepsTheStatusSetNewPathRecomputesIt)
 {
     WritePicture("b.png", Qt::green);
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     ResourceImage* row = Row(presenter, 0);
     ASSERT_FALSE(row->GetStatus());
@@ -236,7 +216,7 @@ TEST_F(ResourceManagerProxyTest, NewPathWrittenByQmlKeepsTheStatusSetNewPathReco
 TEST_F(ResourceManagerProxyTest, PreviewIsReadOncePerPath)
 {
     WritePicture("b.png", Qt::green);
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     const QString first = Row(presenter, 1)->GetPreview();
     ASSERT_TRUE(first.startsWith("data:image/png;base64,"));
@@ -250,7 +230,7 @@ TEST_F(ResourceManagerProxyTest, PreviewIsReadOncePerPath)
 
 TEST_F(ResourceManagerProxyTest, AcceptHandsOnlyChangedRowsToTheDocument)
 {
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     presenter.accept();
     EXPECT_TRUE(scene->renames.isEmpty());
@@ -269,7 +249,7 @@ TEST_F(ResourceManagerProxyTest, AcceptHandsOnlyChangedRowsToTheDocument)
 
 TEST_F(ResourceManagerProxyTest, FailingRenameShowsOneErrorBoxAndKeepsTheRows)
 {
-    const std::unique_ptr<FilesScene> scene = FiveFiles();
+    const std::unique_ptr<UsedFilesScene> scene = FiveFiles();
     scene->failure = "Unable to rename the references";
     ResourceManagerProxy presenter(nullptr, {}, scene.get());
     presenter.select(2, 0);
