@@ -49,13 +49,25 @@ ToolWindow {
     ScrollView {
         anchors.fill: parent
 
-        Scrimo.TextArea {
+        // Controls' own area in Scrimo's colours: Scrimo's TextArea needs its Ui singleton, which only Scrimo's
+        // dialogs register, not the main view.
+        TextArea {
             id: editor
 
             objectName: "script"
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.NoWrap
+            selectByMouse: true
             font.family: "monospace"
+            color: Scrimo.Theme.gTextAreaColorEnabled
+            selectionColor: Scrimo.Theme.gSelectionBackgroundColor
+            selectedTextColor: Scrimo.Theme.gSelectionTextColor
+            background: Rectangle {
+                border.width: 1
+                border.color: Scrimo.Theme.gTextAreaBorderColor
+                radius: 2
+                color: Scrimo.Theme.gTextAreaBackgroundEnabled
+            }
         }
     }
 }

@@ -117,6 +117,9 @@ const char* const PublishedNames[] = {
     "exportTemplates",
     "exportTextures",
     "metadataPresenter",
+    "resManagerPresenter",
+    "appSettingsPresenter",
+    "editScriptPresenter",
 };
 
 // Centred items sit on whole pixels.
