@@ -80,22 +80,22 @@ int WritePages(const QString& fixtures, const QString& output)
         if (Fragments.contains(name)) {
             TrySaveDataToFile(QStringLiteral("%1/fragments/%2.js").arg(output, name), text.toUtf8());
             const QString script = QStringLiteral("function mivoInit(mivo) {\n%1\n}\n").arg(text);
-            written.append(QJsonObject{{"snippet", name},
-                                       {"scene", "templates"},
-                                       {"fragment", QStringLiteral("fragments/%1.js").arg(name)},
-                                       {"path", WritePage(*templates, script, true, output,
-                                                          QStringLiteral("page-%1").arg(page++))}});
-            continue;
-        }
-        written.append(QJsonObject{
-            {"snippet", name},
-            {"scene", "templates"},
-            {"path", WritePage(*templates, text, false, output, QStringLiteral("page-%1").arg(page++))}});
-        if (name == QLatin1String("Traverse Scene Tree")) {
             written.append(QJsonObject{
                 {"snippet", name},
-                {"scene", "visibility-tree"},
-                {"path", WritePage(*tree, text, false, output, QStringLiteral("page-%1").arg(page++))}});
+                {"scene", "templates"},
+                {"fragment", QStringLiteral("fragments/%1.js").arg(name)},
+                {"path", WritePage(*templates, script, true, output, QStringLiteral("page-%1").arg(page++))}});
+            continue;
+        }
+        written.append(
+            QJsonObject{{"snippet", name},
+                        {"scene", "templates"},
+                        {"path", WritePage(*templates, text, false, output, QStringLiteral("page-%1").arg(page++))}});
+        if (name == QLatin1String("Traverse Scene Tree")) {
+            written.append(
+                QJsonObject{{"snippet", name},
+                            {"scene", "visibility-tree"},
+                            {"path", WritePage(*tree, text, false, output, QStringLiteral("page-%1").arg(page++))}});
         }
     }
     if (written.size() != 7)
