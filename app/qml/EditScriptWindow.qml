@@ -13,6 +13,7 @@ ToolWindow {
     beginOperation: "beginEditScript"
     acceptOperation: ""
     endOperation: "endEditScript"
+    color: Scrimo.Theme.gWindowBackgroundColor
     okText: "Save"
     width: 640
     height: 480
@@ -22,6 +23,10 @@ ToolWindow {
             return
         editor.text = editScriptPresenter ? editScriptPresenter.script : ""
         snippets.model = editScriptPresenter ? editScriptPresenter.getSnippets() : []
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: window.close()
     }
     onAccepting: {
         if (editScriptPresenter)

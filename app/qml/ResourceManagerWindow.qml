@@ -26,6 +26,7 @@ ToolWindow {
     beginOperation: "beginResourceManager"
     acceptOperation: ""
     endOperation: "endResourceManager"
+    color: Scrimo.Theme.gWindowBackgroundColor
     width: 900
     height: 480
     minimumWidth: 640
@@ -37,6 +38,10 @@ ToolWindow {
         currentRow = -1
         select(0, 0)
         list.forceActiveFocus()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: window.close()
     }
     onAccepting: {
         if (resManagerPresenter)
@@ -198,7 +203,11 @@ ToolWindow {
             objectName: "preview"
             Layout.preferredWidth: 256
             Layout.preferredHeight: 256
+            Layout.minimumWidth: 256
+            Layout.maximumWidth: 256
+            Layout.maximumHeight: 256
             Layout.alignment: Qt.AlignTop
+            clip: true
 
             readonly property string picture: window.current ? window.current.preview : ""
 
@@ -218,11 +227,10 @@ ToolWindow {
                 }
             }
             Image {
-                anchors.centerIn: parent
+                anchors.fill: parent
                 source: parent.picture !== "" ? parent.picture : "qrc:/images/resource-preview-empty.png"
-                fillMode: Image.PreserveAspectFit
-                sourceSize.width: 256
-                sourceSize.height: 256
+                // The placeholder keeps its own size; a preview fits the box.
+                fillMode: parent.picture !== "" ? Image.PreserveAspectFit : Image.Pad
                 cache: false
             }
         }
