@@ -11,6 +11,8 @@
 #include "ISceneProperties.h"
 #include "ITexture.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,18 +81,18 @@ protected:
 TEST_F(ResourceManagerProxyTest, RowsAreSortedInAnyCaseAndShowWhetherTheirFileExists)
 {
     WritePicture("a.jpg", Qt::red);
-    UsedFilesScene scene({File("B.png"), File("c.hdr"), File("a.jpg"), "mivo:///Preview/Ball.mivoScene",
-                          "mivo:///Preview/Missing.png"});
+    // The resources folder is the programs' folder, which holds this test program.
+    const QString program = "mivo:///" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    UsedFilesScene scene({File("B.png"), File("c.hdr"), File("a.jpg"), program, "mivo:///Missing/Picture.png"});
     ResourceManagerProxy presenter(nullptr, {}, &scene);
 
     EXPECT_EQ(Column(presenter, OldPath),
-              QStringList({File("a.jpg"), File("B.png"), File("c.hdr"), "mivo:///Preview/Ball.mivoScene",
-                           "mivo:///Preview/Missing.png"}));
+              QStringList({File("a.jpg"), File("B.png"), File("c.hdr"), "mivo:///Missing/Picture.png", program}));
     EXPECT_EQ(Column(presenter, NewPath), Column(presenter, OldPath));
     QVariantList status;
     for (int i = 0; i < 5; ++i)
         status.append(Row(presenter, i)->GetStatus());
-    EXPECT_EQ(status, QVariantList({true, false, false, true, false}));
+    EXPECT_EQ(status, QVariantList({true, false, false, false, true}));
     EXPECT_EQ(presenter.GetSelectionCount(), 0);
     EXPECT_FALSE(presenter.CanUndo());
     EXPECT_FALSE(presenter.CanRedo());
