@@ -1,6 +1,7 @@
 #include "ShellPictures.h"
 
 #include "PictureShapes.h"
+#include "ResourceManagerPictures.h"
 
 #include <QColor>
 #include <QPainter>
@@ -270,5 +271,6 @@ sPictureSet ShellPictures()
             }
         }
     }
+    AppendResourceManagerPictures(set);
     return set;
 }

@@ -1,18 +1,14 @@
-#include "AppSettingsProxy.h"
 #include "EditNormalsModel.h"
-#include "EditScriptProxy.h"
 #include "FitToViewModel.h"
 #include "LightmapModel.h"
 #include "PivotParamsModel.h"
 #include "PolygonReductionModel.h"
-#include "ResourceManagerProxy.h"
 #include "SnapshotInfo.h"
 #include "UVMappingModel.h"
 
 #include "FakeAppInterfaces.h"
 #include "SceneFixtures.h"
 
-#include "FolderHistory.h"
 #include "IApplicationContext.h"
 #include "ICamera.h"
 #include "ICoreInstance.h"
@@ -23,7 +19,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
-#include <QQuickWidget>
 
 #include <gtest/gtest.h>
 
@@ -162,12 +157,6 @@ std::vector<sToolStandIn> ToolStandIns()
         {"lightmap",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<LightmapModel>(scene->CreateLightmap(), c); },
          {"lightmapModel"}},
-        {"settings",
-         [](IScene*, QQmlContext* c) { return std::make_shared<AppSettingsProxy>(nullptr, c); },
-         {"appSettingsPresenter"}},
-        {"script",
-         [](IScene* scene, QQmlContext* c) { return std::make_shared<EditScriptProxy>(scene->GetNameParameter(), c); },
-         {"editScriptPresenter"}},
     };
 }
 
@@ -223,16 +212,4 @@ TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject
     UVMappingModel mapping(scene->CreateUVMapping({}), context);
     EXPECT_TRUE(mapping.GetMap().isEmpty());
 
-    EditScriptProxy script(scene->GetNameParameter(), context);
-    EXPECT_EQ(script.GetScript(), scene->GetNameParameter());
-    AppSettingsProxy settings(nullptr, context);
-    EXPECT_EQ(context->contextProperty("appSettingsPresenter").value<QObject*>(), &settings);
-
-    auto history = std::make_shared<FolderHistory>(nullptr);
-    QQuickWidget view;
-    ResourceManagerProxy resources(&view, history, scene);
-    EXPECT_EQ(resources.GetView(), &view);
-    EXPECT_EQ(resources.GetFolderHistory().lock(), history);
-    EXPECT_EQ(resources.GetScene(), scene);
-    EXPECT_FALSE(context->contextProperty("resManagerPresenter").isValid());
 }

@@ -37,6 +37,11 @@ std::vector<sShellPicture> ShellPictures()
                 pictures.push_back({QStringLiteral("tab-close/%1-%2-%3").arg(modified, selected, mouse), {12, 12}});
         }
     }
+    for (const char* status : {"good", "error"}) {
+        for (const char* selected : {"selected", "unselected"})
+            pictures.push_back({QStringLiteral("resource-status/%1-%2").arg(status, selected), {16, 16}});
+    }
+    pictures.push_back({"resource-preview-empty", {96, 96}});
     return pictures;
 }
 
@@ -46,7 +51,7 @@ std::vector<sShellPicture> ShellPictures()
 TEST(ShellPicturesTest, ProgramResourcesHoldEveryPictureAtBothScales)
 {
     const std::vector<sShellPicture> pictures = ShellPictures();
-    EXPECT_EQ(pictures.size(), 1u + 21u + 12u);
+    EXPECT_EQ(pictures.size(), 1u + 21u + 12u + 5u);
     for (const sShellPicture& picture : pictures) {
         SCOPED_TRACE(picture.name.toStdString());
         const QString path = QStringLiteral(":/images/") + picture.name;

@@ -41,9 +41,9 @@ TEST(UiPicturesTest, TwoRunsWriteTheSameBytes)
 {
     const QMap<QString, QByteArray> first = RunTool();
     const QMap<QString, QByteArray> second = RunTool();
-    // 21 toolbar icons, the empty view and 12 close buttons at two scales, 4 handles, 9 template previews, 3 resource
-    // files.
-    EXPECT_EQ(first.size(), 2 * (21 + 1 + 12) + 4 + 9 + 3);
+    // 21 toolbar icons, the empty view, 12 close buttons and 5 resource manager pictures at two scales, 4 handles, 9
+    // template previews, 3 resource files.
+    EXPECT_EQ(first.size(), 2 * (21 + 1 + 12 + 5) + 4 + 9 + 3);
     EXPECT_EQ(first.keys(), second.keys());
     for (auto file = first.cbegin(); file != first.cend(); ++file)
         EXPECT_TRUE(file.value() == second.value(file.key())) << file.key().toStdString();

@@ -118,6 +118,9 @@ const char* const PublishedNames[] = {
     "exportTextures",
     "metadataPresenter",
     "startupAnimationsPresenter",
+    "resManagerPresenter",
+    "appSettingsPresenter",
+    "editScriptPresenter",
 };
 
 // Centred items sit on whole pixels.

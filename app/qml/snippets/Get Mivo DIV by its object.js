@@ -1,0 +1,2 @@
+// The page element (the "mivo-viewport" DIV) that shows a player object
+var div = mivo.viewport;
