@@ -1,18 +1,11 @@
 #include "AnimationInfo.h"
 #include "AppSettingsProxy.h"
 #include "CalloutStyleInfo.h"
-#include "EditNormalsModel.h"
 #include "EditScriptProxy.h"
-#include "FitToViewModel.h"
 #include "LibraryCollection.h"
-#include "LightmapModel.h"
 #include "MaterialInfo.h"
-#include "PivotParamsModel.h"
-#include "PolygonReductionModel.h"
 #include "ResourceManagerProxy.h"
-#include "SnapshotInfo.h"
 #include "StartupAnimationsProxy.h"
-#include "UVMappingModel.h"
 
 #include "FakeAppInterfaces.h"
 #include "SceneFixtures.h"
@@ -20,7 +13,6 @@
 #include "FolderHistory.h"
 #include "IApplicationContext.h"
 #include "ICalloutStyleManager.h"
-#include "ICamera.h"
 #include "ICoreInstance.h"
 #include "IScene.h"
 
@@ -64,8 +56,6 @@ protected:
              {"materialsList", "materialPresenter", "materialModel"}},
             {[this, root](QQmlContext* c) { m_animationInfo.SetContext(c, root); },
              {"animationsList", "animationPresenter", "currentAnimation"}},
-            {[this, root](QQmlContext* c) { m_snapshotInfo.SetContext(c, root); },
-             {"snapshotsList", "snapshotPresenter"}},
             {[this, root](QQmlContext* c) { m_calloutStyleInfo.SetContext(c, root); },
              {"calloutStylesList", "calloutStylePresenter"}},
         };
@@ -78,7 +68,6 @@ protected:
     QObject m_root;
     MaterialInfo m_materialInfo{nullptr, nullptr, nullptr};
     AnimationInfo m_animationInfo{nullptr};
-    SnapshotInfo m_snapshotInfo{nullptr};
     CalloutStyleInfo m_calloutStyleInfo{nullptr};
 };
 
@@ -133,9 +122,8 @@ TEST_F(PresenterStandInsTest, PublishTheModelsAndThemselves)
         presenter.setContext(context);
     EXPECT_EQ(context->contextProperty("materialPresenter").value<QObject*>(), &m_materialInfo);
     EXPECT_EQ(context->contextProperty("animationPresenter").value<QObject*>(), &m_animationInfo);
-    EXPECT_EQ(context->contextProperty("snapshotPresenter").value<QObject*>(), &m_snapshotInfo);
     EXPECT_EQ(context->contextProperty("calloutStylePresenter").value<QObject*>(), &m_calloutStyleInfo);
-    for (const char* name : {"materialsList", "animationsList", "snapshotsList", "calloutStylesList"}) {
+    for (const char* name : {"materialsList", "animationsList", "calloutStylesList"}) {
         auto* model = qobject_cast<QAbstractItemModel*>(context->contextProperty(name).value<QObject*>());
         ASSERT_NE(model, nullptr) << name;
         EXPECT_EQ(model->rowCount(), 0) << name;
@@ -215,32 +203,6 @@ struct sToolStandIn
 std::vector<sToolStandIn> ToolStandIns()
 {
     return {
-        {"fit to view",
-         [](IScene* scene, QQmlContext* c) {
-             return std::make_shared<FitToViewModel>(scene->GetCamera()->CreateFitToView(), c);
-         },
-         {"fitToViewModel"}},
-        {"normals",
-         [](IScene* scene, QQmlContext* c) {
-             return std::make_shared<EditNormalsModel>(scene->CreateEditNormals({}), c);
-         },
-         {"editNormalsModel"}},
-        {"UV mapping",
-         [](IScene* scene, QQmlContext* c) { return std::make_shared<UVMappingModel>(scene->CreateUVMapping({}), c); },
-         {"uvMappingModel"}},
-        {"pivot",
-         [](IScene* scene, QQmlContext* c) {
-             return std::make_shared<PivotParamsModel>(scene->CreatePivotParameters({}), c);
-         },
-         {"pivotParamsModel"}},
-        {"reduction",
-         [](IScene* scene, QQmlContext* c) {
-             return std::make_shared<PolygonReductionModel>(scene->CreatePolygonReduction({}), c);
-         },
-         {"polygonReductionModel"}},
-        {"lightmap",
-         [](IScene* scene, QQmlContext* c) { return std::make_shared<LightmapModel>(scene->CreateLightmap(), c); },
-         {"lightmapModel"}},
         {"start-up animations",
          [](IScene* scene, QQmlContext* c) { return std::make_shared<StartupAnimationsProxy>(scene, -1, c); },
          {"startupAnimationsPresenter"}},
@@ -293,17 +255,6 @@ TEST(ToolStandInsTest, KeepTheirArgumentsAndPublishTheToolOnlyAsEventsOfAnObject
     IScene* scene = document->GetScene();
     QQmlEngine engine;
     QQmlContext* context = engine.rootContext();
-
-    LightmapModel lightmap(scene->CreateLightmap(), context);
-    ASSERT_NE(lightmap.GetTool(), nullptr);
-    EXPECT_EQ(lightmap.GetContext(), context);
-    EXPECT_EQ(lightmap.GetMap().keys(), QStringList({"events"}));
-    EXPECT_EQ(lightmap.GetMap().value("events").value<QObject*>(), lightmap.GetTool());
-    EXPECT_EQ(context->contextProperty("lightmapModel").toMap(), lightmap.GetMap());
-    PolygonReductionModel reduction(scene->CreatePolygonReduction({}), context);
-    EXPECT_EQ(reduction.GetMap().value("events").value<QObject*>(), reduction.GetTool());
-    UVMappingModel mapping(scene->CreateUVMapping({}), context);
-    EXPECT_TRUE(mapping.GetMap().isEmpty());
 
     StartupAnimationsProxy animations(scene, 0, context);
     EXPECT_EQ(animations.GetScene(), scene);
