@@ -120,6 +120,11 @@ TEST_F(SnapshotTasksTest, CreateReturnsAtOnceAndItsTaskAddsOnePicturedSnapshotAs
     EXPECT_EQ(Stack()->count(), steps + 1);
     EXPECT_EQ(Presenter()->GetCurrentSnapshot(), Snapshots()->GetSnapshot(0));
     EXPECT_EQ(Presenter()->GetCurrentIndex(), 0);
+    // The panel shows the row and follows the presenter's choice.
+    QObject* list = m_pWidget->rootObject()->findChild<QObject*>("snapshotList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 1);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
 }
 
 TEST_F(SnapshotTasksTest, UpdateAfterAnEditReplacesThePictureInItsRowAndOneUndoRestoresIt)
