@@ -7,7 +7,8 @@ PivotParamsModel::PivotParamsModel(std::unique_ptr<IPivotParameters> tool, QQmlC
     : ToolModel(std::move(tool), QStringLiteral("pivotParamsModel"))
 {
     Add<EnumParamProxy>("calculatePivot", "Calculate pivot", &IPivotParameters::GetCalculatePivotParameter);
-    Add<BooleanParamProxy>("includingChildrenNodes", "Including children nodes", &IPivotParameters::GetIncludingChildrenNodesParameter);
+    Add<BooleanParamProxy>("includingChildrenNodes", "Including children nodes",
+                           &IPivotParameters::GetIncludingChildrenNodesParameter);
     Add<EnumParamProxy>("pivotX", "Pivot X axis", &IPivotParameters::GetPivotXParameter);
     Add<EnumParamProxy>("pivotY", "Pivot Y axis", &IPivotParameters::GetPivotYParameter);
     Add<EnumParamProxy>("pivotZ", "Pivot Z axis", &IPivotParameters::GetPivotZParameter);

@@ -16,8 +16,7 @@ SnapshotProxy::SnapshotProxy(ISnapshot* snapshot) : m_pSnapshot(snapshot)
     ParamProxyMap& map = m_proxies;
     map.Add<StringParamProxy>("name", "Name", ParameterOf(snapshot, &S::GetNameParameter));
     map.Add<BooleanParamProxy>("visible", "Visible to user", ParameterOf(snapshot, &S::GetVisibleParameter));
-    map.Add<BooleanParamProxy>("hasCameraState", "Camera state",
-                               ParameterOf(snapshot, &S::GetHasCameraStateParameter));
+    map.Add<BooleanParamProxy>("hasCameraState", "Camera state", ParameterOf(snapshot, &S::GetHasCameraStateParameter));
     map.Add<BooleanParamProxy>("hasVisibility", "Visibility", ParameterOf(snapshot, &S::GetHasVisibilityParameter));
     map.Add<BooleanParamProxy>("hasTransformations", "Transformations",
                                ParameterOf(snapshot, &S::GetHasTransformationsParameter));
@@ -26,8 +25,7 @@ SnapshotProxy::SnapshotProxy(ISnapshot* snapshot) : m_pSnapshot(snapshot)
     map.Add<BooleanParamProxy>("hasLightmap", "Lightmap", ParameterOf(snapshot, &S::GetHasLightmapParameter));
     map.Add<BooleanParamProxy>("affectsSelection", "Affects selection",
                                ParameterOf(snapshot, &S::GetAffectsSelectionParameter));
-    map.Add<BooleanParamProxy>("hasEnvironment", "Environment",
-                               ParameterOf(snapshot, &S::GetHasEnvironmentParameter));
+    map.Add<BooleanParamProxy>("hasEnvironment", "Environment", ParameterOf(snapshot, &S::GetHasEnvironmentParameter));
     map.Add<BooleanParamProxy>("hasBackground", "Background", ParameterOf(snapshot, &S::GetHasBackgroundParameter));
     map.Add<ScalarParamProxy>("crossfadeDuration", "Duration",
                               ParameterOf(snapshot, &S::GetCrossfadeDurationParameter));

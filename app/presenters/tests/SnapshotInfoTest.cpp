@@ -233,12 +233,9 @@ TEST_F(SnapshotInfoTest, DroppedLinksMoveTheirSnapshotsOnlyWithinTheList)
 TEST_F(SnapshotInfoTest, OnlySnapshotLinksCanBeDropped)
 {
     const std::pair<QStringList, bool> cases[] = {
-        {{"mivo://snapshot/0"}, true},
-        {{"file:///tmp/x.png", "mivo://snapshot/x"}, true},
-        {{"mivo://animation/0"}, false},
-        {{"mivo://calloutstyle/0"}, false},
-        {{"file:///tmp/snapshot"}, false},
-        {{}, false},
+        {{"mivo://snapshot/0"}, true},     {{"file:///tmp/x.png", "mivo://snapshot/x"}, true},
+        {{"mivo://animation/0"}, false},   {{"mivo://calloutstyle/0"}, false},
+        {{"file:///tmp/snapshot"}, false}, {{}, false},
     };
     for (const auto& [texts, expected] : cases) {
         QList<QUrl> urls;

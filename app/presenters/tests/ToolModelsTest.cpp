@@ -191,14 +191,8 @@ sModel Make(CallLog* log, QQmlContext* context)
     QObject* object = nullptr;
     if constexpr (std::is_base_of<QObject, Tool>::value)
         object = made;
-    return {model,
-            model->GetTool(),
-            static_cast<Interface*>(made),
-            object,
-            model->GetContext(),
-            model->GetMap(),
-            model->GetKeys(),
-            [model] { model->Accept(); }};
+    return {model,           model->GetTool(), static_cast<Interface*>(made), object, model->GetContext(),
+            model->GetMap(), model->GetKeys(), [model] { model->Accept(); }};
 }
 
 struct sToolRow

@@ -41,10 +41,7 @@ protected:
             << function;
     }
 
-    static QObject* Child(QQuickWindow* window, const QString& name)
-    {
-        return window->findChild<QObject*>(name);
-    }
+    static QObject* Child(QQuickWindow* window, const QString& name) { return window->findChild<QObject*>(name); }
 };
 
 struct sWindow
@@ -109,8 +106,8 @@ TEST_F(ToolWindowsTest, TheLightmapWindowFollowsTheBakesSignals)
     QObject* ok = Child(window, "okButton");
     EXPECT_FALSE(ok->property("enabled").toBool());
 
-    const std::pair<int, const char*> stages[] = {{0, "Charts"}, {1, "Main lightmap"}, {2, "Snapshot 1"},
-                                                  {4, "Snapshot 3"}};
+    const std::pair<int, const char*> stages[] = {
+        {0, "Charts"}, {1, "Main lightmap"}, {2, "Snapshot 1"}, {4, "Snapshot 3"}};
     for (const auto& [stage, text] : stages) {
         emit baker->progress(stage, 0.25f);
         EXPECT_EQ(Child(window, "stage")->property("text").toString(), text);
