@@ -23,7 +23,7 @@ namespace {
 
 constexpr int SnapshotRole = Qt::UserRole + 1;
 // A software rasteriser under the address sanitizer takes its time over a picture.
-constexpr int TaskTimeoutMs = 30000;
+constexpr int TaskTimeoutMs = 60000;
 
 // The warnings logged while it lives.
 class WarningLines
