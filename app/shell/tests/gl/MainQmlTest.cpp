@@ -117,6 +117,12 @@ const char* const PublishedNames[] = {
     "exportTemplates",
     "exportTextures",
     "metadataPresenter",
+    "fitToViewModel",
+    "editNormalsModel",
+    "uvMappingModel",
+    "pivotParamsModel",
+    "polygonReductionModel",
+    "lightmapModel",
 };
 
 // Centred items sit on whole pixels.
