@@ -4,12 +4,10 @@
 
 #include "IEditNormals.h"
 
-// Stand-in of the normals window's model: "editNormalsModel".
+// The normals window's presenter: "editNormalsModel".
 class EditNormalsModel : public ToolModel<IEditNormals>
 {
 public:
-    EditNormalsModel(std::unique_ptr<IEditNormals> tool, QQmlContext* context)
-        : ToolModel(std::move(tool), context, QStringLiteral("editNormalsModel"))
-    {
-    }
+    // A null tool leaves every proxy unbound.
+    EditNormalsModel(std::unique_ptr<IEditNormals> tool, QQmlContext* context);
 };

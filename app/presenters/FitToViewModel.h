@@ -4,12 +4,10 @@
 
 #include "IFitToView.h"
 
-// Stand-in of the fit-to-view window's model: "fitToViewModel".
+// The fit-to-view window's presenter: "fitToViewModel".
 class FitToViewModel : public ToolModel<IFitToView>
 {
 public:
-    FitToViewModel(std::unique_ptr<IFitToView> tool, QQmlContext* context)
-        : ToolModel(std::move(tool), context, QStringLiteral("fitToViewModel"))
-    {
-    }
+    // A null tool leaves every proxy unbound.
+    FitToViewModel(std::unique_ptr<IFitToView> tool, QQmlContext* context);
 };

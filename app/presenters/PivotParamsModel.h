@@ -4,12 +4,10 @@
 
 #include "IPivotParameters.h"
 
-// Stand-in of the pivot window's model: "pivotParamsModel".
+// The pivot window's presenter: "pivotParamsModel".
 class PivotParamsModel : public ToolModel<IPivotParameters>
 {
 public:
-    PivotParamsModel(std::unique_ptr<IPivotParameters> tool, QQmlContext* context)
-        : ToolModel(std::move(tool), context, QStringLiteral("pivotParamsModel"))
-    {
-    }
+    // A null tool leaves every proxy unbound.
+    PivotParamsModel(std::unique_ptr<IPivotParameters> tool, QQmlContext* context);
 };

@@ -4,15 +4,11 @@
 
 #include "IPolygonReduction.h"
 
-// Stand-in of the polygon reduction window's model: "polygonReductionModel", whose "events" relay the tool's
-// ready(). The reduction starts computing as the window opens.
+// The polygon reduction window's presenter: "polygonReductionModel", whose "events" relay the tool's
+// ready(). The reduction starts computing once published, while the user looks at the options.
 class PolygonReductionModel : public ToolModel<IPolygonReduction>
 {
 public:
-    PolygonReductionModel(std::unique_ptr<IPolygonReduction> tool, QQmlContext* context)
-        : ToolModel(std::move(tool), context, QStringLiteral("polygonReductionModel"))
-    {
-        if (GetTool())
-            GetTool()->Compute();
-    }
+    // A null tool leaves every proxy unbound.
+    PolygonReductionModel(std::unique_ptr<IPolygonReduction> tool, QQmlContext* context);
 };

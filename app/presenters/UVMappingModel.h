@@ -4,12 +4,10 @@
 
 #include "IUVMapping.h"
 
-// Stand-in of the UV-mapping window's model: "uvMappingModel".
+// The UV-mapping window's presenter: "uvMappingModel".
 class UVMappingModel : public ToolModel<IUVMapping>
 {
 public:
-    UVMappingModel(std::unique_ptr<IUVMapping> tool, QQmlContext* context)
-        : ToolModel(std::move(tool), context, QStringLiteral("uvMappingModel"))
-    {
-    }
+    // A null tool leaves every proxy unbound.
+    UVMappingModel(std::unique_ptr<IUVMapping> tool, QQmlContext* context);
 };

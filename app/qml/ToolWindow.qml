@@ -17,6 +17,8 @@ Window {
     // The end operation is told whether OK closed the window.
     property bool endTellsAccepted: false
     property alias okText: okButton.text
+    // False keeps OK from being pressed, for a run that has nothing to apply yet.
+    property alias okEnabled: okButton.enabled
     // False hides OK and Cancel, for a window that brings buttons of its own.
     property bool frameButtons: true
     // Buttons left of OK and Cancel.

@@ -7,6 +7,7 @@
 #include "CameraInfo.h"
 #include "ICoreInstance.h"
 #include "IScene.h"
+#include "Loggers.h"
 #include "MaterialInfo.h"
 #include "NodeInfo.h"
 #include "SceneInfo.h"
@@ -22,8 +23,26 @@ DocumentTab::DocumentTab(QSharedPointer<ICoreInstance> document, ICoreRenderer* 
 
 DocumentTab::~DocumentTab()
 {
+    DeferredRelease* release = DeferredRelease::Current();
     m_pNode.reset();
     m_pCalloutStyle.reset();
+    // A snapshot task calls back into its presenter and may itself wait for this thread in the renderer: the
+    // presenter goes once its tasks have ended, and the document after it.
+    if (m_pSnapshot && m_pSnapshot->HasRunningTasks()) {
+        m_pSnapshot->SetContext(nullptr, nullptr);
+        Q_ASSERT(release);
+        if (release) {
+            QPointer<SnapshotInfo> snapshots = m_pSnapshot.get();
+            release->Keep(
+                m_pDocument.data(), QStringLiteral("Snapshot"),
+                [snapshots] { return snapshots && snapshots->HasRunningTasks(); }, std::move(m_pSnapshot));
+        } else {
+            // Nothing may free what the task uses: both stay for the rest of the run.
+            LogWarning() << "Snapshot task still running and nothing to release its document: both are kept";
+            static_cast<void>(m_pSnapshot.release());
+            static_cast<void>(new QSharedPointer<ICoreInstance>(m_pDocument));
+        }
+    }
     m_pSnapshot.reset();
     m_pAnimation.reset();
     m_pMaterial.reset();
@@ -31,7 +50,7 @@ DocumentTab::~DocumentTab()
     m_pScene.reset();
     m_pSceneTree.reset();
     // A task of the document that outlived its presenter may still read it.
-    if (DeferredRelease* release = DeferredRelease::Current())
+    if (release)
         release->ReleaseWhenIdle(std::move(m_pDocument));
 }
 

@@ -42,7 +42,8 @@ class DocumentTab
 public:
     DocumentTab(QSharedPointer<ICoreInstance> document, ICoreRenderer* renderer, QString uuid);
     // Node, callout-style, snapshot, animation, material, camera, scene and scene tree presenters, then the
-    // document.
+    // document. A snapshot presenter with running tasks and the document go to DeferredRelease::Current() instead,
+    // which deletes the presenter once its tasks have ended and then releases the document.
     ~DocumentTab();
 
     DocumentTab(const DocumentTab&) = delete;
@@ -71,6 +72,7 @@ public:
 
     MaterialInfo* GetMaterialPresenter() const { return m_pMaterial.get(); }
     CalloutStyleInfo* GetCalloutStylePresenter() const { return m_pCalloutStyle.get(); }
+    SnapshotInfo* GetSnapshotPresenter() const { return m_pSnapshot.get(); }
     NodeInfo* GetNodePresenter() const { return m_pNode.get(); }
     void SetNodePresenter(std::unique_ptr<NodeInfo> presenter);
 

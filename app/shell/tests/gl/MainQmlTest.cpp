@@ -121,6 +121,12 @@ const char* const PublishedNames[] = {
     "resManagerPresenter",
     "appSettingsPresenter",
     "editScriptPresenter",
+    "fitToViewModel",
+    "editNormalsModel",
+    "uvMappingModel",
+    "pivotParamsModel",
+    "polygonReductionModel",
+    "lightmapModel",
 };
 
 // Centred items sit on whole pixels.
