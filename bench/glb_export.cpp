@@ -151,8 +151,8 @@ CoreInstance& GridDocument(bool textured)
         if (textured)
             material->GetLayer(0)->GetDiffuseColorParameter()->GetTexture()->GetFileNameParameter()->SetValue(
                 PicturePath());
-        auto* node = static_cast<MeshNode*>(
-            scene.GetRoot().CreateChildNode(QStringLiteral("Grid"), SceneElementMeshNode, true));
+        auto* node =
+            static_cast<MeshNode*>(scene.GetRoot().CreateChildNode(QStringLiteral("Grid"), SceneElementMeshNode, true));
         auto* geometry = static_cast<Geometry*>(node->AddGeometry(material));
         geometry->SetVertices(Grid().vertices);
         geometry->SetIndices(Grid().indices);
@@ -281,7 +281,7 @@ void GlbExportFewBoxes(benchmark::State& state)
 }
 BENCHMARK(GlbExportFewBoxes)->UseManualTime()->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond);
 
-// The smoke case: both grids and the boxes exported once each, small.
+// The smoke case, registered only for a smoke run: both grids and the boxes exported once each, small.
 void GlbSmoke(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -295,7 +295,6 @@ void GlbSmoke(benchmark::State& state)
         state.SetIterationTime(Seconds(start));
     }
 }
-BENCHMARK(GlbSmoke)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The grid as OBJ (v, vt, vn, f a/a/a), with an MTL whose map_Kd names the PNG when textured.
 void WriteObj(const QString& path, bool textured)
@@ -408,6 +407,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Cannot make a temporary folder\n");
         return 1;
     }
+    if (IsSmokeRun())
+        benchmark::RegisterBenchmark("GlbSmoke", GlbSmoke)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     const QString assimp = QStandardPaths::findExecutable(QStringLiteral("assimp"));
     if (assimp.isEmpty()) {
         std::fprintf(stderr, "The reference is skipped: no assimp program on the PATH (Debian package assimp-utils)\n");
@@ -423,10 +427,10 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    const int result = RunBenchmarksWithRatios(argc, argv, "GlbSmoke",
-                                               {{"GlbExportBare", "AssimpBare", 0.25},
-                                                {"PictureStep", "IsolatedSavers", 1.15}},
-                                               PrintFigures);
+    const int result =
+        RunBenchmarksWithRatios(argc, argv, "GlbSmoke",
+                                {{"GlbExportBare", "AssimpBare", 0.25}, {"PictureStep", "IsolatedSavers", 1.15}},
+                                PrintFigures);
     Documents().clear();
     return result;
 }

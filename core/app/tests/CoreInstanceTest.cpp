@@ -579,4 +579,3 @@ TEST_F(CoreInstanceTest, CopyErrorsAreJoinedForTheWaitingCaller)
                          "main menu to fix that.";
     EXPECT_EQ(error, text.arg(Path("gone1.png")) + "\n" + text.arg(Path("gone2.png")));
 }
-

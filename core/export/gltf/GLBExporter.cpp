@@ -166,6 +166,9 @@ sExportDataGLB GLBExporter::Export(Scene* scene, ICoreRenderer* renderer, const 
         root.insert(QStringLiteral("scenes"),
                     QVariantList{QVariantMap{{QStringLiteral("nodes"), QVariantList{rootIndex}}}});
         WriteInfoLines();
+        // Keys only, but of objects the document may drop once it is unlocked.
+        m_materialCache.clear();
+        m_pScene = nullptr;
     }
     // Outside every hold: the shadow task asks for holds of its own.
     scene->WaitForShadow();

@@ -165,8 +165,7 @@ const GLBExporter::sExportedMaterial& GLBExporter::AddMaterial(IMaterial* materi
             const float roughnessFactor = Finite(std::pow(Internal(roughness), 0.4f));
             const double metalness = Metalness(layer);
             pbr.insert(QStringLiteral("roughnessFactor"), double(std::clamp(roughnessFactor, 0.0f, 1.0f)));
-            pbr.insert(QStringLiteral("metallicFactor"),
-                       double(std::clamp(Finite(float(metalness)), 0.0f, 1.0f)));
+            pbr.insert(QStringLiteral("metallicFactor"), double(std::clamp(Finite(float(metalness)), 0.0f, 1.0f)));
             LogInformation() << QString::asprintf("%s metallicFactor=%f roughnessFactor=%f",
                                                   material->GetName().toUtf8().constData(), metalness,
                                                   double(roughnessFactor));

@@ -94,8 +94,7 @@ int GLBExporter::StoreAccessor(eAccessorKind kind, const QByteArray& bytes, uint
     return index;
 }
 
-int GLBExporter::AddFloatAccessor(eAccessorKind kind, const std::vector<float>& values, bool withBounds,
-                                  bool* written)
+int GLBExporter::AddFloatAccessor(eAccessorKind kind, const std::vector<float>& values, bool withBounds, bool* written)
 {
     const int components = kind == eAccessorKind::Vec2 ? 2 : kind == eAccessorKind::Vec4 ? 4 : 3;
     const QByteArray bytes = FloatBytes(values);

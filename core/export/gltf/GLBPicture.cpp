@@ -33,8 +33,8 @@ QSize GlbPictureSize(int width, int height, int shift, int limit)
     return QSize(GlbSide(width, shift, limit), GlbSide(height, shift, limit));
 }
 
-sGlbPicture EncodeGlbPicture(std::shared_ptr<IImage> picture, const sGlbPictureOptions& options,
-                             IImageManager& images, IImageSaver& png, IImageSaver& jpeg)
+sGlbPicture EncodeGlbPicture(std::shared_ptr<IImage> picture, const sGlbPictureOptions& options, IImageManager& images,
+                             IImageSaver& png, IImageSaver& jpeg)
 {
     if (!picture)
         throw ImageFormatException(QStringLiteral("Unable to encode texture ''"));

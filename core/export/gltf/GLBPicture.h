@@ -36,5 +36,5 @@ QSize GlbPictureSize(int width, int height, int shift, int limit);
 // The picture keeps its file name. Throws ImageFormatException "Unable to encode texture '<file>'" when picture has
 // no pixels or png gives no bytes, and what the image manager throws; an empty JPEG only loses the choice. Safe to
 // call on several threads at once with savers of their own.
-sGlbPicture EncodeGlbPicture(std::shared_ptr<IImage> picture, const sGlbPictureOptions& options,
-                             IImageManager& images, IImageSaver& png, IImageSaver& jpeg);
+sGlbPicture EncodeGlbPicture(std::shared_ptr<IImage> picture, const sGlbPictureOptions& options, IImageManager& images,
+                             IImageSaver& png, IImageSaver& jpeg);

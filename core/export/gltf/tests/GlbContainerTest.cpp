@@ -58,8 +58,8 @@ TEST_F(GlbContainerTest, TheIndentedJsonNamesTheBinaryFileWithSpacesKept)
     const sExportDataGLB result = Export(Named(QStringLiteral("my scene")));
     const QVariantMap glbRoot = ParseGlb(result.glb).root;
     QVariantMap expected = glbRoot;
-    expected.insert("buffers",
-                    QVariantList{QVariantMap{{"byteLength", result.bin.size()}, {"uri", QStringLiteral("my scene.bin")}}});
+    expected.insert("buffers", QVariantList{QVariantMap{{"byteLength", result.bin.size()},
+                                                        {"uri", QStringLiteral("my scene.bin")}}});
     EXPECT_EQ(result.gltfJson, QJsonDocument::fromVariant(expected).toJson(QJsonDocument::Indented));
     EXPECT_TRUE(result.gltfJson.contains("\n    \"asset\": {\n        \"generator\""));
 }
@@ -85,8 +85,8 @@ TEST_F(GlbContainerTest, AnEmptySceneHasOnlyTheRootTheCameraAndNoBinaryChunk)
 TEST_F(GlbContainerTest, TwoExportsOfOneDocumentGiveTheSameBytes)
 {
     MaterialImpl& material = AddMaterial(QStringLiteral("Textured"));
-    material.GetLayerImpl(0)->DiffuseColor().GetTextureImpl().SetImage(
-        Picture(64, 32, IImage::RGB, IImage::Byte, QStringLiteral("a.png")));
+    material.GetLayerImpl(0)->DiffuseColor().GetTextureImpl().SetImage(Picture(64, 32, IImage::RGB, IImage::Byte,
+                                                                               QStringLiteral("a.png")));
     AddMesh(QStringLiteral("Box"), MakeTestCube(), &material);
     GLBExporter exporter;
     const sExportDataGLB first = exporter.Export(&GetScene(), nullptr, Named("scene"));
@@ -118,7 +118,8 @@ TEST_F(GlbContainerTest, TheLogSaysWhatWasWrittenAndWhatWasShared)
     QStringList lines = log.Captured();
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const QString& line) {
-                                   return line.contains(" metallicFactor=") || line.startsWith("INFO Mesh optimization");
+                                   return line.contains(" metallicFactor=") ||
+                                          line.startsWith("INFO Mesh optimization");
                                }),
                 lines.end());
     EXPECT_EQ(lines, expected);

@@ -63,9 +63,8 @@ protected:
     // Export on a pool thread while this, the application's thread, turns its event loop until it returns.
     sExportDataGLB ExportOnWorker(GLBExporter& exporter)
     {
-        std::future<sExportDataGLB> done = std::async(std::launch::async, [&] {
-            return exporter.Export(&GetScene(), &m_renderer, Named("scene"));
-        });
+        std::future<sExportDataGLB> done =
+            std::async(std::launch::async, [&] { return exporter.Export(&GetScene(), &m_renderer, Named("scene")); });
         while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return done.get();
@@ -73,7 +72,9 @@ protected:
 
     QByteArray ExpectedPreview()
     {
-        return Images().CreateImageSaver("image/jpeg")->Save(Picture(80, 60, IImage::RGBA, IImage::Byte), &Images(), 90);
+        return Images()
+            .CreateImageSaver("image/jpeg")
+            ->Save(Picture(80, 60, IImage::RGBA, IImage::Byte), &Images(), 90);
     }
 
     LogCapture m_log;
@@ -112,9 +113,8 @@ TEST_F(GlbDriverTest, AnApplicationThreadThatNeverAnswersCostsThePreviewOnly)
     AddMesh("Box", MakeTestCube());
     GLBExporter exporter(std::chrono::seconds(1));
     // This thread only waits: the queued preview task cannot begin until the export has given up on it.
-    const sExportDataGLB result = std::async(std::launch::async, [&] {
-                                      return exporter.Export(&GetScene(), &m_renderer, Named("scene"));
-                                  }).get();
+    const sExportDataGLB result =
+        std::async(std::launch::async, [&] { return exporter.Export(&GetScene(), &m_renderer, Named("scene")); }).get();
     EXPECT_TRUE(result.preview.isEmpty());
     EXPECT_FALSE(result.glb.isEmpty());
     EXPECT_TRUE(m_log.Captured().contains("WARNING GLB preview was not rendered in time"));
@@ -144,9 +144,7 @@ TEST(GlbDriver, WithoutSaversTheExportFailsAndLeavesTheSceneUnlocked)
     class ContextWithoutSavers : public IApplicationContext
     {
     public:
-        ContextWithoutSavers() : m_running(GlbApp()), m_images(GlbApp().GetMainFactory(), GlbApp().GetLog(), false)
-        {
-        }
+        ContextWithoutSavers() : m_running(GlbApp()), m_images(GlbApp().GetMainFactory(), GlbApp().GetLog(), false) {}
         IImageManager* GetImageManager() override { return &m_images; }
         IModelLoadersRegistry* GetModelLoadersRegistry() override { return m_running.GetModelLoadersRegistry(); }
         IModelSaversRegistry* GetModelSaversRegistry() override { return m_running.GetModelSaversRegistry(); }

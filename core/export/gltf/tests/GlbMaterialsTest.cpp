@@ -70,10 +70,14 @@ TEST_F(GlbMaterialsTest, LayerSettingsMapToMetallicRoughness)
              layer.GetEmissiveColorParameter()->SetValue(glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
              layer.GetEmissiveLevelParameter()->SetValue(200.0f);
          },
-         [](const QVariantMap& m, const QVariantMap&) { ExpectNumbers(m.value("emissiveFactor"), {1, 1, 0}); }},
+         [](const QVariantMap& m, const QVariantMap&) {
+             ExpectNumbers(m.value("emissiveFactor"), {1, 1, 0});
+         }},
         {"diffuse out of range",
          [](MaterialImpl& m) { AllOff(m).GetDiffuseColorParameter()->SetValue(glm::vec4(2.0f, -1.0f, 0.5f, 1.0f)); },
-         [](const QVariantMap&, const QVariantMap& pbr) { ExpectNumbers(pbr.value("baseColorFactor"), {1, 0, 0.5, 1}); }},
+         [](const QVariantMap&, const QVariantMap& pbr) {
+             ExpectNumbers(pbr.value("baseColorFactor"), {1, 0, 0.5, 1});
+         }},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +89,9 @@ TEST_F(GlbMaterialsTest, LayerSettingsMapToMetallicRoughness)
         EXPECT_EQ(exported.value("name").toString(), QLatin1String(c.name));
         c.check(exported, exported.value("pbrMetallicRoughness").toMap());
         if (material.GetLayerCount() > 0 && material.GetLayerImpl(0)->GetSpecularEnabledParameter()->GetValue()) {
-            EXPECT_EQ(log.Captured().filter(QLatin1String(c.name) + " metallicFactor=0.000000 roughnessFactor=0.5743").size(), 1);
+            EXPECT_EQ(
+                log.Captured().filter(QLatin1String(c.name) + " metallicFactor=0.000000 roughnessFactor=0.5743").size(),
+                1);
         }
     }
 }
@@ -113,8 +119,11 @@ TEST_F(GlbMaterialsTest, OneMaterialIsOneEntryAndRoughnessPicturesAreSharedApart
     EXPECT_EQ(root.value("images").toList().size(), 2);
     EXPECT_EQ(root.value("samplers").toList().size(), 1);
     const QVariantMap pbr = At(root, "materials", 0).value("pbrMetallicRoughness").toMap();
-    const int diffuseImage = At(root, "textures", pbr.value("baseColorTexture").toMap().value("index").toInt()).value("source").toInt();
-    const int packedImage = At(root, "textures", pbr.value("metallicRoughnessTexture").toMap().value("index").toInt()).value("source").toInt();
+    const int diffuseImage =
+        At(root, "textures", pbr.value("baseColorTexture").toMap().value("index").toInt()).value("source").toInt();
+    const int packedImage = At(root, "textures", pbr.value("metallicRoughnessTexture").toMap().value("index").toInt())
+                                .value("source")
+                                .toInt();
     EXPECT_NE(diffuseImage, packedImage);
     for (const QVariant& image : root.value("images").toList())
         EXPECT_EQ(image.toMap().keys(), (QStringList{"bufferView", "mimeType"}));
@@ -143,8 +152,9 @@ TEST_F(GlbMaterialsTest, SamplersFollowWrapAndFiltering)
     ASSERT_EQ(samplers.size(), 2);
     for (int index = 0; index < 2; ++index) {
         const sCase& c = cases[index];
-        EXPECT_EQ(samplers[index].toMap(),
-                  (QVariantMap{{"wrapS", c.wrapS}, {"wrapT", c.wrapT}, {"minFilter", c.filter}, {"magFilter", c.filter}}));
+        EXPECT_EQ(
+            samplers[index].toMap(),
+            (QVariantMap{{"wrapS", c.wrapS}, {"wrapT", c.wrapT}, {"minFilter", c.filter}, {"magFilter", c.filter}}));
     }
     EXPECT_EQ(At(root, "textures", 2).value("sampler").toInt(), 0);
 }
@@ -189,8 +199,7 @@ TEST_F(GlbPictureTest, TheEncodingChoiceFollowsTheSizes)
         SCOPED_TRACE(c.name);
         ScriptedSaver png(Encoded("PNG", c.pngBytes));
         ScriptedSaver jpeg(Encoded("JPG", c.jpegBytes));
-        const sGlbPicture picture =
-            EncodeGlbPicture(Picture(64, 64, c.format, IImage::Byte), {}, Images(), png, jpeg);
+        const sGlbPicture picture = EncodeGlbPicture(Picture(64, 64, c.format, IImage::Byte), {}, Images(), png, jpeg);
         EXPECT_EQ(jpeg.calls, c.jpegCalls);
         EXPECT_EQ(picture.jpeg, c.jpeg);
         EXPECT_EQ(picture.bytes.size(), c.jpeg ? c.jpegBytes : c.pngBytes);
@@ -202,8 +211,8 @@ TEST_F(GlbPictureTest, PicturesAreResizedMadeBytesAndGreyWhereNearlySo)
 {
     ScriptedSaver png(Encoded("PNG", 100));
     ScriptedSaver jpeg(Encoded("JPG", 50));
-    const sGlbPicture floats = EncodeGlbPicture(Picture(1000, 700, IImage::RGB, IImage::Float, "wide.exr"), {},
-                                                Images(), png, jpeg);
+    const sGlbPicture floats =
+        EncodeGlbPicture(Picture(1000, 700, IImage::RGB, IImage::Float, "wide.exr"), {}, Images(), png, jpeg);
     EXPECT_EQ(floats.image->GetWidth(), 1024);
     EXPECT_EQ(floats.image->GetHeight(), 512);
     EXPECT_EQ(floats.image->GetDataType(), IImage::Byte);
@@ -246,7 +255,8 @@ TEST_F(GlbMaterialsTest, EqualPixelsAreOneImageAndGreyPhotosAreLoggedAsOneChanne
     const QVariantMap root = ExportJson();
     EXPECT_EQ(root.value("images").toList().size(), 1);
     EXPECT_EQ(root.value("textures").toList().size(), 2);
-    const QStringList lines = log.Captured().filter(QRegularExpression("^INFO Save (png|jpeg) texture 1024x512x8: \\d+"));
+    const QStringList lines =
+        log.Captured().filter(QRegularExpression("^INFO Save (png|jpeg) texture 1024x512x8: \\d+"));
     EXPECT_EQ(lines.size(), 1) << log.Captured().join("\n").toStdString();
 }
 

@@ -35,7 +35,8 @@ class GlbMeshesTest : public GlbExportTest
 protected:
     QByteArray AccessorBytes(const sParsedGlb& glb, int accessor)
     {
-        const QVariantMap view = At(glb.root, "bufferViews", At(glb.root, "accessors", accessor).value("bufferView").toInt());
+        const QVariantMap view =
+            At(glb.root, "bufferViews", At(glb.root, "accessors", accessor).value("bufferView").toInt());
         return glb.bin.mid(view.value("byteOffset").toInt(), view.value("byteLength").toInt());
     }
     std::vector<float> Floats(const sParsedGlb& glb, int accessor)
@@ -71,7 +72,8 @@ TEST_F(GlbMeshesTest, ALargeGeometryIsOneMeshOfSeveralPrimitivesEachWithItsOwnAc
     for (const QVariant& entry : primitives) {
         const QVariantMap primitive = entry.toMap();
         EXPECT_EQ(primitive.value("mode").toInt(), 4);
-        const QVariantMap position = At(glb.root, "accessors", primitive.value("attributes").toMap().value("POSITION").toInt());
+        const QVariantMap position =
+            At(glb.root, "accessors", primitive.value("attributes").toMap().value("POSITION").toInt());
         EXPECT_LE(position.value("count").toInt(), 65536);
         positions.insert(primitive.value("attributes").toMap().value("POSITION").toInt());
         const QVariantMap indices = At(glb.root, "accessors", primitive.value("indices").toInt());

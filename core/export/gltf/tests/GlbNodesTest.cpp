@@ -117,8 +117,7 @@ TEST_F(GlbNodesTest, TheCameraNodeIsTheCamerasPlacementAndAPerspectiveCamera)
     ASSERT_EQ(cameras.size(), 1);
     EXPECT_EQ(cameras[0].toMap().value("type").toString(), "perspective");
     const QVariantMap perspective = cameras[0].toMap().value("perspective").toMap();
-    EXPECT_NEAR(perspective.value("yfov").toDouble(), camera.GetFieldOfViewParameter()->GetValue() * 0.017453292,
-                1e-6);
+    EXPECT_NEAR(perspective.value("yfov").toDouble(), camera.GetFieldOfViewParameter()->GetValue() * 0.017453292, 1e-6);
     EXPECT_FLOAT_EQ(float(perspective.value("aspectRatio").toDouble()), camera.GetAspectParameter()->GetValue());
     EXPECT_FLOAT_EQ(float(perspective.value("znear").toDouble()), camera.GetNearZParameter()->GetValue());
     EXPECT_FLOAT_EQ(float(perspective.value("zfar").toDouble()), camera.GetFarZParameter()->GetValue());
