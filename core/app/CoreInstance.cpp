@@ -4,6 +4,7 @@
 #include "app/MaterialCreator.h"
 #include "app/ResourceCopies.h"
 #include "app/scenefile/SceneFileExceptions.h"
+#include "export/gltf/GLBExporter.h"
 #include "export/web/WebExporter.h"
 #include "materials/MaterialRenderState.h"
 #include "render/viewport/CoreRenderer.h"
@@ -483,10 +484,16 @@ void CoreInstance::UpdateSnapshotFlags()
         snapshot->UpdateFlags();
 }
 
-// TODO: the glTF export, once the exporter exists.
-sExportDataGLB CoreInstance::ExportGLB(const sExportOptions&)
+sExportDataGLB CoreInstance::ExportGLB(const sExportOptions& options)
 {
-    LogError() << QStringLiteral("Export is not available yet");
+    try {
+        GLBExporter exporter;
+        return exporter.Export(m_pScene.get(), m_pRenderer.get(), options);
+    } catch (const Exception& exception) {
+        LogError() << exception.GetErrorText();
+    } catch (const std::exception& exception) {
+        LogError() << QString::fromLocal8Bit(exception.what());
+    }
     return sExportDataGLB();
 }
 

@@ -121,23 +121,44 @@ void GroundShadowState::Stop()
 {
     m_timer.stop();
     m_bCancel.store(true);
-    if (m_task.valid())
-        m_task.wait();
+    const std::shared_future<void> task = CurrentTask();
+    if (task.valid())
+        task.wait();
+}
+
+bool GroundShadowState::WaitForTask()
+{
+    if (!m_bCancel.load()) {
+        const std::shared_future<void> task = CurrentTask();
+        if (task.valid())
+            task.wait();
+    }
+    return m_bCancel.load();
+}
+
+std::shared_future<void> GroundShadowState::CurrentTask()
+{
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    return m_task;
 }
 
 void GroundShadowState::StartTask()
 {
     if (!m_pDisplayed)
         return;
-    if (m_task.valid()) {
+    const std::shared_future<void> previous = CurrentTask();
+    if (previous.valid()) {
         m_bCancel.store(true);
-        m_task.wait();
+        previous.wait();
     }
     m_bValid.store(false);
     m_bCancel.store(false);
     // Stop waits for the task before this goes, so the task may point at it.
     const auto finished = std::make_shared<std::promise<void>>();
-    m_task = finished->get_future();
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = finished->get_future().share();
+    }
     StartPoolTask([this, finished] {
         // Nothing may leave a thread's top level.
         try {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IImage;
@@ -31,7 +32,8 @@ class Scene;
 // - ComputeOnThisThread is for a thread that holds the mutex exclusively, and takes no hold of its own.
 // - Clear takes an exclusive hold itself (nesting into the caller's); UpdateDisplayedPicture needs the caller's
 //   exclusive hold (the scene's image lock).
-// - Cancel, IsValid and SetValid may run on any thread without a hold. The pictures and the box change only under an
+// - Cancel, IsValid, SetValid and WaitForTask may run on any thread without a hold; the task's handle is read and
+//   replaced under a mutex of its own, which nobody keeps while waiting. The pictures and the box change only under an
 //   exclusive hold; read them under a hold of either kind, or on the scene's thread between its edits.
 class GroundShadowState
 {
@@ -53,6 +55,9 @@ public:
     // Stops the timer, cancels and waits for the task: the scene's destructor calls it before the task's tree, ray
     // scene and signals go.
     void Stop();
+    // Any thread, holding no hold of the scene: the task asks for holds of its own. With the cancel flag clear, waits
+    // for the last task started (none to wait for when there is none); returns the cancel flag.
+    bool WaitForTask();
     // Traces, blurs and stores on this thread and the pool's, with a cancel flag of its own, so that a timer's task
     // or another thread's edit cannot stop it half-way. A failure is logged and leaves the shadow invalid.
     void ComputeOnThisThread();
@@ -73,6 +78,7 @@ public:
 private:
     struct sTrace;
     void StartTask();
+    std::shared_future<void> CurrentTask();
     // Traces, blurs and stores; takeHolds for the task, which holds nothing yet. Returns quietly when cancelled;
     // throws what tracing throws.
     void Compute(std::atomic<bool>& cancel, bool takeHolds);
@@ -91,7 +97,8 @@ private:
     std::atomic<bool> m_bValid{true};
     std::atomic<bool> m_bCancel{true};
     QTimer m_timer;
-    std::future<void> m_task;
+    std::mutex m_taskMutex;
+    std::shared_future<void> m_task; // guarded by m_taskMutex
     std::function<void(bool traced)> m_traceHook;
 };
 

@@ -326,6 +326,10 @@ public:
     void calcShadow();
     // Empty box, both shadow pictures white, valid.
     void ClearShadow();
+    // Any thread, outside every hold of the scene (the task takes holds of its own, so a wait inside one would never
+    // end): when the shadow's cancel flag is clear and a task was started, waits for it to end. Returns the cancel
+    // flag, which every LockScene raises, so after an edit or an export's lock it returns at once.
+    bool WaitForShadow();
     // After a change of the shadow level: the displayed shadow (when valid, shadowChanged) and the displayed
     // lightmap (when there is a baked one, lightmapChanged) again from their sources, under an image lock.
     void UpdateShadowAndLightmapImages();

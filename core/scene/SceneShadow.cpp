@@ -43,6 +43,11 @@ void Scene::ClearShadow()
     m_groundShadow.Clear();
 }
 
+bool Scene::WaitForShadow()
+{
+    return m_groundShadow.WaitForTask();
+}
+
 void Scene::UpdateShadowAndLightmapImages()
 {
     const bool shadow = m_groundShadow.HasPictures() && m_groundShadow.IsValid();

@@ -579,12 +579,3 @@ TEST_F(CoreInstanceTest, CopyErrorsAreJoinedForTheWaitingCaller)
                          "main menu to fix that.";
     EXPECT_EQ(error, text.arg(Path("gone1.png")) + "\n" + text.arg(Path("gone2.png")));
 }
-
-// The renderer is real now (the viewport's tests cover it); the exporters are still stand-ins.
-TEST_F(CoreInstanceTest, TheGlbStandInGivesAnEmptyResult)
-{
-    const sExportDataGLB glb = m_pInstance->ExportGLB({});
-    EXPECT_TRUE(glb.glb.isEmpty() && glb.gltfJson.isEmpty() && glb.bin.isEmpty() && glb.preview.isEmpty());
-    EXPECT_EQ(glb.textureBytes + glb.geometryBytes, 0);
-    EXPECT_EQ(m_pEvents->Messages(), QStringList{"ERROR Export is not available yet"});
-}

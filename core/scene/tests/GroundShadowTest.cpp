@@ -442,3 +442,47 @@ TEST_F(GroundShadow, WithoutAnImageManagerThereIsNoShadow)
     EXPECT_FALSE(scene.GetComputedShadowImage());
     EXPECT_EQ(changed.count(), 0);
 }
+
+TEST_F(GroundShadow, WaitForShadowWaitsForARunningTaskUntilItStores)
+{
+    Scene& scene = SceneUnderTest();
+    AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
+    ASSERT_TRUE(WaitForTheTask());
+    EXPECT_FALSE(scene.WaitForShadow()) << "not cancelled";
+    EXPECT_TRUE(scene.IsShadowValid());
+}
+
+TEST_F(GroundShadow, WaitForShadowReturnsAtOnceAfterALock)
+{
+    Scene& scene = SceneUnderTest();
+    EXPECT_TRUE(scene.WaitForShadow()) << "no task yet";
+    AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
+    ASSERT_TRUE(WaitForTheTask());
+    scene.LockScene(SceneModificationReadOnly);
+    scene.UnlockScene(SceneModificationReadOnly);
+    EXPECT_TRUE(scene.WaitForShadow());
+}
+
+// The timer replaces the task on the scene's thread while a pool thread waits for it (ThreadSanitizer's case).
+TEST_F(GroundShadow, WaitForShadowOnAPoolThreadWhileNewTasksStart)
+{
+    Scene& scene = SceneUnderTest();
+    AddBox(glm::vec3(0.0f, 0.0f, 0.5f), glm::vec3(1.0f));
+    std::atomic<bool> stop{false};
+    std::atomic<int> waits{0};
+    std::thread waiter([&] {
+        while (!stop.load()) {
+            scene.WaitForShadow();
+            ++waits;
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(WaitForTheTask()) << round;
+        scene.LockScene(SceneModificationTransform);
+        scene.UnlockScene(SceneModificationTransform);
+    }
+    EXPECT_TRUE(ProcessEventsUntil([&] { return waits.load() > 0; }, 5000));
+    stop.store(true);
+    waiter.join();
+}

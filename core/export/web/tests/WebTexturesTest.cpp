@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "RecordingLog.h"
+#include "ScriptedSaver.h"
 #include "TestImageCodecs.h"
 #include "TestObjectsFactory.h"
 
@@ -21,33 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Gives back fixed bytes, so a case sets the sizes the encoding choice compares; empty bytes stand for a failure.
-class ScriptedSaver : public IImageSaver
-{
-public:
-    explicit ScriptedSaver(QByteArray bytes) : m_aBytes(std::move(bytes)) {}
-    QByteArray Save(std::shared_ptr<IImage>, IImageManager*, int) override
-    {
-        ++calls;
-        return m_aBytes;
-    }
-
-    std::atomic<int> calls{0};
-
-private:
-    QByteArray m_aBytes;
-};
-
-// Bytes of that size beginning with a recognisable tag.
-QByteArray Encoded(const char* tag, int size)
-{
-    if (size == 0)
-        return QByteArray();
-    QByteArray bytes(size, 'x');
-    bytes.replace(0, int(std::strlen(tag)), tag);
-    return bytes.left(size);
-}
 
 // Pictures of core always hold pixels; one from elsewhere may not.
 class PixellessImage : public IImage

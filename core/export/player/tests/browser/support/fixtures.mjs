@@ -22,6 +22,16 @@ export function fixtureScenes(folder = fixturesFolder()) {
     .sort();
 }
 
+// The scenes with a binary glTF export, GLB-only ones included: { scene, file } in name order.
+export function glbFixtures(folder = fixturesFolder()) {
+  if (!fs.existsSync(folder)) return [];
+  return fs
+    .readdirSync(folder)
+    .sort()
+    .map((scene) => ({ scene, file: path.join(folder, scene, 'glb', `${scene}.glb`) }))
+    .filter(({ file }) => fs.existsSync(file));
+}
+
 export function dataFilePath(scene, folder = fixturesFolder()) {
   return path.join(folder, scene, 'file', `${scene}.mivoDat`);
 }
