@@ -228,13 +228,16 @@ TEST(ResourcePathsTable, HoldsTheMovedLibraryFilesInGroupOrder)
 }
 
 // The library panels list whatever lies in the program's Library folder, so no test may leave a file there: the
-// build puts only environments and materials in it.
+// build puts only environments, materials, textures and shapes in it.
 TEST(ProgramLibraryFolder, HoldsOnlyWhatTheBuildShips)
 {
     const QDir library(QCoreApplication::applicationDirPath() + "/Library");
     QDirIterator files(library.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = library.relativeFilePath(files.next());
-        EXPECT_TRUE(file.startsWith("Environments/") || file.startsWith("Materials/")) << file.toStdString();
+        const QString top = file.section('/', 0, 0);
+        EXPECT_TRUE(file.contains('/') &&
+                    QStringList({"Environments", "Materials", "Textures", "Shapes"}).contains(top))
+            << file.toStdString();
     }
 }
