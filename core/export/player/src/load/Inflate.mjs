@@ -89,3 +89,12 @@ export async function inflate(bytes, cap) {
   if (typeof DecompressionStream === 'function') return inflateStream(inPieces(bytes), cap);
   return inflateWithZlib(bytes, cap);
 }
+
+// The description's bytes, at most DESCRIPTION_CAP, else a DataError. Its codes are walked first on either path: a
+// description past the cap is found in some milliseconds that way, where the browser's inflater spends most of a
+// second inflating up to the cap.
+export async function inflateDescription(bytes) {
+  if (typeof DecompressionStream !== 'function') return inflateWithZlib(bytes, DESCRIPTION_CAP);
+  inflatedSize(bytes, DESCRIPTION_CAP);
+  return inflateStream(inPieces(bytes), DESCRIPTION_CAP);
+}
