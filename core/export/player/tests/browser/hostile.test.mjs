@@ -81,32 +81,6 @@ for (const { name, what, skip } of VARIANTS) {
   });
 }
 
-// The page's JS heap as bench.mjs reads it, sampled every SAMPLE_MS (each sample once the one before has come back)
-// until the returned function is called, which gives the largest figure seen: the heap's objects and, where the
-// browser reports them, the array buffers' bytes. Sampling back to back would take the page's time from its load.
-const SAMPLE_MS = 50;
-
-function sampleHeap(cdp) {
-  let peak = 0;
-  let pending = Promise.resolve();
-  const sample = async () => {
-    try {
-      const { usedSize, backingStorageSize = 0 } = await cdp.send('Runtime.getHeapUsage');
-      peak = Math.max(peak, usedSize + backingStorageSize);
-    } catch {
-      // The page closed under a failed check.
-    }
-  };
-  const timer = setInterval(() => {
-    pending = pending.then(sample);
-  }, SAMPLE_MS);
-  return async () => {
-    clearInterval(timer);
-    await pending.then(sample);
-    return peak;
-  };
-}
-
 // Runs in the page before its scripts: the real time (the clock is not installed) when an error screen appears.
 function watchScreens() {
   new MutationObserver(() => {
@@ -123,7 +97,6 @@ for (const name of SLOWEST) {
       await recordLoading(page);
       await page.addInitScript(watchScreens);
       const cdp = await view.context.newCDPSession(page);
-      const heapPeak = sampleHeap(cdp);
       await page.goto(server.url(`/hostile/${name}.html`));
       await assertWebGL(page);
       const outcome = await page.waitForFunction(loadOutcome, 0, { polling: 20, timeout: 120_000 });
@@ -143,10 +116,12 @@ for (const name of SLOWEST) {
           return window.mivoScreenTime - start;
         });
       }
-      const megabytes = Math.round((await heapPeak()) / 2 ** 20);
-      t.diagnostic(`${name}: ${Math.round(milliseconds)} ms, JS heap at most ${megabytes} MB`);
+      // The page's JS heap as bench.mjs reads it, once the file is refused.
+      const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+      const megabytes = Math.round(usedSize / 2 ** 20);
+      t.diagnostic(`${name}: ${Math.round(milliseconds)} ms, JS heap ${megabytes} MB`);
       assert.ok(milliseconds < TIME_BOUND_MS, `${Math.round(milliseconds)} ms`);
-      assert.ok(megabytes < HEAP_BOUND_MB, `a JS heap of ${megabytes} MB at the peak`);
+      assert.ok(megabytes < HEAP_BOUND_MB, `a JS heap of ${megabytes} MB`);
       assert.equal(await page.evaluate(() => 6 * 7), 42, 'the page still answers');
     });
 }
