@@ -40,6 +40,14 @@ void CheckWebExportSize(int64_t bytes)
             QStringLiteral("Web export is too large (%1 bytes, at most %2).").arg(bytes).arg(WebExportMaximumBytes));
 }
 
+void CheckWebDescriptionSize(int64_t bytes)
+{
+    if (bytes > WebDescriptionMaximumBytes)
+        throw Exception(QStringLiteral("Web export is too large (its scene description takes %1 bytes, at most %2).")
+                            .arg(bytes)
+                            .arg(WebDescriptionMaximumBytes));
+}
+
 QByteArray CompressWebPayload(const QByteArray& payload)
 {
     // compress2 is what qCompress runs; called directly because qCompress gives no stream for empty input.
@@ -56,7 +64,9 @@ QByteArray CompressWebPayload(const QByteArray& payload)
 
 QByteArray CompressWebDocument(const QVariantMap& document)
 {
-    return CompressWebPayload(QJsonDocument::fromVariant(document).toJson(QJsonDocument::Compact));
+    const QByteArray json = QJsonDocument::fromVariant(document).toJson(QJsonDocument::Compact);
+    CheckWebDescriptionSize(json.size());
+    return CompressWebPayload(json);
 }
 
 uint32_t WebDataBlob::AppendDataBlock(const QByteArray& compressed)

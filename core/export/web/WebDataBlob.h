@@ -9,6 +9,9 @@
 
 // The largest size of any buffer, text or file of a web export: the description's offsets are signed 32-bit.
 constexpr qint64 WebExportMaximumBytes = 2147483647;
+// The longest scene description's JSON an export writes: a page holds it as one string and parses it whole, and
+// 32 MiB parses in about a second. The player refuses a longer one, so the exporter writes none.
+constexpr qint64 WebDescriptionMaximumBytes = qint64(32) << 20;
 
 // Where a compressed data block landed.
 struct sWebDataBlock
@@ -70,7 +73,11 @@ private:
 // payload as a zlib stream (RFC 1950) at the default level: qCompress's bytes without its size prefix. An empty
 // payload still gives a stream that inflates to nothing.
 QByteArray CompressWebPayload(const QByteArray& payload);
-// The document as compact JSON (members in ascending key order), compressed as a block's payload is.
+// The document as compact JSON (members in ascending key order), compressed as a block's payload is. Throws the
+// description's size exception when the JSON passes WebDescriptionMaximumBytes.
 QByteArray CompressWebDocument(const QVariantMap& document);
+// Throws Exception "Web export is too large (its scene description takes %1 bytes, at most 33554432)." when bytes
+// passes WebDescriptionMaximumBytes.
+void CheckWebDescriptionSize(int64_t bytes);
 // Throws the size exception when bytes passes 2^31 - 1.
 void CheckWebExportSize(int64_t bytes);

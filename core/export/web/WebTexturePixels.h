@@ -27,6 +27,10 @@ enum eWebGl : qint32
 
 // Listed pictures may keep this much per side; others take maxTextureSize.
 constexpr int WebWhiteListedTextureLimit = 8192;
+// The raw texel bytes of one export's textures together (raw and RGBE blocks, cube faces, thumbnails), which a page
+// decodes before it shows anything: a listed float RGBA picture (16 bytes a texel) fills it. The player refuses a
+// scene holding more, so the exporter writes none.
+constexpr qint64 WebRawTexelMaximumBytes = qint64(WebWhiteListedTextureLimit) * WebWhiteListedTextureLimit * 16;
 
 // Savings below this many bytes are not worth a JPEG (and a picture this small is not worth trying one).
 constexpr qint64 WebJpegMinimumSaving = 4096;

@@ -87,9 +87,9 @@ sWebTextureSavers FindWebTextureSavers(IImageManager& images)
 }
 
 WebTextures::WebTextures(IImageManager& images, sWebTextureSavers savers, WebIdentityKey identityKey,
-                         WebDataBlockAppender appendDataBlock)
+                         WebDataBlockAppender appendDataBlock, qint64 rawTexelBudgetBytes)
     : m_images(images), m_savers(std::move(savers)), m_identityKey(std::move(identityKey)),
-      m_appendDataBlock(std::move(appendDataBlock))
+      m_appendDataBlock(std::move(appendDataBlock)), m_rawTexelBudgetBytes(rawTexelBudgetBytes)
 {
 }
 
@@ -270,6 +270,7 @@ qint32 WebTextures::StoreImageData(sWebTexture& texture, IImage& image, const QB
     const int width = image.GetWidth(), height = image.GetHeight();
     const int channels = WebChannelCount(image.GetFormat());
     if (image.GetDataType() == IImage::Float && image.GetFormat() == IImage::RGB) {
+        CountRawBytes(qint64(width) * height * 4);
         QByteArray rgbe(int(qint64(width) * height * 4), Qt::Uninitialized);
         EncodeRgbe(static_cast<const float*>(image.GetData()), size_t(width) * size_t(height),
                    reinterpret_cast<uint8_t*>(rgbe.data()));
@@ -284,8 +285,10 @@ qint32 WebTextures::StoreImageData(sWebTexture& texture, IImage& image, const QB
         texture.height = std::min(height, 16);
         const QByteArray thumbnail =
             MakeThumbnail(reinterpret_cast<const uint8_t*>(raw.constData()), width, height, channels);
+        CountRawBytes(thumbnail.size());
         return m_appendDataBlock(thumbnail).offset;
     }
+    CountRawBytes(raw.size());
     return AppendBlock(raw, eWebTextureEncoding::Raw, image, channels * 8);
 }
 
@@ -307,6 +310,16 @@ qint32 WebTextures::AppendBlock(const QByteArray& payload, eWebTextureEncoding e
     LogInformation() << WebTextureLogLine(encoding, image.GetWidth(), image.GetHeight(), bits, block.compressedSize,
                                           image.GetFileName());
     return block.offset;
+}
+
+void WebTextures::CountRawBytes(qint64 bytes)
+{
+    const qint64 total = m_rawTexelBytes + bytes;
+    if (total > m_rawTexelBudgetBytes)
+        throw Exception(QStringLiteral("Web export is too large (its raw textures take %1 bytes, at most %2).")
+                            .arg(total)
+                            .arg(m_rawTexelBudgetBytes));
+    m_rawTexelBytes = total;
 }
 
 void WebTextures::StoreEncoded(sWebTexture& texture, const QByteArray& encoded)

@@ -86,13 +86,15 @@ struct sWebTextureOptions
 // collect references while the description is built; WriteTextures then stores each once (resized, reduced to grey,
 // raw, RGBE, PNG or JPEG with a thumbnail) and appends encoded files to the texture data and their Base64 to the
 // image text. Lives on the export's thread for one export; resizing and conversion go through the image manager,
-// whose exceptions end the export.
+// whose exceptions end the export. Storing throws Exception "Web export is too large (its raw textures take %1
+// bytes, at most %2)." once the raw texel bytes of all stored textures would pass the budget.
 class WebTextures
 {
 public:
     // Without a PNG saver pictures are written raw unless a JPEG wins; without a JPEG saver none is tried.
+    // rawTexelBudgetBytes bounds the raw texel bytes of all stored textures together.
     WebTextures(IImageManager& images, sWebTextureSavers savers, WebIdentityKey identityKey,
-                WebDataBlockAppender appendDataBlock);
+                WebDataBlockAppender appendDataBlock, qint64 rawTexelBudgetBytes = WebRawTexelMaximumBytes);
     ~WebTextures();
     WebTextures(const WebTextures&) = delete;
     WebTextures& operator=(const WebTextures&) = delete;
@@ -156,6 +158,7 @@ private:
     QByteArray Encode(IImageSaver* saver, std::shared_ptr<IImage> image, int quality) const;
     qint32 AppendBlock(const QByteArray& payload, eWebTextureEncoding encoding, const IImage& image, int bits);
     void StoreEncoded(sWebTexture& texture, const QByteArray& encoded);
+    void CountRawBytes(qint64 bytes);
 
     IImageManager& m_images;
     sWebTextureSavers m_savers;
@@ -166,4 +169,6 @@ private:
     std::vector<sWebCubeMap> m_aCubeMaps;
     QByteArray m_aTextureData;
     QByteArray m_aImageText;
+    qint64 m_rawTexelBudgetBytes;
+    qint64 m_rawTexelBytes = 0;
 };

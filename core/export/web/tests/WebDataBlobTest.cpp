@@ -132,3 +132,15 @@ TEST(WebDataBlob, SizesPastTheSignedOffsetRangeAreRefused)
         EXPECT_EQ(error.GetErrorText(), "Web export is too large (2147483648 bytes, at most 2147483647).");
     }
 }
+
+TEST(WebDataBlob, DescriptionsPastTheLongestAPageParsesAreRefused)
+{
+    EXPECT_NO_THROW(CheckWebDescriptionSize(WebDescriptionMaximumBytes));
+    try {
+        CheckWebDescriptionSize(WebDescriptionMaximumBytes + 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.GetErrorText(),
+                  "Web export is too large (its scene description takes 33554433 bytes, at most 33554432).");
+    }
+}

@@ -66,12 +66,13 @@ protected:
     }
 
     std::unique_ptr<WebTextures> Textures(std::shared_ptr<IImageSaver> png = nullptr,
-                                          std::shared_ptr<IImageSaver> jpeg = nullptr)
+                                          std::shared_ptr<IImageSaver> jpeg = nullptr,
+                                          qint64 rawTexelBudgetBytes = WebRawTexelMaximumBytes)
     {
         return std::make_unique<WebTextures>(
             m_manager, sWebTextureSavers{std::move(png), std::move(jpeg)},
             [this](const void* object) { return Key(object); },
-            [this](const QByteArray& payload) { return AppendBlock(payload); });
+            [this](const QByteArray& payload) { return AppendBlock(payload); }, rawTexelBudgetBytes);
     }
 
     // Bytes that vary by far more than 4 between channels, so the grey test keeps the picture in colour.
@@ -275,6 +276,39 @@ TEST_F(WebTexturesTest, FloatRgbCubeFacesAreStoredAsRgbe)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(bytes[k] * std::ldexp(1.0, bytes[3] - 136), source[k], largest / 128) << pixel << "," << k;
     }
+}
+
+TEST_F(WebTexturesTest, RawTexelsOfAllTexturesTogetherStayWithinTheBudget)
+{
+    // A raw RGB picture of 4 x 4 (48 bytes), a float RGB cube map of 2 x 2 faces as RGBE (6 x 16 bytes) and the
+    // 16 x 16 RGB thumbnail of a picture stored as PNG (768 bytes): 912 bytes.
+    const float values[12] = {};
+    sWebCubeMap cube;
+    cube.source = m_manager.CreateImage(8, 4, IImage::RGB, IImage::Float);
+    for (auto& face : cube.faces)
+        face = m_manager.CreateImageFromData(2, 2, values, IImage::RGB, IImage::Float);
+    auto png = std::make_shared<ScriptedSaver>(Encoded("PNG", 20));
+    for (const qint64 budget : {912, 911}) {
+        SCOPED_TRACE(budget);
+        m_aBlocks.clear();
+        auto textures = Textures(png, nullptr, budget);
+        textures->PrepareTexture(Colourful(4, 4, IImage::RGB), QStringLiteral("a"), m_options, true);
+        textures->PrepareCubeTexture(cube, m_options);
+        const auto picture = Colourful(64, 64, IImage::RGB);
+        if (budget == 912) {
+            textures->PrepareTexture(picture, QStringLiteral("b"), m_options, false);
+            EXPECT_EQ(m_aBlocks.size(), 8u);
+            continue;
+        }
+        try {
+            textures->PrepareTexture(picture, QStringLiteral("b"), m_options, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.GetErrorText(), "Web export is too large (its raw textures take 912 bytes, at most 911).");
+        }
+        EXPECT_EQ(m_aBlocks.size(), 7u);
+    }
+    EXPECT_EQ(WebRawTexelMaximumBytes, qint64(8192) * 8192 * 16);
 }
 
 TEST_F(WebTexturesTest, EqualPixelsShareOneTextureAndKey)

@@ -6,9 +6,9 @@ import { DataError } from './DataError.mjs';
 import { inflatedSize } from './DeflateSize.mjs';
 
 // The description's JSON, inflated: the page holds it as one string, one character per byte, and parses it in one
-// go. The editor caps a tree's depth but neither its node count nor the description's size, so the figure is what
-// a page parses in a second or so within some hundreds of MB: 32 MiB, which holds about 100,000 mesh nodes as the
-// exporter writes them (270 to 630 bytes each in the fixture exports), or MAX_NODES of its shortest node objects.
+// go. The exporter writes none longer (WebDescriptionMaximumBytes in core/export/web/WebDataBlob.h): 32 MiB, what a
+// page parses in a second or so within some hundreds of MB. It holds about 100,000 mesh nodes as the exporter
+// writes them (270 to 630 bytes each in the fixture exports), or MAX_NODES of its shortest node objects.
 export const DESCRIPTION_CAP = 32 * 1024 * 1024;
 
 // Feeds `source` to `writer` one chunk at a time, each only once the previous one is consumed, so a stream cut
@@ -88,4 +88,13 @@ function inPieces(bytes) {
 export async function inflate(bytes, cap) {
   if (typeof DecompressionStream === 'function') return inflateStream(inPieces(bytes), cap);
   return inflateWithZlib(bytes, cap);
+}
+
+// The description's bytes, at most DESCRIPTION_CAP, else a DataError. Its codes are walked first on either path: a
+// description past the cap is found in some milliseconds that way, where the browser's inflater spends most of a
+// second inflating up to the cap.
+export async function inflateDescription(bytes) {
+  if (typeof DecompressionStream !== 'function') return inflateWithZlib(bytes, DESCRIPTION_CAP);
+  inflatedSize(bytes, DESCRIPTION_CAP);
+  return inflateStream(inPieces(bytes), DESCRIPTION_CAP);
 }

@@ -1,7 +1,7 @@
 // Reads a scene's description and data part from the inline page's texts or from the packed data file.
 import { concatBytes } from './Bytes.mjs';
 import { DataError, described } from './DataError.mjs';
-import { DESCRIPTION_CAP, inflate } from './Inflate.mjs';
+import { inflateDescription } from './Inflate.mjs';
 
 // The longest version text the version screen shows as it is.
 const VERSION_TEXT_LENGTH = 32;
@@ -69,7 +69,7 @@ function checkContainers(bytes) {
 }
 
 async function parseDescription(stream, version) {
-  const bytes = await inflate(stream, DESCRIPTION_CAP);
+  const bytes = await inflateDescription(stream);
   checkContainers(bytes);
   const text = bytesToByteText(bytes);
   let description;

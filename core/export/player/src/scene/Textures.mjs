@@ -12,9 +12,11 @@ const CHANNELS = { 6406: 1, 6407: 3, 6408: 4, 6409: 1, 6410: 2 };
 // Past this a texture is no texture any GPU takes; its block is never asked for.
 const MAX_SIDE = 16384;
 // The bytes every texture's blocks inflate to, all faces and merged files' textures together, counted before any
-// is read. The exporter writes raw texels for float pictures, cube maps and the thumbnails of encoded pictures; its
-// largest is a listed float RGBA picture of 8192 a side (WebWhiteListedTextureLimit; MAX_TEXTURE_SIZE is 8192 or
-// 16384 on most GPUs) at 16 bytes a texel: 1 GiB. A 2048 picture, the exporter's default side, takes a sixty-fourth.
+// is read. The exporter writes raw texels for float pictures, cube maps and the thumbnails of encoded pictures, and
+// no more of them for one scene than its largest picture takes (WebRawTexelMaximumBytes in
+// core/export/web/WebTexturePixels.h): a listed float RGBA picture of 8192 a side (WebWhiteListedTextureLimit;
+// MAX_TEXTURE_SIZE is 8192 or 16384 on most GPUs) at 16 bytes a texel, 1 GiB. A 2048 picture, the exporter's
+// default side, takes a sixty-fourth.
 export const TEXEL_BUDGET = 8192 * 8192 * 16;
 
 // Bytes one texel of the block takes: float RGB travels as RGBE.

@@ -102,6 +102,26 @@ test('a description of DESCRIPTION_CAP bytes loads and one a byte longer is a da
   }
 });
 
+test('a description past the cap is refused before the browser\'s inflater is given it', async () => {
+  const pastCap = packed(`{"version":"${VERSION}"}`.padEnd(DESCRIPTION_CAP + 1, ' '));
+  const saved = globalThis.DecompressionStream;
+  let made = 0;
+  globalThis.DecompressionStream = class extends saved {
+    constructor(format) {
+      super(format);
+      ++made;
+    }
+  };
+  try {
+    await assert.rejects(readDataFile(pastCap, VERSION), /more than 33554432 bytes/);
+    assert.equal(made, 0);
+    await readDataFile(packed(`{"version":"${VERSION}"}`), VERSION);
+    assert.equal(made, 1, 'a description within the cap is inflated by the browser');
+  } finally {
+    globalThis.DecompressionStream = saved;
+  }
+});
+
 test('a description past 1 MiB may open one object or list for every 12 bytes', async () => {
   const items = (item, count) => packed(`{"version":"${VERSION}","items":[${`${item},`.repeat(count - 1)}${item}]}`);
   const cases = [
