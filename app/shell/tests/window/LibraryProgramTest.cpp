@@ -148,7 +148,13 @@ protected:
             path.append(from + (to - from) * step / DragSteps);
         for (const QPoint& about : {QPoint(4, 0), QPoint(0, 4), QPoint(-4, 0), QPoint(0, -4), QPoint(0, 0)})
             path.append(to + about);
+        const int logged = ProgramLog().size();
         EXPECT_TRUE(MovePointer(Server(), windowId, path));
+        // Released once the view has taken the drag, as its log says; a slow build learns of the drag only from
+        // moves after it started.
+        const QDeadlineTimer entered(DropWaitMs);
+        for (int nudge = 1; ProgramLog().indexOf(".onDragEntered", logged) < 0 && !entered.hasExpired(); nudge = -nudge)
+            EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(nudge, 0)}));
         EXPECT_TRUE(SetMouseButton(Server(), 1, false));
         const QDeadlineTimer deadline(DropWaitMs);
         do {
