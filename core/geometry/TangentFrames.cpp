@@ -3,6 +3,7 @@
 #include "geometry/SafeNormalize.h"
 
 #include <cassert>
+#include <initializer_list>
 
 void ComputeTangentFrames(const sVertex* vertices, size_t vertexCount, const uint32_t* indices, size_t indexCount,
                           const glm::vec2* uvs, glm::vec3* tangents, glm::vec3* bitangents)
