@@ -81,3 +81,30 @@ std::string WindowProgramTest::ProgramErrors()
     m_programErrors += m_program.readAllStandardError();
     return m_programErrors.toStdString();
 }
+
+void WindowProgramTest::Click(const QString& windowId, const QPoint& at)
+{
+    EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
+    EXPECT_TRUE(SetMouseButton(Server(), 1, true));
+    EXPECT_TRUE(SetMouseButton(Server(), 1, false));
+}
+
+void WindowProgramTest::Keys(const QString& windowId, const QStringList& keys)
+{
+    EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
+}
+
+void WindowProgramTest::Type(const QString& windowId, const QString& text)
+{
+    EXPECT_EQ(Server().RunTool("xdotool", {"windowfocus", "--sync", windowId, "type", text}).exitCode, 0);
+}
+
+void WindowProgramTest::PointerAway()
+{
+    Server().RunTool("xdotool", {"mousemove", "1599", "899"});
+}
+
+void WindowProgramTest::ExpectTitle(const QString& windowId, const QString& title)
+{
+    EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
+}

@@ -3,6 +3,7 @@
 #include "ProgramHarness.h"
 #include "XServer.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,15 @@ protected:
     bool WaitForProgramLog(const QByteArray& text, int from = 0);
     // Everything m_program wrote to standard error so far, for failure messages.
     std::string ProgramErrors();
+
+    // The input of a person at the window, each step checked where it is sent.
+    void Click(const QString& windowId, const QPoint& at);
+    void Keys(const QString& windowId, const QStringList& keys);
+    void Type(const QString& windowId, const QString& text);
+    // The pointer leaves the window, which then shows no hover.
+    void PointerAway();
+    // The window's title becomes the text within the time-out.
+    void ExpectTitle(const QString& windowId, const QString& title);
 
     ProgramHarness m_harness;
     QProcess m_program;

@@ -89,16 +89,6 @@ protected:
         } while (!shown && !deadline.hasExpired());
         EXPECT_TRUE(shown) << name;
     }
-    void Keys(const QString& windowId, const QStringList& keys)
-    {
-        EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
-    }
-    void Click(const QString& windowId, const QPoint& at)
-    {
-        EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    }
     // Starts the program on the house with the recording xdg-open first on its path; its window once the house shows.
     // Mesa's software rasteriser keeps two small objects of the export window's first draw and is unloaded before
     // the leak check, which then cannot tell them from ours: these starts' leaks go unchecked, while the export

@@ -99,7 +99,6 @@ protected:
     }
     static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
 
-    void PointerAway() { Server().RunTool("xdotool", {"mousemove", "1599", "899"}); }
     QImage Capture(const QString& windowId, const char* name)
     {
         QString error;
@@ -122,20 +121,6 @@ protected:
     QImage CaptureShowingCells(const QString& windowId, const char* name, int cells)
     {
         return CaptureUntil(windowId, name, [&](const QImage& picture) { return ShownCells(picture) == cells; });
-    }
-    void Click(const QString& windowId, const QPoint& at)
-    {
-        EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    }
-    void Keys(const QString& windowId, const QStringList& keys)
-    {
-        EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
-    }
-    void Type(const QString& windowId, const QString& text)
-    {
-        EXPECT_EQ(Server().RunTool("xdotool", {"windowfocus", "--sync", windowId, "type", text}).exitCode, 0);
     }
     // A left drag in steps from one point of the window to another, then about it; whether the window's title
     // became the one given within DropWaitMs.
@@ -162,10 +147,6 @@ protected:
                 return true;
         } while (!deadline.hasExpired());
         return false;
-    }
-    void ExpectTitle(const QString& windowId, const QString& title)
-    {
-        EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
     }
 };
 

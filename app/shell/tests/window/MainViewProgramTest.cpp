@@ -217,14 +217,6 @@ protected:
             return !ColorBox(picture, color, picture.rect()).isEmpty();
         });
     }
-    void Keys(const QString& windowId, const QStringList& keys)
-    {
-        EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
-    }
-    void ExpectTitle(const QString& windowId, const QString& title)
-    {
-        EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
-    }
     // A left drag in the window from a point by a move, in equal steps.
     void Drag(const QString& windowId, const QPoint& from, const QPoint& move, int steps)
     {
@@ -234,12 +226,6 @@ protected:
         for (int step = 1; step <= steps; ++step)
             points.append(from + move * step / steps);
         EXPECT_TRUE(MovePointer(Server(), windowId, points));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    }
-    void Click(const QString& windowId, const QPoint& at)
-    {
-        EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
         EXPECT_TRUE(SetMouseButton(Server(), 1, false));
     }
     // Ctrl+S, and the wait until the file in the work folder has been replaced by the saved one; its document then.

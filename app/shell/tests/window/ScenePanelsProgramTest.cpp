@@ -197,8 +197,6 @@ protected:
     }
     static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
 
-    // The pointer leaves the window, which then shows no hover.
-    void PointerAway() { Server().RunTool("xdotool", {"mousemove", "1599", "899"}); }
     // The window's steady picture, compared with the named baseline.
     QImage Screenshot(const QString& windowId, const char* baseline)
     {
@@ -235,24 +233,6 @@ protected:
     {
         return CaptureUntil(windowId, name,
                             [&](const QImage& picture) { return DifferenceBox(as, picture, area).isEmpty(); });
-    }
-    void Keys(const QString& windowId, const QStringList& keys)
-    {
-        EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
-    }
-    void Type(const QString& windowId, const QString& text)
-    {
-        EXPECT_EQ(Server().RunTool("xdotool", {"windowfocus", "--sync", windowId, "type", text}).exitCode, 0);
-    }
-    void ExpectTitle(const QString& windowId, const QString& title)
-    {
-        EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
-    }
-    void Click(const QString& windowId, const QPoint& at)
-    {
-        EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
     }
     void CtrlClick(const QString& windowId, const QPoint& at)
     {

@@ -168,20 +168,6 @@ protected:
         Server().RunTool("xdotool", {"mousemove", "1599", "899"});
         EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder()));
     }
-    void Keys(const QString& windowId, const QStringList& keys)
-    {
-        EXPECT_TRUE(SendKeys(Server(), windowId, keys)) << keys.join(' ').toStdString();
-    }
-    void Click(const QString& windowId, const QPoint& at)
-    {
-        EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    }
-    void ExpectTitle(const QString& windowId, const QString& title)
-    {
-        EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
-    }
     // Ends the program through its menu's key, so it writes its settings as on any exit.
     void CloseProgram(const QString& window)
     {
