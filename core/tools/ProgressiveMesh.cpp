@@ -33,9 +33,6 @@ glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
     return glm::normalize(glm::cross(p1 - p0, p2 - p1));
 }
 
-// (vertex, other corner of the same triangle), both indices of the input.
-using CornerPair = std::pair<uint32_t, uint32_t>;
-
 // The working state of one generation: a vertex per distinct position, the live triangles, the cost queue.
 class Builder
 {
@@ -80,8 +77,9 @@ private:
     };
 
     void GroupPositions();
-    void AddTriangle(uint32_t a, uint32_t b, uint32_t c);
-    void Link(uint32_t from, uint32_t to) { m_neighbours[from].AddIfAbsent(to); }
+    // The vertices of each position that are a corner of a usable triangle, and each vertex's usable triangles.
+    void ListCorners(const std::vector<uint32_t>& usable);
+    void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
     // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, and its
     // border neighbours (those an odd number of its faces share) with their offsets, in neighbour order.
@@ -92,7 +90,8 @@ private:
     void UpdateCost(uint32_t u);
     void Remove(uint32_t u, sProgressiveMesh& mesh);
     void Collapse(uint32_t u, uint32_t v);
-    bool IsCornerOf(uint32_t position, uint32_t vertex) const;
+    // The vertex of position v that vertex moves onto when its position collapses onto v.
+    uint32_t TargetAt(uint32_t vertex, uint32_t v);
     // The vertex that vertex's removals lead to, live or without a target.
     uint32_t FollowRemovals(uint32_t vertex);
 
@@ -101,13 +100,19 @@ private:
     const std::atomic<bool>* m_cancel;
 
     std::vector<uint32_t> m_positionOf; // by input vertex
+    // The corner vertices of position p, ascending: [m_vertexStart[p], m_vertexStart[p + 1]) of m_vertices.
+    std::vector<uint32_t> m_vertexStart;
+    std::vector<uint32_t> m_vertices;
+    std::vector<uint32_t> m_firstVertex; // by position: its vertex in the first usable triangle
+    // The usable input triangles of vertex x, ascending: [m_triangleStart[x], m_triangleStart[x + 1]). Only when a
+    // position has several corner vertices; otherwise every target is the one vertex there.
+    std::vector<uint32_t> m_triangleStart;
+    std::vector<uint32_t> m_vertexTriangles;
     // By position, in ascending position order (so are the lists below). Position and the border test's scratch
     // count side by side: an evaluation reads both for each neighbour.
     std::vector<sPoint> m_points;
     std::vector<IdList> m_neighbours;
     std::vector<IdList> m_faces;
-    std::vector<uint32_t> m_cornerStart; // the corner pairs of position p: [m_cornerStart[p], m_cornerStart[p + 1])
-    std::vector<CornerPair> m_corners;
     std::vector<float> m_cost;
     std::vector<uint32_t> m_collapse;
 
@@ -146,11 +151,13 @@ void Builder::GroupPositions()
         return a.vertex < b.vertex;
     });
     m_positionOf.resize(count);
+    m_vertices.resize(count);
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
             m_points.push_back({m_input[keyed[at].vertex].position, 0});
         m_positionOf[keyed[at].vertex] = uint32_t(m_points.size() - 1);
+        m_vertices[at] = keyed[at].vertex;
     }
 }
 
@@ -165,56 +172,94 @@ bool Builder::BuildTopology()
     m_cost.assign(positions, 0.0f);
     m_collapse.assign(positions, None);
 
-    // Corner pairs are fixed once made: two per usable triangle corner, counted first, then filled in order.
-    std::vector<uint8_t> usable(m_indices.size() / 3, 0);
-    m_cornerStart.assign(positions + 1, 0);
-    for (size_t triangle = 0; triangle < usable.size(); ++triangle) {
+    std::vector<uint32_t> usable;
+    usable.reserve(m_indices.size() / 3);
+    for (size_t triangle = 0; triangle < m_indices.size() / 3; ++triangle) {
         if (CancelledAt(triangle, m_cancel))
             return false;
         const uint32_t a = m_indices[3 * triangle], b = m_indices[3 * triangle + 1], c = m_indices[3 * triangle + 2];
         const uint32_t p0 = m_positionOf[a], p1 = m_positionOf[b], p2 = m_positionOf[c];
         if (a == b || b == c || a == c || p0 == p1 || p1 == p2 || p0 == p2)
             continue;
-        usable[triangle] = 1;
-        m_cornerStart[p0 + 1] += 2;
-        m_cornerStart[p1 + 1] += 2;
-        m_cornerStart[p2 + 1] += 2;
+        usable.push_back(uint32_t(triangle));
     }
-    std::partial_sum(m_cornerStart.begin(), m_cornerStart.end(), m_cornerStart.begin());
-    m_corners.resize(m_cornerStart.back());
-    std::vector<uint32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
-    for (size_t triangle = 0; triangle < usable.size(); ++triangle) {
-        if (CancelledAt(triangle, m_cancel))
+    ListCorners(usable);
+    m_triangles.reserve(usable.size());
+    for (size_t at = 0; at < usable.size(); ++at) {
+        if (CancelledAt(at, m_cancel))
             return false;
-        if (!usable[triangle])
-            continue;
-        const uint32_t a = m_indices[3 * triangle], b = m_indices[3 * triangle + 1], c = m_indices[3 * triangle + 2];
-        const uint32_t p0 = m_positionOf[a], p1 = m_positionOf[b], p2 = m_positionOf[c];
-        m_corners[fill[p0]++] = {a, c};
-        m_corners[fill[p2]++] = {c, a};
-        m_corners[fill[p1]++] = {b, a};
-        m_corners[fill[p0]++] = {a, b};
-        m_corners[fill[p2]++] = {c, b};
-        m_corners[fill[p1]++] = {b, c};
-        AddTriangle(p0, p1, p2);
+        const uint32_t* corners = &m_indices[3 * size_t(usable[at])];
+        sTriangle triangle{{m_positionOf[corners[0]], m_positionOf[corners[1]], m_positionOf[corners[2]]},
+                           glm::vec3(0.0f)};
+        UpdateNormal(triangle);
+        m_triangles.push_back(triangle);
+        for (uint32_t corner : triangle.corners)
+            m_faces[corner].Append(uint32_t(at));
+    }
+    for (size_t position = 0; position < positions; ++position) {
+        if (CancelledAt(position, m_cancel))
+            return false;
+        LinkNeighbours(uint32_t(position));
     }
     return true;
 }
 
-void Builder::AddTriangle(uint32_t p0, uint32_t p1, uint32_t p2)
+void Builder::ListCorners(const std::vector<uint32_t>& usable)
 {
-    const auto index = uint32_t(m_triangles.size());
-    m_triangles.push_back({{p0, p1, p2}, glm::vec3(0.0f)});
-    UpdateNormal(m_triangles.back());
-    m_faces[p0].AddIfAbsent(index);
-    Link(p0, p2);
-    Link(p2, p0);
-    m_faces[p1].AddIfAbsent(index);
-    Link(p1, p0);
-    Link(p0, p1);
-    m_faces[p2].AddIfAbsent(index);
-    Link(p2, p1);
-    Link(p1, p2);
+    const size_t count = m_input.size();
+    std::vector<uint8_t> used(count, 0);
+    m_firstVertex.assign(m_points.size(), None);
+    for (uint32_t triangle : usable) {
+        for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner) {
+            const uint32_t vertex = m_indices[corner];
+            used[vertex] = 1;
+            uint32_t& first = m_firstVertex[m_positionOf[vertex]];
+            if (first == None)
+                first = vertex;
+        }
+    }
+    // m_vertices comes sorted by position, then vertex: keep the used ones in place.
+    m_vertexStart.assign(m_points.size() + 1, 0);
+    size_t kept = 0;
+    bool shared = false;
+    for (size_t at = 0; at < count; ++at) {
+        const uint32_t vertex = m_vertices[at];
+        if (!used[vertex])
+            continue;
+        const uint32_t position = m_positionOf[vertex];
+        shared = shared || m_vertexStart[position + 1] > 0;
+        ++m_vertexStart[position + 1];
+        m_vertices[kept++] = vertex;
+    }
+    m_vertices.resize(kept);
+    std::partial_sum(m_vertexStart.begin(), m_vertexStart.end(), m_vertexStart.begin());
+    if (!shared)
+        return;
+    m_triangleStart.assign(count + 1, 0);
+    for (uint32_t triangle : usable) {
+        for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner)
+            ++m_triangleStart[m_indices[corner] + 1];
+    }
+    std::partial_sum(m_triangleStart.begin(), m_triangleStart.end(), m_triangleStart.begin());
+    m_vertexTriangles.resize(m_triangleStart.back());
+    std::vector<uint32_t> fill(m_triangleStart.begin(), m_triangleStart.end() - 1);
+    for (uint32_t triangle : usable) {
+        for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner)
+            m_vertexTriangles[fill[m_indices[corner]]++] = triangle;
+    }
+}
+
+// In the order the triangles were added, each naming first the corner before the position, then the one after.
+void Builder::LinkNeighbours(uint32_t position)
+{
+    IdList& neighbours = m_neighbours[position];
+    for (uint32_t face : m_faces[position]) {
+        const uint32_t* c = m_triangles[face].corners;
+        const uint32_t before = c[0] == position ? c[2] : c[0];
+        const uint32_t after = c[1] == position ? c[2] : c[1];
+        neighbours.AddIfAbsent(before);
+        neighbours.AddIfAbsent(after);
+    }
 }
 
 void Builder::UpdateNormal(sTriangle& triangle) const
@@ -349,54 +394,34 @@ uint32_t Builder::FollowRemovals(uint32_t vertex)
     return reached;
 }
 
-bool Builder::IsCornerOf(uint32_t position, uint32_t vertex) const
+uint32_t Builder::TargetAt(uint32_t vertex, uint32_t v)
 {
-    for (uint32_t at = m_cornerStart[position]; at < m_cornerStart[position + 1]; ++at) {
-        if (m_corners[at].first == vertex)
-            return true;
+    if (m_vertexStart[v + 1] - m_vertexStart[v] > 1) {
+        // The other corners of each of vertex's triangles, in the order the triangle names them from vertex.
+        static constexpr int Others[3][2] = {{2, 1}, {0, 2}, {0, 1}};
+        for (uint32_t at = m_triangleStart[vertex]; at < m_triangleStart[vertex + 1]; ++at) {
+            const uint32_t* corners = &m_indices[3 * size_t(m_vertexTriangles[at])];
+            const int k = corners[0] == vertex ? 0 : corners[1] == vertex ? 1 : 2;
+            for (int other : Others[k]) {
+                const uint32_t reached = FollowRemovals(corners[other]);
+                if (m_positionOf[reached] == v)
+                    return reached;
+            }
+        }
     }
-    return false;
+    return m_firstVertex[v];
 }
 
 void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
 {
-    const auto begin = m_corners.begin() + m_cornerStart[u];
-    const auto end = m_corners.begin() + m_cornerStart[u + 1];
-    // Stable by first index. Insertion sort for the usual short lists (no allocation); a position shared by very
-    // many triangles would make it quadratic.
-    constexpr ptrdiff_t ShortList = 64;
-    if (end - begin > ShortList) {
-        std::stable_sort(begin, end, [](const CornerPair& a, const CornerPair& b) { return a.first < b.first; });
-    } else {
-        for (auto at = begin + (begin != end ? 1 : 0); at < end; ++at) {
-            const CornerPair pair = *at;
-            auto hole = at;
-            for (; hole != begin && (hole - 1)->first > pair.first; --hole)
-                *hole = *(hole - 1);
-            *hole = pair;
-        }
-    }
     const uint32_t v = m_collapse[u];
-    for (auto run = begin; run != end;) {
-        auto runEnd = run;
-        while (runEnd != end && runEnd->first == run->first)
-            ++runEnd;
-        int32_t target = -1;
-        if (v != None) {
-            for (auto pair = run; pair != runEnd && target < 0; ++pair) {
-                const uint32_t reached = FollowRemovals(pair->second);
-                if (IsCornerOf(v, reached))
-                    target = int32_t(reached);
-            }
-            if (target < 0)
-                target = int32_t(m_corners[m_cornerStart[v]].first);
-        }
-        const uint32_t vertex = run->first;
+    for (uint32_t at = m_vertexStart[u]; at < m_vertexStart[u + 1]; ++at) {
+        const uint32_t vertex = m_vertices[at];
+        const int32_t target = v != None ? int32_t(TargetAt(vertex, v)) : -1;
         m_removalTarget[vertex] = target;
         --mesh.firstSlot;
         mesh.permutation[vertex] = mesh.firstSlot;
         mesh.collapseMap[size_t(mesh.firstSlot)] = target;
-        run = runEnd;
     }
     Collapse(u, v);
 }
