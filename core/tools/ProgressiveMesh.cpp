@@ -52,19 +52,31 @@ public:
     float EdgeCost(uint32_t from, uint32_t to)
     {
         GatherAround(from);
-        return EdgeCostGathered(from, to);
+        const uint32_t* sides = m_sides.data();
+        const IdList& neighbours = m_links[from].neighbours;
+        for (size_t at = 0; at < neighbours.size(); ++at) {
+            if (neighbours.begin()[at] == to)
+                return EdgeCostGathered(from, to, sides + m_sideStart[at], m_sideStart[at + 1] - m_sideStart[at]);
+        }
+        return EdgeCostGathered(from, to, sides, 0);
     }
     float VertexCost(uint32_t position)
     {
         EvaluateVertex(position);
-        return m_cost[position];
+        return m_choices[position].cost;
     }
 
 private:
-    struct sPoint
+    // A position's lists side by side in one cache line: an evaluation reads both.
+    struct alignas(64) sLinks
     {
-        glm::vec3 position;
-        uint32_t count;
+        IdList neighbours;
+        IdList faces;
+    };
+    struct sChoice
+    {
+        float cost;
+        uint32_t collapse; // the neighbour of the cheapest edge, None without neighbours
     };
     struct sTriangle
     {
@@ -81,10 +93,12 @@ private:
     void ListCorners(const std::vector<uint32_t>& usable);
     void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
-    // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, and its
-    // border neighbours (those an odd number of its faces share) with their offsets, in neighbour order.
+    // What every edge cost at u reads, gathered once per evaluation of u: its faces' normals, the faces each
+    // neighbour is a corner of (the sides of its edge), and its border neighbours (those an odd number of its faces
+    // share) with their offsets, in neighbour order.
     void GatherAround(uint32_t u);
-    float EdgeCostGathered(uint32_t u, uint32_t v);
+    // sides: the gathered faces that have v as a corner.
+    float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
     void EvaluateVertex(uint32_t u);
     void Push(uint32_t u);
     void UpdateCost(uint32_t u);
@@ -108,22 +122,24 @@ private:
     // position has several corner vertices; otherwise every target is the one vertex there.
     std::vector<uint32_t> m_triangleStart;
     std::vector<uint32_t> m_vertexTriangles;
-    // By position, in ascending position order (so are the lists below). Position and the border test's scratch
-    // count side by side: an evaluation reads both for each neighbour.
-    std::vector<sPoint> m_points;
-    std::vector<IdList> m_neighbours;
-    std::vector<IdList> m_faces;
-    std::vector<float> m_cost;
-    std::vector<uint32_t> m_collapse;
+    // By position, in ascending position order.
+    std::vector<glm::vec3> m_points;
+    std::vector<sLinks> m_links;
+    std::vector<sChoice> m_choices;
 
     std::vector<sTriangle> m_triangles;
     RemovalQueue m_queue{0};
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
-    std::vector<uint32_t> m_faceCorners;
-    std::vector<float> m_faceNormals; // x of every face, then y, then z: one side's dots with all faces vectorise
+    std::vector<glm::vec3> m_normals; // by face
+    std::vector<float> m_most;        // by face: its largest dot with a side of the edge
+    // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
+    std::vector<uint32_t> m_placeOf;
+    std::vector<uint32_t> m_cornerAt; // by face, three each: the corner's place in the neighbour list, None if none
+    // The sides of the edge to the neighbour at place i: [m_sideStart[i], m_sideStart[i + 1]) of m_sides.
+    std::vector<uint32_t> m_sideStart;
     std::vector<uint32_t> m_sides;
-    std::vector<float> m_most; // by face: its largest dot with a side of the edge
+    std::vector<uint32_t> m_sideFill;
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
     std::vector<int32_t> m_removalTarget;
 };
@@ -155,7 +171,7 @@ void Builder::GroupPositions()
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
-            m_points.push_back({m_input[keyed[at].vertex].position, 0});
+            m_points.push_back(m_input[keyed[at].vertex].position);
         m_positionOf[keyed[at].vertex] = uint32_t(m_points.size() - 1);
         m_vertices[at] = keyed[at].vertex;
     }
@@ -167,10 +183,9 @@ bool Builder::BuildTopology()
     if (Cancelled(m_cancel))
         return false;
     const size_t positions = m_points.size();
-    m_neighbours.resize(positions);
-    m_faces.resize(positions);
-    m_cost.assign(positions, 0.0f);
-    m_collapse.assign(positions, None);
+    m_links.resize(positions);
+    m_placeOf.assign(positions, None);
+    m_choices.assign(positions, {0.0f, None});
 
     std::vector<uint32_t> usable;
     usable.reserve(m_indices.size() / 3);
@@ -194,7 +209,7 @@ bool Builder::BuildTopology()
         UpdateNormal(triangle);
         m_triangles.push_back(triangle);
         for (uint32_t corner : triangle.corners)
-            m_faces[corner].Append(uint32_t(at));
+            m_links[corner].faces.Append(uint32_t(at));
     }
     for (size_t position = 0; position < positions; ++position) {
         if (CancelledAt(position, m_cancel))
@@ -252,8 +267,8 @@ void Builder::ListCorners(const std::vector<uint32_t>& usable)
 // In the order the triangles were added, each naming first the corner before the position, then the one after.
 void Builder::LinkNeighbours(uint32_t position)
 {
-    IdList& neighbours = m_neighbours[position];
-    for (uint32_t face : m_faces[position]) {
+    IdList& neighbours = m_links[position].neighbours;
+    for (uint32_t face : m_links[position].faces) {
         const uint32_t* c = m_triangles[face].corners;
         const uint32_t before = c[0] == position ? c[2] : c[0];
         const uint32_t after = c[1] == position ? c[2] : c[1];
@@ -264,57 +279,59 @@ void Builder::LinkNeighbours(uint32_t position)
 
 void Builder::UpdateNormal(sTriangle& triangle) const
 {
-    triangle.normal = FaceNormal(m_points[triangle.corners[0]].position, m_points[triangle.corners[1]].position,
-                                 m_points[triangle.corners[2]].position);
+    triangle.normal =
+        FaceNormal(m_points[triangle.corners[0]], m_points[triangle.corners[1]], m_points[triangle.corners[2]]);
 }
 
 void Builder::GatherAround(uint32_t u)
 {
-    const IdList& faces = m_faces[u];
-    const size_t count = faces.size();
-    for (uint32_t n : m_neighbours[u])
-        m_points[n].count = 0;
-    m_faceCorners.resize(3 * count);
-    m_faceNormals.resize(3 * count);
-    m_sides.resize(count);
-    m_most.resize(count);
-    uint32_t* corners = m_faceCorners.data();
-    float* normals = m_faceNormals.data();
+    const IdList& neighbours = m_links[u].neighbours;
+    const IdList& faces = m_links[u].faces;
+    const auto neighbourCount = uint32_t(neighbours.size());
+    for (uint32_t at = 0; at < neighbourCount; ++at)
+        m_placeOf[neighbours.begin()[at]] = at;
+    m_normals.resize(faces.size());
+    m_most.resize(faces.size());
+    m_cornerAt.resize(3 * faces.size());
+    m_sideStart.assign(neighbourCount + 1, 0);
+    glm::vec3* normal = m_normals.data();
+    uint32_t* cornerAt = m_cornerAt.data();
     for (uint32_t face : faces) {
         const sTriangle& triangle = m_triangles[face];
+        *normal++ = triangle.normal;
         for (uint32_t corner : triangle.corners) {
-            ++m_points[corner].count;
-            *corners++ = corner;
+            // Left over from an earlier gathering unless it names this corner.
+            const uint32_t at = m_placeOf[corner];
+            const bool found = at < neighbourCount && neighbours.begin()[at] == corner;
+            *cornerAt++ = found ? at : None;
+            m_sideStart[found ? at + 1 : 0] += found;
         }
-        normals[0] = triangle.normal.x;
-        normals[count] = triangle.normal.y;
-        normals[2 * count] = triangle.normal.z;
-        ++normals;
     }
-    const glm::vec3& pu = m_points[u].position;
+    // Faces listed by neighbour, each list in face order.
+    std::partial_sum(m_sideStart.begin(), m_sideStart.end(), m_sideStart.begin());
+    m_sides.resize(m_sideStart.back());
+    m_sideFill.assign(m_sideStart.begin(), m_sideStart.end() - 1);
+    for (size_t corner = 0; corner < m_cornerAt.size(); ++corner) {
+        const uint32_t at = m_cornerAt[corner];
+        if (at != None)
+            m_sides[m_sideFill[at]++] = uint32_t(corner / 3);
+    }
+    const glm::vec3& pu = m_points[u];
     m_border.clear();
-    for (uint32_t n : m_neighbours[u]) {
-        if (m_points[n].count & 1u)
-            m_border.emplace_back(n, m_points[n].position - pu);
+    for (uint32_t at = 0; at < neighbourCount; ++at) {
+        const uint32_t n = neighbours.begin()[at];
+        if ((m_sideStart[at + 1] - m_sideStart[at]) & 1u)
+            m_border.emplace_back(n, m_points[n] - pu);
     }
 }
 
-float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
+float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
 {
-    const glm::vec3& pu = m_points[u].position;
-    const glm::vec3& pv = m_points[v].position;
+    const glm::vec3& pu = m_points[u];
+    const glm::vec3& pv = m_points[v];
     const float length = glm::length(pv - pu);
     if (length == 0.0f)
         return 0.0f;
-    // The faces that have v as a corner, appended without a branch: whether a face has v is a coin toss.
-    const size_t faces = m_most.size();
-    const uint32_t* corners = m_faceCorners.data();
-    uint32_t* sides = m_sides.data();
-    size_t sideCount = 0;
-    for (size_t face = 0; face < faces; ++face, corners += 3) {
-        sides[sideCount] = uint32_t(face);
-        sideCount += size_t((corners[0] == v) | (corners[1] == v) | (corners[2] == v));
-    }
     double border = 0.0;
     if (!m_border.empty()) {
         const glm::vec3 direction = (pv - pu) / length;
@@ -324,17 +341,14 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
         }
     }
     // Side by side, each face's largest dot with a side: the order of the maxima changes at most a zero's sign,
-    // which the cost does not see, and a normal-less face's dots still never win.
-    const float* x = m_faceNormals.data();
-    const float* y = x + faces;
-    const float* z = y + faces;
+    // which the cost does not see, and a normal-less face's dots are NaN and never win.
+    const size_t faces = m_normals.size();
     float* most = m_most.data();
     std::fill(most, most + faces, -1.0f);
     for (size_t at = 0; at < sideCount; ++at) {
-        const uint32_t side = sides[at];
-        const glm::vec3 normal(x[side], y[side], z[side]);
+        const glm::vec3 normal = m_normals[sides[at]];
         for (size_t face = 0; face < faces; ++face)
-            most[face] = std::max(most[face], glm::dot(glm::vec3(x[face], y[face], z[face]), normal));
+            most[face] = std::max(most[face], glm::dot(m_normals[face], normal));
     }
     float flatness = 1.0f;
     for (size_t face = 0; face < faces; ++face)
@@ -344,37 +358,37 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v)
 
 void Builder::EvaluateVertex(uint32_t u)
 {
-    const IdList& neighbours = m_neighbours[u];
+    const IdList& neighbours = m_links[u].neighbours;
     if (neighbours.empty()) {
-        m_collapse[u] = None;
-        m_cost[u] = LonelyCost;
+        m_choices[u] = {LonelyCost, None};
         return;
     }
     GatherAround(u);
     // The first neighbour when no cost is finite, so that every vertex with neighbours moves somewhere.
     uint32_t collapse = neighbours.front();
     float cost = FLT_MAX;
-    for (uint32_t n : neighbours) {
-        const float edge = EdgeCostGathered(u, n);
+    for (size_t at = 0; at < neighbours.size(); ++at) {
+        const uint32_t n = neighbours.begin()[at];
+        const float edge =
+            EdgeCostGathered(u, n, m_sides.data() + m_sideStart[at], m_sideStart[at + 1] - m_sideStart[at]);
         if (edge < cost) {
             cost = edge;
             collapse = n;
         }
     }
-    m_collapse[u] = collapse;
-    m_cost[u] = cost;
+    m_choices[u] = {cost, collapse};
 }
 
 void Builder::Push(uint32_t u)
 {
-    m_queue.Set({OrderedFloatWord(m_cost[u]), u, m_nextSequence++});
+    m_queue.Set({OrderedFloatWord(m_choices[u].cost), u, m_nextSequence++});
 }
 
 void Builder::UpdateCost(uint32_t u)
 {
-    const float old = m_cost[u];
+    const float old = m_choices[u].cost;
     EvaluateVertex(u);
-    const float cost = m_cost[u];
+    const float cost = m_choices[u].cost;
     // Equal keys keep their place (and their age); -0.0 and +0.0 are one key.
     if (OrderedFloatWord(old) != OrderedFloatWord(cost) || std::isnan(old) || std::isnan(cost))
         Push(u);
@@ -414,7 +428,7 @@ uint32_t Builder::TargetAt(uint32_t vertex, uint32_t v)
 
 void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
 {
-    const uint32_t v = m_collapse[u];
+    const uint32_t v = m_choices[u].collapse;
     for (uint32_t at = m_vertexStart[u]; at < m_vertexStart[u + 1]; ++at) {
         const uint32_t vertex = m_vertices[at];
         const int32_t target = v != None ? int32_t(TargetAt(vertex, v)) : -1;
@@ -430,17 +444,18 @@ void Builder::Collapse(uint32_t u, uint32_t v)
 {
     if (v == None)
         return;
-    IdList& neighbours = m_neighbours[u];
+    IdList& neighbours = m_links[u].neighbours;
+    IdList& faces = m_links[v].faces;
     for (uint32_t q : neighbours) {
-        IdList& list = m_neighbours[q];
+        IdList& list = m_links[q].neighbours;
         if (q == v || list.Contains(v)) {
             list.Erase(u);
         } else {
             list.Replace(u, v);
-            m_neighbours[v].Append(q);
+            m_links[v].neighbours.Append(q);
         }
     }
-    for (uint32_t face : m_faces[u]) {
+    for (uint32_t face : m_links[u].faces) {
         sTriangle& triangle = m_triangles[face];
         for (uint32_t& corner : triangle.corners) {
             if (corner == u)
@@ -449,21 +464,21 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         const uint32_t* c = triangle.corners;
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) {
             // Gone: no list refers to it any more.
-            m_faces[v].Erase(face);
+            faces.Erase(face);
             for (uint32_t n : neighbours) {
                 if (n != v && triangle.Has(n))
-                    m_faces[n].Erase(face);
+                    m_links[n].faces.Erase(face);
             }
         } else {
             UpdateNormal(triangle);
-            m_faces[v].AddIfAbsent(face);
+            faces.AddIfAbsent(face);
         }
     }
     for (uint32_t n : neighbours)
         UpdateCost(n);
     // Freed: nothing refers to u any more.
     neighbours.Release();
-    m_faces[u].Release();
+    m_links[u].faces.Release();
 }
 
 bool Builder::Run(sProgressiveMesh& mesh)
