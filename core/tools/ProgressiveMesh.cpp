@@ -340,19 +340,29 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, s
                 border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
         }
     }
-    // Side by side, each face's largest dot with a side: the order of the maxima changes at most a zero's sign,
-    // which the cost does not see, and a normal-less face's dots are NaN and never win.
+    // Each face's largest dot with a side: the order of the maxima changes at most a zero's sign, which the cost
+    // does not see, and a normal-less face's dots are NaN and never win.
     const size_t faces = m_normals.size();
-    float* most = m_most.data();
-    std::fill(most, most + faces, -1.0f);
-    for (size_t at = 0; at < sideCount; ++at) {
-        const glm::vec3 normal = m_normals[sides[at]];
-        for (size_t face = 0; face < faces; ++face)
-            most[face] = std::max(most[face], glm::dot(m_normals[face], normal));
-    }
     float flatness = 1.0f;
-    for (size_t face = 0; face < faces; ++face)
-        flatness = std::min(flatness, most[face]);
+    if (sideCount == 1 || sideCount == 2) {
+        // The usual edge, in one pass with both sides in registers.
+        const glm::vec3 first = m_normals[sides[0]];
+        const glm::vec3 second = m_normals[sides[sideCount - 1]];
+        for (size_t face = 0; face < faces; ++face) {
+            const float most = std::max(-1.0f, glm::dot(m_normals[face], first));
+            flatness = std::min(flatness, std::max(most, glm::dot(m_normals[face], second)));
+        }
+    } else {
+        float* most = m_most.data();
+        std::fill(most, most + faces, -1.0f);
+        for (size_t at = 0; at < sideCount; ++at) {
+            const glm::vec3 normal = m_normals[sides[at]];
+            for (size_t face = 0; face < faces; ++face)
+                most[face] = std::max(most[face], glm::dot(m_normals[face], normal));
+        }
+        for (size_t face = 0; face < faces; ++face)
+            flatness = std::min(flatness, most[face]);
+    }
     return float((1.001 - double(flatness)) * double(length) + border);
 }
 
