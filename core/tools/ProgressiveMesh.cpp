@@ -52,13 +52,12 @@ public:
     float EdgeCost(uint32_t from, uint32_t to)
     {
         GatherAround(from);
-        const uint32_t* sides = m_sides.data();
         const IdList& neighbours = m_links[from].neighbours;
-        for (size_t at = 0; at < neighbours.size(); ++at) {
+        for (uint32_t at = 0; at < neighbours.size(); ++at) {
             if (neighbours.begin()[at] == to)
-                return EdgeCostGathered(from, to, sides + m_sideStart[at], m_sideStart[at + 1] - m_sideStart[at]);
+                return EdgeCostAt(from, at);
         }
-        return EdgeCostGathered(from, to, sides, 0);
+        return EdgeCostGathered(from, to, nullptr, 0);
     }
     float VertexCost(uint32_t position)
     {
@@ -78,6 +77,12 @@ private:
         float cost;
         uint32_t collapse; // the neighbour of the cheapest edge, None without neighbours
     };
+    // The faces of u that have a neighbour as a corner (the sides of its edge): how many, and the first two.
+    struct sSides
+    {
+        uint32_t count;
+        uint32_t first[2];
+    };
     struct sTriangle
     {
         uint32_t corners[3];
@@ -93,10 +98,12 @@ private:
     void ListCorners(const std::vector<uint32_t>& usable);
     void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
-    // What every edge cost at u reads, gathered once per evaluation of u: its faces' normals, the faces each
-    // neighbour is a corner of (the sides of its edge), and its border neighbours (those an odd number of its faces
-    // share) with their offsets, in neighbour order.
+    // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, how many
+    // faces each neighbour is a corner of (the sides of its edge) and the first two, and its border neighbours
+    // (those an odd number of its faces share) with their offsets, in neighbour order.
     void GatherAround(uint32_t u);
+    // The cost of the edge to the neighbour at place `at` of the gathered vertex u.
+    float EdgeCostAt(uint32_t u, uint32_t at);
     // sides: the gathered faces that have v as a corner.
     float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
     void EvaluateVertex(uint32_t u);
@@ -135,11 +142,9 @@ private:
     std::vector<float> m_most;        // by face: its largest dot with a side of the edge
     // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
     std::vector<uint32_t> m_placeOf;
-    std::vector<uint32_t> m_cornerAt; // by face, three each: the corner's place in the neighbour list, None if none
-    // The sides of the edge to the neighbour at place i: [m_sideStart[i], m_sideStart[i + 1]) of m_sides.
-    std::vector<uint32_t> m_sideStart;
-    std::vector<uint32_t> m_sides;
-    std::vector<uint32_t> m_sideFill;
+    std::vector<uint32_t> m_faceCorners; // by face, three each
+    std::vector<sSides> m_sidesOf;       // by neighbour place
+    std::vector<uint32_t> m_sides;       // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
     std::vector<int32_t> m_removalTarget;
 };
@@ -292,37 +297,46 @@ void Builder::GatherAround(uint32_t u)
         m_placeOf[neighbours.begin()[at]] = at;
     m_normals.resize(faces.size());
     m_most.resize(faces.size());
-    m_cornerAt.resize(3 * faces.size());
-    m_sideStart.assign(neighbourCount + 1, 0);
-    glm::vec3* normal = m_normals.data();
-    uint32_t* cornerAt = m_cornerAt.data();
-    for (uint32_t face : faces) {
-        const sTriangle& triangle = m_triangles[face];
-        *normal++ = triangle.normal;
+    m_faceCorners.resize(3 * faces.size());
+    m_sidesOf.assign(neighbourCount, {0, {0, 0}});
+    uint32_t* corners = m_faceCorners.data();
+    for (size_t face = 0; face < faces.size(); ++face) {
+        const sTriangle& triangle = m_triangles[faces.begin()[face]];
+        m_normals[face] = triangle.normal;
         for (uint32_t corner : triangle.corners) {
+            *corners++ = corner;
             // Left over from an earlier gathering unless it names this corner.
             const uint32_t at = m_placeOf[corner];
-            const bool found = at < neighbourCount && neighbours.begin()[at] == corner;
-            *cornerAt++ = found ? at : None;
-            m_sideStart[found ? at + 1 : 0] += found;
+            if (at < neighbourCount && neighbours.begin()[at] == corner) {
+                sSides& sides = m_sidesOf[at];
+                if (sides.count < 2)
+                    sides.first[sides.count] = uint32_t(face);
+                ++sides.count;
+            }
         }
-    }
-    // Faces listed by neighbour, each list in face order.
-    std::partial_sum(m_sideStart.begin(), m_sideStart.end(), m_sideStart.begin());
-    m_sides.resize(m_sideStart.back());
-    m_sideFill.assign(m_sideStart.begin(), m_sideStart.end() - 1);
-    for (size_t corner = 0; corner < m_cornerAt.size(); ++corner) {
-        const uint32_t at = m_cornerAt[corner];
-        if (at != None)
-            m_sides[m_sideFill[at]++] = uint32_t(corner / 3);
     }
     const glm::vec3& pu = m_points[u];
     m_border.clear();
     for (uint32_t at = 0; at < neighbourCount; ++at) {
         const uint32_t n = neighbours.begin()[at];
-        if ((m_sideStart[at + 1] - m_sideStart[at]) & 1u)
+        if (m_sidesOf[at].count & 1u)
             m_border.emplace_back(n, m_points[n] - pu);
     }
+}
+
+float Builder::EdgeCostAt(uint32_t u, uint32_t at)
+{
+    const uint32_t v = m_links[u].neighbours.begin()[at];
+    const sSides& sides = m_sidesOf[at];
+    if (sides.count <= 2)
+        return EdgeCostGathered(u, v, sides.first, sides.count);
+    m_sides.clear();
+    for (size_t face = 0; face < m_normals.size(); ++face) {
+        const uint32_t* corners = &m_faceCorners[3 * face];
+        if (corners[0] == v || corners[1] == v || corners[2] == v)
+            m_sides.push_back(uint32_t(face));
+    }
+    return EdgeCostGathered(u, v, m_sides.data(), m_sides.size());
 }
 
 float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
@@ -377,10 +391,9 @@ void Builder::EvaluateVertex(uint32_t u)
     // The first neighbour when no cost is finite, so that every vertex with neighbours moves somewhere.
     uint32_t collapse = neighbours.front();
     float cost = FLT_MAX;
-    for (size_t at = 0; at < neighbours.size(); ++at) {
+    for (uint32_t at = 0; at < neighbours.size(); ++at) {
         const uint32_t n = neighbours.begin()[at];
-        const float edge =
-            EdgeCostGathered(u, n, m_sides.data() + m_sideStart[at], m_sideStart[at + 1] - m_sideStart[at]);
+        const float edge = EdgeCostAt(u, at);
         if (edge < cost) {
             cost = edge;
             collapse = n;
