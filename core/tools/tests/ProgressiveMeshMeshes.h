@@ -155,3 +155,18 @@ inline sGeometryData CrowdedApex(int segments)
     }
     return mesh;
 }
+
+// Pages of a book: every page is a triangle on one spine, so the spine is an edge with more than two sides.
+inline sGeometryData BookOfPages(int pages)
+{
+    sGeometryData mesh;
+    mesh.vertices.push_back({glm::vec3(0, 0, 0), glm::vec3(0, 0, 1)});
+    mesh.vertices.push_back({glm::vec3(0, 0, 2), glm::vec3(0, 0, 1)});
+    for (int page = 0; page < pages; ++page) {
+        const float angle = 2.5f * float(page) / float(pages);
+        mesh.vertices.push_back({glm::vec3(std::cos(angle), std::sin(angle), 0.8f + 0.15f * float(page % 3)),
+                                 glm::vec3(0, 0, 1)});
+        mesh.indices.insert(mesh.indices.end(), {0u, 1u, uint32_t(2 + page)});
+    }
+    return mesh;
+}

@@ -293,6 +293,7 @@ TEST(ProgressiveMeshTest, OrdersRemovalsAsTheSortedCostList)
         {"degenerate triangles", GridWithDegenerateTriangles()},
         {"collinear triangles", GridWithCollinearTriangles()},
         {"crowded apex", CrowdedApex(50)},
+        {"book of pages", Appended(BookOfPages(5), Shifted(FlatGrid(3, 3), glm::vec3(0, 0, 5)))},
     };
     for (const sNamedMesh& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -329,6 +330,15 @@ TEST(ProgressiveMeshTest, CostsOnAFlatGrid)
     const sProgressiveMesh built = Built(lonely);
     EXPECT_FALSE(built.HasSlot(16));
     EXPECT_EQ(built.firstSlot, 1);
+}
+
+// The spine of five pages has every page as a side, so each face meets itself and the flatness is 1: the cost is
+// 0.001 times the spine's length 2 plus the border term, 100 times the page corners' heights 0.8, 0.95, 1.1, 0.8
+// and 0.95 along the spine.
+TEST(ProgressiveMeshTest, AnEdgeWithMoreThanTwoSidesWeighsThemAll)
+{
+    const sGeometryData book = BookOfPages(5);
+    EXPECT_FLOAT_EQ(EdgeCollapseCost(book.vertices, book.indices, 0, 1), 460.002f);
 }
 
 // Every edge non-finite: the vertex still moves onto its first neighbour instead of nowhere.
