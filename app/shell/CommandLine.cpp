@@ -38,3 +38,14 @@ bool IsBatchMode(const QVariantMap& options)
     }
     return false;
 }
+
+bool IsPlayerScriptExport(const QVariantMap& options)
+{
+    if (!IsBatchMode(options))
+        return false;
+    for (auto option = options.cbegin(); option != options.cend(); ++option) {
+        if (option.key().compare(QLatin1String("export-js"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}

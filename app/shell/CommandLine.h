@@ -26,3 +26,7 @@ private:
 
 // The options ask for a batch mode: they hold "verify", "convert", "export" or "export-js", spelled exactly so.
 bool IsBatchMode(const QVariantMap& options);
+
+// The batch run only writes the player script: a batch mode is asked for and "export-js", in any case, is among
+// the options, which the batch dispatcher then runs whatever else they ask.
+bool IsPlayerScriptExport(const QVariantMap& options);

@@ -28,20 +28,27 @@ constexpr int ExitNotForwarded = 2;
 constexpr int ExitHardware = 3;
 constexpr int ExitNoOpenGL = 1;
 
-// A batch run needs no display, and a crash in a headless run must still end in a report, not in Qt's abort for
-// want of a display. The choice goes through the arguments, never the environment, so that a copy restarted
-// after a crash makes its own, and a batch run started on a desktop still shows its boxes.
-bool NeedsOffscreenPlatform(int argc, char** argv)
+// The platform a run asks for through its arguments, or null for Qt's own choice. A batch run needs no display,
+// and a crash in a headless run must still end in a report, not in Qt's abort for want of a display. The choice
+// goes through the arguments, never the environment, so that a copy restarted after a crash makes its own, and a
+// batch run started on a desktop still shows its boxes.
+const char* ChosenPlatform(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return false;
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
     const QVariantMap options = CommandLine(arguments).GetOptions();
-    if (options.contains(QStringLiteral("crashdump")))
-        return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return IsBatchMode(options);
+    if (options.contains(QStringLiteral("crashdump"))) {
+        const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && headless ? "offscreen" : nullptr;
+    }
+    // Writing the player script shows and draws nothing, whatever the environment names: the minimal platform has
+    // no font database, while the offscreen one reads the whole font configuration when it ends.
+    if (IsPlayerScriptExport(options))
+        return "minimal";
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return nullptr;
+    return IsBatchMode(options) ? "offscreen" : nullptr;
 }
 
 // Hands every file to the running instance; stops at the first it does not take.
@@ -103,9 +110,10 @@ int RunMivo(int& argc, char** argv, std::function<QString()> checkHardware)
     // Qt takes "-platform offscreen" out again, so arguments() is what the user typed.
     std::vector<char*> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
-    char offscreen[] = "offscreen";
-    if (argc > 0 && NeedsOffscreenPlatform(argc, argv))
-        arguments.insert(arguments.begin() + 1, {platformOption, offscreen});
+    const char* platform = argc > 0 ? ChosenPlatform(argc, argv) : nullptr;
+    QByteArray platformName(platform);
+    if (platform)
+        arguments.insert(arguments.begin() + 1, {platformOption, platformName.data()});
     int argumentCount = int(arguments.size());
     arguments.push_back(nullptr);
     GuiApplication application(argumentCount, arguments.data());

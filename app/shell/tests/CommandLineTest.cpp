@@ -68,3 +68,24 @@ TEST(CommandLine, KeyAloneStoresANullTextAndKeyWithEqualsAnEmptyOne)
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_FALSE(empty.isNull());
 }
+
+TEST(CommandLine, PlayerScriptExportIsABatchRunWithExportJsInAnyCase)
+{
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        bool playerScript;
+    } cases[] = {
+        {"ExportJsAlone", {"--export-js"}, true},
+        {"ExportJsWithOtherModes", {"--verify", "--EXPORT-JS", "a"}, true},
+        {"UpperCaseAloneIsNoBatch", {"--EXPORT-JS"}, false},
+        {"OtherMode", {"--verify", "a"}, false},
+        {"ExportJsAsFile", {"--verify", "--export-js-filename=x.js", "a"}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(IsPlayerScriptExport(CommandLine(QStringList{"Mivo"} + row.arguments).GetOptions()),
+                  row.playerScript);
+    }
+}

@@ -239,3 +239,23 @@ TEST_F(BatchRunTest, ExportJsIntoAMissingFolderReportsTheFileError)
         << run.standardOutput.toStdString();
     EXPECT_TRUE(HasLine(run, "File: nodir/x.js"));
 }
+
+// Fontconfig complains on standard error once it is initialised with a configuration it cannot read. The
+// environment names the offscreen platform, whose font database reads the configuration when it ends.
+TEST_F(BatchRunTest, ExportJsInitialisesNoFonts)
+{
+    QProcessEnvironment environment = m_harness.Environment(ChildOffscreen);
+    environment.insert("FONTCONFIG_FILE", WorkPath("missing/fonts.conf"));
+    const auto run = [&](const QStringList& arguments) {
+        QProcess process;
+        m_harness.Start(process, ProgramHarness::ProgramPath("Mivo"), arguments, environment);
+        return ProgramHarness::Finish(process);
+    };
+
+    const sProgramRun script = run({"--export-js"});
+    EXPECT_EQ(script.exitCode, 0) << script.standardOutput.toStdString();
+    EXPECT_FALSE(script.standardError.contains("Fontconfig")) << script.standardError.toStdString();
+    // The other modes may lay out text, so they keep the platform the environment names.
+    const sProgramRun verify = run({"--verify", "missing.mivoScene"});
+    EXPECT_TRUE(verify.standardError.contains("Fontconfig")) << verify.standardError.toStdString();
+}
