@@ -1,14 +1,19 @@
 #include "app/SingleApplication.h"
 
+#include "AlternateSignalStack.h"
 #include "Loggers.h"
+#include "ThreadCalls.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
+
+#include <memory>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,8 +71,8 @@ SingleApplication::SingleApplication(int& argc, char** argv, const QString& appl
 
 SingleApplication::~SingleApplication()
 {
-    // Closing removes the socket file while the application is still whole.
-    delete m_pServer;
+    // The server closes on its thread, which removes the socket file while the application is still whole.
+    StopListening();
 }
 
 QString SingleApplication::applicationId() const
@@ -79,8 +84,7 @@ void SingleApplication::setApplicationId(const QString& applicationId)
 {
     if (applicationId == m_sApplicationId)
         return;
-    delete m_pServer;
-    m_pServer = nullptr;
+    StopListening();
     m_sApplicationId = applicationId;
 }
 
@@ -93,7 +97,7 @@ QString SingleApplication::serverName() const
 
 bool SingleApplication::isRunning()
 {
-    if (m_pServer)
+    if (m_pListener)
         return false;
 
     // Without the lock (a start that hangs holds it) this start goes on alone rather than waiting.
@@ -111,21 +115,37 @@ void SingleApplication::StartListening()
 {
     // Nobody answered, so a socket file under our name was left by an instance that crashed.
     QLocalServer::removeServer(serverName());
-    auto server = new QLocalServer(this);
+    auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(serverName())) {
         LogWarning()
             << QStringLiteral("Single instance: can't listen on '%1': %2").arg(serverName(), server->errorString());
-        delete server;
         return;
     }
-    m_pServer = server;
-    connect(m_pServer, &QLocalServer::newConnection, this, &SingleApplication::AcceptConnections);
+    QLocalServer* serving = server.release();
+    connect(serving, &QLocalServer::newConnection, serving, [this, serving] { AcceptConnections(serving); });
+    m_pListener = new QThread(this);
+    m_pListener->setObjectName(QStringLiteral("Single instance"));
+    connect(m_pListener, &QThread::started, serving, &EnsureAlternateSignalStack);
+    // Deleted on its thread as the thread ends.
+    connect(m_pListener, &QThread::finished, serving, &QObject::deleteLater);
+    serving->moveToThread(m_pListener);
+    m_pListener->start();
 }
 
-void SingleApplication::AcceptConnections()
+void SingleApplication::StopListening()
 {
-    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
+    if (!m_pListener)
+        return;
+    m_pListener->quit();
+    m_pListener->wait();
+    delete m_pListener;
+    m_pListener = nullptr;
+}
+
+void SingleApplication::AcceptConnections(QLocalServer* server)
+{
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!PeerIsSameUser(*socket)) {
             Drop(socket);
@@ -133,7 +153,7 @@ void SingleApplication::AcceptConnections()
         }
         // Qt then stops reading from the peer once a whole message is buffered.
         socket->setReadBufferSize(HeaderBytes + MaxMessageBytes);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadMessage(socket); });
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadMessage(socket); });
         QTimer::singleShot(IdleConnectionTimeoutMs, socket, [socket] { Drop(socket); });
     }
 }
@@ -152,12 +172,13 @@ void SingleApplication::ReadMessage(QLocalSocket* socket)
         return;
     socket->skip(HeaderBytes);
     const QString message = QString::fromUtf8(socket->read(size));
+    // Queued before the acknowledgement: a sender that has heard it finds its message ahead of any it sends next.
+    PostToThreadOf(this, [this, message] { emit messageReceived(message); });
     // One message per connection: the peer hears the acknowledgement, then the socket closes.
     socket->write(&Acknowledgement, 1);
-    // Handed to the system now: a receiver that blocks right after the signal still answers.
+    // Sent now rather than at the event loop's next turn.
     socket->flush();
     socket->disconnectFromServer();
-    emit messageReceived(message);
 }
 
 bool SingleApplication::sendMessage(const QString& text, int timeoutMs)

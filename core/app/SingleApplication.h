@@ -7,6 +7,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QThread;
 
 // The application object of a program that runs once per user: a second start finds the first through a
 // local socket, hands it a text (its command line, say) and exits. Nothing happens until isRunning() is
@@ -14,7 +15,9 @@ class QLocalSocket;
 //
 // The socket is named after the application id and the user id and accepts only the same user. A message
 // travels as a 4-byte big-endian length and that many bytes of UTF-8, at most MaxMessageBytes; the receiver
-// closes a connection announcing more, and answers a complete message with one acknowledgement byte.
+// closes a connection announcing more, and answers a complete message with one acknowledgement byte. It listens on
+// a thread of its own, so a message is acknowledged as it arrives, however busy the GUI thread is, and waits in the
+// GUI thread's event queue, in the order of arrival, for messageReceived.
 class CORE_EXPORT SingleApplication : public QApplication
 {
     Q_OBJECT
@@ -39,19 +42,20 @@ public:
     bool isRunning();
     // Sends text to the instance that listens and waits up to timeoutMs in all for its acknowledgement.
     // True only once the acknowledgement has arrived; false when nobody listens, the text is longer than
-    // MaxMessageBytes in UTF-8, the connection closes or time runs out. Blocks; any thread, but an instance
-    // cannot reach itself from its own GUI thread, which is busy waiting.
+    // MaxMessageBytes in UTF-8, the connection closes or time runs out. Blocks; any thread.
     bool sendMessage(const QString& text, int timeoutMs);
 
 signals:
-    // A message from another instance, after it has been acknowledged.
+    // A message from another instance, on the GUI thread, after it has been acknowledged.
     void messageReceived(const QString& message);
 
 private:
     void StartListening();
-    void AcceptConnections();
+    void StopListening();
+    // On the listener thread.
+    void AcceptConnections(QLocalServer* server);
     void ReadMessage(QLocalSocket* socket);
 
     QString m_sApplicationId;
-    QLocalServer* m_pServer = nullptr; // while listening
+    QThread* m_pListener = nullptr; // while listening: serves the socket
 };

@@ -6,8 +6,10 @@
 #include "PoolTasks.h"
 
 #include <QColor>
+#include <QRgba64>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +34,37 @@ bool IsEightBitColourFormat(QImage::Format format)
         return true;
     default:
         return false;
+    }
+}
+
+bool IsEightBitPremultipliedFormat(QImage::Format format)
+{
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGBA8888_Premultiplied;
+}
+
+// A sixteen-bit component as QColor's F getters give it, stored as the picture's truncating store does.
+uint8_t SixteenBitsToByte(quint16 component)
+{
+    const float unit = float(component / qreal(USHRT_MAX));
+    return unit > 0.0f ? uint8_t(std::min(unit, 1.0f) * 255.0f) : 0;
+}
+
+// What pixelColor and SetPixel store for a premultiplied pixel: Qt widens it to sixteen bits and unpremultiplies it
+// there. A row repeats pixels (the plate, the transparent margin), so each run is worked out once.
+void StoreUnpremultipliedRow(const QRgb* words, int width, uint8_t* target)
+{
+    QRgb last = 0;
+    uint8_t stored[4] = {0, 0, 0, 0};
+    for (int x = 0; x < width; ++x, target += 4) {
+        if (words[x] != last) {
+            last = words[x];
+            const QRgba64 colour = QRgba64::fromArgb32(last).unpremultiplied();
+            stored[0] = SixteenBitsToByte(colour.red());
+            stored[1] = SixteenBitsToByte(colour.green());
+            stored[2] = SixteenBitsToByte(colour.blue());
+            stored[3] = SixteenBitsToByte(colour.alpha());
+        }
+        std::memcpy(target, stored, 4);
     }
 }
 
@@ -187,16 +220,28 @@ std::shared_ptr<IImage> ImageFromQImage(IImageManager& images, const QImage& ima
     if (image.isNull())
         throw InvalidParameterException(QStringLiteral("ImageManager::CreateImageFromQImage()"),
                                         QStringLiteral("image"), QStringLiteral("Image is null"));
-    std::shared_ptr<IImage> picture = images.CreateImage(image.width(), image.height(), format, type);
+    const size_t rowBytes = size_t(image.width()) * 4;
     if (format == IImage::RGBA && type == IImage::Byte && IsEightBitColourFormat(image.format())) {
+        std::shared_ptr<IImage> picture = images.CreateImageForOverwrite(image.width(), image.height(), format, type);
         // Qt's conversion gives straight alpha in the picture's byte order; whole rows copy as they are.
         const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
         auto* data = static_cast<uchar*>(picture->GetData());
-        const size_t rowBytes = size_t(image.width()) * 4;
         for (int y = 0; y < rgba.height(); ++y)
             std::memcpy(data + size_t(y) * rowBytes, rgba.constScanLine(y), rowBytes);
         return picture;
     }
+    if (format == IImage::RGBA && type == IImage::Byte && IsEightBitPremultipliedFormat(image.format())) {
+        std::shared_ptr<IImage> picture = images.CreateImageForOverwrite(image.width(), image.height(), format, type);
+        // Reordering premultiplied bytes rounds nothing.
+        const QImage words = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        auto* data = static_cast<uint8_t*>(picture->GetData());
+        for (int y = 0; y < words.height(); ++y) {
+            StoreUnpremultipliedRow(reinterpret_cast<const QRgb*>(words.constScanLine(y)), words.width(),
+                                    data + size_t(y) * rowBytes);
+        }
+        return picture;
+    }
+    std::shared_ptr<IImage> picture = images.CreateImage(image.width(), image.height(), format, type);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             // pixelColor reads every QImage format, and straight alpha whatever the format stores.

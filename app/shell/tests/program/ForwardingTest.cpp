@@ -38,9 +38,9 @@ protected:
         m_primary.waitForFinished();
     }
 
-    void StartTestPrimary()
+    void StartTestPrimary(const QStringList& arguments = {})
     {
-        m_harness.Start(m_primary, ProgramHarness::ProgramPath("MivoTestPrimary"), {},
+        m_harness.Start(m_primary, ProgramHarness::ProgramPath("MivoTestPrimary"), arguments,
                         m_harness.Environment(ChildOffscreen));
         ASSERT_EQ(ReadReceived(1), QStringList{"listening"}) << m_primary.readAllStandardError().toStdString();
         m_received.clear();
@@ -78,6 +78,21 @@ TEST_F(ForwardingTest, FilesGoToTheRunningInstanceAsAbsolutePathsInOrder)
     EXPECT_EQ(m_harness.RunMivo({}, ChildOffscreen).exitCode, 1);
     EXPECT_EQ(m_harness.RunMivo({"c.mivoScene"}, ChildOffscreen).exitCode, 1);
     EXPECT_EQ(ReadReceived(3).mid(2), QStringList{m_harness.WorkPath("c.mivoScene")});
+}
+
+// The instance's GUI thread stays on the first file until the test lets it go: the start has every file acknowledged
+// meanwhile and returns, and the instance takes the rest in order afterwards.
+TEST_F(ForwardingTest, TheStartReturnsWhileTheInstanceIsBusyWithItsFiles)
+{
+    StartTestPrimary({"--busy"});
+
+    const sProgramRun run = m_harness.RunMivo({"a.mivoScene", "sub/b.mivoScene", "c.mivoScene"}, ChildOffscreen);
+
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_EQ(ReadReceived(1), QStringList{m_harness.WorkPath("a.mivoScene")});
+    m_primary.write("\n\n\n");
+    EXPECT_EQ(ReadReceived(3), QStringList({m_harness.WorkPath("a.mivoScene"), m_harness.WorkPath("sub/b.mivoScene"),
+                                            m_harness.WorkPath("c.mivoScene")}));
 }
 
 TEST_F(ForwardingTest, AMissingFileIsReportedAndStillForwarded)

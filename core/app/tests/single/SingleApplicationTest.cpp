@@ -86,6 +86,33 @@ TEST_F(SingleApplicationTest, MessageFromASecondProcessArrives)
     EXPECT_FALSE(m_pApplication->isRunning());
 }
 
+// As in an editor opening a file: this thread waits without turning its event loop while another sends. The messages
+// arrive once it turns, in order. (The socket's path holds the case's name, so the name is short.)
+TEST_F(SingleApplicationTest, AcknowledgesWhileTheGuiThreadIsBusy)
+{
+    ASSERT_FALSE(m_pApplication->isRunning());
+    QSignalSpy received(m_pApplication, &SingleApplication::messageReceived);
+    const QStringList messages{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+
+    SingleApplication* application = m_pApplication;
+    std::future<bool> sent = std::async(std::launch::async, [application, messages] {
+        for (const QString& message : messages) {
+            if (!application->sendMessage(message, WaitMs))
+                return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(received.count(), 0);
+
+    while (received.count() < messages.size() && received.wait(WaitMs)) {
+    }
+    QStringList arrived;
+    for (const QList<QVariant>& arguments : qAsConst(received))
+        arrived.append(arguments[0].toString());
+    EXPECT_EQ(arrived, messages);
+}
+
 TEST_F(SingleApplicationTest, SendMessageWithoutAcknowledgementFails)
 {
     // A listener that takes the message and never answers.
