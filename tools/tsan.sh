@@ -3,7 +3,7 @@
 # workers, callouts, annotations and mesh edits under the scene lock, scene file and core instance, image manager,
 # reloads and textures, the viewport's renderer and its off-screen pictures for workers, the web export on a pool thread
 # with its pictures encoded side by side, the glTF export on workers beside the shadow task and the GUI thread, the
-# presenters over documents that load on workers), built with ThreadSanitizer in build-tsan/ and run under CTest, on a
+# presenters over documents that load on workers, the single-instance listener's thread), built with ThreadSanitizer in build-tsan/ and run under CTest, on a
 # display for the GL tests as in test.sh. The first report ends its test process with an error, so any report fails the
 # run; the suppressions name only libraries we do not build. By hand, one test:
 # TSAN_OPTIONS=suppressions=$PWD/tools/tsan-suppressions.txt build-tsan/bin/<program> --gtest_filter=<test>.
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build_dir=build-tsan
 programs=(CoreSceneTests CoreCameraTests CoreSnapshotsTests CoreCalloutsTests CoreAnnotationsTests CoreMeshEditsTests
   CoreAppTests CoreMaterialsTests CoreTexturesTests CoreViewportGlTests CoreToolsTests CoreWebExportTests
-  CoreWebTextureTests CoreGltfExportTests MivoPresenterTests)
+  CoreWebTextureTests CoreGltfExportTests MivoPresenterTests CoreSingleApplicationTests)
 # Files the programs read beside themselves, which the full build makes: the library's environment picture, its
 # metal tables and materials.
 data=(LibraryEnvironments LibraryMetals LibraryMaterials)
