@@ -3,8 +3,9 @@
 // Ours: ViewportInteraction::PickAtPoint for every pixel of a 1000 x 1000 view, one call each as the pointer's
 // moves make them: the scene's shared hold with a try, the pixel's segment from the near to the far plane (two
 // unprojections), one cast through the scene's two levels with its own floating-point mode, and the hit's node,
-// geometry, point and both normals. The scene is ray_casting's: 16 mesh nodes of 65,536 triangles each, framed by
-// the camera so that most pixels hit.
+// geometry, point and face normal, the hit test a hover makes (the shading normal only callers that read it ask
+// for). The scene is ray_casting's: 16 mesh nodes of 65,536 triangles each, framed by the camera so that most
+// pixels hit.
 // Bare: rtcIntersect1 with the same segments, worked out beforehand, in one floating-point mode set once, on the
 // document's own Embree scene with the context its geometries' filter reads (BareSceneCast, the reference), and on
 // the bare scene holding the same triangles in world space without instances (BarePick, printed for comparison
@@ -89,7 +90,7 @@ void PickAtPoint(benchmark::State& state)
             for (int x = 0; x < Width; ++x) {
                 const sViewportPick pick = interaction.PickAtPoint(x, y);
                 hits += pick.node ? 1 : 0;
-                benchmark::DoNotOptimize(pick.shadingNormal);
+                benchmark::DoNotOptimize(pick.faceNormal);
             }
         }
     }

@@ -3,6 +3,50 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The calling thread's shared holds per mutex: few, since a thread reads one or two scenes at once, and a list
+// keeps its room where a map would allocate at every first hold of a pick.
+thread_local std::vector<std::pair<const SceneMutex*, int>> t_sharedHolds;
+
+std::vector<std::pair<const SceneMutex*, int>>::iterator FindOwnHolds(const SceneMutex* mutex)
+{
+    return std::find_if(t_sharedHolds.begin(), t_sharedHolds.end(),
+                        [mutex](const std::pair<const SceneMutex*, int>& entry) { return entry.first == mutex; });
+}
+
+int OwnSharedHolds(const SceneMutex* mutex)
+{
+    const auto entry = FindOwnHolds(mutex);
+    return entry == t_sharedHolds.end() ? 0 : entry->second;
+}
+
+void AddOwnSharedHold(const SceneMutex* mutex)
+{
+    const auto entry = FindOwnHolds(mutex);
+    if (entry == t_sharedHolds.end())
+        t_sharedHolds.emplace_back(mutex, 1);
+    else
+        ++entry->second;
+}
+
+// False when the thread holds none.
+bool RemoveOwnSharedHold(const SceneMutex* mutex)
+{
+    const auto entry = FindOwnHolds(mutex);
+    if (entry == t_sharedHolds.end())
+        return false;
+    if (--entry->second == 0) {
+        *entry = t_sharedHolds.back();
+        t_sharedHolds.pop_back();
+    }
+    return true;
+}
+
+} // namespace
 
 void SceneMutex::lock()
 {
@@ -12,9 +56,11 @@ void SceneMutex::lock()
         ++m_iDepth;
         return;
     }
-    Q_ASSERT_X(SharedHolds(self) == 0, "SceneMutex::lock", "a thread holding the mutex shared asks for it exclusively");
+    Q_ASSERT_X(OwnSharedHolds(this) == 0, "SceneMutex::lock",
+               "a thread holding the mutex shared asks for it exclusively");
     ++m_iWaitingWriters;
-    m_released.wait(guard, [this, self] { return IsFreeFor(self); });
+    UpdateWritersFlag();
+    m_released.wait(guard, [this] { return IsFreeForCurrentThread(); });
     --m_iWaitingWriters;
     TakeExclusive(self);
 }
@@ -27,10 +73,14 @@ bool SceneMutex::try_lock()
         ++m_iDepth;
         return true;
     }
-    if (!IsFreeFor(self))
-        return false;
-    TakeExclusive(self);
-    return true;
+    // Raised before the count is read, so no reader slips in between the test and the hold.
+    m_shared.fetch_or(WritersFlag, std::memory_order_relaxed);
+    if (IsFreeForCurrentThread()) {
+        TakeExclusive(self);
+        return true;
+    }
+    UpdateWritersFlag();
+    return false;
 }
 
 bool SceneMutex::TryLockUntil(Clock::time_point deadline)
@@ -41,16 +91,18 @@ bool SceneMutex::TryLockUntil(Clock::time_point deadline)
         ++m_iDepth;
         return true;
     }
-    Q_ASSERT_X(SharedHolds(self) == 0, "SceneMutex::try_lock_for",
+    Q_ASSERT_X(OwnSharedHolds(this) == 0, "SceneMutex::try_lock_for",
                "a thread holding the mutex shared asks for it exclusively");
     ++m_iWaitingWriters;
-    const bool free = m_released.wait_until(guard, deadline, [this, self] { return IsFreeFor(self); });
+    UpdateWritersFlag();
+    const bool free = m_released.wait_until(guard, deadline, [this] { return IsFreeForCurrentThread(); });
     --m_iWaitingWriters;
     if (free) {
         TakeExclusive(self);
         return true;
     }
     // Readers held back behind this request may go on.
+    UpdateWritersFlag();
     guard.unlock();
     m_released.notify_all();
     return false;
@@ -64,59 +116,63 @@ void SceneMutex::unlock()
         if (m_iDepth <= 0 || --m_iDepth > 0)
             return;
         m_holder = std::thread::id();
+        UpdateWritersFlag();
     }
     m_released.notify_all();
 }
 
 void SceneMutex::lock_shared()
 {
+    if (TryFastShared())
+        return;
     std::unique_lock<std::mutex> guard(m_mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    if (TryNestShared(self))
+    if (TryNestShared(std::this_thread::get_id()))
         return;
     m_released.wait(guard, [this] { return AdmitsNewReader(); });
-    AddReader(self);
+    AddReader();
 }
 
 bool SceneMutex::try_lock_shared()
 {
+    if (TryFastShared())
+        return true;
     std::lock_guard<std::mutex> guard(m_mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    if (TryNestShared(self))
+    if (TryNestShared(std::this_thread::get_id()))
         return true;
     if (!AdmitsNewReader())
         return false;
-    AddReader(self);
+    AddReader();
     return true;
 }
 
 bool SceneMutex::TryLockSharedUntil(Clock::time_point deadline)
 {
+    if (TryFastShared())
+        return true;
     std::unique_lock<std::mutex> guard(m_mutex);
-    const std::thread::id self = std::this_thread::get_id();
-    if (TryNestShared(self))
+    if (TryNestShared(std::this_thread::get_id()))
         return true;
     if (!m_released.wait_until(guard, deadline, [this] { return AdmitsNewReader(); }))
         return false;
-    AddReader(self);
+    AddReader();
     return true;
 }
 
 void SceneMutex::unlock_shared()
 {
-    // Only exclusive requests wait for readers to leave.
+    const bool held = RemoveOwnSharedHold(this);
+    Q_ASSERT_X(held, "SceneMutex::unlock_shared", "the thread holds no shared lock");
+    if (!held)
+        return;
+    // Release: what this hold read comes before the changes of the writer that acquires the count.
+    const uint32_t before = m_shared.fetch_sub(1, std::memory_order_release);
+    if (!(before & WritersFlag))
+        return;
+    // Only exclusive requests wait for readers to leave. Taking m_mutex first: a waiting writer has either
+    // tested the count after the decrement or is asleep, and hears the notification.
     bool writersWait = false;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        const auto entry = FindReader(std::this_thread::get_id());
-        Q_ASSERT_X(entry != m_readers.end(), "SceneMutex::unlock_shared", "the thread holds no shared lock");
-        if (entry == m_readers.end())
-            return;
-        if (--entry->second == 0) {
-            *entry = m_readers.back();
-            m_readers.pop_back();
-        }
-        --m_iReaderCount;
         writersWait = m_iWaitingWriters > 0;
     }
     if (writersWait)
@@ -148,8 +204,7 @@ bool SceneMutex::IsHeldByCurrentThread() const
 
 bool SceneMutex::IsHeldSharedByCurrentThread() const
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return SharedHolds(std::this_thread::get_id()) > 0;
+    return OwnSharedHolds(this) > 0;
 }
 
 bool SceneMutex::IsLocked() const
@@ -164,23 +219,29 @@ int SceneMutex::WaitingWriters() const
     return m_iWaitingWriters;
 }
 
+bool SceneMutex::TryFastShared()
+{
+    // Acquire on success: the last writer cleared the flag with a release, after its changes.
+    uint32_t state = m_shared.load(std::memory_order_relaxed);
+    while (!(state & WritersFlag)) {
+        if (m_shared.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            AddOwnSharedHold(this);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool SceneMutex::HoldsExclusively(std::thread::id thread) const
 {
     return m_iDepth > 0 && m_holder == thread;
 }
 
-int SceneMutex::SharedHolds(std::thread::id thread) const
+bool SceneMutex::IsFreeForCurrentThread() const
 {
-    for (const auto& [reader, holds] : m_readers) {
-        if (reader == thread)
-            return holds;
-    }
-    return 0;
-}
-
-bool SceneMutex::IsFreeFor(std::thread::id thread) const
-{
-    return m_iDepth == 0 && m_iReaderCount == SharedHolds(thread);
+    // Acquire: readers leave with a release, so what they read comes before this thread's changes.
+    const uint32_t readers = m_shared.load(std::memory_order_acquire) & ~WritersFlag;
+    return m_iDepth == 0 && readers == uint32_t(OwnSharedHolds(this));
 }
 
 bool SceneMutex::AdmitsNewReader() const
@@ -190,9 +251,9 @@ bool SceneMutex::AdmitsNewReader() const
 
 bool SceneMutex::TryNestShared(std::thread::id thread)
 {
-    if (!HoldsExclusively(thread) && SharedHolds(thread) == 0)
+    if (!HoldsExclusively(thread) && OwnSharedHolds(this) == 0)
         return false;
-    AddReader(thread);
+    AddReader();
     return true;
 }
 
@@ -202,18 +263,17 @@ void SceneMutex::TakeExclusive(std::thread::id thread)
     m_iDepth = 1;
 }
 
-void SceneMutex::AddReader(std::thread::id thread)
+void SceneMutex::AddReader()
 {
-    const auto entry = FindReader(thread);
-    if (entry == m_readers.end())
-        m_readers.emplace_back(thread, 1);
-    else
-        ++entry->second;
-    ++m_iReaderCount;
+    // Relaxed: m_mutex orders this hold after the last writer's release.
+    m_shared.fetch_add(1, std::memory_order_relaxed);
+    AddOwnSharedHold(this);
 }
 
-std::vector<std::pair<std::thread::id, int>>::iterator SceneMutex::FindReader(std::thread::id thread)
+void SceneMutex::UpdateWritersFlag()
 {
-    return std::find_if(m_readers.begin(), m_readers.end(),
-                        [thread](const std::pair<std::thread::id, int>& entry) { return entry.first == thread; });
+    if (!AdmitsNewReader())
+        m_shared.fetch_or(WritersFlag, std::memory_order_relaxed);
+    else
+        m_shared.fetch_and(~WritersFlag, std::memory_order_release);
 }

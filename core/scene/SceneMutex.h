@@ -1,11 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
-#include <utility>
-#include <vector>
 
 // The scene's mutex. Recursive for the thread that holds it; any other thread waits until the last release.
 // Unlike std::recursive_mutex, the last release may come from another thread than the one that locked: a load
@@ -18,7 +18,8 @@
 // once; other threads' shared requests wait while it is held exclusively or while an exclusive request waits,
 // so a stream of readers cannot starve an edit. An exclusive request waits until no other thread holds the
 // mutex either way. A thread holding only a shared hold must not ask for an exclusive one (asserted): two
-// such threads would wait for each other.
+// such threads would wait for each other. While no thread holds the mutex exclusively, is promised it or asks
+// for it, a shared hold and its release are one atomic step each, which a pick at every pointer move can afford.
 class SceneMutex
 {
 public:
@@ -67,30 +68,37 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The shared count's flag: a thread holds the mutex exclusively, a worker is promised it or an exclusive
+    // request waits. New readers then take the slow path under m_mutex.
+    static constexpr uint32_t WritersFlag = 1u << 31;
+
     bool TryLockUntil(Clock::time_point deadline);
     bool TryLockSharedUntil(Clock::time_point deadline);
+    // A shared hold as one atomic step while the writers' flag is clear; false when it is set.
+    bool TryFastShared();
     // The calls below expect m_mutex to be held.
     bool HoldsExclusively(std::thread::id thread) const;
-    int SharedHolds(std::thread::id thread) const;
     // Whether no thread but this one holds the mutex in any way.
-    bool IsFreeFor(std::thread::id thread) const;
+    bool IsFreeForCurrentThread() const;
     // Whether a new shared hold of another thread than the holders may begin.
     bool AdmitsNewReader() const;
-    // Nests at once where the thread holds it already; false when the thread must wait.
+    // Nests at once where the calling thread holds it already; false when the thread must wait.
     bool TryNestShared(std::thread::id thread);
     void TakeExclusive(std::thread::id thread);
-    void AddReader(std::thread::id thread);
-    std::vector<std::pair<std::thread::id, int>>::iterator FindReader(std::thread::id thread);
+    void AddReader();
+    // Sets or clears the writers' flag after a change of m_iDepth or m_iWaitingWriters.
+    void UpdateWritersFlag();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     // No thread while the hold is promised to a worker that has not adopted it yet.
     std::thread::id m_holder;
     int m_iDepth = 0;
-    // Shared holds per thread, and their sum. A list, since few threads read at once and a pick takes and ends
-    // its hold for every pointer move: the list keeps its room, where a map would allocate at every first hold.
-    std::vector<std::pair<std::thread::id, int>> m_readers;
-    int m_iReaderCount = 0;
     // Exclusive requests waiting; new readers wait behind them.
     int m_iWaitingWriters = 0;
+    // The shared holds of all threads, plus WritersFlag. Changed only by read-modify-writes, so a reader's
+    // increment and a writer's setting of the flag come in one order that both see: either the writer counts
+    // the reader, or the reader sees the flag and waits. Each thread counts its own holds per mutex beside it
+    // (SceneMutex.cpp), for nesting and the asserts.
+    std::atomic<uint32_t> m_shared{0};
 };

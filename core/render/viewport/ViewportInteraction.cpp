@@ -103,7 +103,7 @@ void ViewportInteraction::Press(const QPoint& position, Qt::MouseButton button, 
     m_press = m_pointer = position;
     m_bDragged = false;
     if (button == Qt::RightButton) {
-        const sViewportPick pick = PickAtPoint(position.x(), position.y());
+        const sViewportPick pick = PickAtPoint(position.x(), position.y(), ePickNormals::WithShading);
         m_targetPoint = pick.point;
         m_targetNormal = pick.shadingNormal;
         LogInformation() << QString::asprintf("Target pos(%.2f %.2f %.2f) normal(%.3f %.3f %.3f)", m_targetPoint.x,
@@ -230,7 +230,7 @@ void ViewportInteraction::EndGesture()
     m_pRenderer->RequestFrame();
 }
 
-sViewportPick ViewportInteraction::PickAtPoint(int x, int y) const
+sViewportPick ViewportInteraction::PickAtPoint(int x, int y, ePickNormals normals) const
 {
     sViewportPick pick;
     Scene* scene = m_pRenderer->GetScene();
@@ -257,7 +257,8 @@ sViewportPick ViewportInteraction::PickAtPoint(int x, int y) const
         const glm::mat3 normalMatrix = glm::transpose(glm::mat3(ray.hitMeshNode->GetInverseWorldMatrix()));
         const glm::vec3 face = normalMatrix * glm::vec3(hit.Ng_x, hit.Ng_y, hit.Ng_z);
         pick.faceNormal = glm::length(face) > 0.0f ? glm::normalize(face) : face;
-        pick.shadingNormal = ray.hitGeometry->GetInterpolatedNormal(int(hit.primID), hit.u, hit.v);
+        if (normals == ePickNormals::WithShading)
+            pick.shadingNormal = ray.hitGeometry->GetInterpolatedNormal(int(hit.primID), hit.u, hit.v);
         return pick;
     }
     pick.point = origin + direction * scene->GetCameraImpl().GetDistanceParameter()->GetValue();
@@ -268,7 +269,7 @@ void ViewportInteraction::UpdateNormalProbe()
 {
     if (!m_pRenderer->AreNormalsShown() || m_state != InteractionIdle)
         return;
-    m_probe = PickAtPoint(m_pointer.x(), m_pointer.y());
+    m_probe = PickAtPoint(m_pointer.x(), m_pointer.y(), ePickNormals::WithShading);
     m_pRenderer->RequestFrame();
 }
 

@@ -47,7 +47,7 @@ enum eInteractionState : int
 };
 
 // The surface under a viewport point. Without a hit, node and geometry are null, the point lies on the view ray
-// at the camera distance and both normals are zero.
+// at the camera distance and both normals are zero. The shading normal is zero too unless the pick asked for it.
 struct sViewportPick
 {
     Node* node = nullptr;
@@ -55,6 +55,14 @@ struct sViewportPick
     glm::vec3 point{0.0f};
     glm::vec3 shadingNormal{0.0f};
     glm::vec3 faceNormal{0.0f};
+};
+
+// What a pick works out beside the hit's node, geometry, point and face normal. The shading normal costs three
+// transformed corner normals, so only the callers that read it ask for it.
+enum class ePickNormals
+{
+    FaceOnly,
+    WithShading,
 };
 
 // Mouse handling of one document renderer: camera navigation, selection clicks, picking and placement clicks,
@@ -76,7 +84,7 @@ public:
 
     // The surface under the logical pixel (x, y) of the view. Takes the scene's shared hold with a try: a scene
     // held by another thread gives no hit.
-    sViewportPick PickAtPoint(int x, int y) const;
+    sViewportPick PickAtPoint(int x, int y, ePickNormals normals = ePickNormals::FaceOnly) const;
 
     void UpdateNormalProbe();
     void OnCameraChanged();

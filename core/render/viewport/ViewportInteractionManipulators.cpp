@@ -249,7 +249,7 @@ void ViewportInteraction::DragManipulator(const QPoint& position)
             } else {
                 if (!m_pPendingAnchorMove)
                     m_pPendingAnchorMove = std::make_unique<MoveCalloutAnchorPointCommand>(scene, callout);
-                const sViewportPick pick = PickAtPoint(position.x(), position.y());
+                const sViewportPick pick = PickAtPoint(position.x(), position.y(), ePickNormals::WithShading);
                 m_pPendingAnchorMove->MoveAnchor(pick.node ? static_cast<INode*>(pick.node) : &scene->GetRoot(),
                                                  pick.point, pick.shadingNormal);
             }

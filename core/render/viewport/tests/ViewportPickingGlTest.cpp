@@ -91,13 +91,29 @@ TEST_F(ViewportPickingTest, PickGeometryHitsOnlyWhileTheSceneIsFree)
     done.set_value();
     worker.join();
 
-    pick = m_pRenderer->GetInteraction().PickAtPoint(160, 120);
+    pick = m_pRenderer->GetInteraction().PickAtPoint(160, 120, ePickNormals::WithShading);
     ASSERT_NE(pick.node, nullptr);
     EXPECT_EQ(pick.geometry, m_pSphere);
     // The tessellated sphere's surface facing the eye, its normals outwards.
     EXPECT_NEAR(glm::length(pick.point), 1.0f, 0.01f);
     EXPECT_NEAR(glm::dot(pick.shadingNormal, glm::normalize(pick.point)), 1.0f, 1e-2f);
     EXPECT_NEAR(glm::dot(pick.faceNormal, glm::normalize(pick.point)), 1.0f, 0.05f);
+}
+
+TEST_F(ViewportPickingTest, AHitTestLeavesOnlyTheShadingNormalOut)
+{
+    const ViewportInteraction& interaction = m_pRenderer->GetInteraction();
+    for (const QPoint pixel : {QPoint(160, 120), QPoint(140, 100), QPoint(2, 2)}) {
+        SCOPED_TRACE(pixel.x());
+        const sViewportPick full = interaction.PickAtPoint(pixel.x(), pixel.y(), ePickNormals::WithShading);
+        const sViewportPick hit = interaction.PickAtPoint(pixel.x(), pixel.y());
+        EXPECT_EQ(hit.node, full.node);
+        EXPECT_EQ(hit.geometry, full.geometry);
+        EXPECT_EQ(hit.point, full.point);
+        EXPECT_EQ(hit.faceNormal, full.faceNormal);
+        EXPECT_EQ(hit.shadingNormal, glm::vec3(0.0f));
+        EXPECT_EQ(full.shadingNormal == glm::vec3(0.0f), full.node == nullptr);
+    }
 }
 
 // The look-up reads the ids the last frame kept, so a callout removed since is skipped, never read.
