@@ -180,7 +180,8 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
 {
     if (!animation)
         return;
-    const QString& animationId = animation->GetId();
+    // A copy: a slot reacting to a pose may remove the animation.
+    const QString animationId = animation->GetId();
     if (!m_pPoseList)
         m_pPoseList = std::make_unique<AnimationPoseList>();
     AnimationPoseList& list = *m_pPoseList;
@@ -233,8 +234,9 @@ void Node::PrefetchPose() const
 {
     // The local matrix and the three transform parameters SetLocalMatrix writes.
     PrefetchBytes(&m_localMatrix, sizeof(m_localMatrix));
-    PrefetchBytes(&m_position,
-                  reinterpret_cast<const char*>(&m_scale + 1) - reinterpret_cast<const char*>(&m_position));
+    PrefetchBytes(&m_position, sizeof(m_position));
+    PrefetchBytes(&m_rotation, sizeof(m_rotation));
+    PrefetchBytes(&m_scale, sizeof(m_scale));
 }
 
 void Node::SetAnimationKeyframe(IAnimation* animation, float time)

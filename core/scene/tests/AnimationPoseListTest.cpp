@@ -34,8 +34,7 @@ public:
     //     b     no tracks
     //   c       translate, orient and scale, keyed at 0 and 10
     PosedTree()
-        : m_scene(m_document.GetSceneImpl()),
-          m_animation(m_scene.GetAnimationManagerImpl().CreateAnimation(0, 10)),
+        : m_scene(m_document.GetSceneImpl()), m_animation(m_scene.GetAnimationManagerImpl().CreateAnimation(0, 10)),
           m_group(Child(m_scene.GetRoot(), "group")), m_a(Child(*m_group, "a")), m_b(Child(*m_group, "b")),
           m_c(Child(m_scene.GetRoot(), "c"))
     {
@@ -190,7 +189,6 @@ TEST(AnimationPosing, AKeyedNodeDestroyedSinceThePoseIsNeitherPosedNorRead)
     ASSERT_FALSE(a);
     ASSERT_FALSE(group);
     t.ExpectPoseOfTheTree(7.5f, t.m_animation);
-
 
     // As a load does: the tree and the animations go, and tracks of an animation with the same id come.
     const QString animationId = t.m_animation->GetId();
