@@ -1,6 +1,7 @@
 #include "scene/Node.h"
 
 #include "scene/Scene.h"
+#include "scene/animation/AnimationPoseList.h"
 #include "scene/animation/Skeleton.h"
 #include "scene/parameters/SceneLockGuard.h"
 #include "scene/parameters/SetParameterCommand.h"
@@ -36,6 +37,8 @@ Node::Node(const QString& name, Scene* scene)
 
 Node::~Node()
 {
+    // Pose lists may point at this node or its tracks, even when it has left the tree already.
+    m_pScene->NoteTreeChanged();
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         delete *child;
     if (m_pSkeleton) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+class AnimationPoseList;
 class IAnimationManager;
 class IGeometry;
 class IMaterial;
@@ -189,8 +190,10 @@ public:
     bool HasAnimatedTracks(const QString& animationId);
     // A track for the animation has a key exactly at the time.
     bool HasAnimationKeyframe(IAnimation* animation, float time);
-    // Poses this node (when it has keyed tracks) and its subtree at the time through SetLocalMatrix; nodes
-    // without keys keep their matrices.
+    // Poses this node (when it has keyed tracks) and its subtree at the time through SetLocalMatrix, parents
+    // before children; nodes without keys keep their matrices. It sets matrices, so it runs under the scene's
+    // exclusive hold (or on a document no other thread sees). The subtree's tracks for the animation are found
+    // once and kept in this node's pose list until the tree or a track list changes (Scene::GetTreeRevision).
     void ApplyAnimation(IAnimation* animation, float time);
     // Keys position, orientation and scale parameters at the time into the last translate, orient and scale
     // tracks, appending that triple (without undo) when the list does not end with it. Three undo commands.
@@ -287,7 +290,10 @@ protected:
 
 private:
     void Notify(eNodeChanged what);
-    void ApplyAnimation(const QString& animationId, float time);
+    // The pose of one entry of a pose list: SetLocalMatrix when a track has keys.
+    void Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time);
+    // Asks the cache for what Pose reads and writes of this node; a pose list's loop asks it for nodes ahead.
+    void PrefetchPose() const;
     std::unique_ptr<AnimationTrack> MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
                                                      const std::vector<float>& timeSamples,
                                                      const std::vector<float>& values);
@@ -315,4 +321,6 @@ private:
     std::shared_ptr<Skeleton> m_pSkeleton;
     // Declared after the skeleton so the tracks go first, as the node's teardown expects.
     std::map<QString, AnimationTrackList> m_animationTracks;
+    // Made by the first ApplyAnimation on this node; only the nodes posing is asked of have one.
+    std::unique_ptr<AnimationPoseList> m_pPoseList;
 };

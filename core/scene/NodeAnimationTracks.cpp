@@ -1,8 +1,10 @@
 #include "scene/Node.h"
 
 #include "geometry/EulerAngles.h"
+#include "scene/Prefetch.h"
 #include "scene/Scene.h"
 #include "scene/animation/AddAnimationTrackCommand.h"
+#include "scene/animation/AnimationPoseList.h"
 #include "scene/animation/DeleteAnimationKeyCommand.h"
 #include "scene/animation/DeleteAnimationTrackCommand.h"
 #include "scene/animation/SetAnimationKeyCommand.h"
@@ -16,8 +18,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <utility>
+
+namespace {
+
+// Entries of a pose list between the pose and the keys it asks the cache for, and between those keys and
+// the tracks and nodes it asks for before (reading a track's key lists needs the track).
+constexpr size_t PosePrefetchDistance = 16;
+
+// The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
+// without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
+// the result is the same to the bit.
+glm::mat4 ComposeTranslateOrientScale(const AnimationTrack& translate, const AnimationTrack& orient,
+                                      const AnimationTrack& scale, float time)
+{
+    const glm::vec3 t = translate.EvaluateVec3(time);
+    const glm::mat3 rotation = glm::mat3_cast(orient.EvaluateQuaternion(time));
+    const glm::vec3 s = scale.EvaluateVec3(time);
+    glm::mat4 product;
+    for (int column = 0; column < 3; ++column) {
+        const glm::vec3& r = rotation[column];
+        const float zeroX = 0.0f * r.x, zeroY = 0.0f * r.y, zeroZ = 0.0f * r.z;
+        product[column] =
+            glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
+            s[column];
+    }
+    const float zeroX = 0.0f * t.x, zeroY = 0.0f * t.y, zeroZ = 0.0f * t.z;
+    product[3] = glm::vec4(((t.x + zeroY) + zeroZ) + 0.0f, ((zeroX + t.y) + zeroZ) + 0.0f,
+                           ((zeroX + zeroY) + t.z) + 0.0f, ((zeroX + zeroY) + zeroZ) + 1.0f);
+    return product;
+}
+
+// The tracks' matrices multiplied in list order; Track is an owning or a plain pointer to a track.
+template <typename Track>
+glm::mat4 MultiplyTracks(const Track* tracks, size_t trackCount, bool translateOrientScale, float time)
+{
+    // What keying a node makes, and so what most poses are made of.
+    if (translateOrientScale && tracks[0]->GetKeyCount() > 0 && tracks[1]->GetKeyCount() > 0 &&
+        tracks[2]->GetKeyCount() > 0)
+        return ComposeTranslateOrientScale(*tracks[0], *tracks[1], *tracks[2], time);
+    glm::mat4 product(1.0f);
+    for (size_t index = 0; index < trackCount; ++index)
+        tracks[index]->MultiplyOnRight(product, time);
+    return product;
+}
+
+} // namespace
 
 IAnimationTrack* Node::InsertAnimationTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,
                                             const std::vector<float>& timeSamples, const std::vector<float>& values)
@@ -86,6 +135,7 @@ void Node::InsertAnimationTrackAt(const QString& animationId, std::unique_ptr<An
         list.insert(list.begin() + index, std::move(track));
     else
         list.push_back(std::move(track));
+    m_pScene->NoteTreeChanged();
 }
 
 int Node::TakeAnimationTrack(const QString& animationId, AnimationTrack* track,
@@ -104,6 +154,7 @@ int Node::TakeAnimationTrack(const QString& animationId, AnimationTrack* track,
     list.erase(found);
     if (list.empty())
         m_animationTracks.erase(entry);
+    m_pScene->NoteTreeChanged();
     return index;
 }
 
@@ -127,21 +178,65 @@ bool Node::HasAnimationKeyframe(IAnimation* animation, float time)
 
 void Node::ApplyAnimation(IAnimation* animation, float time)
 {
-    if (animation)
-        ApplyAnimation(animation->GetId(), time);
+    if (!animation)
+        return;
+    // A copy: a slot reacting to a pose may remove the animation.
+    const QString animationId = animation->GetId();
+    if (!m_pPoseList)
+        m_pPoseList = std::make_unique<AnimationPoseList>();
+    AnimationPoseList& list = *m_pPoseList;
+    if (!list.IsCurrent(animationId, m_pScene->GetTreeRevision()))
+        list.Build(*this, animationId, m_pScene->GetTreeRevision());
+    // Filled only once a slot reacting to a pose changed the tree or a track list: the rest of the frame
+    // comes from a list built again, and no node is posed twice.
+    std::unordered_set<const Node*> posed;
+    bool changed = false;
+    size_t index = 0;
+    while (index < list.GetEntries().size()) {
+        const std::vector<AnimationPoseList::sEntry>& entries = list.GetEntries();
+        // The tracks two distances ahead, their keys (found through the tracks) one distance ahead.
+        if (index + 2 * PosePrefetchDistance < entries.size()) {
+            const AnimationPoseList::sEntry& ahead = entries[index + 2 * PosePrefetchDistance];
+            ahead.node->PrefetchPose();
+            AnimationTrack* const* tracks = list.GetTracks(ahead);
+            for (std::uint32_t track = 0; track < ahead.trackCount; ++track)
+                PrefetchBytes(tracks[track], sizeof(AnimationTrack));
+        }
+        if (index + PosePrefetchDistance < entries.size()) {
+            const AnimationPoseList::sEntry& ahead = entries[index + PosePrefetchDistance];
+            AnimationTrack* const* tracks = list.GetTracks(ahead);
+            for (std::uint32_t track = 0; track < ahead.trackCount; ++track)
+                tracks[track]->PrefetchKeys();
+        }
+        const AnimationPoseList::sEntry& entry = entries[index++];
+        if (changed && !posed.insert(entry.node).second)
+            continue;
+        entry.node->Pose(list.GetTracks(entry), entry.trackCount, entry.translateOrientScale, time);
+        if (m_pScene->GetTreeRevision() == list.GetTreeRevision())
+            continue;
+        if (!changed) {
+            for (size_t done = 0; done < index; ++done)
+                posed.insert(entries[done].node);
+            changed = true;
+        }
+        list.Build(*this, animationId, m_pScene->GetTreeRevision());
+        index = 0;
+    }
 }
 
-void Node::ApplyAnimation(const QString& animationId, float time)
+void Node::Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time)
 {
-    const AnimationTrackList* list = FindAnimationTracks(animationId);
-    if (list && std::any_of(list->begin(), list->end(), [](const auto& track) { return track->GetKeyCount() > 0; }))
-        SetLocalMatrix(MultiplyTrackMatrices(*list, time));
-    // By index: a slot reacting to the pose may add children.
-    for (int index = 0; index < m_children.size(); ++index) {
-        Node* child = m_children[index];
-        if (child->GetType() & SceneElementAllNodes)
-            child->ApplyAnimation(animationId, time);
-    }
+    if (std::any_of(tracks, tracks + trackCount, [](const AnimationTrack* track) { return track->GetKeyCount() > 0; }))
+        SetLocalMatrix(MultiplyTracks(tracks, trackCount, translateOrientScale, time));
+}
+
+void Node::PrefetchPose() const
+{
+    // The local matrix and the three transform parameters SetLocalMatrix writes.
+    PrefetchBytes(&m_localMatrix, sizeof(m_localMatrix));
+    PrefetchBytes(&m_position, sizeof(m_position));
+    PrefetchBytes(&m_rotation, sizeof(m_rotation));
+    PrefetchBytes(&m_scale, sizeof(m_scale));
 }
 
 void Node::SetAnimationKeyframe(IAnimation* animation, float time)
@@ -156,6 +251,7 @@ void Node::SetAnimationKeyframe(IAnimation* animation, float time)
     if (!hasTriple) {
         for (eAnimationTrackType type : {AnimationTrackTranslate, AnimationTrackOrient, AnimationTrackScale})
             list.push_back(std::make_unique<AnimationTrack>(type, false, std::vector<float>(), std::vector<float>()));
+        m_pScene->NoteTreeChanged();
     }
     const glm::vec3 position = m_position.GetValue();
     const glm::vec3 scale = m_scale.GetValue();
@@ -222,6 +318,7 @@ void Node::CleanupAnimationTracks(const std::set<QString>& listedAnimationIds)
 void Node::ClearAnimationTracks()
 {
     m_animationTracks.clear();
+    m_pScene->NoteTreeChanged();
 }
 
 QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, bool cameraAnimationsOnly)
@@ -245,40 +342,12 @@ QVariantMap Node::AnimationTracksToVariantMap(IAnimationManager* animations, boo
     return map;
 }
 
-// The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
-// without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
-// the result is the same to the bit.
-static glm::mat4 ComposeTranslateOrientScale(const AnimationTrack& translate, const AnimationTrack& orient,
-                                             const AnimationTrack& scale, float time)
-{
-    const glm::vec3 t = translate.EvaluateVec3(time);
-    const glm::mat3 rotation = glm::mat3_cast(orient.EvaluateQuaternion(time));
-    const glm::vec3 s = scale.EvaluateVec3(time);
-    glm::mat4 product;
-    for (int column = 0; column < 3; ++column) {
-        const glm::vec3& r = rotation[column];
-        const float zeroX = 0.0f * r.x, zeroY = 0.0f * r.y, zeroZ = 0.0f * r.z;
-        product[column] =
-            glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
-            s[column];
-    }
-    const float zeroX = 0.0f * t.x, zeroY = 0.0f * t.y, zeroZ = 0.0f * t.z;
-    product[3] = glm::vec4(((t.x + zeroY) + zeroZ) + 0.0f, ((zeroX + t.y) + zeroZ) + 0.0f,
-                           ((zeroX + zeroY) + t.z) + 0.0f, ((zeroX + zeroY) + zeroZ) + 1.0f);
-    return product;
-}
-
 glm::mat4 Node::MultiplyTrackMatrices(const AnimationTrackList& tracks, float time)
 {
-    // What keying a node makes, and so what most poses are made of.
-    if (tracks.size() == 3 && tracks[0]->GetType() == AnimationTrackTranslate &&
-        tracks[1]->GetType() == AnimationTrackOrient && tracks[2]->GetType() == AnimationTrackScale &&
-        tracks[0]->GetKeyCount() > 0 && tracks[1]->GetKeyCount() > 0 && tracks[2]->GetKeyCount() > 0)
-        return ComposeTranslateOrientScale(*tracks[0], *tracks[1], *tracks[2], time);
-    glm::mat4 product(1.0f);
-    for (const auto& track : tracks)
-        track->MultiplyOnRight(product, time);
-    return product;
+    const bool translateOrientScale = tracks.size() == 3 && tracks[0]->GetType() == AnimationTrackTranslate &&
+                                      tracks[1]->GetType() == AnimationTrackOrient &&
+                                      tracks[2]->GetType() == AnimationTrackScale;
+    return MultiplyTracks(tracks.data(), tracks.size(), translateOrientScale, time);
 }
 
 std::unique_ptr<AnimationTrack> Node::MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,

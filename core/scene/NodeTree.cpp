@@ -160,6 +160,7 @@ void Node::AddChild(Node* node, bool notify)
     if (!node)
         return;
     m_children.push_back(node);
+    m_pScene->NoteTreeChanged();
     node->SetParent(this);
     if (notify)
         Notify(NodeChangedChildren);
@@ -174,6 +175,7 @@ void Node::InsertChild(Node* node, Node* before)
     // Appending needs no search: undoing a deletion of many siblings puts each back at the end.
     const auto place = before ? std::find(m_children.begin(), m_children.end(), before) : m_children.end();
     m_children.insert(place, node);
+    m_pScene->NoteTreeChanged();
     // Inside a lock the unlock recounts every box of the tree once; a recount here would walk all siblings
     // for each of many inserted children.
     if (m_pScene->GetLockCount() == 0)
@@ -189,6 +191,7 @@ ISceneElement* Node::RemoveChild(Node* child, bool notify)
         return nullptr;
     child->PropagateVisibility(false);
     const auto next = m_children.erase(std::prev(found.base()));
+    m_pScene->NoteTreeChanged();
     Node* following = next == m_children.end() ? nullptr : *next;
     if (m_pScene->GetLockCount() == 0)
         UpdateAncestorBoundingBoxes();
@@ -278,6 +281,7 @@ void Node::DetachChildren(const std::vector<Node*>& children)
     const auto kept = std::remove_if(m_children.begin(), m_children.end(),
                                      [&taken](const Node* child) { return taken.count(child) > 0; });
     m_children.resize(int(kept - m_children.begin()));
+    m_pScene->NoteTreeChanged();
 }
 
 void Node::AppendChildren(const std::vector<Node*>& children)
@@ -291,4 +295,5 @@ void Node::AppendChildren(const std::vector<Node*>& children)
         m_children.push_back(child);
         child->m_pParent = this;
     }
+    m_pScene->NoteTreeChanged();
 }

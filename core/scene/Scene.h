@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -224,6 +225,11 @@ public:
     bool IsMaterialUsed(IMaterial* material);
     // Emits nodeChanged(node, what); for NodeChangedShadowCasting updateShadow first.
     void NotifyNodeChanged(const INode* node, eNodeChanged what);
+    // Counts the changes of the tree's shape (children added, inserted, removed, nodes deleted) and of the
+    // nodes' track lists; what is built from them (AnimationPoseList) is current while the count stays. Moved
+    // and read under the exclusive hold, like the tree.
+    void NoteTreeChanged();
+    std::uint64_t GetTreeRevision() const;
     // The skeletons that animation frames pose; adding one twice keeps one entry.
     void RegisterSkeleton(ISkeleton* skeleton);
     void UnregisterSkeleton(ISkeleton* skeleton);
@@ -504,6 +510,8 @@ private:
     // After the ids (its Default style draws one) and before the root, whose callouts and notes read its styles.
     CalloutStyleManager m_calloutStyleManager;
     std::set<ISkeleton*> m_skeletons;
+    // Before the root and the camera: their nodes move it while they are destroyed.
+    std::uint64_t m_treeRevision = 0;
     // After the ids (its node draws one) and the floor parameters its transform reads; destroyed after the
     // root and the undo stack, whose camera commands point at it.
     Camera m_camera;

@@ -38,6 +38,16 @@ Node* Scene::CreateNode(const QString& name, eSceneElementType type, bool visibl
     return node;
 }
 
+void Scene::NoteTreeChanged()
+{
+    ++m_treeRevision;
+}
+
+std::uint64_t Scene::GetTreeRevision() const
+{
+    return m_treeRevision;
+}
+
 QString Scene::CreateUniqueId()
 {
     std::lock_guard<std::mutex> guard(m_idMutex);

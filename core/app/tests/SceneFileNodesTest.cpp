@@ -215,3 +215,36 @@ TEST(SceneFileTapActionTest, EachActionTypeRoundTripsThroughItsChunks)
         }
     }
 }
+
+// Posing keeps the tree's tracks for the animation between frames. A load deletes the posed nodes and brings
+// tracks of an animation with the same id, so only the tree's change tells that the list is stale.
+TEST_F(SceneFileTest, AFrameAfterALoadPosesTheLoadedNodesOnly)
+{
+    QString animationId;
+    {
+        std::unique_ptr<CoreInstance> source = NewInstance();
+        Scene& scene = source->GetSceneImpl();
+        IAnimation* animation = scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+        animationId = animation->GetId();
+        auto* loaded = qobject_cast<Node*>(scene.GetRoot().CreateChildNode("Loaded", SceneElementNode, true));
+        loaded->InsertAnimationTrack(animation, AnimationTrackTranslate, false, {0.0f, 10.0f}, {0, 0, 0, 10, 20, 30});
+        SavedBytes(*source, "animated.mivoScene");
+    }
+
+    Scene& scene = m_pInstance->GetSceneImpl();
+    IAnimation* animation = scene.GetAnimationManager()->CreateAnimation(0.0f, 10.0f);
+    static_cast<AnimationImpl*>(animation)->SetId(animationId);
+    auto* old = qobject_cast<Node*>(scene.GetRoot().CreateChildNode("Old", SceneElementNode, true));
+    old->InsertAnimationTrack(animation, AnimationTrackTranslate, false, {0.0f, 10.0f}, {0, 0, 0, 1, 1, 1});
+    scene.GetAnimationManager()->SetActiveAnimation(0);
+    animation->GetFrameParameter()->SetValue(5.0f);
+    ASSERT_EQ(old->GetPositionParameter()->GetValue(), glm::vec3(0.5f));
+
+    ASSERT_TRUE(Load(*m_pInstance, "animated.mivoScene"));
+    ASSERT_EQ(ChildNames(scene.GetRoot()), QStringList({"Loaded"}));
+    scene.GetAnimationManager()->SetActiveAnimation(0);
+    IAnimation* loadedAnimation = scene.GetAnimationManager()->GetActiveAnimation();
+    ASSERT_EQ(loadedAnimation->GetId(), animationId);
+    loadedAnimation->GetFrameParameter()->SetValue(5.0f);
+    EXPECT_EQ(scene.GetRoot().GetChildren()[0]->GetPositionParameter()->GetValue(), glm::vec3(5, 10, 15));
+}

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "scene/Prefetch.h"
+
 #include "IAnimationTrack.h"
 
 #include <QVariantMap>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -60,6 +63,8 @@ public:
     // product x Evaluate(time), without building the track's matrix for the common kinds: posing a tree
     // multiplies three tracks per node every frame.
     void MultiplyOnRight(glm::mat4& product, float time);
+    // Asks the cache for the keys around the last interval found, which the next evaluation most likely reads.
+    void PrefetchKeys() const;
     int GetKeyCount() const { return static_cast<int>(m_timeSamples.size()); }
     // Nothing for an index outside the keys or a number count other than the component count.
     void SetKey(int index, float time, const std::vector<float>& numbers);
@@ -110,3 +115,19 @@ private:
     AnimationTrack* m_pTrack;
     std::weak_ptr<const void> m_lifetime;
 };
+
+// Inline: posing calls it for every track of thousands of nodes in a row.
+inline void AnimationTrack::PrefetchKeys() const
+{
+    const size_t count = m_timeSamples.size();
+    if (count == 0)
+        return;
+    // The keys of the last interval and of the next, where a played animation goes on.
+    const size_t bound = std::min<size_t>(m_lastBound.load(std::memory_order_relaxed), count - 1);
+    const size_t first = bound == 0 ? 0 : bound - 1;
+    const size_t keyCount = std::min<size_t>(count - first, 3);
+    const size_t componentCount = static_cast<size_t>(m_iComponentCount);
+    PrefetchBytes(m_timeSamples.data() + first, keyCount * sizeof(float));
+    if (componentCount > 0)
+        PrefetchBytes(m_values.data() + first * componentCount, keyCount * componentCount * sizeof(float));
+}
