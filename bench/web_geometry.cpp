@@ -1,6 +1,8 @@
 // The web export's geometry packing of many distinct 24-vertex boxes in one export, against the same number of
 // boxes packed as many small exports of 200. Equal arrays are looked up by length and content hash, so the time per
-// box stays flat as the export grows; a lookup by length alone would compare each box with every earlier one.
+// box stays flat as the export grows; a lookup by length alone would compare each box with every earlier one. The
+// blob compresses every block through one deflate state: one per block allocated some 270 KiB each time, which the
+// allocator came to hand back to the system after every block once the export's buffers had grown.
 
 #include "DistinctBoxes.h"
 #include "RatioReporter.h"

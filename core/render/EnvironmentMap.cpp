@@ -258,7 +258,7 @@ void EquirectangularToCubeFace(IImage* destination, const IImage* source, int fa
     const glm::vec3 centre(orientation[3]);
     const bool translated = centre != glm::vec3(0.0f);
     const float centreOutside = glm::dot(centre, centre) - 1.0f;
-    for (int row = 0; row < height; ++row) {
+    ForEachRow(height, [&](int row) {
         const float t = (float(row) + 0.5f) * 2.0f / float(height) - 1.0f;
         for (int column = 0; column < width; ++column) {
             const float s = (float(column) + 0.5f) * 2.0f / float(width) - 1.0f;
@@ -274,7 +274,7 @@ void EquirectangularToCubeFace(IImage* destination, const IImage* source, int fa
             }
             destination->SetPixel(column, row, SampleDirection(source, g));
         }
-    }
+    });
 }
 
 void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float cone, int samples)
@@ -285,7 +285,8 @@ void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float c
         return;
     const SobolGrid draws(width, height, samples, 2);
     const std::vector<glm::vec2> columns = ColumnAngles(width);
-    for (int row = 0; row < height; ++row) {
+    // Thousands of scattered reads of a large panorama per texel: rows side by side, each texel summed as before.
+    ForEachRow(height, [&](int row) {
         const glm::vec2 theta = RowAngle(row, height);
         for (int column = 0; column < width; ++column) {
             const glm::vec2 phi = columns[size_t(column)];
@@ -304,5 +305,5 @@ void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float c
             }
             destination->SetPixel(column, row, sum / float(samples));
         }
-    }
+    });
 }

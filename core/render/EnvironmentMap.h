@@ -39,8 +39,9 @@ int BlurEnvironmentImage(std::shared_ptr<IImage>& out, const IImage* source, flo
 void BlurEnvironmentPass(IImage* destination, const IImage* source, float spread);
 // Fills the square destination with cube face 0-5 of the source turned by the orientation's rotation. A
 // translated orientation views the environment as the unit sphere from that point; directions that miss it
-// give (0, 0, 0, 0).
+// give (0, 0, 0, 0). Its rows spread over the global thread pool.
 void EquirectangularToCubeFace(IImage* destination, const IImage* source, int face, const glm::mat4& orientation);
 // Every destination texel the mean of the source over samples cosine-weighted directions around its own
-// direction, drawn from a Sobol sequence; cone 1 is the whole hemisphere.
+// direction, drawn from a Sobol sequence; cone 1 is the whole hemisphere. Its rows spread over the global thread
+// pool.
 void ConvolveEnvironmentImage(IImage* destination, const IImage* source, float cone, int samples);

@@ -6,8 +6,6 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
-#include <zlib.h>
-
 namespace {
 
 constexpr int QCompressPrefixSize = 4;
@@ -50,16 +48,7 @@ void CheckWebDescriptionSize(int64_t bytes)
 
 QByteArray CompressWebPayload(const QByteArray& payload)
 {
-    // compress2 is what qCompress runs; called directly because qCompress gives no stream for empty input.
-    uLongf size = compressBound(uLong(payload.size()));
-    QByteArray stream(int(size), Qt::Uninitialized);
-    const int result =
-        compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(payload.constData()),
-                  uLong(payload.size()), Z_DEFAULT_COMPRESSION);
-    if (result != Z_OK)
-        throw Exception(QStringLiteral("Web export could not compress its data (zlib error %1).").arg(result));
-    stream.resize(int(size));
-    return stream;
+    return WebZlibCompressor().Compress(payload);
 }
 
 QByteArray CompressWebDocument(const QVariantMap& document)
@@ -78,7 +67,7 @@ uint32_t WebDataBlob::AppendDataBlock(const QByteArray& compressed)
 
 sWebDataBlock WebDataBlob::AddDataBlock(const QByteArray& payload)
 {
-    const QByteArray stream = CompressWebPayload(payload);
+    const QByteArray stream = m_compressor.Compress(payload);
     return {qint32(AppendZlibStream(stream.constData(), stream.size())), stream.size()};
 }
 

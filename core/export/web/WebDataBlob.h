@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/web/WebZlibCompressor.h"
+
 #include <QByteArray>
 #include <QVariantList>
 #include <QVariantMap>
@@ -41,6 +43,8 @@ public:
     uint32_t AppendDataBlock(const QByteArray& compressed);
     // Compresses payload at zlib's default level and appends it as a block.
     sWebDataBlock AddDataBlock(const QByteArray& payload);
+    // How many deflate states the blocks were compressed with: one for any number of blocks (for tests).
+    int64_t GetCompressorStatesMade() const { return m_compressor.GetStatesMade(); }
     WebDataBlockAppender Appender()
     {
         return [this](const QByteArray& payload) { return AddDataBlock(payload); };
@@ -68,6 +72,7 @@ private:
     QByteArray m_geometryData;
     QByteArray m_textureData;
     QByteArray m_imageText;
+    WebZlibCompressor m_compressor; // one deflate state for every block
 };
 
 // payload as a zlib stream (RFC 1950) at the default level: qCompress's bytes without its size prefix. An empty

@@ -4,11 +4,16 @@
 
 const WebGeometryBlockCache::Values* WebGeometryBlockCache::Find(size_t elementCount, const QByteArray& source) const
 {
+    ++m_work.lookups;
     const auto bucket = m_entries.find(Key(elementCount, source));
     if (bucket == m_entries.end())
         return nullptr;
     for (const sEntry& entry : bucket->second) {
-        if (entry.elementCount == elementCount && entry.bytes == source)
+        ++m_work.entriesCompared;
+        if (entry.elementCount != elementCount)
+            continue;
+        m_work.bytesCompared += source.size();
+        if (entry.bytes == source)
             return &entry.values;
     }
     return nullptr;
@@ -21,8 +26,9 @@ void WebGeometryBlockCache::Add(size_t elementCount, const QByteArray& source, c
                                                     values});
 }
 
-uint64_t WebGeometryBlockCache::Key(size_t elementCount, const QByteArray& source)
+uint64_t WebGeometryBlockCache::Key(size_t elementCount, const QByteArray& source) const
 {
+    m_work.bytesHashed += source.size();
     const uint64_t contentHash = qHashBits(source.constData(), static_cast<size_t>(source.size()), 0x5EB0u);
     return (static_cast<uint64_t>(elementCount) << 32) ^ contentHash;
 }

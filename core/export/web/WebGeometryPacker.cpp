@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -33,6 +34,19 @@ QString FormatWebGeometryInfo(const sWebGeometryCounters& counters)
 WebGeometryPacker::WebGeometryPacker(WebDataBlockAppender appendBlock) : m_appendBlock(std::move(appendBlock))
 {
     Q_ASSERT(m_appendBlock);
+}
+
+sWebBlockCacheWork WebGeometryPacker::GetCacheWork() const
+{
+    sWebBlockCacheWork sum;
+    for (const WebGeometryBlockCache* cache : {&m_vertexRuns, &m_uvSets, &m_indexLists, &m_skins}) {
+        const sWebBlockCacheWork& work = cache->GetWork();
+        sum.lookups += work.lookups;
+        sum.entriesCompared += work.entriesCompared;
+        sum.bytesHashed += work.bytesHashed;
+        sum.bytesCompared += work.bytesCompared;
+    }
+    return sum;
 }
 
 int64_t WebGeometryPacker::Append(const QByteArray& payload)

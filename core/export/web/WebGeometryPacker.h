@@ -92,6 +92,8 @@ public:
                            const glm::vec2& uv1);
 
     const sWebGeometryCounters& GetCounters() const { return m_counters; }
+    // The work of the four caches together (for tests).
+    sWebBlockCacheWork GetCacheWork() const;
 
 private:
     int64_t Append(const QByteArray& payload);

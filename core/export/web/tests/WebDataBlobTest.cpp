@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 
 #include <QVariantMap>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,24 @@ TEST(WebDataBlob, BlocksFollowOneAnotherAsLengthAndZlibStream)
     }
     EXPECT_EQ(uint32_t(blob.GetGeometryData().size()), expectedOffset);
     EXPECT_TRUE(blob.GetTextureData().isEmpty());
+}
+
+// A deflate state per block allocated and cleared some 270 KiB for every small block of a large export.
+TEST(WebDataBlob, BlocksShareOneDeflateStateAndEachIsTheStreamOfItsOwn)
+{
+    WebDataBlob blob;
+    QByteArray expected;
+    for (int block = 0; block < 200; ++block) {
+        const QByteArray payload = NoisyPayload(block * 7) + QByteArray(block, 'x');
+        blob.AddDataBlock(payload);
+        const QByteArray stream = CompressWebPayload(payload); // from a state of its own
+        char length[4];
+        qToLittleEndian<quint32>(quint32(stream.size()), length);
+        expected.append(length, 4);
+        expected += stream;
+    }
+    EXPECT_EQ(blob.GetGeometryData(), expected);
+    EXPECT_EQ(blob.GetCompressorStatesMade(), 1);
 }
 
 TEST(WebDataBlob, AppendingACompressedPayloadWritesTheSameBlockAsAddingIt)

@@ -255,6 +255,47 @@ TEST(WebGeometryPacker, AnArrayChangedInPlaceIsNotMistakenForItsWrittenContent)
     EXPECT_EQ(Offset(again, "indices"), Offset(first, "indices"));
 }
 
+// A large export must cost each part what a small one does: the caches find equal arrays by content, never by
+// comparing a part with every one before it.
+TEST(WebGeometryPacker, CacheWorkForTwiceTheDistinctPartsIsAtMostTwiceAsMuch)
+{
+    const auto packParts = [](size_t count) {
+        FakeBlob blob;
+        WebGeometryPacker packer(blob.Appender());
+        sGeometryData quad;
+        quad.uvSets[0] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        quad.indices = {0, 1, 2, 0, 2, 3}; // equal in every part, so half the look-ups find a block
+        for (size_t part = 0; part < count; ++part) {
+            const glm::vec3 offset(float(part % 64), float(part / 64), 0.0f);
+            quad.vertices.clear();
+            for (const glm::vec2& corner : quad.uvSets[0])
+                quad.vertices.push_back({glm::vec3(corner, 0.0f) + offset, {0, 0, 1}});
+            packer.ExportChunk(quad, {});
+        }
+        EXPECT_EQ(packer.GetCounters().uniqueVertices, int64_t(4 * count));
+        EXPECT_EQ(packer.GetCounters().uniqueTriangles, 2);
+        return packer.GetCacheWork();
+    };
+    const size_t parts = 2000;
+    const sWebBlockCacheWork once = packParts(parts);
+    const sWebBlockCacheWork twice = packParts(2 * parts);
+
+    const struct
+    {
+        const char* name;
+        int64_t once;
+        int64_t twice;
+    } measures[] = {{"lookups", once.lookups, twice.lookups},
+                    {"entries compared", once.entriesCompared, twice.entriesCompared},
+                    {"bytes hashed", once.bytesHashed, twice.bytesHashed},
+                    {"bytes compared", once.bytesCompared, twice.bytesCompared}};
+    for (const auto& measure : measures) {
+        SCOPED_TRACE(measure.name);
+        EXPECT_GT(measure.once, 0);
+        EXPECT_LE(double(measure.twice), 2.2 * double(measure.once));
+    }
+}
+
 TEST(WebGeometryPacker, SkinsAreWrittenExactlyAndListsDifferingInTheLastWeightGetTwoBlocks)
 {
     sGeometryData chunk = MakeTestCube();
