@@ -339,32 +339,11 @@ protected:
         return CaptureUntil(windowId, name,
                             [&](const QImage& picture) { return DifferenceBox(as, picture, area).isEmpty(); });
     }
-    // A left drag in the window from a point to another in equal steps, released once the program's log holds the
-    // line the target writes: the drag starts once the program has handled the first moves, which a slow build does
-    // after the test sent them all, and learns where it is only from moves after that.
-    void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps, const QByteArray& targetLine)
-    {
-        const int logged = ProgramLog().size();
-        EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-        QVector<QPoint> points;
-        for (int step = 1; step <= steps; ++step)
-            points.append(from + (to - from) * step / steps);
-        EXPECT_TRUE(MovePointer(Server(), windowId, points));
-        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
-        bool over = targetLine.isEmpty();
-        for (int nudge = 1; !over && !deadline.hasExpired(); nudge = -nudge) {
-            EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(nudge, 0)}));
-            over = ProgramLog().indexOf(targetLine, logged) >= 0;
-        }
-        EXPECT_TRUE(over) << targetLine.toStdString() << " never came: " << ProgramLog().mid(logged).toStdString();
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    }
     // Drags the right panel's scroll bar handle from the press height by the distance, in steps; the panel moves by
     // the same share of its content, wherever the handle was pressed.
     void ScrollPanel(const QString& windowId, int pressY, int distance)
     {
-        Drag(windowId, QPoint(ScrollBarX, pressY), QPoint(ScrollBarX, pressY + distance), 5, {});
+        Drag(windowId, QPoint(ScrollBarX, pressY), QPoint(ScrollBarX, pressY + distance), 5);
     }
     // Picks the option "steps" below (above when negative) the current one of the list box at the point.
     void ChooseOption(const QString& windowId, const QPoint& box, int steps)
@@ -485,7 +464,7 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     const QImage timeline = CaptureChanged(window, "studio-timeline", animations, Timeline);
     Screenshot(window, "animations");
     // The cursor dragged from frame 0 to frame 24.
-    Drag(window, QPoint(FrameZeroX, RulerY), QPoint(Frame24X, RulerY), 9, {});
+    Drag(window, QPoint(FrameZeroX, RulerY), QPoint(Frame24X, RulerY), 9);
     const QImage frame24 = CaptureUntil(window, "studio-frame-24", [](const QImage& picture) {
         return qAbs(ColorBox(picture, CursorColor, Ruler).center().x() - Frame24X) <= 2;
     });
@@ -510,7 +489,7 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     EXPECT_FALSE(DifferenceBox(snapshots, snapshot, FirstSnapshotPicture).isEmpty());
     Screenshot(window, "snapshots");
     // A left drag of 100 pixels right in the view, left of the cubes, orbits the camera.
-    Drag(window, QPoint(View.left() + 20, View.center().y()), QPoint(View.left() + 120, View.center().y()), 10, {});
+    Drag(window, QPoint(View.left() + 20, View.center().y()), QPoint(View.left() + 120, View.center().y()), 10);
     const QImage orbited = CaptureChanged(window, "studio-orbited", snapshot, View);
     Click(window, UpdateSnapshotButton);
     const QImage updated = CaptureChanged(window, "studio-updated", orbited, FirstSnapshotPicture);
