@@ -67,9 +67,9 @@ constexpr int TreeNameX = 48;
 constexpr int TreeHighlightX = 280;
 const QRgb SelectedRowColor = qRgb(0xCD, 0xE2, 0xF7);
 
-const QRect RightPanel(962, 68, 278, 632);
-// The right panel's scroll bar lies at its right edge; its handle starts at the top, where a press at this height
+// The right panel. Its scroll bar lies at its right edge; its handle starts at the top, where a press at this height
 // catches it. A drag of the handle scrolls the panel by the same share of its content.
+const QRect RightPanel(962, 68, 278, 632);
 constexpr int ScrollBarX = 1236;
 constexpr int HandleTopPressY = 110;
 
@@ -113,7 +113,8 @@ const QPoint ComputeButton(60, 270);
 const QPoint LightmapOk(284, 270);
 const QRect LightmapOkArea(234, 252, 100, 36);
 
-// The callout styles window, moved right of the view: its font size field and Save.
+// Where the callout styles window goes on the screen, so that it hides nothing of the view; its font size field and
+// Save.
 const QPoint CalloutStylesPlace(1012, 200);
 const QPoint FontSizeField(360, 191);
 const QPoint SaveStylesButton(474, 530);
