@@ -34,12 +34,17 @@ endfunction()
 set(MIVO_SANITIZER_SPLIT_SUITES WebExporterTest SceneFileTest SceneFileNoteTest)
 
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...]
-#                [OWN_DISPLAY])
+#                [OWN_DISPLAY] [TIMEOUT <seconds>])
 # One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build (but for the
 # suites above). OWN_DISPLAY runs each test on an X server of its own (tools/own-display.sh), for windows that must
-# keep the keyboard while other tests' windows come and go.
+# keep the keyboard while other tests' windows come and go. TIMEOUT bounds each test of the plain build (300 s
+# unless given).
 function(mivo_add_gtest name)
-  cmake_parse_arguments(ARG "OWN_DISPLAY" "RESOURCE_LOCK;PROCESSORS" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_DISPLAY" "RESOURCE_LOCK;PROCESSORS;TIMEOUT" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT"
+    ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   set(launcher)
   if(ARG_OWN_DISPLAY)
@@ -101,7 +106,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ${environment} ENVIRONMENT_MODIFICATION "${MIVO_TEST_SHADER_CACHE}"
-      TIMEOUT 300 ${lock} ${processors})
+      TIMEOUT ${ARG_TIMEOUT} ${lock} ${processors})
 endfunction()
 
 # mivo_precompile_test_headers(<target> [REUSE_FROM <target>])

@@ -109,6 +109,8 @@ bool SceneTree::canDropMimeData(const QVariantMap& mime, const QUrl& url, int ro
             return;
         ISceneElement* element = GetElementAt(row);
         accepted = element && element->GetType() == SceneElementGeometry;
+        if (accepted)
+            LogInformation() << QStringLiteral("Scene tree drop target: material at row %1").arg(row);
     });
     return accepted;
 }

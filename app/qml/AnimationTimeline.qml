@@ -57,11 +57,14 @@ Item {
         sourceComponent: ColumnLayout {
             spacing: 6
 
-            RowLayout {
+            // Wraps onto a second line where the view is too narrow for one.
+            Flow {
                 Layout.fillWidth: true
                 spacing: 6
 
                 Scrimo.Button {
+                    id: playButton
+
                     objectName: "play"
                     text: checked ? "Pause" : "Play"
                     checkable: true
@@ -120,10 +123,10 @@ Item {
                     onClicked: presenter.pasteAnimationKeyframe()
                 }
 
-                Item { Layout.fillWidth: true }
-
                 Scrimo.Label {
                     objectName: "frameText"
+                    height: playButton.height
+                    verticalAlignment: Text.AlignVCenter
                     text: "Frame " + timeline.frame
                 }
             }

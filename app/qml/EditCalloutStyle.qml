@@ -44,8 +44,10 @@ ToolWindow {
         anchors.fill: parent
         spacing: 10
 
+        // The rows fill this column only, as wide as its buttons: the parameters take the rest of the window.
         ColumnLayout {
-            Layout.preferredWidth: 200
+            Layout.preferredWidth: 230
+            Layout.fillWidth: false
             Layout.fillHeight: true
             spacing: 6
 

@@ -35,6 +35,8 @@ ToolWindow {
     beginOperation: "beginLightmap"
     acceptOperation: "acceptLightmap"
     endOperation: "endLightmap"
+    // Wide enough for Compute and Stop beside OK and Cancel.
+    width: 450
     height: 300
     okEnabled: window.ready
 

@@ -162,29 +162,45 @@ Item {
             }
         }
 
-        RowLayout {
-            spacing: 4
+        // Two a row: four in one would be wider than the panel.
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 4
+            rowSpacing: 4
 
             Scrimo.Button {
                 objectName: "create"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 1
                 text: "+"
                 enabled: snapshotPresenter !== null
                 onClicked: snapshotPresenter.createSnapshot()
             }
             Scrimo.Button {
                 objectName: "delete"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 1
                 text: "\u2212"
                 enabled: panel.current !== null
                 onClicked: snapshotPresenter.deleteSnapshot()
             }
             Scrimo.Button {
                 objectName: "update"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 1
                 text: "Update"
                 enabled: panel.current !== null
                 onClicked: snapshotPresenter.updateSnapshot()
             }
             Scrimo.Button {
                 objectName: "activate"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 1
                 text: "Activate"
                 enabled: panel.current !== null
                 onClicked: snapshotPresenter.activateSnapshot()
@@ -291,7 +307,8 @@ Item {
                     proxy: panel.param("nextSnapshot")
                 }
 
-                RowLayout {
+                // One above the other: side by side they would be wider than the panel.
+                ColumnLayout {
                     spacing: 4
                     visible: panel.current !== null
 

@@ -192,6 +192,8 @@ void MenuBar::CreateToolsMenu(QMenu* menu)
     m_pEditPivotAction = AddRootCall(menu, QStringLiteral("Edit Pivot Points..."), "runPivotParameters");
     m_pFixTransparencyAction = AddCommand(menu, QStringLiteral("Fix Transparent Meshes"), MenuCommandFixTransparency);
     m_pOptimizeGeometryAction = AddRootCall(menu, QStringLiteral("Optimize Geometry..."), "runPolygonReduction");
+    // The lightmap window bakes the whole document, so it needs no selection.
+    m_pLightmapAction = AddRootCall(menu, QStringLiteral("Lightmap..."), "runLightmap");
     m_pReloadImagesAction = AddCommand(menu, QStringLiteral("Reload Images"), MenuCommandReloadImages);
     menu->addSeparator();
     m_pResourceManagerAction = AddRootCall(menu, QStringLiteral("Resource Manager..."), "runResourceManager");
@@ -298,7 +300,7 @@ void MenuBar::OnCurrentChanged(ICoreRenderer* renderer, bool hasScene)
     }
     SetEnabled({m_pImportAction, m_pSaveAction, m_pSaveAsAction, m_pCloseAction, m_pExportHtmlAction,
                 m_pExportGeometryAction, m_pCollectResourcesAction, m_pScriptEditorAction, m_pCalloutStyleEditorAction,
-                m_pFitToViewAction, m_pReloadImagesAction, m_pResourceManagerAction},
+                m_pFitToViewAction, m_pLightmapAction, m_pReloadImagesAction, m_pResourceManagerAction},
                hasScene);
     if (m_pModeGroup)
         m_pModeGroup->setEnabled(hasScene);

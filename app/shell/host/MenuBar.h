@@ -162,6 +162,7 @@ private:
     QAction* m_pEditPivotAction = nullptr;
     QAction* m_pFixTransparencyAction = nullptr;
     QAction* m_pOptimizeGeometryAction = nullptr;
+    QAction* m_pLightmapAction = nullptr;
     QAction* m_pReloadImagesAction = nullptr;
     QAction* m_pResourceManagerAction = nullptr;
     QMenu* m_pDebugMenu = nullptr;

@@ -137,6 +137,7 @@ const std::vector<sMenu>& MenuTables()
             {"Edit Pivot Points...", {}, Disabled},
             {"Fix Transparent Meshes", {}, Disabled},
             {"Optimize Geometry...", {}, Disabled},
+            {"Lightmap...", {}, Disabled},
             {"Reload Images", {}, Disabled},
             Separator,
             {"Resource Manager...", {}, Disabled},

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <QVector>
 
 namespace {
 
@@ -107,4 +108,24 @@ void WindowProgramTest::PointerAway()
 void WindowProgramTest::ExpectTitle(const QString& windowId, const QString& title)
 {
     EXPECT_EQ(WaitForWindowTitle(Server(), windowId, title), title) << ProgramErrors();
+}
+
+void WindowProgramTest::Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps,
+                             const QByteArray& targetLine)
+{
+    const int logged = ProgramLog().size();
+    EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
+    EXPECT_TRUE(SetMouseButton(Server(), 1, true));
+    QVector<QPoint> points;
+    for (int step = 1; step <= steps; ++step)
+        points.append(from + (to - from) * step / steps);
+    EXPECT_TRUE(MovePointer(Server(), windowId, points));
+    const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+    bool over = targetLine.isEmpty();
+    for (int nudge = 1; !over && !deadline.hasExpired(); nudge = -nudge) {
+        EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(nudge, 0)}));
+        over = ProgramLog().indexOf(targetLine, logged) >= 0;
+    }
+    EXPECT_TRUE(over) << targetLine.toStdString() << " never came: " << ProgramLog().mid(logged).toStdString();
+    EXPECT_TRUE(SetMouseButton(Server(), 1, false));
 }

@@ -51,6 +51,12 @@ protected:
     void PointerAway();
     // The window's title becomes the text within the time-out.
     void ExpectTitle(const QString& windowId, const QString& title);
+    // A left drag in the window from a point to another in equal steps. A drag between the program's items starts
+    // once the program has handled the first moves, which a slow build does after the test sent them all, and learns
+    // where it is only from moves after that: with a target line the pointer nudges over the target until the
+    // program's log holds that line, and only then is released. Without one it is released at once.
+    void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps,
+              const QByteArray& targetLine = {});
 
     ProgramHarness m_harness;
     QProcess m_program;

@@ -245,28 +245,6 @@ protected:
         EXPECT_TRUE(MovePointer(Server(), windowId, {at}));
         EXPECT_EQ(Server().RunTool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"}).exitCode, 0);
     }
-    // A left drag in the window from a point to another in equal steps. The drag starts once the program has
-    // handled the first moves, which a slow build does after the test sent them all, and learns where it is only
-    // from moves after that: the pointer nudges over the target until the program's log holds the line the target
-    // writes, and only then is released.
-    void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps, const QByteArray& targetLine)
-    {
-        const int logged = ProgramLog().size();
-        EXPECT_TRUE(MovePointer(Server(), windowId, {from}));
-        EXPECT_TRUE(SetMouseButton(Server(), 1, true));
-        QVector<QPoint> points;
-        for (int step = 1; step <= steps; ++step)
-            points.append(from + (to - from) * step / steps);
-        EXPECT_TRUE(MovePointer(Server(), windowId, points));
-        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
-        bool over = false;
-        for (int nudge = 1; !over && !deadline.hasExpired(); nudge = -nudge) {
-            EXPECT_TRUE(MovePointer(Server(), windowId, {to + QPoint(nudge, 0)}));
-            over = ProgramLog().indexOf(targetLine, logged) >= 0;
-        }
-        EXPECT_TRUE(over) << targetLine.toStdString() << " never came: " << ProgramLog().mid(logged).toStdString();
-        EXPECT_TRUE(SetMouseButton(Server(), 1, false));
-    }
     // Picks the option "steps" below (above when negative) the current one of the list box at the point.
     void ChooseOption(const QString& windowId, const QPoint& box, int steps)
     {
