@@ -130,3 +130,36 @@ QImage CaptureWindow(const XServer& server, const QString& windowId, const QStri
         return QImage();
     return QImage(path, "PNG");
 }
+
+bool Near(QRgb actual, QRgb expected)
+{
+    constexpr int tolerance = 2;
+    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+           qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QRect ColorBox(const QImage& picture, QRgb color, const QRect& area)
+{
+    QRect box;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (Near(picture.pixel(x, y), color))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area)
+{
+    QRect box;
+    const QRect inside = area & first.rect() & second.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!Near(first.pixel(x, y), second.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}

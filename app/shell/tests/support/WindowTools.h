@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -35,3 +36,10 @@ bool MovePointer(const XServer& server, const QString& windowId, const QVector<Q
 bool SetMouseButton(const XServer& server, int button, bool down);
 // Writes the window's picture as a PNG at path and reads it back; a null picture when the capture failed.
 QImage CaptureWindow(const XServer& server, const QString& windowId, const QString& path);
+// Whether two colours agree within the software renderer's rounding.
+bool Near(QRgb actual, QRgb expected);
+// The box around the pixels of the area near the colour; empty when there are none.
+QRect ColorBox(const QImage& picture, QRgb color, const QRect& area);
+// The box around the pixels of the area where the two pictures differ by more than the renderer's rounding; empty
+// when they agree there.
+QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area);

@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int ColorTolerance = 2;
 const QString StudioTitle = QStringLiteral("studio \u2014 Mivo");
 const QString ChangedStudioTitle = QStringLiteral("studio* \u2014 Mivo");
 
@@ -128,42 +127,6 @@ const QPoint StartupOk(553, 330);
 // The keys from the main view: Tools' entry two above its last, Scene's last.
 const QStringList LightmapKeys = {"alt", "Right", "Right", "Right", "Down", "Up", "Up", "Up", "Return"};
 const QStringList CalloutStylesKeys = {"alt", "Right", "Right", "Down", "Up", "Return"};
-
-bool Near(QRgb actual, QRgb expected)
-{
-    return qAbs(qRed(actual) - qRed(expected)) <= ColorTolerance &&
-           qAbs(qGreen(actual) - qGreen(expected)) <= ColorTolerance &&
-           qAbs(qBlue(actual) - qBlue(expected)) <= ColorTolerance;
-}
-
-// The box around the pixels of the area where the two pictures differ by more than the renderer's rounding; empty
-// when they agree there.
-QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area)
-{
-    QRect box;
-    const QRect inside = area & first.rect() & second.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (!Near(first.pixel(x, y), second.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
-
-// The box around the pixels of the area that show the colour; empty when none does.
-QRect ColorBox(const QImage& picture, QRgb color, const QRect& area)
-{
-    QRect box;
-    const QRect inside = area & picture.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (Near(picture.pixel(x, y), color))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 // How many pixels of the area differ from its commonest colour: none where it is plain.
 int PixelsOffPlain(const QImage& picture, const QRect& area)

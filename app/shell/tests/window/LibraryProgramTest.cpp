@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int ColorTolerance = 2;
 const QString CubeTitle = QStringLiteral("cube \u2014 Mivo");
 const QString ChangedCubeTitle = QStringLiteral("cube* \u2014 Mivo");
 
@@ -41,13 +40,6 @@ const QPoint GridTopLeft(0, 188);
 const QSize CellSize(100, 108);
 const QRect CellThumbnail(20, 14, 60, 60); // inside a cell
 constexpr int GridCells = 9;
-
-bool Near(QRgb actual, QRgb expected)
-{
-    return qAbs(qRed(actual) - qRed(expected)) <= ColorTolerance &&
-           qAbs(qGreen(actual) - qGreen(expected)) <= ColorTolerance &&
-           qAbs(qBlue(actual) - qBlue(expected)) <= ColorTolerance;
-}
 
 QRect ColorBox(const QImage& image, QRgb color)
 {

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int ColorTolerance = 2;
 // The empty view's picture and text.
 const QRgb EmptyViewColor = qRgb(0x8A, 0x8F, 0x99);
 // The row of tab headers above a document's viewport.
@@ -41,27 +40,6 @@ const QRgb UnselectedHeaderColor = qRgb(0xDC, 0xDC, 0xDC);
 const QString HouseTitle = QStringLiteral("house \u2014 Mivo");
 const QString ChangedHouseTitle = QStringLiteral("house* \u2014 Mivo");
 const QString UntitledTitle = QStringLiteral("Untitled \u2014 Mivo");
-
-bool Near(QRgb actual, QRgb expected)
-{
-    return qAbs(qRed(actual) - qRed(expected)) <= ColorTolerance &&
-           qAbs(qGreen(actual) - qGreen(expected)) <= ColorTolerance &&
-           qAbs(qBlue(actual) - qBlue(expected)) <= ColorTolerance;
-}
-
-// The box around the pixels of the area near the colour; empty when there are none.
-QRect ColorBox(const QImage& image, QRgb color, const QRect& area)
-{
-    QRect box;
-    const QRect inside = area & image.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (Near(image.pixel(x, y), color))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 // How many pixels of the area are near the colour.
 int ColorCount(const QImage& image, QRgb color, const QRect& area)
@@ -76,7 +54,7 @@ int ColorCount(const QImage& image, QRgb color, const QRect& area)
 }
 
 // The box around the pixels of the area where the two pictures differ; empty when they agree there.
-QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area)
+QRect ExactDifferenceBox(const QImage& first, const QImage& second, const QRect& area)
 {
     QRect box;
     const QRect inside = area & first.rect() & second.rect();
@@ -312,10 +290,10 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     ExpectTitle(window, ChangedHouseTitle);
     const QImage deleted = CaptureUntil(window, "deleted", [&](const QImage& picture) {
         return ColorBox(picture, HouseCubeColor, viewport).isEmpty() &&
-               !DifferenceBox(house, picture, headers).isEmpty();
+               !ExactDifferenceBox(house, picture, headers).isEmpty();
     });
     EXPECT_TRUE(ColorBox(deleted, HouseCubeColor, viewport).isEmpty());
-    const QRect closeButton = DifferenceBox(house, deleted, headers);
+    const QRect closeButton = ExactDifferenceBox(house, deleted, headers);
     EXPECT_FALSE(closeButton.isEmpty()) << "the tab header did not change";
     EXPECT_LE(closeButton.width(), CloseButtonSize.width());
     EXPECT_LE(closeButton.height(), CloseButtonSize.height());
@@ -327,10 +305,10 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     ExpectTitle(window, HouseTitle);
     const QImage restored = CaptureUntil(window, "restored", [&](const QImage& picture) {
         return !ColorBox(picture, HouseCubeColor, viewport).isEmpty() &&
-               DifferenceBox(house, picture, headers).isEmpty();
+               ExactDifferenceBox(house, picture, headers).isEmpty();
     });
     EXPECT_FALSE(ColorBox(restored, HouseCubeColor, viewport).isEmpty());
-    EXPECT_TRUE(DifferenceBox(house, restored, headers).isEmpty());
+    EXPECT_TRUE(ExactDifferenceBox(house, restored, headers).isEmpty());
     Keys(window, {"ctrl+shift+z"});
     ExpectTitle(window, ChangedHouseTitle);
     const QImage redone = CaptureUntil(window, "redone", [&](const QImage& picture) {
@@ -341,22 +319,22 @@ TEST_F(MainViewProgramTest, EditsSavesAndClosesTheHouseThroughTheKeyboard)
     // The mode keys press their toolbar buttons. Escape leaves Translation pressed; in mode 6 it returns to Selection.
     Keys(window, {"ctrl+2"});
     const QImage translation = CaptureUntil(window, "translation", [&](const QImage& picture) {
-        return !DifferenceBox(redone, picture, toolbar).isEmpty();
+        return !ExactDifferenceBox(redone, picture, toolbar).isEmpty();
     });
-    EXPECT_FALSE(DifferenceBox(redone, translation, toolbar).isEmpty()) << "Ctrl+2 pressed no button";
+    EXPECT_FALSE(ExactDifferenceBox(redone, translation, toolbar).isEmpty()) << "Ctrl+2 pressed no button";
     Keys(window, {"Escape"});
-    EXPECT_TRUE(DifferenceBox(translation, Capture(window, "translation-escape"), toolbar).isEmpty());
+    EXPECT_TRUE(ExactDifferenceBox(translation, Capture(window, "translation-escape"), toolbar).isEmpty());
     Keys(window, {"ctrl+6"});
     const QImage mode6 = CaptureUntil(window, "mode-6", [&](const QImage& picture) {
-        return !DifferenceBox(redone, picture, toolbar).isEmpty() &&
-               !DifferenceBox(translation, picture, toolbar).isEmpty();
+        return !ExactDifferenceBox(redone, picture, toolbar).isEmpty() &&
+               !ExactDifferenceBox(translation, picture, toolbar).isEmpty();
     });
-    EXPECT_FALSE(DifferenceBox(redone, mode6, toolbar).isEmpty());
+    EXPECT_FALSE(ExactDifferenceBox(redone, mode6, toolbar).isEmpty());
     Keys(window, {"Escape"});
     const QImage selection = CaptureUntil(window, "selection", [&](const QImage& picture) {
-        return DifferenceBox(redone, picture, toolbar).isEmpty();
+        return ExactDifferenceBox(redone, picture, toolbar).isEmpty();
     });
-    EXPECT_TRUE(DifferenceBox(redone, selection, toolbar).isEmpty()) << "Selection is not pressed";
+    EXPECT_TRUE(ExactDifferenceBox(redone, selection, toolbar).isEmpty()) << "Selection is not pressed";
 
     // A new document in a second tab; the next-tab key goes back to "house".
     Keys(window, {"ctrl+n"});

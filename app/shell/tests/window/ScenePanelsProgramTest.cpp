@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int ColorTolerance = 2;
 const QString PanelsTitle = QStringLiteral("panels \u2014 Mivo");
 const QString ChangedPanelsTitle = QStringLiteral("panels* \u2014 Mivo");
 const QString UntitledTitle = QStringLiteral("Untitled \u2014 Mivo");
@@ -68,28 +67,6 @@ const QRect BlurRow(972, 217, 258, 22);
 constexpr int DisabledTitleGrey = 0xA0;
 // The title column of a parameter row (ParamRow.qml).
 constexpr int TitleWidth = 100;
-
-bool Near(QRgb actual, QRgb expected)
-{
-    return qAbs(qRed(actual) - qRed(expected)) <= ColorTolerance &&
-           qAbs(qGreen(actual) - qGreen(expected)) <= ColorTolerance &&
-           qAbs(qBlue(actual) - qBlue(expected)) <= ColorTolerance;
-}
-
-// The box around the pixels of the area where the two pictures differ by more than the renderer's rounding; empty
-// when they agree there.
-QRect DifferenceBox(const QImage& first, const QImage& second, const QRect& area)
-{
-    QRect box;
-    const QRect inside = area & first.rect() & second.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (!Near(first.pixel(x, y), second.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 // Whether the parameter row's title shows in its enabled colour.
 bool RowEnabled(const QImage& picture, const QRect& row)
