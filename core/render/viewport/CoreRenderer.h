@@ -152,10 +152,12 @@ public:
     const QTimer& GetTimer() const { return m_timer; }
     // The largest side of an off-screen picture whatever the GL limits.
     static constexpr int MaxPictureSide = OffscreenRequests::MaxPictureSide;
-    // How long RenderImage waits for its picture (10 s); tests shorten it.
+    // How long RenderImage waits for the GL thread to start its picture (10 s); tests shorten it.
     void SetOffscreenTimeout(std::chrono::milliseconds timeout) { m_offscreenRequests.SetTimeout(timeout); }
     // Test hook: called by a RenderImage caller each time it polls its pending request. Set before any call.
     void SetOffscreenPollHook(std::function<void()> hook) { m_offscreenRequests.SetPollHook(std::move(hook)); }
+    // Test hook: called on the GL thread as it starts drawing a requested picture. Set before any call.
+    void SetOffscreenDrawHook(std::function<void()> hook) { m_offscreenRequests.SetDrawHook(std::move(hook)); }
     // The lock render and the off-screen requests hold while they use the scene.
     std::recursive_mutex& GetSceneUseMutex() { return m_sceneUseMutex; }
 

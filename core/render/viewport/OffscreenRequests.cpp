@@ -30,15 +30,11 @@ struct sOffscreenRequest
     const int height;
     std::mutex mutex;
     std::condition_variable ended;
+    // Set while the GL thread draws the picture: the caller's wait is not bounded then.
+    bool drawing = false;
     bool done = false;
     std::shared_ptr<IImage> picture;
     QString reason;
-
-    bool IsPending()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !done;
-    }
 };
 
 std::shared_ptr<IImage> OffscreenRequests::RenderImage(int width, int height)
@@ -95,8 +91,11 @@ std::shared_ptr<IImage> OffscreenRequests::RenderImage(int width, int height)
         else
             m_renderer.RequestFrame();
     }
+    // The bound is on the wait for the GL thread to take the request up. A picture being drawn is waited for to its
+    // end: the GL thread spends that time either way, and a slow software rasterizer would otherwise draw every
+    // picture for nobody. A draw that gives the request back (the scene got locked) starts the bound again.
     const long long timeout = m_timeout.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     for (;;) {
         if (onGlThread)
             Serve(request);
@@ -108,11 +107,15 @@ std::shared_ptr<IImage> OffscreenRequests::RenderImage(int width, int height)
         }
         if (m_pollHook)
             m_pollHook();
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline &&
             Finish(request, nullptr,
-                   QStringLiteral("timed out after %1 s").arg(QString::number(double(timeout) / 1000.0)));
+                   QStringLiteral("timed out after %1 s").arg(QString::number(double(timeout) / 1000.0)),
+                   UnlessDrawing))
             break;
-        }
+        std::lock_guard<std::mutex> lock(request->mutex);
+        if (request->drawing)
+            deadline = now + std::chrono::milliseconds(timeout);
     }
     std::shared_ptr<IImage> picture;
     QString reason;
@@ -154,23 +157,25 @@ void OffscreenRequests::WaitForCallers()
     m_callersGone.wait(lock, [this] { return m_callers == 0; });
 }
 
-void OffscreenRequests::Finish(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
-                               const QString& reason)
+bool OffscreenRequests::Finish(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
+                               const QString& reason, FinishMode mode)
 {
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
+        std::lock_guard<std::mutex> requestLock(request->mutex);
+        if (mode == UnlessDrawing && request->drawing && !request->done)
+            return false;
         if (m_pRequest == request)
             m_pRequest.reset();
-    }
-    {
-        std::lock_guard<std::mutex> lock(request->mutex);
         if (request->done)
-            return;
+            return true;
         request->done = true;
+        request->drawing = false;
         request->picture = std::move(picture);
         request->reason = reason;
     }
     request->ended.notify_all();
+    return true;
 }
 
 void OffscreenRequests::ServePosted(const std::weak_ptr<sOffscreenRequest>& weak)
@@ -186,12 +191,21 @@ bool OffscreenRequests::Serve(const std::shared_ptr<sOffscreenRequest>& request)
     // The renderer's scene-use lock spans the check and the end: Detach, which takes it, ends a request either
     // before it is drawn or after it holds its picture.
     std::lock_guard<std::recursive_mutex> use(m_renderer.GetSceneUseMutex());
-    if (!request->IsPending())
-        return true;
+    {
+        std::lock_guard<std::mutex> lock(request->mutex);
+        if (request->done)
+            return true;
+        request->drawing = true;
+    }
+    if (m_drawHook)
+        m_drawHook();
     QString failure;
     std::shared_ptr<IImage> picture = m_renderer.DrawRequestedPicture(request->width, request->height, failure);
-    if (!picture && failure.isEmpty())
+    if (!picture && failure.isEmpty()) {
+        std::lock_guard<std::mutex> lock(request->mutex);
+        request->drawing = false;
         return false;
+    }
     Finish(request, std::move(picture), failure);
     return true;
 }

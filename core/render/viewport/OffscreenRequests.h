@@ -35,10 +35,13 @@ public:
 
     // The largest side the GL context allows, from the renderer's GL set-up.
     void SetMaxPictureSide(int side) { m_maxPictureSide.store(side); }
-    // How long RenderImage waits for its picture (10 s); tests shorten it.
+    // How long RenderImage waits for the GL thread to start drawing its picture (10 s); a drawing under way is
+    // waited for to its end. Tests shorten it.
     void SetTimeout(std::chrono::milliseconds timeout) { m_timeout.store(timeout.count()); }
     // Test hook: called by a RenderImage caller each time it polls its pending request. Set before any call.
     void SetPollHook(std::function<void()> hook) { m_pollHook = std::move(hook); }
+    // Test hook: called on the GL thread as it starts drawing a request. Set before any call.
+    void SetDrawHook(std::function<void()> hook) { m_drawHook = std::move(hook); }
 
 private:
     // Draws a pending request on the GL context's thread; false while the scene is locked (the request stays
@@ -46,9 +49,15 @@ private:
     bool Serve(const std::shared_ptr<sOffscreenRequest>& request);
     // Serve from the event loop of the GL context's thread, again 50 ms later while the scene is locked.
     void ServePosted(const std::weak_ptr<sOffscreenRequest>& request);
-    // Ends request with its picture, or with null and the reason; nothing when it has ended already.
-    void Finish(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
-                const QString& reason);
+    enum FinishMode
+    {
+        Always,
+        UnlessDrawing,
+    };
+    // Ends request with its picture, or with null and the reason; nothing when it has ended already. With
+    // UnlessDrawing a request the GL thread draws stays pending and the call returns false.
+    bool Finish(const std::shared_ptr<sOffscreenRequest>& request, std::shared_ptr<IImage> picture,
+                const QString& reason, FinishMode mode = Always);
 
     CoreRenderer& m_renderer;
     // The one pending picture, shared with its caller, which keeps it alive while it waits.
@@ -59,5 +68,6 @@ private:
     std::condition_variable m_callersGone;
     std::atomic<long long> m_timeout{10000}; // ms
     std::function<void()> m_pollHook;
+    std::function<void()> m_drawHook;
     std::atomic<int> m_maxPictureSide{MaxPictureSide};
 };

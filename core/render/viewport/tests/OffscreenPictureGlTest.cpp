@@ -186,6 +186,27 @@ TEST_F(OffscreenPictureTest, AWorkerThePictureThreadWaitsForTimesOutAndBothGoOn)
     EXPECT_FALSE(HasLine(log.Captured(), QStringLiteral("Preview size: 64x48")));
 }
 
+// A slow rasterizer draws a picture for longer than the wait for it may last: the caller takes the picture.
+TEST_F(OffscreenPictureTest, APictureTheGlThreadHasStartedIsWaitedForPastTheBound)
+{
+    MakeGradientScene();
+    MakeRenderer();
+    m_pRenderer->SetOffscreenTimeout(std::chrono::seconds(1));
+    std::atomic<int> polls{0};
+    m_pRenderer->SetOffscreenPollHook([&] { polls.fetch_add(1); });
+    // Held at its start until the caller has polled for twice the bound, at least 50 ms apart.
+    m_pRenderer->SetOffscreenDrawHook([&] {
+        const int from = polls.load();
+        while (polls.load() < from + 40)
+            std::this_thread::yield();
+    });
+    LogCapture log;
+    PictureCall call(m_pRenderer, 64, 48);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call.IsDone(); }, 60000));
+    ExpectGradientPicture(call.Join(), 64, 48);
+    EXPECT_FALSE(HasLine(log.Captured(), QStringLiteral("timed out")));
+}
+
 TEST_F(OffscreenPictureTest, ASecondRequestReplacesThePendingOne)
 {
     MakeGradientScene();
