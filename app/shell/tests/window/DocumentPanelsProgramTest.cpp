@@ -71,6 +71,7 @@ const QRgb SelectedRowColor = qRgb(0xCD, 0xE2, 0xF7);
 const QRect RightPanel(962, 68, 278, 632);
 constexpr int ScrollBarX = 1236;
 constexpr int HandleTopPressY = 110;
+const QRgb ScrollHandleColor = qRgb(0xCE, 0xCE, 0xCE);
 
 // The materials panel at the top: the preview ball, then the list of materials, the floor's first, 22 pixels a row.
 const QRect PreviewBall(968, 74, 266, 266);
@@ -159,6 +160,27 @@ int TextDifference(const QImage& first, const QImage& second, const QRect& area)
 }
 constexpr int SameTextAtMost = 20;
 constexpr int OtherTextAtLeast = 60;
+
+// The middle of the right panel's scroll bar handle, the longest grey run of the bar's column; -1 while the bar is
+// hidden.
+int HandleMiddle(const QImage& picture)
+{
+    int bestTop = -1, bestLength = 0;
+    for (int y = RightPanel.top(), runTop = -1; y <= RightPanel.bottom() + 1; ++y) {
+        const QRgb pixel = y <= RightPanel.bottom() ? picture.pixel(ScrollBarX, y) : qRgb(0xFF, 0xFF, 0xFF);
+        const bool grey = Near(pixel, ScrollHandleColor);
+        if (grey && runTop < 0)
+            runTop = y;
+        if (!grey && runTop >= 0) {
+            if (y - runTop > bestLength) {
+                bestTop = runTop;
+                bestLength = y - runTop;
+            }
+            runTop = -1;
+        }
+    }
+    return bestLength >= 20 ? bestTop + bestLength / 2 : -1;
+}
 
 int TreeRowCentre(int row)
 {
@@ -309,6 +331,20 @@ protected:
     {
         Drag(windowId, QPoint(ScrollBarX, pressY), QPoint(ScrollBarX, pressY + distance), 5);
     }
+    // Drags the right panel's scroll bar handle up past the panel's top. The bar shows under the pointer; the press
+    // is at the handle's middle wherever the content left it, which a slow program may have laid out again.
+    void ScrollPanelToTop(const QString& windowId)
+    {
+        const QPoint overBar(ScrollBarX, RightPanel.center().y());
+        int handleY = -1;
+        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+        do {
+            EXPECT_TRUE(MovePointer(Server(), windowId, {overBar}));
+            handleY = HandleMiddle(Capture(windowId, "studio-scroll-bar"));
+        } while (handleY < 0 && !deadline.hasExpired());
+        ASSERT_GE(handleY, 0) << "the scroll bar did not show";
+        Drag(windowId, QPoint(ScrollBarX, handleY), QPoint(ScrollBarX, 0), 5);
+    }
     // Picks the option "steps" below (above when negative) the current one of the list box at the point.
     void ChooseOption(const QString& windowId, const QPoint& box, int steps)
     {
@@ -388,7 +424,7 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     ScrollPanel(window, HandleTopPressY + BaselineScroll, RoughnessScroll - BaselineScroll);
     Retype(window, RoughnessField, "60");
     ExpectTitle(window, ChangedStudioTitle);
-    ScrollPanel(window, HandleTopPressY + RoughnessScroll, -RoughnessScroll - HandleTopPressY);
+    ScrollPanelToTop(window);
     const QImage rough = CaptureChanged(window, "studio-rough", gold, PreviewBall);
     EXPECT_FALSE(DifferenceBox(gold, rough, PreviewBall).isEmpty()) << "the ball did not change";
 
@@ -412,7 +448,7 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     EXPECT_LE(TextDifference(twoLayers, undone, LayerHeaders), SameTextAtMost) << "the layer stayed";
 
     // Steel's row dragged onto G2's row of the scene tree: G2's row names Steel.
-    ScrollPanel(window, HandleTopPressY + LayersScroll, -LayersScroll - HandleTopPressY);
+    ScrollPanelToTop(window);
     const QImage top = CaptureSame(window, "studio-top", rough, QRect(SteelRow, QSize(100, 1)));
     const int dropLogged = ProgramLog().size();
     Drag(window, SteelRow, QPoint(TreeNameX, TreeRowCentre(2)), 10, "Scene tree drop target: material at row 2");
