@@ -41,9 +41,13 @@ function(mivo_add_listed_test test filter)
     set_tests_properties("${test}" PROPERTIES PROCESSORS "${mivo_processors}")
   endif()
   # Without measured times (a fresh tree) CTest starts tests in the listed order, and the GL suites, most of a
-  # sanitizer run, came last and ran on alone; they start first, the short ones fill in around them.
+  # sanitizer run, came last and ran on alone; they start first, the short ones fill in around them. Suites that
+  # hold several processors go before them: CTest starts any test that fits the free processors, so such a suite
+  # waits until the queue runs dry, and the program suites then ran one after another at the end.
   list(FIND mivo_labels gl gl_index)
-  if(gl_index GREATER -1)
+  if(mivo_processors)
+    set_tests_properties("${test}" PROPERTIES COST 2)
+  elseif(gl_index GREATER -1)
     set_tests_properties("${test}" PROPERTIES COST 1)
   endif()
   set(mivo_listed_tests ${mivo_listed_tests} "${test}" PARENT_SCOPE)
