@@ -41,6 +41,8 @@ export function useBrowser(options = {}) {
   return session;
 }
 
+const PAGE_TIMEOUT = 120_000;
+
 // Notes the browser's GL layer prints about its own speed (a read-back stalls the software GPU), not the page's.
 const BROWSER_NOTES = [/GL Driver Message \(OpenGL, Performance,/];
 
@@ -52,6 +54,9 @@ function matchesAny(text, patterns) {
 // check expects (each must then appear).
 export async function openPage(browser, t, { width = 800, height = 600, deviceScaleFactor = 1, expectedWarnings = [] } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor });
+  // Playwright's 30 s for a navigation or a screenshot is short when every core draws in software: the C++
+  // window checks wait two minutes too.
+  context.setDefaultTimeout(PAGE_TIMEOUT);
   const page = await context.newPage();
   const problems = [];
   const warnings = [];
