@@ -19,14 +19,6 @@ namespace {
 const bool PlatformChosen = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-#ifdef __SANITIZE_ADDRESS__
-    // With slow unwinding on malloc (as the sanitizer run asks), Mesa's LLVM-compiled shaders deadlock in
-    // libgcc's unwinder while registering their frames; the plain software rasterizer compiles nothing.
-    if (qEnvironmentVariableIsEmpty("GALLIUM_DRIVER"))
-        qputenv("GALLIUM_DRIVER", "softpipe");
-    if (qEnvironmentVariableIsEmpty("DRAW_USE_LLVM"))
-        qputenv("DRAW_USE_LLVM", "0");
-#endif
     return true;
 }();
 

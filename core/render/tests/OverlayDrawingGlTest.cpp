@@ -326,8 +326,8 @@ TEST_F(OverlayDrawingGl, TheGridMatchesItsBaselineWithTheAxesInTheirColours)
     }
     ExpectNothingBound();
 
-    // The baseline is llvmpipe's; other rasterizers (softpipe in the sanitizer build) differ in coverage and keep
-    // to the probes.
+    // The baseline is llvmpipe's; other rasterizers (softpipe in the fully unwound sanitizer suites) differ in coverage
+    // and keep to the probes.
     const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
     if (renderer.find("llvmpipe") != std::string::npos) {
         const QString baseline = QStringLiteral(MIVO_RENDER_BASELINES "/grid.png");

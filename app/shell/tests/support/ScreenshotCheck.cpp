@@ -121,9 +121,5 @@ QImage CaptureSteadyWindow(const XServer& server, const QString& windowId, const
         *picture = capture;
     if (capture.isNull())
         return ::testing::AssertionFailure() << Text(error);
-#if defined(__SANITIZE_ADDRESS__)
-    return ::testing::AssertionSuccess() << "softpipe's picture " << Text(capturePath) << " is not compared";
-#else
     return MatchesBaselineFile(capturePath, baselinePath);
-#endif
 }

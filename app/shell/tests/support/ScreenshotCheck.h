@@ -26,10 +26,8 @@ QImage CaptureSteadyWindow(const XServer& server, const QString& windowId, const
 // copied to baselinePath as the candidate, and the check fails naming it: look at it before committing it.
 ::testing::AssertionResult MatchesBaselineFile(const QString& capturePath, const QString& baselinePath);
 
-// Photographs the window steadily into "<outputFolder>/<baseline name>.png" and compares it with the baseline. The
-// address-sanitizer build draws with softpipe, whose pictures differ from llvmpipe's: there the comparison (and a
-// missing baseline's candidate) is skipped, the capture still has to succeed. picture, when given, receives the
-// capture for further checks.
+// Photographs the window steadily into "<outputFolder>/<baseline name>.png" and compares it with the baseline.
+// picture, when given, receives the capture for further checks.
 ::testing::AssertionResult MatchesScreenshotBaseline(const XServer& server, const QString& windowId,
                                                      const QString& baselinePath, const QString& outputFolder,
                                                      QImage* picture = nullptr);

@@ -130,10 +130,6 @@ QProcessEnvironment XServer::Environment(QProcessEnvironment environment) const
 {
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
-#if defined(__SANITIZE_ADDRESS__)
-    environment.insert(QStringLiteral("GALLIUM_DRIVER"), QStringLiteral("softpipe"));
-    environment.insert(QStringLiteral("DRAW_USE_LLVM"), QStringLiteral("0"));
-#endif
     return environment;
 }
 

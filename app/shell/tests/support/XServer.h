@@ -43,9 +43,7 @@ public:
     QString Error() const { return m_error; }
     QString Display() const { return m_display; }
 
-    // The environment with the server's DISPLAY and XAUTHORITY. In the address-sanitizer build also Mesa's
-    // softpipe rasterizer, as the GL tests use: llvmpipe's compiled shaders deadlock under the sanitizers'
-    // unwinding.
+    // The environment with the server's DISPLAY and XAUTHORITY.
     QProcessEnvironment Environment(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const;
     // A tool run on the server with the system's environment; killed after timeoutMs.
     sProgramRun RunTool(const QString& tool, const QStringList& arguments, int timeoutMs = TimeoutMs) const;

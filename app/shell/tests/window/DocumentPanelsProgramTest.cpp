@@ -75,6 +75,7 @@ const QRgb ScrollHandleColor = qRgb(0xCE, 0xCE, 0xCE);
 
 // The materials panel at the top: the preview ball, then the list of materials, the floor's first, 22 pixels a row.
 const QRect PreviewBall(968, 74, 266, 266);
+const QRect PreviewSelector(968, 345, 265, 38);
 const QPoint GoldRow(1000, 458);
 const QPoint SteelRow(1000, 502);
 // Scrolled by the handle's drags from the top: the list over the material's own section; the first layer's
@@ -86,6 +87,9 @@ constexpr int LayersScroll = 120;
 const QPoint AddLayerButton(1000, 270);
 const QPoint FirstLayerArrow(975, 422);
 const QRect LayerHeaders(962, 405, 278, 64);
+// Where the header after the first one stands once the first is folded: grey, or highlighted when current.
+const QPoint SecondLayerHeader(1150, 452);
+const QRgb LayerHeaderColor = qRgb(0xE6, 0xE6, 0xE6);
 
 // The animations panel's "+", and the timeline under the view: its ruler from frame 0 to 240, with the cursor's
 // and the keyframe ticks' colours, and its "Set keyframe" button.
@@ -331,19 +335,26 @@ protected:
     {
         Drag(windowId, QPoint(ScrollBarX, pressY), QPoint(ScrollBarX, pressY + distance), 5);
     }
-    // Drags the right panel's scroll bar handle up past the panel's top. The bar shows under the pointer; the press
-    // is at the handle's middle wherever the content left it, which a slow program may have laid out again.
-    void ScrollPanelToTop(const QString& windowId)
+    // Drags the right panel's scroll bar handle up past the panel's top, again while the panel does not show its top
+    // as in the picture: a slow program has taken a drag for less. The bar shows under the pointer; the press is at
+    // the handle's middle wherever the content left it.
+    void ScrollPanelToTop(const QString& windowId, const QImage& top)
     {
         const QPoint overBar(ScrollBarX, RightPanel.center().y());
-        int handleY = -1;
-        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
-        do {
-            EXPECT_TRUE(MovePointer(Server(), windowId, {overBar}));
-            handleY = HandleMiddle(Capture(windowId, "studio-scroll-bar"));
-        } while (handleY < 0 && !deadline.hasExpired());
-        ASSERT_GE(handleY, 0) << "the scroll bar did not show";
-        Drag(windowId, QPoint(ScrollBarX, handleY), QPoint(ScrollBarX, 0), 5);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            int handleY = -1;
+            const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+            do {
+                EXPECT_TRUE(MovePointer(Server(), windowId, {overBar}));
+                handleY = HandleMiddle(Capture(windowId, "studio-scroll-bar"));
+            } while (handleY < 0 && !deadline.hasExpired());
+            ASSERT_GE(handleY, 0) << "the scroll bar did not show";
+            Drag(windowId, QPoint(ScrollBarX, handleY), QPoint(ScrollBarX, 0), 5);
+            PointerAway();
+            if (DifferenceBox(top, Capture(windowId, "studio-scrolled-up"), PreviewSelector).isEmpty())
+                return;
+        }
+        ADD_FAILURE() << "the panel did not scroll back to its top";
     }
     // Picks the option "steps" below (above when negative) the current one of the list box at the point.
     void ChooseOption(const QString& windowId, const QPoint& box, int steps)
@@ -424,7 +435,7 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     ScrollPanel(window, HandleTopPressY + BaselineScroll, RoughnessScroll - BaselineScroll);
     Retype(window, RoughnessField, "60");
     ExpectTitle(window, ChangedStudioTitle);
-    ScrollPanelToTop(window);
+    ScrollPanelToTop(window, gold);
     const QImage rough = CaptureChanged(window, "studio-rough", gold, PreviewBall);
     EXPECT_FALSE(DifferenceBox(gold, rough, PreviewBall).isEmpty()) << "the ball did not change";
 
@@ -433,12 +444,16 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     ScrollPanel(window, HandleTopPressY, LayersScroll);
     const QImage layers = CaptureChanged(window, "studio-layers", rough, LayerHeaders);
     Click(window, FirstLayerArrow);
+    // A slow program shows the first layer current before it folds it: the second header's band is waited for.
     const QImage twoLayers = CaptureUntil(window, "studio-two-layers", [&](const QImage& picture) {
-        return TextDifference(layers, picture, LayerHeaders) >= OtherTextAtLeast;
+        return TextDifference(layers, picture, LayerHeaders) >= OtherTextAtLeast &&
+               Near(picture.pixel(SecondLayerHeader), LayerHeaderColor);
     });
     Click(window, AddLayerButton);
+    // The new layer comes current, highlighted.
     const QImage threeLayers = CaptureUntil(window, "studio-three-layers", [&](const QImage& picture) {
-        return TextDifference(twoLayers, picture, LayerHeaders) >= OtherTextAtLeast;
+        return TextDifference(twoLayers, picture, LayerHeaders) >= OtherTextAtLeast &&
+               Near(picture.pixel(SecondLayerHeader), SelectedRowColor);
     });
     EXPECT_GE(TextDifference(twoLayers, threeLayers, LayerHeaders), OtherTextAtLeast) << "no layer came";
     Keys(window, {"ctrl+z"});
@@ -448,7 +463,7 @@ TEST_F(DocumentPanelsProgramTest, EditsMaterialsAnimationsSnapshotsAndToolWindow
     EXPECT_LE(TextDifference(twoLayers, undone, LayerHeaders), SameTextAtMost) << "the layer stayed";
 
     // Steel's row dragged onto G2's row of the scene tree: G2's row names Steel.
-    ScrollPanelToTop(window);
+    ScrollPanelToTop(window, gold);
     const QImage top = CaptureSame(window, "studio-top", rough, QRect(SteelRow, QSize(100, 1)));
     const int dropLogged = ProgramLog().size();
     Drag(window, SteelRow, QPoint(TreeNameX, TreeRowCentre(2)), 10, "Scene tree drop target: material at row 2");

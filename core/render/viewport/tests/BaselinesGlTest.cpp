@@ -62,8 +62,8 @@ TextureImpl& TextureOf(IColorParameter* parameter)
 } // namespace
 
 // The committed pictures of whole scenes: each built in code, rendered to its finished accumulation at 320 x 240
-// logical pixels and compared on llvmpipe. Other rasterizers (softpipe in the sanitizer build) render the same frames
-// for memory errors only.
+// logical pixels and compared on llvmpipe. Other rasterizers (softpipe in the fully unwound sanitizer suites) render
+// the same frames for memory errors only.
 class BaselinesTest : public ViewportTest
 {
 protected:

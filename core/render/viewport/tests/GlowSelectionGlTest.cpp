@@ -344,7 +344,8 @@ TEST_F(GlowSelectionTest, PicturesMatchTheirBaselines)
         // The rim alone: the edges the renderer shows by default would cover the selected sphere.
         m_pRenderer->SetWireframeShown(false);
         const QImage picture = RenderAccumulated();
-        // The baselines are llvmpipe's; other rasterizers (softpipe in the sanitizer build) differ in coverage.
+        // The baselines are llvmpipe's; other rasterizers (softpipe in the fully unwound sanitizer suites) differ in
+        // coverage.
         const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
         if (renderer.find("llvmpipe") != std::string::npos) {
             const QString baseline = QStringLiteral(MIVO_VIEWPORT_BASELINES "/%1.png").arg(test.name);

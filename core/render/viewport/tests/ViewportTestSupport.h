@@ -36,7 +36,7 @@ protected:
     // The gizmo centre's logical pixel in the 320 x 240 view.
     glm::vec2 GizmoCentre() const;
     // The picture against the named baseline of this folder on llvmpipe, whose pictures they are; other
-    // rasterizers (softpipe in the sanitizer build) draw the same frames for memory errors only.
+    // rasterizers (softpipe in the fully unwound sanitizer suites) draw the same frames for memory errors only.
     ::testing::AssertionResult MatchesViewportBaseline(const QImage& picture, const QString& name) const;
 
     std::unique_ptr<CoreInstance> m_pInstance;
