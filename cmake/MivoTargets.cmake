@@ -65,10 +65,12 @@ function(mivo_add_gtest name)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
-  # Processors a test holds of CTest's -j, for tests whose timing suffers when the machine is full.
+  # Processors a test holds of CTest's -j, for tests whose timing suffers when the machine is full. Such tests
+  # start first in a tree without measured times: CTest starts whatever fits the free processors, and they would
+  # wait for the queue to run dry (cmake/GTestSuites.cmake does the same for the sanitizer builds).
   set(processors)
   if(ARG_PROCESSORS)
-    set(processors PROCESSORS ${ARG_PROCESSORS})
+    set(processors PROCESSORS ${ARG_PROCESSORS} COST 2)
   endif()
   # An empty value would leave its name alone, and the names after it would pair up wrongly.
   set(environment)
