@@ -35,15 +35,15 @@ set(MIVO_SANITIZER_SPLIT_SUITES WebExporterTest SceneFileTest SceneFileNoteTest)
 
 # mivo_add_gtest(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>... [ENVIRONMENT <VAR=value>...]
 #                [OWN_DISPLAY] [TIMEOUT <seconds>])
-# One GoogleTest program, registered with CTest test by test, or suite by suite in a sanitizer build (but for the
-# suites above). OWN_DISPLAY runs each test on an X server of its own (tools/own-display.sh), for windows that must
-# keep the keyboard while other tests' windows come and go. TIMEOUT bounds each test of the plain build (300 s
-# unless given).
+# One GoogleTest program, registered with CTest suite by suite (but for the suites above, case by case).
+# OWN_DISPLAY runs each test on an X server of its own (tools/own-display.sh), for windows that must keep the
+# keyboard while other tests' windows come and go. TIMEOUT bounds each suite of the plain build (900 s unless
+# given).
 function(mivo_add_gtest name)
   cmake_parse_arguments(ARG "OWN_DISPLAY" "RESOURCE_LOCK;PROCESSORS;TIMEOUT" "LABELS;SOURCES;LIBRARIES;ENVIRONMENT"
     ${ARGN})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 900)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   set(launcher)
@@ -58,57 +58,40 @@ function(mivo_add_gtest name)
     set(ARG_LABELS unit)
   endif()
   # Listed when CTest runs, not after each link: the build then needs no display, and a sanitizer build no
-  # leak suppressions.
-  # A resource lock keeps the program's tests from running beside each other, for what they share beyond their
-  # process (the display's clipboard).
-  set(lock)
-  if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  # leak suppressions. RESOURCE_LOCK keeps the program's tests from running beside each other, for what they share
+  # beyond their process (the display's clipboard); PROCESSORS are the processors a test holds of CTest's -j, for
+  # tests whose timing suffers when the machine is full.
+  # One CTest test per suite (cmake/GTestSuites.cmake), listed when CTest runs as above: a process costs a good part
+  # of a second before its first test, a GL suite's its context and QML engine again, and one per suite runs every
+  # case still, some fifteen hundred processes fewer. The sanitizers slow a test several times over, and the GL
+  # tests under them unwind every allocation fully: a suite gets half an hour there, the plain build's at least a
+  # quarter of an hour.
+  set(suite_timeout 1800)
+  if(NOT (MIVO_SANITIZE OR MIVO_SANITIZE_THREAD))
+    set(suite_timeout ${ARG_TIMEOUT})
   endif()
-  # Processors a test holds of CTest's -j, for tests whose timing suffers when the machine is full. Such tests
-  # start first in a tree without measured times: CTest starts whatever fits the free processors, and they would
-  # wait for the queue to run dry (cmake/GTestSuites.cmake does the same for the sanitizer builds).
-  set(processors)
-  if(ARG_PROCESSORS)
-    set(processors PROCESSORS ${ARG_PROCESSORS} COST 2)
-  endif()
-  # An empty value would leave its name alone, and the names after it would pair up wrongly.
-  set(environment)
-  if(ARG_ENVIRONMENT)
-    set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
-  if(MIVO_SANITIZE OR MIVO_SANITIZE_THREAD)
-    # One CTest test per suite (cmake/GTestSuites.cmake), listed when CTest runs as below. The sanitizers slow a
-    # test several times over, and the GL tests under them unwind every allocation fully: a suite gets half an hour.
-    set(content
-      "set(mivo_program [==[$<TARGET_FILE:${name}>]==])
+  set(content
+    "set(mivo_program [==[$<TARGET_FILE:${name}>]==])
 set(mivo_name ${name})
 set(mivo_working_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(mivo_labels [==[${ARG_LABELS}]==])
 set(mivo_environment [==[${ARG_ENVIRONMENT}]==])
 set(mivo_environment_modification [==[${MIVO_TEST_SHADER_CACHE}]==])
-set(mivo_timeout 1800)
+set(mivo_timeout ${suite_timeout})
 set(mivo_lock [==[${ARG_RESOURCE_LOCK}]==])
 set(mivo_processors [==[${ARG_PROCESSORS}]==])
 set(mivo_split_suites [==[${MIVO_SANITIZER_SPLIT_SUITES}]==])
 set(mivo_launcher [==[${launcher}]==])
 include(${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake)
 ")
-    # Under AddressSanitizer the suites whose surfaces make Mesa choose a configuration unwind every allocation
-    # fully (cmake/FullUnwindTests.cmake).
-    if(MIVO_SANITIZE AND "gl" IN_LIST ARG_LABELS)
-      string(APPEND content "include(${PROJECT_SOURCE_DIR}/cmake/FullUnwindTests.cmake)\n")
-    endif()
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
-    file(GENERATE OUTPUT ${script} CONTENT "${content}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-    return()
+  # Under AddressSanitizer the suites whose surfaces make Mesa choose a configuration unwind every allocation
+  # fully (cmake/FullUnwindTests.cmake).
+  if(MIVO_SANITIZE AND "gl" IN_LIST ARG_LABELS)
+    string(APPEND content "include(${PROJECT_SOURCE_DIR}/cmake/FullUnwindTests.cmake)\n")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" ${environment} ENVIRONMENT_MODIFICATION "${MIVO_TEST_SHADER_CACHE}"
-      TIMEOUT ${ARG_TIMEOUT} ${lock} ${processors})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # mivo_precompile_test_headers(<target> [REUSE_FROM <target>])
