@@ -141,7 +141,10 @@ int RunMivo(int& argc, char** argv, std::function<QString()> checkHardware)
             return ExitHardware;
         }
         application.Init(LoggingModeConsole);
-        application.StartPlugins();
+        // The player script is carried in the program: writing it reads no picture and no document, so it needs
+        // neither the plug-in's formats nor the native scene format.
+        if (!IsPlayerScriptExport(options))
+            application.StartPlugins();
         return RunBatchMode(options, files, baseScene);
     }
     if (!hardwareError.isEmpty()) {

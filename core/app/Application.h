@@ -22,8 +22,9 @@ class Settings;
 // services it hands out through IApplicationContext (see IApplicationContext.h), installs the message
 // handler through which every Qt message reaches the log, and loads the plug-ins.
 //
-// The program calls, in this order: the constructor, CheckHardware, Init, StartPlugins, the context's
-// operations, the destructor. Messages before Init and after the destructor are dropped.
+// The program calls, in this order: the constructor, CheckHardware, Init, StartPlugins (left out by a run that
+// reads no file), the context's operations, the destructor. Messages before Init and after the destructor are
+// dropped.
 class CORE_EXPORT Application : public SingleApplication, public IApplicationContext
 {
     Q_OBJECT

@@ -46,17 +46,18 @@ protected:
     // The work folder's files, to show that a run wrote nothing.
     QStringList WorkFiles() const { return QDir(m_harness.Work()).entryList(QDir::Files, QDir::Name); }
 
-    // The run's standard output starts with the lines of the application's start and ends with its close.
-    static void ExpectApplicationLines(const sProgramRun& run)
+    // The run's standard output starts with the lines of the application's start and ends with its close; between
+    // them the plug-ins are loaded, unless the run only writes the player script.
+    static void ExpectApplicationLines(const sProgramRun& run, bool pluginsStarted = true)
     {
         const QStringList lines = run.OutputLines();
-        ASSERT_GE(lines.size(), 7) << run.standardOutput.toStdString();
+        ASSERT_GE(lines.size(), pluginsStarted ? 7 : 5) << run.standardOutput.toStdString();
         EXPECT_TRUE(lines[0].startsWith("Mivo 3.0.0, running on ")) << lines[0].toStdString();
         EXPECT_TRUE(lines[1].startsWith("Data location: ")) << lines[1].toStdString();
         EXPECT_TRUE(lines[2].startsWith("Desktop location: ")) << lines[2].toStdString();
         EXPECT_TRUE(lines[3].startsWith("Temp location: ")) << lines[3].toStdString();
-        EXPECT_TRUE(lines.contains("Loading plugins"));
-        EXPECT_TRUE(lines.contains("Plugins loaded"));
+        EXPECT_EQ(lines.contains("Loading plugins"), pluginsStarted) << run.standardOutput.toStdString();
+        EXPECT_EQ(lines.contains("Plugins loaded"), pluginsStarted);
         EXPECT_EQ(lines.last(), "Application closed");
     }
 
@@ -211,12 +212,13 @@ TEST_F(BatchRunTest, ExportWritesTheDataFileOfTheSceneAsLoaded)
     EXPECT_TRUE(written.readAll() == expected);
 }
 
+// The script is carried in the program, so the run starts no plug-in, even where the other options would read files.
 TEST_F(BatchRunTest, ExportJsWritesThePlayerScriptWhateverElseIsAsked)
 {
     const sProgramRun run = m_harness.RunMivo({"--export-js", "--verify", "--convert", "a.mivoScene"});
 
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput.toStdString();
-    ExpectApplicationLines(run);
+    ExpectApplicationLines(run, false);
     EXPECT_TRUE(HasLine(run, "Mivo JS engine was exported to 'core-3.0.0.js'"));
     QFile script(WorkPath("core-3.0.0.js"));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
