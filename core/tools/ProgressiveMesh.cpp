@@ -14,6 +14,9 @@
 namespace {
 
 constexpr size_t CancelStride = 65536;
+// A vertex with at most this many faces takes the dots of its face normals from one table per evaluation; a larger
+// fan, rare, takes them per edge instead of holding a table that grows with the square of its faces.
+constexpr size_t TableFaces = 32;
 constexpr float LonelyCost = -0.01f;
 constexpr uint32_t None = 0xFFFFFFFFu;
 
@@ -102,10 +105,14 @@ private:
     // faces each neighbour is a corner of (the sides of its edge) and the first two, and its border neighbours
     // (those an odd number of its faces share) with their offsets, in neighbour order.
     void GatherAround(uint32_t u);
+    // The dots of every pair of gathered normals, when there are at most TableFaces of them.
+    void FillDotTable();
     // The cost of the edge to the neighbour at place `at` of the gathered vertex u.
     float EdgeCostAt(uint32_t u, uint32_t at);
     // sides: the gathered faces that have v as a corner.
     float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
+    // The smallest over the gathered faces of each face's largest dot with a side.
+    float Flatness(const uint32_t* sides, size_t sideCount);
     void EvaluateVertex(uint32_t u);
     void Push(uint32_t u);
     void UpdateCost(uint32_t u);
@@ -139,7 +146,10 @@ private:
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
     std::vector<glm::vec3> m_normals; // by face
-    std::vector<float> m_most;        // by face: its largest dot with a side of the edge
+    // By face pair (row-major): the dot of their normals, filled when m_tabled.
+    std::vector<float> m_dots;
+    bool m_tabled = false;
+    std::vector<float> m_most; // by face: its largest dot with a side of the edge
     // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
     std::vector<uint32_t> m_placeOf;
     std::vector<uint32_t> m_faceCorners; // by face, three each
@@ -315,6 +325,7 @@ void Builder::GatherAround(uint32_t u)
             }
         }
     }
+    FillDotTable();
     const glm::vec3& pu = m_points[u];
     m_border.clear();
     for (uint32_t at = 0; at < neighbourCount; ++at) {
@@ -354,30 +365,66 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, s
                 border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
         }
     }
-    // Each face's largest dot with a side: the order of the maxima changes at most a zero's sign, which the cost
-    // does not see, and a normal-less face's dots are NaN and never win.
+    return float((1.001 - double(Flatness(sides, sideCount))) * double(length) + border);
+}
+
+// Each face's largest dot with a side: the order of the maxima changes at most a zero's sign, which the cost does
+// not see, and a normal-less face's dots are NaN and never win. A table's dot of a side with a face is the same
+// number as the dot of the face with the side: each product commutes and the sum keeps its order.
+float Builder::Flatness(const uint32_t* sides, size_t sideCount)
+{
     const size_t faces = m_normals.size();
     float flatness = 1.0f;
+    if (m_tabled && (sideCount == 1 || sideCount == 2)) {
+        // The usual edge: one pass over the two sides' rows.
+        const float* first = &m_dots[sides[0] * faces];
+        const float* second = &m_dots[sides[sideCount - 1] * faces];
+        for (size_t face = 0; face < faces; ++face)
+            flatness = std::min(flatness, std::max(std::max(-1.0f, first[face]), second[face]));
+        return flatness;
+    }
     if (sideCount == 1 || sideCount == 2) {
-        // The usual edge, in one pass with both sides in registers.
         const glm::vec3 first = m_normals[sides[0]];
         const glm::vec3 second = m_normals[sides[sideCount - 1]];
         for (size_t face = 0; face < faces; ++face) {
             const float most = std::max(-1.0f, glm::dot(m_normals[face], first));
             flatness = std::min(flatness, std::max(most, glm::dot(m_normals[face], second)));
         }
-    } else {
-        float* most = m_most.data();
-        std::fill(most, most + faces, -1.0f);
-        for (size_t at = 0; at < sideCount; ++at) {
+        return flatness;
+    }
+    float* most = m_most.data();
+    std::fill(most, most + faces, -1.0f);
+    for (size_t at = 0; at < sideCount; ++at) {
+        if (m_tabled) {
+            const float* row = &m_dots[sides[at] * faces];
+            for (size_t face = 0; face < faces; ++face)
+                most[face] = std::max(most[face], row[face]);
+        } else {
             const glm::vec3 normal = m_normals[sides[at]];
             for (size_t face = 0; face < faces; ++face)
                 most[face] = std::max(most[face], glm::dot(m_normals[face], normal));
         }
-        for (size_t face = 0; face < faces; ++face)
-            flatness = std::min(flatness, most[face]);
     }
-    return float((1.001 - double(flatness)) * double(length) + border);
+    for (size_t face = 0; face < faces; ++face)
+        flatness = std::min(flatness, most[face]);
+    return flatness;
+}
+
+void Builder::FillDotTable()
+{
+    const size_t faces = m_normals.size();
+    m_tabled = faces <= TableFaces;
+    if (!m_tabled)
+        return;
+    m_dots.resize(faces * faces);
+    for (size_t row = 0; row < faces; ++row) {
+        const glm::vec3 normal = m_normals[row];
+        for (size_t face = 0; face <= row; ++face) {
+            const float dot = glm::dot(m_normals[face], normal);
+            m_dots[row * faces + face] = dot;
+            m_dots[face * faces + row] = dot;
+        }
+    }
 }
 
 void Builder::EvaluateVertex(uint32_t u)
