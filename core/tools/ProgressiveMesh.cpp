@@ -101,7 +101,7 @@ private:
     void ListCorners(const std::vector<uint32_t>& usable);
     void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
-    // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, how many
+    // What every edge cost at u reads, gathered once per evaluation of u: its faces' normals and their dots, how many
     // faces each neighbour is a corner of (the sides of its edge) and the first two, and its border neighbours
     // (those an odd number of its faces share) with their offsets, in neighbour order.
     void GatherAround(uint32_t u);
@@ -146,13 +146,12 @@ private:
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
     std::vector<glm::vec3> m_normals; // by face
-    // By face pair (row-major): the dot of their normals, filled when m_tabled.
+    // By face pair (row-major): the dot of their normals, at least -1; filled when m_tabled.
     std::vector<float> m_dots;
     bool m_tabled = false;
     std::vector<float> m_most; // by face: its largest dot with a side of the edge
     // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
     std::vector<uint32_t> m_placeOf;
-    std::vector<uint32_t> m_faceCorners; // by face, three each
     std::vector<sSides> m_sidesOf;       // by neighbour place
     std::vector<uint32_t> m_sides;       // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
@@ -300,24 +299,21 @@ void Builder::UpdateNormal(sTriangle& triangle) const
 
 void Builder::GatherAround(uint32_t u)
 {
-    const IdList& neighbours = m_links[u].neighbours;
-    const IdList& faces = m_links[u].faces;
-    const auto neighbourCount = uint32_t(neighbours.size());
+    const uint32_t* neighbours = m_links[u].neighbours.begin();
+    const auto neighbourCount = uint32_t(m_links[u].neighbours.size());
+    const uint32_t* faces = m_links[u].faces.begin();
+    const size_t faceCount = m_links[u].faces.size();
     for (uint32_t at = 0; at < neighbourCount; ++at)
-        m_placeOf[neighbours.begin()[at]] = at;
-    m_normals.resize(faces.size());
-    m_most.resize(faces.size());
-    m_faceCorners.resize(3 * faces.size());
+        m_placeOf[neighbours[at]] = at;
+    m_normals.resize(faceCount);
     m_sidesOf.assign(neighbourCount, {0, {0, 0}});
-    uint32_t* corners = m_faceCorners.data();
-    for (size_t face = 0; face < faces.size(); ++face) {
-        const sTriangle& triangle = m_triangles[faces.begin()[face]];
+    for (size_t face = 0; face < faceCount; ++face) {
+        const sTriangle& triangle = m_triangles[faces[face]];
         m_normals[face] = triangle.normal;
         for (uint32_t corner : triangle.corners) {
-            *corners++ = corner;
             // Left over from an earlier gathering unless it names this corner.
             const uint32_t at = m_placeOf[corner];
-            if (at < neighbourCount && neighbours.begin()[at] == corner) {
+            if (at < neighbourCount && neighbours[at] == corner) {
                 sSides& sides = m_sidesOf[at];
                 if (sides.count < 2)
                     sides.first[sides.count] = uint32_t(face);
@@ -329,7 +325,7 @@ void Builder::GatherAround(uint32_t u)
     const glm::vec3& pu = m_points[u];
     m_border.clear();
     for (uint32_t at = 0; at < neighbourCount; ++at) {
-        const uint32_t n = neighbours.begin()[at];
+        const uint32_t n = neighbours[at];
         if (m_sidesOf[at].count & 1u)
             m_border.emplace_back(n, m_points[n] - pu);
     }
@@ -342,9 +338,9 @@ float Builder::EdgeCostAt(uint32_t u, uint32_t at)
     if (sides.count <= 2)
         return EdgeCostGathered(u, v, sides.first, sides.count);
     m_sides.clear();
-    for (size_t face = 0; face < m_normals.size(); ++face) {
-        const uint32_t* corners = &m_faceCorners[3 * face];
-        if (corners[0] == v || corners[1] == v || corners[2] == v)
+    const IdList& faces = m_links[u].faces;
+    for (size_t face = 0; face < faces.size(); ++face) {
+        if (m_triangles[faces.begin()[face]].Has(v))
             m_sides.push_back(uint32_t(face));
     }
     return EdgeCostGathered(u, v, m_sides.data(), m_sides.size());
@@ -368,9 +364,8 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, s
     return float((1.001 - double(Flatness(sides, sideCount))) * double(length) + border);
 }
 
-// Each face's largest dot with a side: the order of the maxima changes at most a zero's sign, which the cost does
-// not see, and a normal-less face's dots are NaN and never win. A table's dot of a side with a face is the same
-// number as the dot of the face with the side: each product commutes and the sum keeps its order.
+// Each face's largest dot with a side, never below -1: the order of the maxima changes at most a zero's sign,
+// which the cost does not see, and a normal-less face's dots are NaN and never win.
 float Builder::Flatness(const uint32_t* sides, size_t sideCount)
 {
     const size_t faces = m_normals.size();
@@ -380,7 +375,7 @@ float Builder::Flatness(const uint32_t* sides, size_t sideCount)
         const float* first = &m_dots[sides[0] * faces];
         const float* second = &m_dots[sides[sideCount - 1] * faces];
         for (size_t face = 0; face < faces; ++face)
-            flatness = std::min(flatness, std::max(std::max(-1.0f, first[face]), second[face]));
+            flatness = std::min(flatness, std::max(first[face], second[face]));
         return flatness;
     }
     if (sideCount == 1 || sideCount == 2) {
@@ -392,8 +387,8 @@ float Builder::Flatness(const uint32_t* sides, size_t sideCount)
         }
         return flatness;
     }
+    m_most.assign(faces, -1.0f);
     float* most = m_most.data();
-    std::fill(most, most + faces, -1.0f);
     for (size_t at = 0; at < sideCount; ++at) {
         if (m_tabled) {
             const float* row = &m_dots[sides[at] * faces];
@@ -410,6 +405,8 @@ float Builder::Flatness(const uint32_t* sides, size_t sideCount)
     return flatness;
 }
 
+// An entry is the same number as the dot of the face with the side that it stands for: each product commutes and
+// the sum keeps its order. Taking the -1 floor first changes no maximum, NaN included.
 void Builder::FillDotTable()
 {
     const size_t faces = m_normals.size();
@@ -420,7 +417,7 @@ void Builder::FillDotTable()
     for (size_t row = 0; row < faces; ++row) {
         const glm::vec3 normal = m_normals[row];
         for (size_t face = 0; face <= row; ++face) {
-            const float dot = glm::dot(m_normals[face], normal);
+            const float dot = std::max(-1.0f, glm::dot(m_normals[face], normal));
             m_dots[row * faces + face] = dot;
             m_dots[face * faces + row] = dot;
         }
