@@ -152,8 +152,8 @@ private:
     std::vector<float> m_most; // by face: its largest dot with a side of the edge
     // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
     std::vector<uint32_t> m_placeOf;
-    std::vector<sSides> m_sidesOf;       // by neighbour place
-    std::vector<uint32_t> m_sides;       // all sides of an edge with more than two
+    std::vector<sSides> m_sidesOf; // by neighbour place
+    std::vector<uint32_t> m_sides; // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
     std::vector<int32_t> m_removalTarget;
 };
