@@ -496,6 +496,15 @@ uint32_t Builder::TargetAt(uint32_t vertex, uint32_t v)
 void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
 {
     const uint32_t v = m_choices[u].collapse;
+    // The lists and faces around u lie anywhere in memory, and the steps below reach them one after the other:
+    // asking for them all first lets their loads overlap.
+    for (uint32_t q : m_links[u].neighbours) {
+        __builtin_prefetch(&m_links[q]);
+        __builtin_prefetch(&m_choices[q]);
+        m_queue.PrefetchPlace(q);
+    }
+    for (uint32_t face : m_links[u].faces)
+        __builtin_prefetch(&m_triangles[face]);
     for (uint32_t at = m_vertexStart[u]; at < m_vertexStart[u + 1]; ++at) {
         const uint32_t vertex = m_vertices[at];
         const int32_t target = v != None ? int32_t(TargetAt(vertex, v)) : -1;
@@ -539,6 +548,16 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         } else {
             UpdateNormal(triangle);
             faces.AddIfAbsent(face);
+        }
+    }
+    // Likewise for what the evaluations read: the faces and neighbour positions of each neighbour.
+    for (uint32_t n : neighbours) {
+        m_queue.PrefetchEntry(n);
+        for (uint32_t face : m_links[n].faces)
+            __builtin_prefetch(&m_triangles[face]);
+        for (uint32_t w : m_links[n].neighbours) {
+            __builtin_prefetch(&m_points[w]);
+            __builtin_prefetch(&m_placeOf[w]);
         }
     }
     for (uint32_t n : neighbours)
