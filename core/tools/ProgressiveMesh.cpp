@@ -505,6 +505,10 @@ void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
     }
     for (uint32_t face : m_links[u].faces)
         __builtin_prefetch(&m_triangles[face]);
+    if (v != None) {
+        __builtin_prefetch(&m_vertexStart[v]);
+        __builtin_prefetch(&m_firstVertex[v]);
+    }
     for (uint32_t at = m_vertexStart[u]; at < m_vertexStart[u + 1]; ++at) {
         const uint32_t vertex = m_vertices[at];
         const int32_t target = v != None ? int32_t(TargetAt(vertex, v)) : -1;
@@ -586,6 +590,13 @@ bool Builder::Run(sProgressiveMesh& mesh)
         const sQueueEntry entry = m_queue.Pop();
         if (Cancelled(m_cancel))
             return false;
+        // Most often the next vertex removed: its loads overlap this removal.
+        if (!m_queue.Empty()) {
+            const uint32_t next = m_queue.Front().vertex;
+            __builtin_prefetch(&m_links[next]);
+            __builtin_prefetch(&m_choices[next]);
+            __builtin_prefetch(&m_vertexStart[next]);
+        }
         Remove(entry.vertex, mesh);
     }
     for (int32_t& slot : mesh.collapseMap)

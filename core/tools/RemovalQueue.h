@@ -48,6 +48,7 @@ public:
         if (at != None)
             __builtin_prefetch(&m_entries[at]);
     }
+    const sQueueEntry& Front() const { return m_entries.front(); }
     sQueueEntry Pop()
     {
         const sQueueEntry first = m_entries.front();
