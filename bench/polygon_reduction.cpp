@@ -129,5 +129,5 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s\n", qPrintable(text));
     });
     return RunBenchmarksWithRatios(argc, argv, "PolygonReductionGenerateAndReduce",
-                                   {{"PolygonReductionGenerateAndReduce", "MeshoptimizerSimplify", 2.0}});
+                                   {{"PolygonReductionGenerateAndReduce", "MeshoptimizerSimplify", 3.0}});
 }

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr size_t CancelStride = 65536;
+// A vertex with at most this many faces takes the dots of its face normals from one table per evaluation; a larger
+// fan, rare, takes them per edge instead of holding a table that grows with the square of its faces.
+constexpr size_t TableFaces = 32;
 constexpr float LonelyCost = -0.01f;
 constexpr uint32_t None = 0xFFFFFFFFu;
 
@@ -98,14 +101,18 @@ private:
     void ListCorners(const std::vector<uint32_t>& usable);
     void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
-    // What every edge cost at u reads, gathered once per evaluation of u: its faces' corners and normals, how many
+    // What every edge cost at u reads, gathered once per evaluation of u: its faces' normals and their dots, how many
     // faces each neighbour is a corner of (the sides of its edge) and the first two, and its border neighbours
     // (those an odd number of its faces share) with their offsets, in neighbour order.
     void GatherAround(uint32_t u);
+    // The dots of every pair of gathered normals, when there are at most TableFaces of them.
+    void FillDotTable();
     // The cost of the edge to the neighbour at place `at` of the gathered vertex u.
     float EdgeCostAt(uint32_t u, uint32_t at);
     // sides: the gathered faces that have v as a corner.
     float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
+    // The smallest over the gathered faces of each face's largest dot with a side.
+    float Flatness(const uint32_t* sides, size_t sideCount);
     void EvaluateVertex(uint32_t u);
     void Push(uint32_t u);
     void UpdateCost(uint32_t u);
@@ -139,12 +146,14 @@ private:
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
     std::vector<glm::vec3> m_normals; // by face
-    std::vector<float> m_most;        // by face: its largest dot with a side of the edge
+    // By face pair (row-major): the dot of their normals, at least -1; filled when m_tabled.
+    std::vector<float> m_dots;
+    bool m_tabled = false;
+    std::vector<float> m_most; // by face: its largest dot with a side of the edge
     // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
     std::vector<uint32_t> m_placeOf;
-    std::vector<uint32_t> m_faceCorners; // by face, three each
-    std::vector<sSides> m_sidesOf;       // by neighbour place
-    std::vector<uint32_t> m_sides;       // all sides of an edge with more than two
+    std::vector<sSides> m_sidesOf; // by neighbour place
+    std::vector<uint32_t> m_sides; // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
     std::vector<int32_t> m_removalTarget;
 };
@@ -290,24 +299,21 @@ void Builder::UpdateNormal(sTriangle& triangle) const
 
 void Builder::GatherAround(uint32_t u)
 {
-    const IdList& neighbours = m_links[u].neighbours;
-    const IdList& faces = m_links[u].faces;
-    const auto neighbourCount = uint32_t(neighbours.size());
+    const uint32_t* neighbours = m_links[u].neighbours.begin();
+    const auto neighbourCount = uint32_t(m_links[u].neighbours.size());
+    const uint32_t* faces = m_links[u].faces.begin();
+    const size_t faceCount = m_links[u].faces.size();
     for (uint32_t at = 0; at < neighbourCount; ++at)
-        m_placeOf[neighbours.begin()[at]] = at;
-    m_normals.resize(faces.size());
-    m_most.resize(faces.size());
-    m_faceCorners.resize(3 * faces.size());
+        m_placeOf[neighbours[at]] = at;
+    m_normals.resize(faceCount);
     m_sidesOf.assign(neighbourCount, {0, {0, 0}});
-    uint32_t* corners = m_faceCorners.data();
-    for (size_t face = 0; face < faces.size(); ++face) {
-        const sTriangle& triangle = m_triangles[faces.begin()[face]];
+    for (size_t face = 0; face < faceCount; ++face) {
+        const sTriangle& triangle = m_triangles[faces[face]];
         m_normals[face] = triangle.normal;
         for (uint32_t corner : triangle.corners) {
-            *corners++ = corner;
             // Left over from an earlier gathering unless it names this corner.
             const uint32_t at = m_placeOf[corner];
-            if (at < neighbourCount && neighbours.begin()[at] == corner) {
+            if (at < neighbourCount && neighbours[at] == corner) {
                 sSides& sides = m_sidesOf[at];
                 if (sides.count < 2)
                     sides.first[sides.count] = uint32_t(face);
@@ -315,10 +321,11 @@ void Builder::GatherAround(uint32_t u)
             }
         }
     }
+    FillDotTable();
     const glm::vec3& pu = m_points[u];
     m_border.clear();
     for (uint32_t at = 0; at < neighbourCount; ++at) {
-        const uint32_t n = neighbours.begin()[at];
+        const uint32_t n = neighbours[at];
         if (m_sidesOf[at].count & 1u)
             m_border.emplace_back(n, m_points[n] - pu);
     }
@@ -331,9 +338,9 @@ float Builder::EdgeCostAt(uint32_t u, uint32_t at)
     if (sides.count <= 2)
         return EdgeCostGathered(u, v, sides.first, sides.count);
     m_sides.clear();
-    for (size_t face = 0; face < m_normals.size(); ++face) {
-        const uint32_t* corners = &m_faceCorners[3 * face];
-        if (corners[0] == v || corners[1] == v || corners[2] == v)
+    const IdList& faces = m_links[u].faces;
+    for (size_t face = 0; face < faces.size(); ++face) {
+        if (m_triangles[faces.begin()[face]].Has(v))
             m_sides.push_back(uint32_t(face));
     }
     return EdgeCostGathered(u, v, m_sides.data(), m_sides.size());
@@ -354,30 +361,67 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, s
                 border += 100.0 * double(std::fabs(glm::dot(offset, direction)));
         }
     }
-    // Each face's largest dot with a side: the order of the maxima changes at most a zero's sign, which the cost
-    // does not see, and a normal-less face's dots are NaN and never win.
+    return float((1.001 - double(Flatness(sides, sideCount))) * double(length) + border);
+}
+
+// Each face's largest dot with a side, never below -1: the order of the maxima changes at most a zero's sign,
+// which the cost does not see, and a normal-less face's dots are NaN and never win.
+float Builder::Flatness(const uint32_t* sides, size_t sideCount)
+{
     const size_t faces = m_normals.size();
     float flatness = 1.0f;
+    if (m_tabled && (sideCount == 1 || sideCount == 2)) {
+        // The usual edge: one pass over the two sides' rows.
+        const float* first = &m_dots[sides[0] * faces];
+        const float* second = &m_dots[sides[sideCount - 1] * faces];
+        for (size_t face = 0; face < faces; ++face)
+            flatness = std::min(flatness, std::max(first[face], second[face]));
+        return flatness;
+    }
     if (sideCount == 1 || sideCount == 2) {
-        // The usual edge, in one pass with both sides in registers.
         const glm::vec3 first = m_normals[sides[0]];
         const glm::vec3 second = m_normals[sides[sideCount - 1]];
         for (size_t face = 0; face < faces; ++face) {
             const float most = std::max(-1.0f, glm::dot(m_normals[face], first));
             flatness = std::min(flatness, std::max(most, glm::dot(m_normals[face], second)));
         }
-    } else {
-        float* most = m_most.data();
-        std::fill(most, most + faces, -1.0f);
-        for (size_t at = 0; at < sideCount; ++at) {
+        return flatness;
+    }
+    m_most.assign(faces, -1.0f);
+    float* most = m_most.data();
+    for (size_t at = 0; at < sideCount; ++at) {
+        if (m_tabled) {
+            const float* row = &m_dots[sides[at] * faces];
+            for (size_t face = 0; face < faces; ++face)
+                most[face] = std::max(most[face], row[face]);
+        } else {
             const glm::vec3 normal = m_normals[sides[at]];
             for (size_t face = 0; face < faces; ++face)
                 most[face] = std::max(most[face], glm::dot(m_normals[face], normal));
         }
-        for (size_t face = 0; face < faces; ++face)
-            flatness = std::min(flatness, most[face]);
     }
-    return float((1.001 - double(flatness)) * double(length) + border);
+    for (size_t face = 0; face < faces; ++face)
+        flatness = std::min(flatness, most[face]);
+    return flatness;
+}
+
+// An entry is the same number as the dot of the face with the side that it stands for: each product commutes and
+// the sum keeps its order. Taking the -1 floor first changes no maximum, NaN included.
+void Builder::FillDotTable()
+{
+    const size_t faces = m_normals.size();
+    m_tabled = faces <= TableFaces;
+    if (!m_tabled)
+        return;
+    m_dots.resize(faces * faces);
+    for (size_t row = 0; row < faces; ++row) {
+        const glm::vec3 normal = m_normals[row];
+        for (size_t face = 0; face <= row; ++face) {
+            const float dot = std::max(-1.0f, glm::dot(m_normals[face], normal));
+            m_dots[row * faces + face] = dot;
+            m_dots[face * faces + row] = dot;
+        }
+    }
 }
 
 void Builder::EvaluateVertex(uint32_t u)
@@ -452,6 +496,19 @@ uint32_t Builder::TargetAt(uint32_t vertex, uint32_t v)
 void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
 {
     const uint32_t v = m_choices[u].collapse;
+    // The lists and faces around u lie anywhere in memory, and the steps below reach them one after the other:
+    // asking for them all first lets their loads overlap.
+    for (uint32_t q : m_links[u].neighbours) {
+        __builtin_prefetch(&m_links[q]);
+        __builtin_prefetch(&m_choices[q]);
+        m_queue.PrefetchPlace(q);
+    }
+    for (uint32_t face : m_links[u].faces)
+        __builtin_prefetch(&m_triangles[face]);
+    if (v != None) {
+        __builtin_prefetch(&m_vertexStart[v]);
+        __builtin_prefetch(&m_firstVertex[v]);
+    }
     for (uint32_t at = m_vertexStart[u]; at < m_vertexStart[u + 1]; ++at) {
         const uint32_t vertex = m_vertices[at];
         const int32_t target = v != None ? int32_t(TargetAt(vertex, v)) : -1;
@@ -497,6 +554,16 @@ void Builder::Collapse(uint32_t u, uint32_t v)
             faces.AddIfAbsent(face);
         }
     }
+    // Likewise for what the evaluations read: the faces and neighbour positions of each neighbour.
+    for (uint32_t n : neighbours) {
+        m_queue.PrefetchEntry(n);
+        for (uint32_t face : m_links[n].faces)
+            __builtin_prefetch(&m_triangles[face]);
+        for (uint32_t w : m_links[n].neighbours) {
+            __builtin_prefetch(&m_points[w]);
+            __builtin_prefetch(&m_placeOf[w]);
+        }
+    }
     for (uint32_t n : neighbours)
         UpdateCost(n);
     // Freed: nothing refers to u any more.
@@ -523,6 +590,13 @@ bool Builder::Run(sProgressiveMesh& mesh)
         const sQueueEntry entry = m_queue.Pop();
         if (Cancelled(m_cancel))
             return false;
+        // Most often the next vertex removed: its loads overlap this removal.
+        if (!m_queue.Empty()) {
+            const uint32_t next = m_queue.Front().vertex;
+            __builtin_prefetch(&m_links[next]);
+            __builtin_prefetch(&m_choices[next]);
+            __builtin_prefetch(&m_vertexStart[next]);
+        }
         Remove(entry.vertex, mesh);
     }
     for (int32_t& slot : mesh.collapseMap)

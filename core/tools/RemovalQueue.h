@@ -40,6 +40,15 @@ public:
         else
             SiftDown(at, entry);
     }
+    // Asks for the vertex's place ahead of a Set, and once that has arrived, for its entry: a Set reaches both.
+    void PrefetchPlace(uint32_t vertex) const { __builtin_prefetch(&m_at[vertex]); }
+    void PrefetchEntry(uint32_t vertex) const
+    {
+        const uint32_t at = m_at[vertex];
+        if (at != None)
+            __builtin_prefetch(&m_entries[at]);
+    }
+    const sQueueEntry& Front() const { return m_entries.front(); }
     sQueueEntry Pop()
     {
         const sQueueEntry first = m_entries.front();
