@@ -200,7 +200,7 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
             ahead.node->PrefetchPose();
             AnimationTrack* const* tracks = list.GetTracks(ahead);
             for (std::uint32_t track = 0; track < ahead.trackCount; ++track)
-                PrefetchBytes(tracks[track], sizeof(AnimationTrack));
+                tracks[track]->PrefetchMembers();
         }
         if (index + PosePrefetchDistance < entries.size()) {
             const AnimationPoseList::sEntry& ahead = entries[index + PosePrefetchDistance];
@@ -211,7 +211,8 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
         const AnimationPoseList::sEntry& entry = entries[index++];
         if (changed && !posed.insert(entry.node).second)
             continue;
-        entry.node->Pose(list.GetTracks(entry), entry.trackCount, entry.translateOrientScale, time);
+        if (entry.node->Pose(list.GetTracks(entry), entry.trackCount, entry.translateOrientScale, time))
+            m_pScene->NotifyNodeChanged(entry.node, NodeChangedTransform);
         if (m_pScene->GetTreeRevision() == list.GetTreeRevision())
             continue;
         if (!changed) {
@@ -224,10 +225,11 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
     }
 }
 
-void Node::Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time)
+bool Node::Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time)
 {
-    if (std::any_of(tracks, tracks + trackCount, [](const AnimationTrack* track) { return track->GetKeyCount() > 0; }))
-        SetLocalMatrix(MultiplyTracks(tracks, trackCount, translateOrientScale, time));
+    return std::any_of(tracks, tracks + trackCount,
+                       [](const AnimationTrack* track) { return track->GetKeyCount() > 0; }) &&
+           AssignLocalMatrix(MultiplyTracks(tracks, trackCount, translateOrientScale, time));
 }
 
 void Node::PrefetchPose() const
