@@ -26,8 +26,10 @@
 namespace {
 
 // Entries of a pose list between the pose and the keys it asks the cache for, and between those keys and
-// the tracks and nodes it asks for before (reading a track's key lists needs the track).
-constexpr size_t PosePrefetchDistance = 16;
+// the tracks and nodes it asks for before (reading a track's key lists needs the track). Each entry touches
+// some fifteen lines on several pages: asked for eight or more entries ahead, they are evicted or outrun the
+// address translation's cache before use, and a frame took half as long again as at two to six.
+constexpr size_t PosePrefetchDistance = 4;
 
 // The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
 // without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
