@@ -290,8 +290,12 @@ protected:
 
 private:
     void Notify(eNodeChanged what);
-    // The pose of one entry of a pose list: SetLocalMatrix when a track has keys.
-    void Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time);
+    // SetLocalMatrix without the notification; false when the matrix is refused.
+    bool AssignLocalMatrix(const glm::mat4& matrix);
+    // The pose of one entry of a pose list: AssignLocalMatrix when a track has keys. True when the matrix was
+    // set; the caller then notifies NodeChangedTransform through its own pointer to the same scene, which
+    // spares reading this node's, a cache line posing reads nothing else from.
+    bool Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time);
     // Asks the cache for what Pose reads and writes of this node; a pose list's loop asks it for nodes ahead.
     void PrefetchPose() const;
     std::unique_ptr<AnimationTrack> MakeCheckedTrack(IAnimation* animation, eAnimationTrackType type, bool inverted,

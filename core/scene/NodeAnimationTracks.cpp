@@ -26,8 +26,10 @@
 namespace {
 
 // Entries of a pose list between the pose and the keys it asks the cache for, and between those keys and
-// the tracks and nodes it asks for before (reading a track's key lists needs the track).
-constexpr size_t PosePrefetchDistance = 16;
+// the tracks and nodes it asks for before (reading a track's key lists needs the track). Each entry touches
+// some fifteen lines on several pages: asked for eight or more entries ahead, they are evicted or outrun the
+// address translation's cache before use, and a frame took half as long again as at two to six.
+constexpr size_t PosePrefetchDistance = 4;
 
 // The identity multiplied by keyed translate, orient and scale tracks in turn, as MultiplyOnRight does it but
 // without mixing whole columns: the terms with the identity's zeros are kept, so zeros keep their signs and
@@ -200,7 +202,7 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
             ahead.node->PrefetchPose();
             AnimationTrack* const* tracks = list.GetTracks(ahead);
             for (std::uint32_t track = 0; track < ahead.trackCount; ++track)
-                PrefetchBytes(tracks[track], sizeof(AnimationTrack));
+                tracks[track]->PrefetchMembers();
         }
         if (index + PosePrefetchDistance < entries.size()) {
             const AnimationPoseList::sEntry& ahead = entries[index + PosePrefetchDistance];
@@ -211,7 +213,8 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
         const AnimationPoseList::sEntry& entry = entries[index++];
         if (changed && !posed.insert(entry.node).second)
             continue;
-        entry.node->Pose(list.GetTracks(entry), entry.trackCount, entry.translateOrientScale, time);
+        if (entry.node->Pose(list.GetTracks(entry), entry.trackCount, entry.translateOrientScale, time))
+            m_pScene->NotifyNodeChanged(entry.node, NodeChangedTransform);
         if (m_pScene->GetTreeRevision() == list.GetTreeRevision())
             continue;
         if (!changed) {
@@ -224,10 +227,11 @@ void Node::ApplyAnimation(IAnimation* animation, float time)
     }
 }
 
-void Node::Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time)
+bool Node::Pose(AnimationTrack* const* tracks, size_t trackCount, bool translateOrientScale, float time)
 {
-    if (std::any_of(tracks, tracks + trackCount, [](const AnimationTrack* track) { return track->GetKeyCount() > 0; }))
-        SetLocalMatrix(MultiplyTracks(tracks, trackCount, translateOrientScale, time));
+    return std::any_of(tracks, tracks + trackCount,
+                       [](const AnimationTrack* track) { return track->GetKeyCount() > 0; }) &&
+           AssignLocalMatrix(MultiplyTracks(tracks, trackCount, translateOrientScale, time));
 }
 
 void Node::PrefetchPose() const

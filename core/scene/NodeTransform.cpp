@@ -52,10 +52,16 @@ const glm::mat4& Node::GetLocalMatrix()
 
 void Node::SetLocalMatrix(const glm::mat4& matrix)
 {
+    if (AssignLocalMatrix(matrix))
+        Notify(NodeChangedTransform);
+}
+
+bool Node::AssignLocalMatrix(const glm::mat4& matrix)
+{
     if (!IsFinite(matrix)) {
         LogWarning()
             << QStringLiteral("Ignoring a local matrix with a non-finite element for node '%1'").arg(m_name.GetValue());
-        return;
+        return false;
     }
     m_localMatrix = matrix;
     glm::vec3 translation;
@@ -65,7 +71,7 @@ void Node::SetLocalMatrix(const glm::mat4& matrix)
     m_position.SetValueNoUndo(translation);
     m_rotation.SetValueNoUndo(angles);
     m_scale.SetValueNoUndo(scale);
-    Notify(NodeChangedTransform);
+    return true;
 }
 
 const glm::mat4& Node::GetWorldMatrix()

@@ -27,7 +27,10 @@ enum eEulerOrder : int
 
 // One keyed transform channel of a node. See IAnimationTrack.h. Keys change only through SetKey, InsertKey
 // and RemoveKey, which the node's undo commands call.
-class AnimationTrack final : public IAnimationTrack
+//
+// Aligned to a cache line, so that the members an evaluation reads (up to the key lists' data pointers, at
+// the front) lie in one line: posing reads three tracks of each of thousands of nodes a frame.
+class alignas(64) AnimationTrack final : public IAnimationTrack
 {
 public:
     // Copies both lists; the caller has checked them (IsValidTrack).
@@ -63,6 +66,8 @@ public:
     // product x Evaluate(time), without building the track's matrix for the common kinds: posing a tree
     // multiplies three tracks per node every frame.
     void MultiplyOnRight(glm::mat4& product, float time);
+    // Asks the cache for the line of the members an evaluation reads.
+    [[gnu::always_inline]] void PrefetchMembers() const { __builtin_prefetch(this); }
     // Asks the cache for the keys around the last interval found, which the next evaluation most likely reads.
     void PrefetchKeys() const;
     int GetKeyCount() const { return static_cast<int>(m_timeSamples.size()); }
@@ -87,6 +92,7 @@ public:
     std::weak_ptr<const void> GetLifetime() const { return m_pLifetime; }
 
 private:
+    // What an evaluation reads first, up to the key lists (see the class comment).
     eAnimationTrackType m_type;
     bool m_bInverted;
     int m_iComponentCount;

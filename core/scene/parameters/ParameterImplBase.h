@@ -2,7 +2,10 @@
 
 #include "IParameterOwner.h"
 
+#include <QMetaMethod>
 #include <QUndoCommand>
+
+#include <atomic>
 
 // What the nine parameter classes share: the id, the owner and the enabled and visible flags. TInterface is
 // the typed interface the class implements (IScalarParameter ...). See IParameter.h.
@@ -44,9 +47,33 @@ protected:
     // The owner takes the command (as a rule onto the scene's undo stack, which runs it).
     void PushCommand(QUndoCommand* command) { m_pOwner->PushCommand(command); }
 
+    // changed() only while something may be connected to it. Posing writes three parameters of each of
+    // thousands of nodes a frame, and Qt's own test for receivers reads the object's private data, a cache
+    // miss each time; this count lives in the parameter, beside the value just written.
+    void EmitChangedIfConnected()
+    {
+        if (m_changedConnections.load(std::memory_order_relaxed) > 0)
+            emit this->changed();
+    }
+
+    // Qt calls these on the thread that connects or disconnects. The count never falls below the connections
+    // there are: a disconnection of several, or of all signals at once (an invalid method), lowers it by one
+    // or not at all.
+    void connectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&TInterface::changed))
+            m_changedConnections.fetch_add(1, std::memory_order_relaxed);
+    }
+    void disconnectNotify(const QMetaMethod& signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&TInterface::changed))
+            m_changedConnections.fetch_sub(1, std::memory_order_relaxed);
+    }
+
 private:
     IParameterOwner* m_pOwner;
     int m_iId;
     bool m_bEnabled = true;
     bool m_bVisible = true;
+    std::atomic<int> m_changedConnections{0};
 };

@@ -46,7 +46,7 @@ public:
         if (value == m_value || !IsStorableValue(value))
             return;
         m_value = value;
-        emit this->changed();
+        this->EmitChangedIfConnected();
     }
 
 protected:

@@ -186,6 +186,67 @@ TEST_F(NodeAnimationTracks, ApplyAnimationPosesEveryKeyedChildOfALongList)
     EXPECT_EQ(children[0]->GetPositionParameter()->GetValue(), glm::vec3(9));
 }
 
+TEST_F(NodeAnimationTracks, APoseIsCompleteWhenItsListenersAreToldAndMatchesTheMatrixSetDirectly)
+{
+    // Two posed nodes, the parameters of the first watched, those of the second not; a third node takes the
+    // first's posed matrix through SetLocalMatrix.
+    std::vector<Node*> posed;
+    for (const char* name : {"watched", "unwatched"}) {
+        Node* node = Child(m_scene.GetRoot(), name);
+        node->InsertAnimationTrack(m_animation, AnimationTrackTranslate, false, {0, 10}, {1, 2, 3, -4, 5, 6});
+        node->InsertAnimationTrack(m_animation, AnimationTrackOrient, false, {0, 10}, {0, 0, 0, 1, 0.6f, 0, 0, 0.8f});
+        node->InsertAnimationTrack(m_animation, AnimationTrackScale, false, {0, 10}, {1, 1, 1, 2, 3, -1});
+        posed.push_back(node);
+    }
+    Node* direct = Child(m_scene.GetRoot(), "direct");
+    Node* watched = posed[0];
+    struct sSeen
+    {
+        const INode* node;
+        glm::mat4 matrix;
+        glm::vec3 position, rotation, scale;
+        int rotationChanges;
+    };
+    std::vector<sSeen> seen;
+    glm::vec3 rotationWhenChanged(0.0f);
+    QSignalSpy rotationChanges(watched->GetRotationParameter(), &IParameter::changed);
+    QObject::connect(watched->GetRotationParameter(), &IParameter::changed,
+                     [&] { rotationWhenChanged = watched->GetRotationParameter()->GetValue(); });
+    const QMetaObject::Connection told =
+        QObject::connect(&m_scene, &IScene::nodeChanged, [&](const INode* node, eNodeChanged) {
+            const auto found =
+                std::find_if(posed.begin(), posed.end(), [node](const Node* candidate) { return candidate == node; });
+            ASSERT_NE(found, posed.end());
+            Node* posedNode = *found;
+            seen.push_back({node, posedNode->GetLocalMatrix(), posedNode->GetPositionParameter()->GetValue(),
+                            posedNode->GetRotationParameter()->GetValue(), posedNode->GetScaleParameter()->GetValue(),
+                            int(rotationChanges.count())});
+        });
+
+    m_scene.GetRoot().ApplyAnimation(m_animation, 2.5f);
+    QObject::disconnect(told);
+
+    ASSERT_EQ(seen.size(), 2u);
+    for (size_t i = 0; i < posed.size(); ++i) {
+        SCOPED_TRACE(i);
+        Node* node = posed[i];
+        EXPECT_EQ(seen[i].node, node);
+        EXPECT_EQ(seen[i].matrix, node->GetAnimatedLocalMatrix(m_animation, 2.5f));
+        EXPECT_EQ(seen[i].position, node->GetPositionParameter()->GetValue());
+        EXPECT_EQ(seen[i].rotation, node->GetRotationParameter()->GetValue());
+        EXPECT_EQ(seen[i].scale, node->GetScaleParameter()->GetValue());
+    }
+    EXPECT_EQ(seen[0].rotationChanges, 1);
+    EXPECT_EQ(rotationWhenChanged, watched->GetRotationParameter()->GetValue());
+
+    direct->SetLocalMatrix(watched->GetLocalMatrix());
+    for (Node* node : posed) {
+        EXPECT_EQ(node->GetPositionParameter()->GetValue(), direct->GetPositionParameter()->GetValue());
+        EXPECT_EQ(node->GetRotationParameter()->GetValue(), direct->GetRotationParameter()->GetValue());
+        EXPECT_EQ(node->GetScaleParameter()->GetValue(), direct->GetScaleParameter()->GetValue());
+    }
+}
+
 TEST_F(NodeAnimationTracks, TracksAreFoundByAnEqualIdThatSharesNoText)
 {
     Node* node = Child(m_scene.GetRoot(), "a");

@@ -265,3 +265,62 @@ TEST(ParameterEdits, SetRangeNeitherClampsNorAnnounces)
     scalar.SetValueNoUndo(90.0f);
     EXPECT_EQ(scalar.GetValue(), 10.0f);
 }
+
+TEST(ParameterEdits, DirectAssignmentsReachTheReceiversLeftAfterOthersCameAndWent)
+{
+    // Each row connects and removes other receivers around a spy in its own way; the spy, connected at the
+    // end, must see the next assignment.
+    using Spy = std::unique_ptr<QSignalSpy>;
+    struct sRow
+    {
+        const char* name;
+        std::function<void(Vec3ParameterImpl&, Spy&)> arrange;
+    };
+    const auto ignore = [] {};
+    const auto newSpy = [](Vec3ParameterImpl& parameter) {
+        return std::make_unique<QSignalSpy>(&parameter, &IParameter::changed);
+    };
+    const std::vector<sRow> rows = {
+        {"SpyAlone", [](Vec3ParameterImpl&, Spy&) {}},
+        {"OtherDisconnectedByItsConnectionTwice",
+         [&](Vec3ParameterImpl& parameter, Spy&) {
+             const QMetaObject::Connection other = QObject::connect(&parameter, &IParameter::changed, ignore);
+             EXPECT_TRUE(QObject::disconnect(other));
+             EXPECT_FALSE(QObject::disconnect(other));
+         }},
+        {"OtherReceiverDestroyed",
+         [&](Vec3ParameterImpl& parameter, Spy&) {
+             auto context = std::make_unique<QObject>();
+             QObject::connect(&parameter, &IParameter::changed, context.get(), ignore);
+             QObject::connect(&parameter, &IParameter::changed, context.get(), ignore);
+         }},
+        {"OtherReceiversOtherSignalsDisconnected",
+         [&](Vec3ParameterImpl& parameter, Spy&) {
+             QObject context;
+             QObject::connect(&parameter, &QObject::destroyed, &context, ignore);
+             QObject::connect(&parameter, &QObject::objectNameChanged, &context, ignore);
+             EXPECT_TRUE(QObject::disconnect(&parameter, nullptr, &context, nullptr));
+         }},
+        {"EverySignalDisconnectedBeforeTheSpy",
+         [&](Vec3ParameterImpl& parameter, Spy& spy) {
+             QObject::connect(&parameter, &IParameter::changed, ignore);
+             parameter.disconnect();
+             spy = newSpy(parameter);
+         }},
+        {"SpyLeftAndCameBack",
+         [&](Vec3ParameterImpl& parameter, Spy& spy) {
+             spy.reset();
+             spy = newSpy(parameter);
+         }},
+    };
+    for (const sRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingOwner owner;
+        Vec3ParameterImpl parameter(glm::vec3(0.0f), 2, Id, &owner);
+        Spy spy = newSpy(parameter);
+        row.arrange(parameter, spy);
+        parameter.SetValueNoUndo(glm::vec3(1.0f));
+        EXPECT_EQ(spy->count(), 1);
+        EXPECT_EQ(parameter.GetValue(), glm::vec3(1.0f));
+    }
+}
