@@ -145,5 +145,5 @@ BENCHMARK(FlatLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv, "ApplyAnimation", {{"ApplyAnimation", "FlatLoop", 5.0}});
+    return RunBenchmarksWithRatios(argc, argv, "ApplyAnimation", {{"ApplyAnimation", "FlatLoop", 2.0}});
 }
