@@ -1,6 +1,7 @@
 #include "WindowProgramTest.h"
 
 #include "host/MainWidget.h"
+#include "ScreenshotCheck.h"
 #include "WindowTools.h"
 
 #include <QDeadlineTimer>
@@ -128,4 +129,34 @@ void WindowProgramTest::Drag(const QString& windowId, const QPoint& from, const 
     }
     EXPECT_TRUE(over) << targetLine.toStdString() << " never came: " << ProgramLog().mid(logged).toStdString();
     EXPECT_TRUE(SetMouseButton(Server(), 1, false));
+}
+
+QString WindowProgramTest::Baseline(const char* name)
+{
+    return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
+}
+
+QString WindowProgramTest::OutputFolder()
+{
+    return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures");
+}
+
+QImage WindowProgramTest::Capture(const QString& windowId, const char* name)
+{
+    QString error;
+    const QImage picture = CaptureSteadyWindow(Server(), windowId, OutputFolder() + "/" + name + ".png", error);
+    EXPECT_FALSE(picture.isNull()) << error.toStdString();
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage WindowProgramTest::CaptureUntil(const QString& windowId, const char* name,
+                                       const std::function<bool(const QImage&)>& condition)
+{
+    PointerAway();
+    QImage picture;
+    const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+    do {
+        picture = Capture(windowId, name);
+    } while (!condition(picture) && !deadline.hasExpired());
+    return picture;
 }

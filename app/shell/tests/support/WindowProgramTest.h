@@ -3,6 +3,7 @@
 #include "ProgramHarness.h"
 #include "XServer.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,15 @@ protected:
     // program's log holds that line, and only then is released. Without one it is released at once.
     void Drag(const QString& windowId, const QPoint& from, const QPoint& to, int steps,
               const QByteArray& targetLine = {});
+
+    // The reviewed picture of that name (window/baselines/), and the folder the checks' captures go to.
+    static QString Baseline(const char* name);
+    static QString OutputFolder();
+    // The window's steady picture, kept as "<name>.png" in the output folder.
+    QImage Capture(const QString& windowId, const char* name);
+    // Captures with the pointer away until the picture meets the condition, or the time is up: the sanitizer build
+    // draws slowly in software.
+    QImage CaptureUntil(const QString& windowId, const char* name, const std::function<bool(const QImage&)>& condition);
 
     ProgramHarness m_harness;
     QProcess m_program;

@@ -286,12 +286,6 @@ std::unique_ptr<ICoreInstance> LoadDocument(const QString& path)
 class DocumentPanelsProgramTest : public WindowProgramTest
 {
 protected:
-    static QString Baseline(const char* name)
-    {
-        return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
-    }
-    static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
-
     QString DocumentPath() const { return m_harness.WorkPath("studio.mivoScene"); }
 
     void Screenshot(const QString& windowId, const char* baseline)
@@ -299,23 +293,10 @@ protected:
         PointerAway();
         EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder()));
     }
-    QImage Capture(const QString& windowId, const char* name)
-    {
-        QString error;
-        const QImage picture = CaptureSteadyWindow(Server(), windowId, OutputFolder() + "/" + name + ".png", error);
-        EXPECT_FALSE(picture.isNull()) << error.toStdString();
-        return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    // Captures with the pointer away until the picture meets the condition, or the time is up: the sanitizer build
-    // draws slowly in software.
+    // The base's capture until the condition holds, failing the check when it never did.
     QImage CaptureUntil(const QString& windowId, const char* name, const std::function<bool(const QImage&)>& condition)
     {
-        PointerAway();
-        QImage picture;
-        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
-        do {
-            picture = Capture(windowId, name);
-        } while (!condition(picture) && !deadline.hasExpired());
+        const QImage picture = WindowProgramTest::CaptureUntil(windowId, name, condition);
         EXPECT_TRUE(condition(picture)) << name;
         return picture;
     }

@@ -85,30 +85,6 @@ std::unique_ptr<ICoreInstance> LoadDocument(const QString& path)
 class LibraryProgramTest : public WindowProgramTest
 {
 protected:
-    static QString Baseline(const char* name)
-    {
-        return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
-    }
-    static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
-
-    QImage Capture(const QString& windowId, const char* name)
-    {
-        QString error;
-        const QImage picture = CaptureSteadyWindow(Server(), windowId, OutputFolder() + "/" + name + ".png", error);
-        EXPECT_FALSE(picture.isNull()) << error.toStdString();
-        return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    // Captures with the pointer away until the picture meets the condition, or the time is up.
-    QImage CaptureUntil(const QString& windowId, const char* name, const std::function<bool(const QImage&)>& condition)
-    {
-        PointerAway();
-        QImage picture;
-        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
-        do {
-            picture = Capture(windowId, name);
-        } while (!condition(picture) && !deadline.hasExpired());
-        return picture;
-    }
     // The window's picture once the grid shows that many cells.
     QImage CaptureShowingCells(const QString& windowId, const char* name, int cells)
     {

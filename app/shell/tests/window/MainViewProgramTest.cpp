@@ -157,25 +157,11 @@ protected:
         Server().RunTool("xdotool", {"mousemove", "1599", "899"});
     }
 
-    static QString Baseline(const char* name)
-    {
-        return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
-    }
-    static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
-
     // The window's steady picture, compared with the named baseline.
     QImage Screenshot(const QString& windowId, const char* baseline)
     {
         QImage picture;
         EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder(), &picture));
-        return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    // The window's steady picture, kept as "<name>.png" in the output folder.
-    QImage Capture(const QString& windowId, const char* name)
-    {
-        QString error;
-        const QImage picture = CaptureSteadyWindow(Server(), windowId, OutputFolder() + "/" + name + ".png", error);
-        EXPECT_FALSE(picture.isNull()) << error.toStdString();
         return picture.convertToFormat(QImage::Format_RGB32);
     }
     // Captures until the picture meets the condition, or the time is up: the window's title changes at once, its

@@ -168,12 +168,6 @@ INode* ChildNamed(INode* parent, const QString& name)
 class ScenePanelsProgramTest : public WindowProgramTest
 {
 protected:
-    static QString Baseline(const char* name)
-    {
-        return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
-    }
-    static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
-
     // The window's steady picture, compared with the named baseline.
     QImage Screenshot(const QString& windowId, const char* baseline)
     {
@@ -181,25 +175,6 @@ protected:
         QImage picture;
         EXPECT_TRUE(MatchesScreenshotBaseline(Server(), windowId, Baseline(baseline), OutputFolder(), &picture));
         return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    QImage Capture(const QString& windowId, const char* name)
-    {
-        QString error;
-        const QImage picture = CaptureSteadyWindow(Server(), windowId, OutputFolder() + "/" + name + ".png", error);
-        EXPECT_FALSE(picture.isNull()) << error.toStdString();
-        return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    // Captures with the pointer away until the picture meets the condition, or the time is up: the sanitizer build
-    // draws slowly in software.
-    QImage CaptureUntil(const QString& windowId, const char* name, const std::function<bool(const QImage&)>& condition)
-    {
-        PointerAway();
-        QImage picture;
-        const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
-        do {
-            picture = Capture(windowId, name);
-        } while (!condition(picture) && !deadline.hasExpired());
-        return picture;
     }
     QImage CaptureChanged(const QString& windowId, const char* name, const QImage& before, const QRect& area)
     {

@@ -111,12 +111,6 @@ QString SavedScript(const QString& path)
 class ToolWindowsProgramTest : public WindowProgramTest
 {
 protected:
-    static QString Baseline(const char* name)
-    {
-        return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
-    }
-    static QString OutputFolder() { return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures"); }
-
     QString DocumentPath() const { return m_harness.WorkPath("document.mivoScene"); }
 
     // Starts the program on the document; its window once the document shows.

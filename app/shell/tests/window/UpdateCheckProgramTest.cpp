@@ -78,10 +78,7 @@ protected:
 
     void Screenshot(const QString& window, const char* name)
     {
-        EXPECT_TRUE(MatchesScreenshotBaseline(
-            Server(), window,
-            QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name)),
-            QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures")));
+        EXPECT_TRUE(MatchesScreenshotBaseline(Server(), window, Baseline(name), OutputFolder()));
     }
 
     ScriptedHttpServer m_server;
