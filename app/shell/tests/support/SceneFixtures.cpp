@@ -119,23 +119,25 @@ void WriteScene(const QString& path, const QString& groupName, const QString& me
 
 namespace {
 
-// The mesh node "Cube", the root's only child, with one geometry of the material (the default when null), its
-// faces counter-clockwise seen from outside, or clockwise.
+// The mesh node "Cube", the root's only child, with one cube geometry.
 bool AddCubeNode(IScene& scene, const glm::vec3& centre, float halfSize, IMaterial* material, bool clockwise)
 {
     auto* cube = qobject_cast<IMeshNode*>(scene.GetRootNode()->CreateChildNode(QStringLiteral("Cube"),
                                                                                SceneElementMeshNode, true));
-    if (!cube)
-        return false;
+    return cube && AddCubeGeometry(*cube, material, centre, halfSize, clockwise);
+}
+
+} // namespace
+
+bool AddCubeGeometry(IMeshNode& node, IMaterial* material, const glm::vec3& centre, float halfSize, bool clockwise)
+{
     std::vector<sImportVertex> vertices;
     std::vector<uint32_t> indices;
     MakeCube(vertices, indices, centre, halfSize);
     for (size_t i = 0; clockwise && i + 2 < indices.size(); i += 3)
         std::swap(indices[i + 1], indices[i + 2]);
-    return cube->AddGeometryFromVertices(material, vertices, indices) != nullptr;
+    return node.AddGeometryFromVertices(material, vertices, indices) != nullptr;
 }
-
-} // namespace
 
 void WriteHouseScene(const QString& path)
 {

@@ -4,15 +4,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <glm/vec3.hpp>
+
 #include <memory>
 
 class ICoreInstance;
+class IMaterial;
+class IMeshNode;
 
 // Native scene files for the program checks, written and read through the test program's own application, which
 // the first call initialises (no log) with its plug-ins.
 
 // An empty document of the test program's application; null when the application is not the program's.
 std::unique_ptr<ICoreInstance> CreateDocument();
+
+// A cube geometry of the node with the material (the default when null), four vertices a face, its faces
+// counter-clockwise seen from outside, or clockwise; false when the node refused it.
+bool AddCubeGeometry(IMeshNode& node, IMaterial* material, const glm::vec3& centre, float halfSize, bool clockwise);
 
 // A scene whose root holds the group, which holds the mesh node with one triangle.
 void WriteScene(const QString& path, const QString& groupName, const QString& meshName);

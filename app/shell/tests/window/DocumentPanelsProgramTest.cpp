@@ -201,32 +201,6 @@ bool TreeRowSelected(const QImage& picture, int row)
     return Near(picture.pixel(TreeHighlightX, TreeRowCentre(row)), SelectedRowColor);
 }
 
-// A cube of the half size about the centre, its faces clockwise seen from outside, the front of a one-sided
-// material.
-void AddCube(IMeshNode& node, IMaterial* material, const glm::vec3& centre, float halfSize)
-{
-    std::vector<sImportVertex> vertices;
-    std::vector<uint32_t> indices;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (const float side : {-1.0f, 1.0f}) {
-            glm::vec3 normal(0.0f);
-            normal[axis] = side;
-            glm::vec3 u(0.0f);
-            u[(axis + 1) % 3] = 1.0f;
-            const glm::vec3 v = glm::cross(normal, u);
-            const auto first = uint32_t(vertices.size());
-            for (const glm::vec2& corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
-                sImportVertex vertex;
-                vertex.position = centre + halfSize * (normal + corner.x * u + corner.y * v);
-                vertex.normal = normal;
-                vertices.push_back(vertex);
-            }
-            indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
-        }
-    }
-    ASSERT_NE(node.AddGeometryFromVertices(material, vertices, indices), nullptr);
-}
-
 // Under the root the mesh node M with two cubes, G1 on "Gold" of two layers and G2 on "Rubber", and the text callout
 // K above them on the style "Notes"; "Steel" is on nothing. The view shows them over a plain background, without a
 // floor.
@@ -246,8 +220,9 @@ void WriteStudioScene(const QString& path)
     INode* root = scene.GetRootNode();
     auto* m = qobject_cast<IMeshNode*>(root->CreateChildNode(QStringLiteral("M"), SceneElementMeshNode, true));
     ASSERT_NE(m, nullptr);
-    AddCube(*m, gold, glm::vec3(-1.2f, 0.0f, 0.0f), 0.6f);
-    AddCube(*m, rubber, glm::vec3(1.2f, 0.0f, 0.0f), 0.6f);
+    // Clockwise: the front faces of the one-sided materials.
+    ASSERT_TRUE(AddCubeGeometry(*m, gold, glm::vec3(-1.2f, 0.0f, 0.0f), 0.6f, true));
+    ASSERT_TRUE(AddCubeGeometry(*m, rubber, glm::vec3(1.2f, 0.0f, 0.0f), 0.6f, true));
 
     ICalloutStyle* notes = scene.GetCalloutStyleManager()->AddStyle();
     ASSERT_NE(notes, nullptr);
