@@ -3,6 +3,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/DecomposeTransform.h"
 #include "geometry/EulerAngles.h"
+#include "scene/Prefetch.h"
 #include "scene/Scene.h"
 #include "scene/parameters/Finite.h"
 
@@ -35,13 +36,9 @@ float ClampScale(float scale)
 template <typename T>
 [[gnu::always_inline]] inline void Node::PrefetchChildrenUpTo(T Node::*end) const
 {
-    constexpr std::ptrdiff_t LineBytes = 64;
     for (const Node* child : m_children) {
         const char* first = reinterpret_cast<const char*>(child);
-        const char* last = reinterpret_cast<const char*>(&(child->*end)) - 1;
-        for (const char* line = first; line < last; line += LineBytes)
-            __builtin_prefetch(line);
-        __builtin_prefetch(last);
+        PrefetchBytes(first, std::size_t(reinterpret_cast<const char*>(&(child->*end)) - first));
     }
 }
 
