@@ -1,10 +1,9 @@
 #include "ZipEntryReader.h"
 
 #include "Loggers.h"
+#include "ZipLibrary.h"
 
 #include <QFile>
-
-#include <zip.h>
 
 #include <memory>
 #include <mutex>
@@ -15,27 +14,33 @@
 
 namespace {
 
+// libzip's functions, once ReadZipEntry has found the library loaded.
+const sZipFunctions& Zip()
+{
+    return ZipLibrary().functions;
+}
+
 // Above this an entry is taken for a decompression bomb rather than a texture.
 constexpr zip_uint64_t MaxEntryBytes = zip_uint64_t(1) << 30;
 
 struct ArchiveDiscarder
 {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscarder>;
 
 struct EntryCloser
 {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    void operator()(zip_file_t* entry) const { Zip().fclose(entry); }
 };
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 
 QString ZipErrorText(int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    Zip().errorInitWithCode(&error, code);
+    const QString text = QString::fromUtf8(Zip().errorStrerror(&error));
+    Zip().errorFini(&error);
     return text;
 }
 
@@ -46,14 +51,14 @@ QString ReadEntry(zip_t* archive, const QString& entryName, qint64 maxBytes, QBy
     const QByteArray name = entryName.toUtf8();
     if (name.contains('\0'))
         return QString();
-    const zip_int64_t index = zip_name_locate(archive, name.constData(), 0);
+    const zip_int64_t index = Zip().nameLocate(archive, name.constData(), 0);
     if (index < 0)
         return QString();
 
     zip_stat_t status;
-    zip_stat_init(&status);
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE))
-        return QString::fromUtf8(zip_strerror(archive));
+    Zip().statInit(&status);
+    if (Zip().statIndex(archive, zip_uint64_t(index), 0, &status) != 0 || !(status.valid & ZIP_STAT_SIZE))
+        return QString::fromUtf8(Zip().strerror(archive));
     if ((status.valid & ZIP_STAT_ENCRYPTION_METHOD) && status.encryption_method != ZIP_EM_NONE)
         return QStringLiteral("the entry is encrypted");
     if (status.size > MaxEntryBytes)
@@ -63,9 +68,9 @@ QString ReadEntry(zip_t* archive, const QString& entryName, qint64 maxBytes, QBy
         return QString();
     }
 
-    const EntryPtr entry(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    const EntryPtr entry(Zip().fopenIndex(archive, zip_uint64_t(index), 0));
     if (!entry)
-        return QString::fromUtf8(zip_strerror(archive));
+        return QString::fromUtf8(Zip().strerror(archive));
 
     // The declared size bounds the buffer; the stream has to fill it exactly.
     QByteArray bytes;
@@ -76,18 +81,18 @@ QString ReadEntry(zip_t* archive, const QString& entryName, qint64 maxBytes, QBy
     }
     zip_uint64_t readBytes = 0;
     while (readBytes < status.size) {
-        const zip_int64_t chunkBytes = zip_fread(entry.get(), bytes.data() + readBytes, status.size - readBytes);
+        const zip_int64_t chunkBytes = Zip().fread(entry.get(), bytes.data() + readBytes, status.size - readBytes);
         if (chunkBytes < 0)
-            return QString::fromUtf8(zip_file_strerror(entry.get()));
+            return QString::fromUtf8(Zip().fileStrerror(entry.get()));
         if (chunkBytes == 0)
             return QStringLiteral("the entry ends before its declared size");
         readBytes += zip_uint64_t(chunkBytes);
     }
     // One more read has to meet the end of the stream, which is also where libzip checks the CRC.
     char extra = 0;
-    const zip_int64_t extraBytes = zip_fread(entry.get(), &extra, 1);
+    const zip_int64_t extraBytes = Zip().fread(entry.get(), &extra, 1);
     if (extraBytes < 0)
-        return QString::fromUtf8(zip_file_strerror(entry.get()));
+        return QString::fromUtf8(Zip().fileStrerror(entry.get()));
     if (extraBytes > 0)
         return QStringLiteral("the entry holds more than its declared size");
 
@@ -180,11 +185,17 @@ std::optional<QByteArray> ReadZipEntry(const QString& archivePath, const QString
         return QByteArray();
     }
 
+    const QString& libraryError = ZipLibrary().errorText;
+    if (!libraryError.isEmpty()) {
+        WarnUnreadable(archivePath, entryName, libraryError);
+        return QByteArray();
+    }
+
     const sArchiveKey key{nativePath, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
     ArchivePtr archive = TheLastArchive().Take(key);
     if (!archive) {
         int errorCode = 0;
-        archive.reset(zip_open(nativePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &errorCode));
+        archive.reset(Zip().open(nativePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &errorCode));
         if (!archive) {
             WarnUnreadable(archivePath, entryName, ZipErrorText(errorCode));
             return QByteArray();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -325,4 +326,33 @@ TEST(ArchiveEntryRead, ByteLimitRefusesPlainFilesAndEntriesBeyondIt)
     }
     // A refusal by size is no damage to warn about.
     EXPECT_EQ(warnings.Warnings(), 0);
+}
+
+// An empty libzip.so.4 first on the library path stands for a library that cannot be loaded. The dynamic loader
+// reads that path when a process starts, so the read runs in a child process that inherits it.
+TEST(ArchiveEntryReadDeathTest, WithoutLibzipEntriesAreUnreadableWithAWarning)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pack = folder.filePath("pack.zip");
+    WriteFile(pack, ZipBytes({{"notes.txt", "stored as is", QZipWriter::NeverCompress}}));
+    WriteFile(folder.filePath("libzip.so.4"), "");
+    const bool hadLibraryPath = qEnvironmentVariableIsSet("LD_LIBRARY_PATH");
+    const QByteArray libraryPath = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QFile::encodeName(folder.path()) + (hadLibraryPath ? ':' + libraryPath : ""));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child reruns this test from its start in a folder of its own, removed before it exits.
+    EXPECT_EXIT(
+        {
+            const bool unread = ReadAllFile(pack + "[notes.txt]").isEmpty();
+            folder.remove();
+            std::_Exit(unread ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Can't read 'notes.txt' from the archive .*pack.zip: libzip cannot be loaded");
+
+    if (hadLibraryPath)
+        qputenv("LD_LIBRARY_PATH", libraryPath);
+    else
+        qunsetenv("LD_LIBRARY_PATH");
 }
