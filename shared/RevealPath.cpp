@@ -1,35 +1,35 @@
 #include "RevealPath.h"
 
+#include "Loggers.h"
 #include "RevealPathActions.h"
+#include "revealpath/RevealPathDBus.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QUrl>
 
 namespace {
 
-const char* const FileManagerService = "org.freedesktop.FileManager1";
+using FileManagerCall = decltype(&RevealPathCallFileManager);
 
+FileManagerCall LoadFileManagerCall()
+{
+    QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("RevealPathDBus")));
+    const auto call = reinterpret_cast<FileManagerCall>(module.resolve("RevealPathCallFileManager"));
+    if (!call)
+        LogWarning() << QStringLiteral("Can't reach the file manager over D-Bus: %1").arg(module.errorString());
+    // The module stays loaded: QLibrary unloads only when asked to.
+    return call;
+}
+
+// The module is loaded at the first reveal, not with the program: it is what links QtDBus.
 bool CallFileManager(const QString& method, const QStringList& urls)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    // A file manager that is not running yet is started by the bus when it is activatable.
-    const QString service = QLatin1String(FileManagerService);
-    if (!bus.interface()->isServiceRegistered(service) &&
-        !bus.interface()->activatableServiceNames().value().contains(service))
-        return false;
-
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service, method);
-    message << urls << QString(); // no startup notification id
-    // Sent without waiting for the reply: starting the file manager can take seconds.
-    message.setAutoStartService(true);
-    return bus.send(message);
+    static const FileManagerCall call = LoadFileManagerCall();
+    return call && call(method, urls);
 }
 
 bool OpenUrl(const QUrl& url)

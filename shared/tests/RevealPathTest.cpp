@@ -3,8 +3,12 @@
 #include "RevealPathActions.h"
 #include "QtPrinters.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -31,6 +35,58 @@ public:
     ~RevealRecorder() { Detail::SetRevealPathActions(nullptr, nullptr); }
 
     QStringList calls;
+};
+
+// A session bus of the test's own, with no activatable services, for as long as it lives.
+class PrivateSessionBus
+{
+public:
+    // The bus's address, or "" when no bus could be started.
+    QString Start(const QString& folder)
+    {
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (daemon.isEmpty())
+            return QString();
+        const QString config = folder + "/bus.conf";
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                                  "</policy></busconfig>")
+                       .arg(folder)
+                       .toUtf8());
+        file.close();
+        m_daemon.start(daemon, {"--config-file=" + config, "--nofork", "--nopidfile", "--print-address"});
+        while (m_daemon.waitForReadyRead(30000) && !m_daemon.canReadLine()) {
+        }
+        return QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateSessionBus()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+
+private:
+    QProcess m_daemon;
+};
+
+// The desktop's file manager: tells each call it receives.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public slots:
+    void ShowItems(const QStringList& urls, const QString&) { emit called("ShowItems " + urls.join(",")); }
+    void ShowFolders(const QStringList& urls, const QString&) { emit called("ShowFolders " + urls.join(",")); }
+
+signals:
+    void called(const QString& call);
 };
 
 } // namespace
@@ -72,3 +128,54 @@ TEST(RevealPath, AsksTheFileManagerThenFallsBackToTheFolder)
         EXPECT_EQ(recorder.calls, row.calls);
     }
 }
+
+// The file manager is reached through the module beside the test program, as the program reaches it.
+TEST(RevealPath, TheModuleCallsTheFileManagerOnTheSessionBus)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString folder = temporary.filePath("my scenes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/chair.mivoScene";
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString folderUrl = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+    const QString fileUrl = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+
+    PrivateSessionBus bus;
+    const QString address = bus.Start(temporary.path());
+    if (address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon to start a session bus with";
+    // Read when the module first connects to the session bus, at the first reveal.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    QStringList opened;
+    Detail::SetRevealPathActions(nullptr, [&opened](const QUrl& url) {
+        opened.append(url.toString(QUrl::FullyEncoded));
+        return true;
+    });
+
+    SCOPED_TRACE("noFileManagerOnTheBus");
+    RevealPath(file);
+    EXPECT_EQ(opened, QStringList{folderUrl});
+
+    FakeFileManager fileManager;
+    QSignalSpy calls(&fileManager, &FakeFileManager::called);
+    QDBusConnection connection = QDBusConnection::connectToBus(address, "fileManager");
+    ASSERT_TRUE(connection.registerObject("/org/freedesktop/FileManager1", &fileManager,
+                                          QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(connection.registerService("org.freedesktop.FileManager1"));
+    SCOPED_TRACE("fileManagerOnTheBus");
+    RevealPath(file);
+    RevealPath(folder);
+    while (calls.size() < 2 && calls.wait(30000)) {
+    }
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls.at(0).at(0).toString(), "ShowItems " + fileUrl);
+    EXPECT_EQ(calls.at(1).at(0).toString(), "ShowFolders " + folderUrl);
+    EXPECT_EQ(opened.size(), 1);
+
+    Detail::SetRevealPathActions(nullptr, nullptr);
+    QDBusConnection::disconnectFromBus("fileManager");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+#include "RevealPathTest.moc"
