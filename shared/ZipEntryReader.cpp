@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <zip.h>
+
 #include <memory>
 #include <mutex>
 #include <new>
