@@ -34,6 +34,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core
   # the program's window checks find the window and take its picture
   xdotool imagemagick
+  # the file manager reveal's test talks to a session bus of its own
+  dbus-daemon
   # the shader sources are checked as GLSL ES 1.00 and GLSL 1.10
   glslang-tools
   # the web player's browser checks run it in headless Chromium
