@@ -109,6 +109,11 @@ MeshNode* Scene::HitInstanceNode(const sRayHit& ray) const
     const unsigned instance = ray.rayHit.hit.instID[0];
     if (instance == RTC_INVALID_GEOMETRY_ID)
         return nullptr;
+    // The filter named the geometry of the last hit it accepted: when its owner's instance is the one hit, the
+    // owner is that instance's user data, and Embree need not be asked.
+    if (MeshNode* owner = ray.hitGeometry ? ray.hitGeometry->GetOwner() : nullptr;
+        owner && owner->GetInstanceId() == instance)
+        return owner;
     RTCGeometry geometry = rtcGetGeometry(m_rayScene, instance);
     return geometry ? static_cast<MeshNode*>(rtcGetGeometryUserData(geometry)) : nullptr;
 }
@@ -121,6 +126,9 @@ Geometry* Scene::HitGeometry(const sRayHit& ray) const
     MeshNode* node = ray.hitMeshNode;
     if (!node || !ray.hitGeometry || ray.hitGeometry->GetOwner() != node || !node->GetRayTracingScene())
         return nullptr;
+    // Ids name attached geometries only, so a geometry of the node with the hit's id is the one at that id.
+    if (ray.hitGeometry->GetRayGeometryId() == ray.rayHit.hit.geomID)
+        return ray.hitGeometry;
     RTCGeometry geometry = rtcGetGeometry(node->GetRayTracingScene(), ray.rayHit.hit.geomID);
     return geometry ? static_cast<Geometry*>(rtcGetGeometryUserData(geometry)) : nullptr;
 }
