@@ -2,7 +2,7 @@
 // hooks exist, every ".mivo-viewport" gets its viewer, and "update" listeners follow the event rules.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertWebGL, installClock, runFor, useBrowser } from './support/browser.mjs';
+import { SMALL_ELEMENT, assertWebGL, installClock, runFor, useBrowser } from './support/browser.mjs';
 import { readFixture } from './support/fixtures.mjs';
 import {
   SCRIPT_SCENE, advanceUntil, advanceUntilLoaded, assertNonDecreasing, filePageUrl, hasInlinePage, inlinePageUrl,
@@ -14,14 +14,18 @@ const browser = useBrowser();
 let server;
 const dataUrl = `/fx/${SCRIPT_SCENE}/file/${SCRIPT_SCENE}.mivoDat`;
 
+// These pages' checks are about events and hooks, not pictures.
+const { width, height } = SMALL_ELEMENT;
 const TWO_VIEWERS = viewerPage(dataUrl, {
+  ...SMALL_ELEMENT,
   body:
-    '<div class="mivo-viewport" style="width:800px;height:600px"></div>' +
+    `<div class="mivo-viewport" style="width:${width}px;height:${height}px"></div>` +
     `<script>window.mivoCreate = (element) => new Mivo.Viewport().init(element, ${JSON.stringify(dataUrl)});</script>`,
 });
 
 // The page's own mivoInit sees the viewer before its page parts exist and hears its whole loading.
 const INIT_HOOK = viewerPage(dataUrl, {
+  ...SMALL_ELEMENT,
   head:
     '<script>window.mivoInit = (viewer) => { window.initSeen = { same: viewer.viewport.mivo === viewer, ' +
     'parts: viewer.viewport.children.length, canvas: viewer.canvas, events: [] }; ' +
@@ -34,7 +38,7 @@ before(async () => {
   server = await serveFixtures({
     '/two.html': TWO_VIEWERS,
     '/init.html': INIT_HOOK,
-    '/one.html': viewerPage(dataUrl),
+    '/one.html': viewerPage(dataUrl, SMALL_ELEMENT),
   });
 });
 after(async () => {

@@ -2,7 +2,7 @@
 // full-screen button, merging other data and the suppressed context menu.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertWebGL, installClock, runFor, useBrowser } from './support/browser.mjs';
+import { SMALL_ELEMENT, assertWebGL, installClock, runFor, useBrowser } from './support/browser.mjs';
 import { deriveVariants, readFixture } from './support/fixtures.mjs';
 import { startServer } from './support/server.mjs';
 import {
@@ -26,14 +26,17 @@ const needsFixtures = { skip: missingFixtures };
 before(async () => {
   if (missingFixtures) return;
   otherOrigin = await startServer({ '/other.css': { bytes: '.mivo-ul{color:red}', type: 'text/css' } });
-  const second = `<div class="mivo-viewport" style="width:800px;height:600px" data-scene="${DATA_URL}"></div>`;
+  // The checks here are about style rules and page parts, not pictures.
+  const { width, height } = SMALL_ELEMENT;
+  const second = `<div class="mivo-viewport" style="width:${width}px;height:${height}px" data-scene="${DATA_URL}"></div>`;
   server = await serveFixtures({
-    '/two.html': viewerPage(DATA_URL, { body: second }),
-    '/own-button.html': viewerPage(DATA_URL, { head: '<style>.mivo-button{color:rgb(1, 2, 3)}</style>' }),
+    '/two.html': viewerPage(DATA_URL, { ...SMALL_ELEMENT, body: second }),
+    '/own-button.html': viewerPage(DATA_URL, { ...SMALL_ELEMENT, head: '<style>.mivo-button{color:rgb(1, 2, 3)}</style>' }),
     '/cross-origin.html': viewerPage(DATA_URL, {
+      ...SMALL_ELEMENT,
       head: `<link rel="stylesheet" href="${otherOrigin.url('/other.css')}">`,
     }),
-    '/one.html': viewerPage(DATA_URL),
+    '/one.html': viewerPage(DATA_URL, SMALL_ELEMENT),
     '/version.mivoDat': deriveVariants(readFixture(SCRIPT_SCENE)).version,
   });
 });

@@ -2,7 +2,7 @@
 // two boxes apart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
+import { SMALL_ELEMENT, useBrowser, assertWebGL, runFor } from './support/browser.mjs';
 import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { changedRegion, decodePng } from './support/pixels.mjs';
@@ -36,9 +36,10 @@ function secondHidden() {
   return document.querySelector('.mivo-viewport').mivo.root.children.find((node) => node.name === 'Second')?.visible === false;
 }
 
-async function openBoxes(t, name) {
+// element: the viewport element's size, when not the pictures' 800 × 600.
+async function openBoxes(t, name, element) {
   const { page } = await openScenePage(browser, t);
-  await loadScene(page, addScene(server, name, changedScene('snapshots')));
+  await loadScene(page, addScene(server, name, changedScene('snapshots'), element));
   await assertWebGL(page);
   await advanceUntil(page, secondHidden);
   return page;
@@ -62,7 +63,7 @@ function pick(page, [x, y]) {
 const settled = async (page) => decodePng(await settledScreenshot(page));
 
 test('applySnapshot fires "snapshotstart" as a button does; past the list it returns false and fires nothing', { skip }, async (t) => {
-  const page = await openBoxes(t, 'calls-snapshots');
+  const page = await openBoxes(t, 'calls-snapshots', SMALL_ELEMENT);
   await recordEvents(page);
   const applied = (index) => page.evaluate((i) => document.querySelector('.mivo-viewport').mivo.applySnapshot(i), index);
   for (const index of [3, -1, 1.5, '1']) assert.equal(await applied(index), false, `index ${index}`);

@@ -2,7 +2,7 @@
 // the start snapshot after its delay, all on the installed clock.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useBrowser, assertWebGL, runFor } from './support/browser.mjs';
+import { SMALL_ELEMENT, useBrowser, assertWebGL, runFor } from './support/browser.mjs';
 import { useServer } from './support/server.mjs';
 import { fixtureScenes } from './support/fixtures.mjs';
 import { GL_SPY } from './support/glSpy.mjs';
@@ -43,9 +43,10 @@ function compiledAfterLoad(page) {
   return page.evaluate(() => window.glSpy.compiled.filter((entry) => entry.afterLoad).length);
 }
 
-async function openSnapshotScene(t, name, change, options = {}) {
+// element: the viewport element's size, when not the pictures' 800 × 600.
+async function openSnapshotScene(t, name, change, options = {}, element = undefined) {
   const { page } = await openScenePage(browser, t);
-  await loadScene(page, addScene(server, name, changedScene('emissive-cube', change)), options);
+  await loadScene(page, addScene(server, name, changedScene('emissive-cube', change), element), options);
   await assertWebGL(page);
   return page;
 }
@@ -55,7 +56,7 @@ function clickButton(page, name) {
 }
 
 test('buttons exist for the snapshots offered to the user, named by their decoded names', { skip }, async (t) => {
-  const page = await openSnapshotScene(t, 'snapshot-buttons', snapshotCube);
+  const page = await openSnapshotScene(t, 'snapshot-buttons', snapshotCube, {}, SMALL_ELEMENT);
   const list = await page.evaluate(() => {
     const ul = document.querySelector('.mivo-viewport > ul.mivo-ul');
     return {
@@ -89,7 +90,7 @@ test('a click crossfades the cube away and fires its events in order, compiling 
 });
 
 test('the next snapshot starts once the crossfade and the duration are over', { skip }, async (t) => {
-  const page = await openSnapshotScene(t, 'snapshot-next', snapshotCube);
+  const page = await openSnapshotScene(t, 'snapshot-next', snapshotCube, {}, SMALL_ELEMENT);
   await recordSnapshotEvents(page);
   await clickButton(page, 'Show B');
   const started = () => page.evaluate(() => window.snapshotEvents.filter((e) => e.type === 'snapshotstart').map((e) => e.index));

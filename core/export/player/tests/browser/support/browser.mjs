@@ -43,6 +43,10 @@ export function useBrowser(options = {}) {
 
 const PAGE_TIMEOUT = 120_000;
 
+// The viewport element of checks on events, states and page parts rather than pictures: the software GL reads
+// every drawn frame back for the compositor, at a cost that grows with the canvas's pixels.
+export const SMALL_ELEMENT = { width: 160, height: 120 };
+
 // Notes the browser's GL layer prints about its own speed (a read-back stalls the software GPU), not the page's.
 const BROWSER_NOTES = [/GL Driver Message \(OpenGL, Performance,/];
 

@@ -37,11 +37,11 @@ export function inlinePageText(scene) {
   return fs.readFileSync(path.join(fixturesFolder(), scene, 'inline', `${scene}.html`), 'utf8');
 }
 
-// A page of one 800 × 600 viewer loading `dataUrl`, with `head` before it and `body` after it.
-export function viewerPage(dataUrl, { head = '', body = '', script = scriptUrl() } = {}) {
+// A page of one viewer of width × height loading `dataUrl`, with `head` before it and `body` after it.
+export function viewerPage(dataUrl, { head = '', body = '', script = scriptUrl(), width = 800, height = 600 } = {}) {
   return (
     `<!doctype html><html><head><meta charset="utf-8">${head}</head><body style="margin:0">` +
-    `<div class="mivo-viewport" style="width:800px;height:600px" data-scene="${dataUrl}"></div>${body}` +
+    `<div class="mivo-viewport" style="width:${width}px;height:${height}px" data-scene="${dataUrl}"></div>${body}` +
     `<script src="${script}"></script></body></html>`
   );
 }
