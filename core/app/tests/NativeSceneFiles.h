@@ -410,6 +410,9 @@ struct sDamagedLoads
 inline sDamagedLoads LoadDamagedCopies(const QByteArray& file, const QString& path, Scene& scene)
 {
     const auto attempt = [&](const QByteArray& bytes) {
+        // Each copy goes to a new file: the file system flushes a file cut to nothing and written again when it
+        // is closed, which made these thousands of writes wait on the disk.
+        QFile::remove(path);
         WriteFile(path, bytes);
         try {
             VelmoraSceneLoader loader;

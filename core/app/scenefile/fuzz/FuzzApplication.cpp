@@ -86,6 +86,9 @@ bool LoadAndTurnEvents(CoreInstance& document, const QString& path, bool load)
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
+    // A new file each time: the file system flushes a file cut to nothing and written again when it is closed,
+    // which made every input wait on the disk.
+    QFile::remove(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         Fail("cannot write the input file");
