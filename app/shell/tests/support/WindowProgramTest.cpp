@@ -149,6 +149,18 @@ QImage WindowProgramTest::Capture(const QString& windowId, const char* name)
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
+::testing::AssertionResult WindowProgramTest::MatchesBaselineWithin(const QString& windowId, const char* name)
+{
+    const QString baseline = Baseline(name);
+    const QDeadlineTimer deadline(ProgramHarness::DefaultTimeoutMs);
+    for (;;) {
+        ::testing::AssertionResult result = MatchesScreenshotBaseline(Server(), windowId, baseline, OutputFolder());
+        // Without a baseline the first capture is the candidate to review: no later one would match either.
+        if (result || !QFile::exists(baseline) || deadline.hasExpired())
+            return result;
+    }
+}
+
 QImage WindowProgramTest::CaptureUntil(const QString& windowId, const char* name,
                                        const std::function<bool(const QImage&)>& condition)
 {

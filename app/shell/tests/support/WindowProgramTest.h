@@ -68,6 +68,10 @@ protected:
     // Captures with the pointer away until the picture meets the condition, or the time is up: the sanitizer build
     // draws slowly in software.
     QImage CaptureUntil(const QString& windowId, const char* name, const std::function<bool(const QImage&)>& condition);
+    // The window's steady picture checked against the baseline of that name, again until they match or the time is
+    // up: what comes after the first frame (a popup an answer opens, the library's pictures) can follow a picture
+    // that held still for a while in the sanitizer build.
+    ::testing::AssertionResult MatchesBaselineWithin(const QString& windowId, const char* name);
 
     ProgramHarness m_harness;
     QProcess m_program;

@@ -78,7 +78,7 @@ protected:
 
     void Screenshot(const QString& window, const char* name)
     {
-        EXPECT_TRUE(MatchesScreenshotBaseline(Server(), window, Baseline(name), OutputFolder()));
+        EXPECT_TRUE(MatchesBaselineWithin(window, name));
     }
 
     ScriptedHttpServer m_server;
