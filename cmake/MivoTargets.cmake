@@ -26,6 +26,10 @@ set(MIVO_TEST_SHADER_CACHE "MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-s
 # miss each file that sees them in every fresh clone (a quarter of a warm build); this file compiles in no time.
 function(mivo_path_definitions target)
   cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "mivo_path_definitions: unexpected ${ARG_UNPARSED_ARGUMENTS} (the files that read a path "
+      "declare it `extern const char NAME[];`)")
+  endif()
   set(content "// Written by the build (mivo_path_definitions): the paths of this clone.\n")
   foreach(definition ${ARG_DEFINITIONS})
     string(REGEX MATCH "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$" matched "${definition}")
