@@ -65,8 +65,11 @@ add_subdirectory(core)
 add_subdirectory(tools/icc_profiles)
 add_subdirectory(plugins/pixlode)
 mivo_fuzz_instrument(Shared CoreObjects PixlodeObjects)
-target_compile_options(PixlodeObjects PRIVATE
-  -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz-coverage-ignorelist.txt)
+# Relative to the tree's top folder, where Ninja runs every compile (tools/fuzz.sh): the compiler cache would miss each
+# of the plug-in's objects in a fresh clone with the clone's path in their flags.
+file(RELATIVE_PATH MIVO_FUZZ_COVERAGE_IGNORELIST ${CMAKE_BINARY_DIR}
+  ${PROJECT_SOURCE_DIR}/cmake/fuzz-coverage-ignorelist.txt)
+target_compile_options(PixlodeObjects PRIVATE -fsanitize-coverage-ignorelist=${MIVO_FUZZ_COVERAGE_IGNORELIST})
 # The fuzz targets link Core's objects; the library made of them is not needed.
 set_target_properties(Core PROPERTIES EXCLUDE_FROM_ALL ON)
 

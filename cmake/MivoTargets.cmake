@@ -20,13 +20,29 @@ endfunction()
 # GL test's time on llvmpipe). A modification, not a value, so that a test's own environment stays as it is.
 set(MIVO_TEST_SHADER_CACHE "MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-shader-cache")
 
-# mivo_path_definitions(<target> SOURCES <file>... DEFINITIONS <NAME="path">...)
-# Definitions that hold a path of the clone, given only to the files that read them: in a target's flags they would
-# reach every file and its precompiled header, and the compiler cache would miss the whole target in a clone at
-# another path.
+# mivo_path_definitions(<target> DEFINITIONS <NAME="path">...)
+# Paths of the clone the target's tests read, each an `extern const char NAME[]` in a file the build writes for the
+# target, which the files that read them declare. On a command line or in a header they would make the compiler cache
+# miss each file that sees them in every fresh clone (a quarter of a warm build); this file compiles in no time.
 function(mivo_path_definitions target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
-  set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+  cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "mivo_path_definitions: unexpected ${ARG_UNPARSED_ARGUMENTS} (the files that read a path "
+      "declare it `extern const char NAME[];`)")
+  endif()
+  set(content "// Written by the build (mivo_path_definitions): the paths of this clone.\n")
+  foreach(definition ${ARG_DEFINITIONS})
+    string(REGEX MATCH "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$" matched "${definition}")
+    if(NOT matched)
+      message(FATAL_ERROR "mivo_path_definitions: ${definition} is not NAME=\"path\"")
+    endif()
+    string(APPEND content "extern const char ${CMAKE_MATCH_1}[];\nconst char ${CMAKE_MATCH_1}[] = ${CMAKE_MATCH_2};\n")
+  endforeach()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "${content}")
+  set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+    GENERATED ON SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
+  target_sources(${target} PRIVATE ${source})
 endfunction()
 
 # Suites whose cases take a minute or more each under ThreadSanitizer: they run one process per case, so that they

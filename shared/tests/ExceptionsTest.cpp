@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <type_traits>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char SHARED_TEST_THROWER[];
+
 namespace {
 
 QString TextOf(const Exception& exception)

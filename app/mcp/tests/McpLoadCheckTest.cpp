@@ -8,6 +8,10 @@
 #include <chrono>
 #include <thread>
 
+// Paths of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_MCP_HOST[];
+extern const char MIVO_MCP_WRK_SCRIPT[];
+
 namespace {
 
 int SocketCount(qint64 pid)
@@ -30,7 +34,7 @@ TEST(McpLoadCheck, ManyClientsAreAllAnsweredAndLeaveNothingOpen)
     if (wrk.isEmpty())
         GTEST_SKIP() << "wrk is not installed (tools/setup.sh)";
     QProcess host;
-    host.start(QStringLiteral(MIVO_MCP_HOST), QStringList());
+    host.start(QString::fromUtf8(MIVO_MCP_HOST), QStringList());
     ASSERT_TRUE(host.waitForReadyRead(60000)) << host.readAllStandardError().toStdString();
     const QByteArray line = host.readLine().trimmed();
     ASSERT_TRUE(line.startsWith("port ")) << line.toStdString();
@@ -38,7 +42,7 @@ TEST(McpLoadCheck, ManyClientsAreAllAnsweredAndLeaveNothingOpen)
     const int socketsBefore = SocketCount(host.processId());
 
     QProcess load;
-    load.start(wrk, {"-t2", "-c16", "-d2s", "-s", QStringLiteral(MIVO_MCP_WRK_SCRIPT),
+    load.start(wrk, {"-t2", "-c16", "-d2s", "-s", QString::fromUtf8(MIVO_MCP_WRK_SCRIPT),
                      QString::fromLatin1("http://127.0.0.1:" + port + "/mcp")});
     ASSERT_TRUE(load.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(load.readAllStandardOutput());

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MATERIALS_TEST_DATA[];
+
 namespace {
 
 struct sExpectedRow
@@ -96,7 +99,7 @@ TEST(SteppedIorTableTest, BadHeadersAndShortRowsThrowTheirMessages)
 TEST(SpectralFuzzInputsTest, KeptInputsGiveFiniteRowsOrARefusal)
 {
     const QFileInfoList inputs =
-        QDir(QStringLiteral(MATERIALS_TEST_DATA "/fuzz")).entryInfoList(QDir::Files, QDir::Name);
+        QDir(QString::fromUtf8(MATERIALS_TEST_DATA) + QStringLiteral("/fuzz")).entryInfoList(QDir::Files, QDir::Name);
     ASSERT_FALSE(inputs.isEmpty());
     const auto expectFinite = [](const SpectralTable& rows) {
         for (const sSpectralRow& row : rows)

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_RENDER_BASELINES[];
+
 namespace {
 
 const glm::vec4 White(1.0f);
@@ -330,7 +333,7 @@ TEST_F(OverlayDrawingGl, TheGridMatchesItsBaselineWithTheAxesInTheirColours)
     // and keep to the probes.
     const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
     if (renderer.find("llvmpipe") != std::string::npos) {
-        const QString baseline = QStringLiteral(MIVO_RENDER_BASELINES "/grid.png");
+        const QString baseline = QString::fromUtf8(MIVO_RENDER_BASELINES) + QStringLiteral("/grid.png");
         EXPECT_TRUE(MatchesBaseline(picture, baseline));
     }
 }

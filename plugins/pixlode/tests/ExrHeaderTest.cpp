@@ -13,6 +13,9 @@
 
 #include <utility>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char PIXLODE_TEST_DATA[];
+
 using ExrBuilder::sExrFile;
 using ExrBuilder::sTiles;
 
@@ -87,7 +90,7 @@ TEST_F(ExrHeaderTest, TiledFilesLoadInEveryLevelAndRoundingMode)
 // As OpenEXR's own writer makes it: 16 x 16 tiles, PIZ-compressed half floats, every tile larger than the picture.
 TEST_F(ExrHeaderTest, AFileOfTheLibrarysOwnWriterWithTilesLargerThanThePictureLoads)
 {
-    QFile file(QStringLiteral(PIXLODE_TEST_DATA "/exr-tiled-piz-half-rgb-19x11.exr"));
+    QFile file(QString::fromUtf8(PIXLODE_TEST_DATA) + QStringLiteral("/exr-tiled-piz-half-rgb-19x11.exr"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::shared_ptr<IImage> picture = Load(file.readAll());
     ASSERT_TRUE(picture);

@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QFile>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char PIXLODE_TEST_DATA[];
+
 namespace {
 using FuzzReplayTest = PixlodeTest;
 
 // Every input a fuzz run has failed on, kept so that the fault stays mended.
 QFileInfoList KeptInputs()
 {
-    return QDir(QStringLiteral(PIXLODE_TEST_DATA "/fuzz")).entryInfoList(QDir::Files, QDir::Name);
+    return QDir(QString::fromUtf8(PIXLODE_TEST_DATA) + QStringLiteral("/fuzz")).entryInfoList(QDir::Files, QDir::Name);
 }
 } // namespace
 
@@ -72,7 +75,7 @@ TEST_F(FuzzReplayTest, InputsClaimingMorePixelsThanTheirBytesHoldAreRefusedBefor
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fileName);
-        QFile file(QStringLiteral(PIXLODE_TEST_DATA "/fuzz/") + row.fileName);
+        QFile file(QString::fromUtf8(PIXLODE_TEST_DATA) + QStringLiteral("/fuzz/") + row.fileName);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         const PixelDecodingCounter decodings;

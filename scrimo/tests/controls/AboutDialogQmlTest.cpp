@@ -6,6 +6,9 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_SOURCE_DIR[];
+
 // The program's About dialog, loaded from the source tree: the program's resources are not linked here.
 class AboutDialogQmlTest : public ControlsFixture
 {
@@ -18,7 +21,7 @@ TEST_F(AboutDialogQmlTest, ShowsVersionAndYearInTheModulesTitleAndLabels)
     presenter->insert(QStringLiteral("version"), QStringLiteral("3.0.0"));
     presenter->insert(QStringLiteral("year"), 2026);
     m_view.rootContext()->setContextProperty(QStringLiteral("presenter"), presenter);
-    QFile file(QStringLiteral(MIVO_SOURCE_DIR "/app/qml/AboutDialog.qml"));
+    QFile file(QString::fromUtf8(MIVO_SOURCE_DIR) + QStringLiteral("/app/qml/AboutDialog.qml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString error;
     auto* about = qobject_cast<QQuickItem*>(Create(file.readAll(), QUrl::fromLocalFile(file.fileName()), &error));

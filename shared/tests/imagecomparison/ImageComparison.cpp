@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_TEST_IMAGE_FOLDER[];
+
 namespace {
 
 QImage ToRgba(const QImage& image)
@@ -47,7 +50,7 @@ std::string Text(const QString& text)
 
 QString GetTestImageFolder()
 {
-    return QStringLiteral(MIVO_TEST_IMAGE_FOLDER);
+    return QString::fromUtf8(MIVO_TEST_IMAGE_FOLDER);
 }
 
 int CountDifferingPixels(const QImage& actual, const QImage& expected, QImage* diff)

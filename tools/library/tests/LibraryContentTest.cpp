@@ -26,6 +26,9 @@
 
 #include <memory>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MAKE_LIBRARY[];
+
 namespace {
 
 QString Resources()
@@ -64,7 +67,7 @@ QMap<QString, QByteArray> RunTool()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(MAKE_LIBRARY), {folder.path()});
+    tool.start(QString::fromUtf8(MAKE_LIBRARY), {folder.path()});
     EXPECT_TRUE(tool.waitForFinished(-1));
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MAKE_UI_PICTURES[];
+
 namespace {
 
 // Every file the tool writes into a new folder, by its path inside the folder.
@@ -19,7 +22,7 @@ QMap<QString, QByteArray> RunTool()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(MAKE_UI_PICTURES), {folder.filePath(QStringLiteral("out"))});
+    tool.start(QString::fromUtf8(MAKE_UI_PICTURES), {folder.filePath(QStringLiteral("out"))});
     EXPECT_TRUE(tool.waitForFinished(-1));
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();

@@ -9,6 +9,10 @@
 #include <QThread>
 #include <QVector>
 
+// Paths of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_SOURCE_DIR[];
+extern const char MIVO_TEST_OUTPUT_DIR[];
+
 namespace {
 
 // The spacing of the log's readings.
@@ -133,12 +137,13 @@ void WindowProgramTest::Drag(const QString& windowId, const QPoint& from, const 
 
 QString WindowProgramTest::Baseline(const char* name)
 {
-    return QStringLiteral(MIVO_SOURCE_DIR "/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
+    return QString::fromUtf8(MIVO_SOURCE_DIR) +
+           QStringLiteral("/app/shell/tests/window/baselines/%1.png").arg(QLatin1String(name));
 }
 
 QString WindowProgramTest::OutputFolder()
 {
-    return QStringLiteral(MIVO_TEST_OUTPUT_DIR "/window-pictures");
+    return QString::fromUtf8(MIVO_TEST_OUTPUT_DIR) + QStringLiteral("/window-pictures");
 }
 
 QImage WindowProgramTest::Capture(const QString& windowId, const char* name)

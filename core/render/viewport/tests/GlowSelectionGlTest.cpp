@@ -28,6 +28,9 @@
 
 #include <cmath>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_VIEWPORT_BASELINES[];
+
 namespace {
 
 constexpr float CameraDistance = 25.0f; // the default camera's
@@ -348,7 +351,8 @@ TEST_F(GlowSelectionTest, PicturesMatchTheirBaselines)
         // coverage.
         const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
         if (renderer.find("llvmpipe") != std::string::npos) {
-            const QString baseline = QStringLiteral(MIVO_VIEWPORT_BASELINES "/%1.png").arg(test.name);
+            const QString baseline =
+                QString::fromUtf8(MIVO_VIEWPORT_BASELINES) + QStringLiteral("/%1.png").arg(test.name);
             EXPECT_TRUE(MatchesBaseline(picture, baseline));
         }
     }

@@ -39,6 +39,9 @@
 #include <string>
 #include <vector>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_VIEWPORT_BASELINES[];
+
 // The handles of a single selected picture, decal, callout or note over a sphere of radius 1 at the origin, framed
 // by the default camera in the 320 x 240 view; events go to the renderer as its item forwards them.
 class ViewportManipulatorsTest : public ViewportTest
@@ -442,7 +445,9 @@ TEST_F(ViewportManipulatorsTest, HandlesMatchTheirBaselines)
     RenderFrames(15);
     const QImage decalHandles = RenderFrame();
     if (renderer.find("llvmpipe") != std::string::npos) {
-        EXPECT_TRUE(MatchesBaseline(pictureHandles, QStringLiteral(MIVO_VIEWPORT_BASELINES "/handles-picture.png")));
-        EXPECT_TRUE(MatchesBaseline(decalHandles, QStringLiteral(MIVO_VIEWPORT_BASELINES "/handles-decal.png")));
+        EXPECT_TRUE(MatchesBaseline(pictureHandles, QString::fromUtf8(MIVO_VIEWPORT_BASELINES) +
+                                                        QStringLiteral("/handles-picture.png")));
+        EXPECT_TRUE(MatchesBaseline(decalHandles,
+                                    QString::fromUtf8(MIVO_VIEWPORT_BASELINES) + QStringLiteral("/handles-decal.png")));
     }
 }

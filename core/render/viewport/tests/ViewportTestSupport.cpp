@@ -17,6 +17,9 @@
 #include <cmath>
 #include <string>
 
+// A path of the clone, which the build writes (mivo_path_definitions).
+extern const char MIVO_VIEWPORT_BASELINES[];
+
 void ViewportTest::SetUp()
 {
     GlTest::SetUp();
@@ -93,7 +96,7 @@ glm::vec2 ViewportTest::GizmoCentre() const
     const std::string renderer = reinterpret_cast<const char*>(Gl()->glGetString(GL_RENDERER));
     if (renderer.find("llvmpipe") == std::string::npos)
         return ::testing::AssertionSuccess();
-    return MatchesBaseline(picture, QStringLiteral(MIVO_VIEWPORT_BASELINES "/%1.png").arg(name));
+    return MatchesBaseline(picture, QString::fromUtf8(MIVO_VIEWPORT_BASELINES) + QStringLiteral("/%1.png").arg(name));
 }
 
 ::testing::AssertionResult PixelNear(const QImage& image, int x, int y, const QColor& expected, int tolerance)
