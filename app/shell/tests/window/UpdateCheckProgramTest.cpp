@@ -76,10 +76,7 @@ protected:
         EXPECT_TRUE(m_program.waitForFinished(XServer::TimeoutMs)) << ProgramErrors();
     }
 
-    void Screenshot(const QString& window, const char* name)
-    {
-        EXPECT_TRUE(MatchesBaselineWithin(window, name));
-    }
+    void Screenshot(const QString& window, const char* name) { EXPECT_TRUE(MatchesBaselineWithin(window, name)); }
 
     ScriptedHttpServer m_server;
 };
