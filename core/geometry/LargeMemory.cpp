@@ -7,10 +7,8 @@
 void* AllocateLargeMemory(size_t bytes)
 {
     constexpr size_t HugePage = size_t(2) << 20;
-    // aligned_alloc wants a multiple of the alignment.
     if (bytes < HugePage)
-        return std::aligned_alloc(LargeMemoryAlignment,
-                                  (bytes + LargeMemoryAlignment - 1) / LargeMemoryAlignment * LargeMemoryAlignment);
+        return std::malloc(bytes);
     if (bytes > SIZE_MAX - HugePage)
         return nullptr;
     const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;

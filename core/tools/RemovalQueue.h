@@ -1,7 +1,5 @@
 #pragma once
 
-#include "geometry/LargeMemory.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,22 +23,18 @@ struct sQueueEntry
 class RemovalQueue
 {
 public:
-    explicit RemovalQueue(size_t vertexCount) : m_at(vertexCount, None)
-    {
-        m_entries.reserve(Lead + vertexCount);
-        m_entries.resize(Lead);
-    }
-    bool Empty() const { return m_entries.size() == Lead; }
+    explicit RemovalQueue(size_t vertexCount) : m_at(vertexCount, None) { m_entries.reserve(vertexCount); }
+    bool Empty() const { return m_entries.empty(); }
     // Adds the vertex's entry or replaces it.
     void Set(const sQueueEntry& entry)
     {
         uint32_t& at = m_at[entry.vertex];
         if (at == None) {
             m_entries.push_back(entry);
-            SiftUp(Count() - 1, entry);
+            SiftUp(m_entries.size() - 1, entry);
             return;
         }
-        const bool earlier = entry.TakenBefore(Entry(at));
+        const bool earlier = entry.TakenBefore(m_entries[at]);
         if (earlier)
             SiftUp(at, entry);
         else
@@ -52,49 +46,42 @@ public:
     {
         const uint32_t at = m_at[vertex];
         if (at != None)
-            __builtin_prefetch(&Entry(at));
+            __builtin_prefetch(&m_entries[at]);
     }
-    const sQueueEntry& Front() const { return Entry(0); }
+    const sQueueEntry& Front() const { return m_entries.front(); }
     sQueueEntry Pop()
     {
-        const sQueueEntry first = Entry(0);
+        const sQueueEntry first = m_entries.front();
         m_at[first.vertex] = None;
         const sQueueEntry last = m_entries.back();
         m_entries.pop_back();
-        if (!Empty())
+        if (!m_entries.empty())
             SiftDown(0, last);
         return first;
     }
 
 private:
     static constexpr uint32_t None = 0xFFFFFFFFu;
-    // Unused entries before the first, so that the children of each entry (4 * at + 1 to 4 * at + 4) start on a
-    // cache line of the aligned memory: a sift reads one line per level instead of two.
-    static constexpr size_t Lead = 3;
-    static_assert(sizeof(sQueueEntry) * 4 == LargeMemoryAlignment, "four children fill one cache line");
 
-    size_t Count() const { return m_entries.size() - Lead; }
-    sQueueEntry& Entry(size_t at) { return m_entries[Lead + at]; }
-    const sQueueEntry& Entry(size_t at) const { return m_entries[Lead + at]; }
     void Place(size_t at, const sQueueEntry& entry)
     {
-        Entry(at) = entry;
+        m_entries[at] = entry;
         m_at[entry.vertex] = uint32_t(at);
     }
     void SiftUp(size_t at, const sQueueEntry& entry)
     {
         while (at > 0) {
             const size_t parent = (at - 1) / 4;
-            if (!entry.TakenBefore(Entry(parent)))
+            if (!entry.TakenBefore(m_entries[parent]))
                 break;
-            Place(at, Entry(parent));
+            Place(at, m_entries[parent]);
             at = parent;
         }
         Place(at, entry);
     }
     void SiftDown(size_t at, const sQueueEntry& entry)
     {
-        const size_t count = Count();
+        const size_t count = m_entries.size();
         for (;;) {
             const size_t child = 4 * at + 1;
             if (child >= count)
@@ -102,17 +89,17 @@ private:
             size_t best = child;
             const size_t end = std::min(child + 4, count);
             for (size_t other = child + 1; other < end; ++other) {
-                if (Entry(other).TakenBefore(Entry(best)))
+                if (m_entries[other].TakenBefore(m_entries[best]))
                     best = other;
             }
-            if (!Entry(best).TakenBefore(entry))
+            if (!m_entries[best].TakenBefore(entry))
                 break;
-            Place(at, Entry(best));
+            Place(at, m_entries[best]);
             at = best;
         }
         Place(at, entry);
     }
 
-    LargeVector<sQueueEntry> m_entries; // Lead unused, then the heap
-    LargeVector<uint32_t> m_at;         // by vertex: its entry's place, None when it has none
+    std::vector<sQueueEntry> m_entries;
+    std::vector<uint32_t> m_at; // by vertex: its entry's place, None when it has none
 };

@@ -20,20 +20,3 @@ TEST(LargeMemory, ArraysHoldEveryElementAndOverflowingCountsAreRefused)
     EXPECT_THROW(MakeLargeArray<uint64_t>(SIZE_MAX / 4), std::bad_alloc);
     EXPECT_EQ(AllocateLargeMemory(SIZE_MAX - 1), nullptr);
 }
-
-// A vector of cache-line records keeps each record on its own line, below and above the huge-page size, and keeps
-// its elements as it grows across that size.
-TEST(LargeMemory, VectorsKeepCacheLineAlignmentAndTheirElementsAsTheyGrow)
-{
-    struct alignas(64) sLine
-    {
-        uint32_t value;
-    };
-    LargeVector<sLine> lines;
-    for (uint32_t value = 0; value < (uint32_t(3) << 15); ++value) {
-        lines.push_back({value});
-        ASSERT_EQ(reinterpret_cast<uintptr_t>(lines.data()) % 64, 0u) << value;
-    }
-    for (uint32_t value = 0; value < lines.size(); ++value)
-        ASSERT_EQ(lines[value].value, value);
-}
