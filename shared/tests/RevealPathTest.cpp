@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -89,18 +90,37 @@ signals:
     void called(const QString& call);
 };
 
+// "my scenes" with "chair.mivoScene" in it, and the URLs the file manager is given for both.
+struct sScenesFolder
+{
+    QString folder;
+    QString file;
+    QString folderUrl;
+    QString fileUrl;
+};
+
+void MakeScenesFolder(const QTemporaryDir& temporary, sScenesFolder& scenes)
+{
+    ASSERT_TRUE(temporary.isValid());
+    scenes.folder = temporary.filePath("my scenes");
+    ASSERT_TRUE(QDir().mkpath(scenes.folder));
+    scenes.file = scenes.folder + "/chair.mivoScene";
+    QFile(scenes.file).open(QIODevice::WriteOnly);
+    scenes.folderUrl = QUrl::fromLocalFile(scenes.folder).toString(QUrl::FullyEncoded);
+    scenes.fileUrl = QUrl::fromLocalFile(scenes.file).toString(QUrl::FullyEncoded);
+}
+
 } // namespace
 
 TEST(RevealPath, AsksTheFileManagerThenFallsBackToTheFolder)
 {
     QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const QString folder = temporary.filePath("my scenes");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/chair.mivoScene";
-    QFile(file).open(QIODevice::WriteOnly);
-    const QString folderUrl = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
-    const QString fileUrl = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    sScenesFolder scenes;
+    ASSERT_NO_FATAL_FAILURE(MakeScenesFolder(temporary, scenes));
+    const QString& folder = scenes.folder;
+    const QString& file = scenes.file;
+    const QString& folderUrl = scenes.folderUrl;
+    const QString& fileUrl = scenes.fileUrl;
     ASSERT_TRUE(folderUrl.startsWith("file:///") && folderUrl.endsWith("my%20scenes"));
 
     struct Row
@@ -133,13 +153,12 @@ TEST(RevealPath, AsksTheFileManagerThenFallsBackToTheFolder)
 TEST(RevealPath, TheModuleCallsTheFileManagerOnTheSessionBus)
 {
     QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const QString folder = temporary.filePath("my scenes");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/chair.mivoScene";
-    QFile(file).open(QIODevice::WriteOnly);
-    const QString folderUrl = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
-    const QString fileUrl = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    sScenesFolder scenes;
+    ASSERT_NO_FATAL_FAILURE(MakeScenesFolder(temporary, scenes));
+    const QString& folder = scenes.folder;
+    const QString& file = scenes.file;
+    const QString& folderUrl = scenes.folderUrl;
+    const QString& fileUrl = scenes.fileUrl;
 
     PrivateSessionBus bus;
     const QString address = bus.Start(temporary.path());
@@ -151,6 +170,12 @@ TEST(RevealPath, TheModuleCallsTheFileManagerOnTheSessionBus)
     Detail::SetRevealPathActions(nullptr, [&opened](const QUrl& url) {
         opened.append(url.toString(QUrl::FullyEncoded));
         return true;
+    });
+    // Also when an assertion ends the test early: the next tests must not reach this bus or this list.
+    const auto restore = qScopeGuard([] {
+        Detail::SetRevealPathActions(nullptr, nullptr);
+        QDBusConnection::disconnectFromBus("fileManager");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     });
 
     SCOPED_TRACE("noFileManagerOnTheBus");
@@ -172,10 +197,6 @@ TEST(RevealPath, TheModuleCallsTheFileManagerOnTheSessionBus)
     EXPECT_EQ(calls.at(0).at(0).toString(), "ShowItems " + fileUrl);
     EXPECT_EQ(calls.at(1).at(0).toString(), "ShowFolders " + folderUrl);
     EXPECT_EQ(opened.size(), 1);
-
-    Detail::SetRevealPathActions(nullptr, nullptr);
-    QDBusConnection::disconnectFromBus("fileManager");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 #include "RevealPathTest.moc"
