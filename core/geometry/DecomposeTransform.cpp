@@ -16,6 +16,9 @@ inline float ReduceToHalfTurn(float differenceDeg)
     constexpr float HalfTurnDeg = 180.0f;
     // Below 2^24 the number of turns fits an int and, rounded from the reciprocal, is off by at most one.
     constexpr float ExactLimitDeg = 16777216.0f;
+    // What posing meets frame after frame: an angle moved by less than half a turn, which is its own answer.
+    if (std::abs(differenceDeg) < HalfTurnDeg)
+        return differenceDeg;
     if (!(std::abs(differenceDeg) < ExactLimitDeg)) {
         const float remainderDeg = std::fmod(differenceDeg, TurnDeg);
         if (remainderDeg < -HalfTurnDeg)

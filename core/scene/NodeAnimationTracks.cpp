@@ -40,14 +40,16 @@ glm::mat4 ComposeTranslateOrientScale(const AnimationTrack& translate, const Ani
     const glm::vec3 t = translate.EvaluateVec3(time);
     const glm::mat3 rotation = glm::mat3_cast(orient.EvaluateQuaternion(time));
     const glm::vec3 s = scale.EvaluateVec3(time);
-    glm::mat4 product;
-    for (int column = 0; column < 3; ++column) {
-        const glm::vec3& r = rotation[column];
+    // Spelled out per column rather than looped: at -O2 the loop stays one, picking the scale by index.
+    const auto scaledColumn = [](const glm::vec3& r, float factor) {
         const float zeroX = 0.0f * r.x, zeroY = 0.0f * r.y, zeroZ = 0.0f * r.z;
-        product[column] =
-            glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
-            s[column];
-    }
+        return glm::vec4((r.x + zeroY) + zeroZ, (zeroX + r.y) + zeroZ, (zeroX + zeroY) + r.z, (zeroX + zeroY) + zeroZ) *
+               factor;
+    };
+    glm::mat4 product;
+    product[0] = scaledColumn(rotation[0], s.x);
+    product[1] = scaledColumn(rotation[1], s.y);
+    product[2] = scaledColumn(rotation[2], s.z);
     const float zeroX = 0.0f * t.x, zeroY = 0.0f * t.y, zeroZ = 0.0f * t.z;
     product[3] = glm::vec4(((t.x + zeroY) + zeroZ) + 0.0f, ((zeroX + t.y) + zeroZ) + 0.0f,
                            ((zeroX + zeroY) + t.z) + 0.0f, ((zeroX + zeroY) + zeroZ) + 1.0f);
@@ -236,11 +238,11 @@ bool Node::Pose(AnimationTrack* const* tracks, size_t trackCount, bool translate
 
 void Node::PrefetchPose() const
 {
-    // The local matrix and the three transform parameters SetLocalMatrix writes.
+    // The local matrix and the three transform parameters SetLocalMatrix writes. The parameters are declared
+    // in a row: one span from the first to the end of the last asks for their lines with fewer prefetches.
     PrefetchBytes(&m_localMatrix, sizeof(m_localMatrix));
-    PrefetchBytes(&m_position, sizeof(m_position));
-    PrefetchBytes(&m_rotation, sizeof(m_rotation));
-    PrefetchBytes(&m_scale, sizeof(m_scale));
+    const char* parameters = reinterpret_cast<const char*>(&m_position);
+    PrefetchBytes(parameters, std::size_t(reinterpret_cast<const char*>(&m_scale + 1) - parameters));
 }
 
 void Node::SetAnimationKeyframe(IAnimation* animation, float time)

@@ -223,7 +223,8 @@ public:
     void SetIdSource(std::function<QString()> source);
     // A geometry of the tree uses the material.
     bool IsMaterialUsed(IMaterial* material);
-    // Emits nodeChanged(node, what); for NodeChangedShadowCasting updateShadow first.
+    // Emits nodeChanged(node, what) when something is connected to it; for NodeChangedShadowCasting
+    // updateShadow first.
     void NotifyNodeChanged(const INode* node, eNodeChanged what);
     // Counts the changes of the tree's shape (children added, inserted, removed, nodes deleted) and of the
     // nodes' track lists; what is built from them (AnimationPoseList) is current while the count stays. Moved
@@ -424,6 +425,11 @@ signals:
 public slots:
     void onUpdateShadow();
 
+protected:
+    // Count nodeChanged's connections (m_nodeChangedConnections). Qt calls them on the connecting thread.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     // The owner of the parameters whose edits take no undo (26-29): it runs each command at once.
     class DummyParameterOwner final : public IParameterOwner
@@ -512,6 +518,10 @@ private:
     std::set<ISkeleton*> m_skeletons;
     // Before the root and the camera: their nodes move it while they are destroyed.
     std::uint64_t m_treeRevision = 0;
+    // nodeChanged's connections, never fewer than there are (a disconnection of several lowers it by one):
+    // posing notifies every posed node a frame, and with no receiver Qt's own test of the signal reads the
+    // scene's private data for each.
+    std::atomic<int> m_nodeChangedConnections{0};
     // After the ids (its node draws one) and the floor parameters its transform reads; destroyed after the
     // root and the undo stack, whose camera commands point at it.
     Camera m_camera;

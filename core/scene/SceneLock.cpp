@@ -6,6 +6,8 @@
 #include "Loggers.h"
 #include "ParameterIds.h"
 
+#include <QMetaMethod>
+
 namespace {
 
 bool IsGeometricKind(eSceneInternalModification kind)
@@ -105,7 +107,20 @@ void Scene::NotifyNodeChanged(const INode* node, eNodeChanged what)
 {
     if (what == NodeChangedShadowCasting)
         emit updateShadow();
-    emit nodeChanged(node, what);
+    if (m_nodeChangedConnections.load(std::memory_order_relaxed) > 0)
+        emit nodeChanged(node, what);
+}
+
+void Scene::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&IScene::nodeChanged))
+        m_nodeChangedConnections.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Scene::disconnectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&IScene::nodeChanged))
+        m_nodeChangedConnections.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void Scene::RefreshTree()

@@ -18,9 +18,11 @@ bool IsFinite(const glm::vec<L, float, Q>& value)
 template <glm::qualifier Q>
 bool IsFinite(const glm::mat<4, 4, float, Q>& value)
 {
-    for (glm::length_t column = 0; column < 4; ++column) {
-        if (!IsFinite(value[column]))
-            return false;
+    // A finite number times zero is a zero, a NaN or an infinity gives NaN: one sum of products tests all
+    // sixteen without a branch each (posing tests a matrix per node and frame). Zeros add up to no overflow.
+    float zero[4];
+    for (glm::length_t row = 0; row < 4; ++row) {
+        zero[row] = (value[0][row] * 0.0f + value[1][row] * 0.0f) + (value[2][row] * 0.0f + value[3][row] * 0.0f);
     }
-    return true;
+    return zero[0] == zero[0] && zero[1] == zero[1] && zero[2] == zero[2] && zero[3] == zero[3];
 }

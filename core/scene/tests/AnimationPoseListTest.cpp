@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Posing keeps each subtree's tracks for an animation in a list between frames; these tests edit the tree or
@@ -247,6 +248,29 @@ TEST(AnimationPosing, ASlotChangingTheTreeDuringAPoseGetsEveryNodePosedOnce)
     EXPECT_EQ(t.m_a->GetLocalMatrix(), glm::mat4(1.0f));
 
     t.m_scene.GetRoot().AddChild(t.m_a, true); // back in the tree, so that the document frees it
+    t.ExpectPoseOfTheTree(7.5f, t.m_animation);
+}
+
+// With nothing connected posing emits no nodeChanged, so a receiver must be heard from the moment it is
+// connected: one connected by a slot during a frame hears every node posed after it, in tree order.
+TEST(AnimationPosing, AReceiverConnectedDuringAPoseHearsTheNodesPosedAfterIt)
+{
+    PosedTree t;
+    t.ExpectPoseOfTheTree(2.5f, t.m_animation); // its spy is gone: nothing listens now
+    std::unique_ptr<QSignalSpy> changes;
+    // The group's position changes as it is posed, before its nodeChanged.
+    QObject::connect(t.m_group->GetPositionParameter(), &IParameter::changed, &t.m_scene, [&t, &changes] {
+        if (!changes)
+            changes = std::make_unique<QSignalSpy>(&t.m_scene, &IScene::nodeChanged);
+    });
+    t.m_scene.GetRoot().ApplyAnimation(t.m_animation, 5.0f);
+
+    ASSERT_TRUE(changes);
+    std::vector<const INode*> posed;
+    for (const QList<QVariant>& change : *changes)
+        posed.push_back(change[0].value<const INode*>());
+    EXPECT_EQ(posed, std::vector<const INode*>({t.m_group, t.m_a, t.m_c}));
+    changes.reset();
     t.ExpectPoseOfTheTree(7.5f, t.m_animation);
 }
 
