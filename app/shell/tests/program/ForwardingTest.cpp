@@ -95,6 +95,17 @@ TEST_F(ForwardingTest, TheStartReturnsWhileTheInstanceIsBusyWithItsFiles)
                                             m_harness.WorkPath("c.mivoScene")}));
 }
 
+// Options take the program's own start rather than the launcher's hand-over; the files go the same way.
+TEST_F(ForwardingTest, AStartWithOptionsForwardsThroughTheProgram)
+{
+    StartTestPrimary();
+
+    const sProgramRun run = m_harness.RunMivo({"--base-scene=a.mivoScene", "c.mivoScene"}, ChildOffscreen);
+
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_EQ(ReadReceived(1), QStringList{m_harness.WorkPath("c.mivoScene")});
+}
+
 TEST_F(ForwardingTest, AMissingFileIsReportedAndStillForwarded)
 {
     StartTestPrimary();
