@@ -129,7 +129,9 @@ void ForwardTenFiles(benchmark::State& state)
 
 BENCHMARK(BareStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExportPlayerScript)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ForwardTenFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every forward leaves the editor ten failed opens to keep (about 25 MB each): a fixed count bounds its memory
+// however fast the handing over gets.
+BENCHMARK(ForwardTenFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
