@@ -82,6 +82,9 @@ public:
         m_iCount = int(m_arguments.size());
         m_arguments.push_back(nullptr);
     }
+    // The values point into the object.
+    ApplicationArguments(const ApplicationArguments&) = delete;
+    ApplicationArguments& operator=(const ApplicationArguments&) = delete;
 
     int& Count() { return m_iCount; }
     char** Values() { return m_arguments.data(); }

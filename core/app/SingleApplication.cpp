@@ -1,5 +1,7 @@
 #include "app/SingleApplication.h"
 
+#include "app/SingleInstanceClient.h"
+
 #include "AlternateSignalStack.h"
 #include "Loggers.h"
 #include "ThreadCalls.h"
@@ -16,6 +18,8 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+
+static_assert(SingleApplication::MaxMessageBytes == SingleInstanceMaxMessageBytes, "one protocol, one limit");
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CoreGlobal.h"
-#include "app/SingleInstanceClient.h"
 
 #include <QApplication>
 #include <QString>
@@ -11,8 +10,8 @@ class QLocalSocket;
 class QThread;
 
 // The application object of a program that runs once per user: a second start finds the first through a
-// local socket, hands it a text (its command line, say) and exits. The sending side alone is SingleInstanceClient.h.
-// Nothing happens until isRunning() is called, so constructing one costs no more than a QApplication.
+// local socket, hands it a text (its command line, say) and exits. Nothing happens until isRunning() is
+// called, so constructing one costs no more than a QApplication.
 //
 // The socket is named after the application id and the user id and accepts only the same user. A message
 // travels as a 4-byte big-endian length and that many bytes of UTF-8, at most MaxMessageBytes; the receiver
@@ -24,7 +23,7 @@ class CORE_EXPORT SingleApplication : public QApplication
     Q_OBJECT
 
 public:
-    static constexpr int MaxMessageBytes = SingleInstanceMaxMessageBytes;
+    static constexpr int MaxMessageBytes = 64 * 1024;
 
     SingleApplication(int& argc, char** argv);
     // Instances find each other when they share the application id (a text usable in a file name).
