@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <clocale>
 #include <cstdio>
 
 #include <dlfcn.h>
@@ -73,6 +74,8 @@ Entry* LoadProgram(const char* name)
 
 int main(int argc, char** argv)
 {
+    // What an application object would do first: file names are in the user's encoding.
+    std::setlocale(LC_ALL, "");
     const eForward forward = argc > 0 ? ForwardToRunningEditor(argc, argv) : eForward::NotHere;
     if (forward == eForward::Forwarded)
         return ExitForwarded;

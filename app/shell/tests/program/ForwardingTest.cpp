@@ -26,8 +26,8 @@ protected:
     {
         ASSERT_TRUE(m_harness.IsValid());
         QDir(m_harness.Work()).mkpath("sub");
-        for (const char* name : {"a.mivoScene", "sub/b.mivoScene", "c.mivoScene"})
-            QFile(m_harness.WorkPath(name)).open(QIODevice::WriteOnly);
+        for (const char* name : {"a.mivoScene", "sub/b.mivoScene", "c.mivoScene", "Sc\u00e8ne \u2713.mivoScene"})
+            QFile(m_harness.WorkPath(QString::fromUtf8(name))).open(QIODevice::WriteOnly);
     }
     void TearDown() override
     {
@@ -78,6 +78,15 @@ TEST_F(ForwardingTest, FilesGoToTheRunningInstanceAsAbsolutePathsInOrder)
     EXPECT_EQ(m_harness.RunMivo({}, ChildOffscreen).exitCode, 1);
     EXPECT_EQ(m_harness.RunMivo({"c.mivoScene"}, ChildOffscreen).exitCode, 1);
     EXPECT_EQ(ReadReceived(3).mid(2), QStringList{m_harness.WorkPath("c.mivoScene")});
+}
+
+TEST_F(ForwardingTest, AFileNameBeyondAsciiArrivesAsItIs)
+{
+    StartTestPrimary();
+    const QString name = QString::fromUtf8("Sc\u00e8ne \u2713.mivoScene");
+
+    EXPECT_EQ(m_harness.RunMivo({name}, ChildOffscreen).exitCode, 1);
+    EXPECT_EQ(ReadReceived(1), QStringList{m_harness.WorkPath(name)});
 }
 
 // The instance's GUI thread stays on the first file until the test lets it go: the start has every file acknowledged
