@@ -93,6 +93,10 @@ void ExportPlayerScript(benchmark::State& state)
 {
     const UserFolders folders;
     const QStringList arguments{"--export-js", "--export-js-filename=" + folders.Work("x.js")};
+    // The first start in fresh folders copies the shipped templates into the user's data folder, syncing each file,
+    // which every later start finds done; a repetition of few iterations timed mostly that.
+    if (folders.Run("Mivo", arguments) != 0)
+        state.SkipWithError("Mivo --export-js failed");
     for (auto _ : state) {
         if (folders.Run("Mivo", arguments) != 0)
             state.SkipWithError("Mivo --export-js failed");
@@ -129,7 +133,9 @@ void ForwardTenFiles(benchmark::State& state)
 
 BENCHMARK(BareStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExportPlayerScript)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ForwardTenFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every forward leaves the editor ten failed opens to keep (about 25 MB each): a fixed count bounds its memory
+// however fast the handing over gets.
+BENCHMARK(ForwardTenFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -51,17 +51,58 @@ const char* ChosenPlatform(int argc, char** argv)
     return IsBatchMode(options) ? "offscreen" : nullptr;
 }
 
+int ShowNotResponding()
+{
+    ShowErrorMessage(QStringLiteral("Another instance of Mivo is running but not responding."),
+                     QStringLiteral("Please close it first."), nullptr);
+    return ExitNotForwarded;
+}
+
 // Hands every file to the running instance; stops at the first it does not take.
 int ForwardFiles(GuiApplication& application, const QStringList& files)
 {
     for (const QString& file : files) {
-        if (!application.sendMessage(file, ForwardTimeoutMs)) {
-            ShowErrorMessage(QStringLiteral("Another instance of Mivo is running but not responding."),
-                             QStringLiteral("Please close it first."), nullptr);
-            return ExitNotForwarded;
-        }
+        if (!application.sendMessage(file, ForwardTimeoutMs))
+            return ShowNotResponding();
     }
     return ExitForwarded;
+}
+
+// The arguments the application object is made with: the user's, after the platform option when the run chooses
+// one. Qt takes "-platform offscreen" out again, so arguments() is what the user typed.
+class ApplicationArguments
+{
+public:
+    ApplicationArguments(int argc, char** argv) : m_arguments(argv, argv + argc)
+    {
+        const char* platform = argc > 0 ? ChosenPlatform(argc, argv) : nullptr;
+        m_platformName = QByteArray(platform);
+        if (platform)
+            m_arguments.insert(m_arguments.begin() + 1, {m_platformOption, m_platformName.data()});
+        m_iCount = int(m_arguments.size());
+        m_arguments.push_back(nullptr);
+    }
+    // The values point into the object.
+    ApplicationArguments(const ApplicationArguments&) = delete;
+    ApplicationArguments& operator=(const ApplicationArguments&) = delete;
+
+    int& Count() { return m_iCount; }
+    char** Values() { return m_arguments.data(); }
+
+private:
+    char m_platformOption[10] = "-platform";
+    QByteArray m_platformName;
+    std::vector<char*> m_arguments;
+    int m_iCount = 0;
+};
+
+void SetApplicationAttributes()
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QSurfaceFormat format;
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
 }
 
 // The views draw through OpenGL inside Qt Quick, which aborts the process when it cannot make a context: asked
@@ -101,22 +142,9 @@ int RunEditor(GuiApplication& application, const QString& baseScene, const QStri
 
 int RunMivo(int& argc, char** argv, std::function<QString()> checkHardware)
 {
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QSurfaceFormat format;
-    format.setSwapInterval(0);
-    QSurfaceFormat::setDefaultFormat(format);
-
-    // Qt takes "-platform offscreen" out again, so arguments() is what the user typed.
-    std::vector<char*> arguments(argv, argv + argc);
-    char platformOption[] = "-platform";
-    const char* platform = argc > 0 ? ChosenPlatform(argc, argv) : nullptr;
-    QByteArray platformName(platform);
-    if (platform)
-        arguments.insert(arguments.begin() + 1, {platformOption, platformName.data()});
-    int argumentCount = int(arguments.size());
-    arguments.push_back(nullptr);
-    GuiApplication application(argumentCount, arguments.data());
+    SetApplicationAttributes();
+    ApplicationArguments arguments(argc, argv);
+    GuiApplication application(arguments.Count(), arguments.Values());
 
     const CommandLine commandLine(QCoreApplication::arguments());
     const QVariantMap& options = commandLine.GetOptions();
@@ -157,6 +185,14 @@ int RunMivo(int& argc, char** argv, std::function<QString()> checkHardware)
     if (application.isRunning())
         return ForwardFiles(application, files);
     return RunEditor(application, baseScene, files);
+}
+
+int ReportNotResponding(int& argc, char** argv)
+{
+    SetApplicationAttributes();
+    ApplicationArguments arguments(argc, argv);
+    GuiApplication application(arguments.Count(), arguments.Values());
+    return ShowNotResponding();
 }
 
 QString ToNativeAbsolutePath(const QString& path)

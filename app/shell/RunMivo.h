@@ -13,6 +13,10 @@
 // the reason.
 int RunMivo(int& argc, char** argv, std::function<QString()> checkHardware);
 
+// The end of a start whose files the running instance stopped taking, when the program's launcher forwarded them:
+// the same box as RunMivo's and its exit code, 2.
+int ReportNotResponding(int& argc, char** argv);
+
 // The path made absolute against the current folder, in native separators; "" for "".
 QString ToNativeAbsolutePath(const QString& path);
 

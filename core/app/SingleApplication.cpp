@@ -1,10 +1,11 @@
 #include "app/SingleApplication.h"
 
+#include "app/SingleInstanceClient.h"
+
 #include "AlternateSignalStack.h"
 #include "Loggers.h"
 #include "ThreadCalls.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -18,11 +19,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+static_assert(SingleApplication::MaxMessageBytes == SingleInstanceMaxMessageBytes, "one protocol, one limit");
+
 namespace {
 
-const char DefaultApplicationId[] = "mivo";
-const char Acknowledgement = '\x06';
-const int HeaderBytes = 4;
 const int ProbeTimeoutMs = 1000;
 // Two instances starting together wait for each other instead of both listening.
 const int StartLockTimeoutMs = 2000;
@@ -46,21 +46,10 @@ void Drop(QLocalSocket* socket)
     socket->deleteLater();
 }
 
-int RemainingMs(const QDeadlineTimer& deadline)
-{
-    return deadline.isForever() ? -1 : int(deadline.remainingTime());
-}
-
-bool ConnectToInstance(QLocalSocket& socket, const QString& serverName, const QDeadlineTimer& deadline)
-{
-    socket.connectToServer(serverName);
-    return socket.waitForConnected(RemainingMs(deadline)) && PeerIsSameUser(socket);
-}
-
 } // namespace
 
 SingleApplication::SingleApplication(int& argc, char** argv)
-    : SingleApplication(argc, argv, QString::fromLatin1(DefaultApplicationId))
+    : SingleApplication(argc, argv, QString::fromLatin1(SingleInstanceDefaultId))
 {
 }
 
@@ -90,9 +79,7 @@ void SingleApplication::setApplicationId(const QString& applicationId)
 
 QString SingleApplication::serverName() const
 {
-    // QLocalServer puts the socket in the temporary folder, where "<id>-<uid>" is already the per-user folder of
-    // the log and the crash records; whichever came first there would shut the other out.
-    return QStringLiteral("%1-%2.socket").arg(m_sApplicationId).arg(getuid());
+    return SingleInstanceServerName(m_sApplicationId);
 }
 
 bool SingleApplication::isRunning()
@@ -104,8 +91,7 @@ bool SingleApplication::isRunning()
     QLockFile lock(QDir(QDir::tempPath()).filePath(serverName() + QStringLiteral(".lock")));
     lock.tryLock(StartLockTimeoutMs);
 
-    QLocalSocket probe;
-    if (ConnectToInstance(probe, serverName(), QDeadlineTimer(ProbeTimeoutMs)))
+    if (SingleInstanceAnswers(serverName(), ProbeTimeoutMs))
         return true;
     StartListening();
     return false;
@@ -152,7 +138,7 @@ void SingleApplication::AcceptConnections(QLocalServer* server)
             continue;
         }
         // Qt then stops reading from the peer once a whole message is buffered.
-        socket->setReadBufferSize(HeaderBytes + MaxMessageBytes);
+        socket->setReadBufferSize(SingleInstanceHeaderBytes + MaxMessageBytes);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadMessage(socket); });
         QTimer::singleShot(IdleConnectionTimeoutMs, socket, [socket] { Drop(socket); });
     }
@@ -160,22 +146,22 @@ void SingleApplication::AcceptConnections(QLocalServer* server)
 
 void SingleApplication::ReadMessage(QLocalSocket* socket)
 {
-    if (socket->state() != QLocalSocket::ConnectedState || socket->bytesAvailable() < HeaderBytes)
+    if (socket->state() != QLocalSocket::ConnectedState || socket->bytesAvailable() < SingleInstanceHeaderBytes)
         return;
-    const QByteArray header = socket->peek(HeaderBytes);
+    const QByteArray header = socket->peek(SingleInstanceHeaderBytes);
     const quint32 size = qFromBigEndian<quint32>(header.constData());
     if (size > quint32(MaxMessageBytes)) {
         Drop(socket);
         return;
     }
-    if (socket->bytesAvailable() < HeaderBytes + qint64(size))
+    if (socket->bytesAvailable() < SingleInstanceHeaderBytes + qint64(size))
         return;
-    socket->skip(HeaderBytes);
+    socket->skip(SingleInstanceHeaderBytes);
     const QString message = QString::fromUtf8(socket->read(size));
     // Queued before the acknowledgement: a sender that has heard it finds its message ahead of any it sends next.
     PostToThreadOf(this, [this, message] { emit messageReceived(message); });
     // One message per connection: the peer hears the acknowledgement, then the socket closes.
-    socket->write(&Acknowledgement, 1);
+    socket->write(&SingleInstanceAcknowledgement, 1);
     // Sent now rather than at the event loop's next turn.
     socket->flush();
     socket->disconnectFromServer();
@@ -183,26 +169,5 @@ void SingleApplication::ReadMessage(QLocalSocket* socket)
 
 bool SingleApplication::sendMessage(const QString& text, int timeoutMs)
 {
-    const QByteArray payload = text.toUtf8();
-    if (payload.size() > MaxMessageBytes)
-        return false;
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    if (!ConnectToInstance(socket, serverName(), deadline))
-        return false;
-
-    QByteArray frame(HeaderBytes, '\0');
-    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
-    frame += payload;
-    socket.write(frame);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(RemainingMs(deadline)))
-            return false;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(RemainingMs(deadline)))
-            return false;
-    }
-    char answer = 0;
-    return socket.getChar(&answer) && answer == Acknowledgement;
+    return SendToSingleInstance(serverName(), text, timeoutMs);
 }

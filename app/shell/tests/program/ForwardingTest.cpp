@@ -26,8 +26,8 @@ protected:
     {
         ASSERT_TRUE(m_harness.IsValid());
         QDir(m_harness.Work()).mkpath("sub");
-        for (const char* name : {"a.mivoScene", "sub/b.mivoScene", "c.mivoScene"})
-            QFile(m_harness.WorkPath(name)).open(QIODevice::WriteOnly);
+        for (const char* name : {"a.mivoScene", "sub/b.mivoScene", "c.mivoScene", "Sc\u00e8ne \u2713.mivoScene"})
+            QFile(m_harness.WorkPath(QString::fromUtf8(name))).open(QIODevice::WriteOnly);
     }
     void TearDown() override
     {
@@ -80,6 +80,15 @@ TEST_F(ForwardingTest, FilesGoToTheRunningInstanceAsAbsolutePathsInOrder)
     EXPECT_EQ(ReadReceived(3).mid(2), QStringList{m_harness.WorkPath("c.mivoScene")});
 }
 
+TEST_F(ForwardingTest, AFileNameBeyondAsciiArrivesAsItIs)
+{
+    StartTestPrimary();
+    const QString name = QString::fromUtf8("Sc\u00e8ne \u2713.mivoScene");
+
+    EXPECT_EQ(m_harness.RunMivo({name}, ChildOffscreen).exitCode, 1);
+    EXPECT_EQ(ReadReceived(1), QStringList{m_harness.WorkPath(name)});
+}
+
 // The instance's GUI thread stays on the first file until the test lets it go: the start has every file acknowledged
 // meanwhile and returns, and the instance takes the rest in order afterwards.
 TEST_F(ForwardingTest, TheStartReturnsWhileTheInstanceIsBusyWithItsFiles)
@@ -93,6 +102,17 @@ TEST_F(ForwardingTest, TheStartReturnsWhileTheInstanceIsBusyWithItsFiles)
     m_primary.write("\n\n\n");
     EXPECT_EQ(ReadReceived(3), QStringList({m_harness.WorkPath("a.mivoScene"), m_harness.WorkPath("sub/b.mivoScene"),
                                             m_harness.WorkPath("c.mivoScene")}));
+}
+
+// Options take the program's own start rather than the launcher's hand-over; the files go the same way.
+TEST_F(ForwardingTest, AStartWithOptionsForwardsThroughTheProgram)
+{
+    StartTestPrimary();
+
+    const sProgramRun run = m_harness.RunMivo({"--base-scene=a.mivoScene", "c.mivoScene"}, ChildOffscreen);
+
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_EQ(ReadReceived(1), QStringList{m_harness.WorkPath("c.mivoScene")});
 }
 
 TEST_F(ForwardingTest, AMissingFileIsReportedAndStillForwarded)
