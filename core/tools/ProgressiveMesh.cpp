@@ -528,12 +528,10 @@ void Builder::Collapse(uint32_t u, uint32_t v)
     IdList& faces = m_links[v].faces;
     for (uint32_t q : neighbours) {
         IdList& list = m_links[q].neighbours;
-        if (q == v || list.Contains(v)) {
+        if (q == v)
             list.Erase(u);
-        } else {
-            list.Replace(u, v);
+        else if (list.ReplaceOrErase(u, v))
             m_links[v].neighbours.Append(q);
-        }
     }
     for (uint32_t face : m_links[u].faces) {
         sTriangle& triangle = m_triangles[face];
@@ -550,8 +548,9 @@ void Builder::Collapse(uint32_t u, uint32_t v)
                     m_links[n].faces.Erase(face);
             }
         } else {
+            // It had no corner at v, so v's list lacks it.
             UpdateNormal(triangle);
-            faces.AddIfAbsent(face);
+            faces.Append(face);
         }
     }
     // Likewise for what the evaluations read: the faces and neighbour positions of each neighbour.
