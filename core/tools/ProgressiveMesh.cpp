@@ -3,6 +3,7 @@
 #include "tools/IdList.h"
 #include "tools/RemovalQueue.h"
 
+#include "geometry/LargeMemory.h"
 #include "geometry/OrderedFloat.h"
 
 #include <algorithm>
@@ -636,32 +637,39 @@ int32_t MapToTarget(const sProgressiveMesh& mesh, int32_t slot, uint64_t target)
 void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, uint64_t target, sGeometryData& after)
 {
     const size_t count = before.vertices.size();
-    if (mesh.permutation.size() != count || !before.IndicesInRange()) {
+    if (mesh.permutation.size() != count || mesh.collapseMap.size() != count || !before.IndicesInRange()) {
         after = before;
         return;
     }
     after = sGeometryData();
     after.bindMatrix = before.bindMatrix;
     after.skeleton = before.skeleton;
-    after.vertices.resize(count);
-    for (size_t vertex = 0; vertex < count; ++vertex) {
-        if (mesh.HasSlot(uint32_t(vertex)))
-            after.vertices[size_t(mesh.permutation[vertex])] = before.vertices[vertex];
-    }
+    // Records of the slots the cut drops would be copied only to be thrown away.
     auto permute = [&](const auto& from, auto& to) {
-        if (from.size() != count)
-            return;
-        to.resize(count);
+        to.resize(size_t(target));
         for (size_t vertex = 0; vertex < count; ++vertex) {
-            if (mesh.HasSlot(uint32_t(vertex)))
+            if (mesh.HasSlot(uint32_t(vertex)) && uint64_t(mesh.permutation[vertex]) < target)
                 to[size_t(mesh.permutation[vertex])] = from[vertex];
         }
-        to.resize(size_t(target));
     };
-    for (size_t set = 0; set < before.uvSets.size(); ++set)
-        permute(before.uvSets[set], after.uvSets[set]);
-    permute(before.skin, after.skin);
+    permute(before.vertices, after.vertices);
+    for (size_t set = 0; set < before.uvSets.size(); ++set) {
+        if (before.uvSets[set].size() == count)
+            permute(before.uvSets[set], after.uvSets[set]);
+    }
+    if (before.skin.size() == count)
+        permute(before.skin, after.skin);
 
+    // Where each slot ends, as MapToTarget follows it: a link leads to a lower slot, so one ascending pass fills
+    // the table, and each corner reads it once instead of walking its chain.
+    const auto reached = MakeLargeArray<uint32_t>(count);
+    for (size_t slot = 0; slot < count; ++slot) {
+        const int32_t link = mesh.collapseMap[slot];
+        if (slot < target)
+            reached[slot] = uint32_t(slot);
+        else
+            reached[slot] = link >= 0 && size_t(link) < slot ? reached[size_t(link)] : 0;
+    }
     after.indices.reserve(before.indices.size());
     for (size_t corner = 0; corner + 2 < before.indices.size(); corner += 3) {
         const uint32_t* triangle = &before.indices[corner];
@@ -669,7 +677,7 @@ void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, u
             continue;
         uint32_t mapped[3];
         for (int k = 0; k < 3; ++k)
-            mapped[k] = uint32_t(MapToTarget(mesh, mesh.permutation[triangle[k]], target));
+            mapped[k] = reached[size_t(mesh.permutation[triangle[k]])];
         if (mapped[0] == mapped[1] || mapped[1] == mapped[2] || mapped[0] == mapped[2])
             continue;
         const glm::vec3& p0 = after.vertices[mapped[0]].position;
@@ -679,7 +687,6 @@ void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, u
             continue;
         after.indices.insert(after.indices.end(), mapped, mapped + 3);
     }
-    after.vertices.resize(size_t(target));
 }
 
 float EdgeCollapseCost(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, uint32_t from,
