@@ -183,6 +183,7 @@ void Builder::GroupPositions()
     });
     m_positionOf.resize(count);
     m_vertices.resize(count);
+    m_points.reserve(count);
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
@@ -506,6 +507,11 @@ void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
     }
     for (uint32_t face : m_links[u].faces)
         __builtin_prefetch(&m_triangles[face]);
+    // A list that outgrew its record keeps its ids elsewhere, one more load away.
+    for (uint32_t q : m_links[u].neighbours) {
+        __builtin_prefetch(m_links[q].neighbours.begin());
+        __builtin_prefetch(m_links[q].faces.begin());
+    }
     if (v != None) {
         __builtin_prefetch(&m_vertexStart[v]);
         __builtin_prefetch(&m_firstVertex[v]);
