@@ -533,6 +533,18 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         return;
     IdList& neighbours = m_links[u].neighbours;
     IdList& faces = m_links[v].faces;
+    // Likewise for what the evaluations at the end read, the faces and neighbour positions of each neighbour: asked
+    // for before the lists are rewired, their loads overlap that work. The lists lose entries on the way, never gain
+    // any but v and the faces of u, which are here already.
+    for (uint32_t n : neighbours) {
+        m_queue.PrefetchEntry(n);
+        for (uint32_t face : m_links[n].faces)
+            __builtin_prefetch(&m_triangles[face]);
+        for (uint32_t w : m_links[n].neighbours) {
+            __builtin_prefetch(&m_points[w]);
+            __builtin_prefetch(&m_placeOf[w]);
+        }
+    }
     for (uint32_t q : neighbours) {
         IdList& list = m_links[q].neighbours;
         if (q == v)
@@ -558,16 +570,6 @@ void Builder::Collapse(uint32_t u, uint32_t v)
             // It had no corner at v, so v's list lacks it.
             UpdateNormal(triangle);
             faces.Append(face);
-        }
-    }
-    // Likewise for what the evaluations read: the faces and neighbour positions of each neighbour.
-    for (uint32_t n : neighbours) {
-        m_queue.PrefetchEntry(n);
-        for (uint32_t face : m_links[n].faces)
-            __builtin_prefetch(&m_triangles[face]);
-        for (uint32_t w : m_links[n].neighbours) {
-            __builtin_prefetch(&m_points[w]);
-            __builtin_prefetch(&m_placeOf[w]);
         }
     }
     for (uint32_t n : neighbours)
