@@ -48,12 +48,28 @@ public:
     void Erase(uint32_t id)
     {
         uint32_t* found = std::find(begin(), end(), id);
-        if (found != end()) {
-            std::copy(found + 1, end(), found);
-            --m_size;
-        }
+        if (found != end())
+            Close(found);
     }
-    void Replace(uint32_t id, uint32_t by) { *std::find(begin(), end(), id) = by; }
+    // In one pass: replaces the first id by `by`, or removes it when `by` is listed already. True when replaced.
+    bool ReplaceOrErase(uint32_t id, uint32_t by)
+    {
+        uint32_t* found = nullptr;
+        bool listed = false;
+        for (uint32_t& entry : *this) {
+            if (entry == id && !found)
+                found = &entry;
+            listed = listed || entry == by;
+        }
+        if (!found)
+            return false;
+        if (listed) {
+            Close(found);
+            return false;
+        }
+        *found = by;
+        return true;
+    }
     void Release()
     {
         if (OnHeap())
@@ -66,6 +82,12 @@ private:
     static constexpr uint32_t Inline = 6;
 
     bool OnHeap() const { return m_capacity > Inline; }
+    // Moves the entries after gap down over it.
+    void Close(uint32_t* gap)
+    {
+        std::copy(gap + 1, end(), gap);
+        --m_size;
+    }
     void Grow()
     {
         const uint32_t capacity = 2 * m_capacity;

@@ -3,6 +3,7 @@
 #include "tools/IdList.h"
 #include "tools/RemovalQueue.h"
 
+#include "geometry/LargeMemory.h"
 #include "geometry/OrderedFloat.h"
 
 #include <algorithm>
@@ -182,6 +183,7 @@ void Builder::GroupPositions()
     });
     m_positionOf.resize(count);
     m_vertices.resize(count);
+    m_points.reserve(count);
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
@@ -505,6 +507,11 @@ void Builder::Remove(uint32_t u, sProgressiveMesh& mesh)
     }
     for (uint32_t face : m_links[u].faces)
         __builtin_prefetch(&m_triangles[face]);
+    // A list that outgrew its record keeps its ids elsewhere, one more load away.
+    for (uint32_t q : m_links[u].neighbours) {
+        __builtin_prefetch(m_links[q].neighbours.begin());
+        __builtin_prefetch(m_links[q].faces.begin());
+    }
     if (v != None) {
         __builtin_prefetch(&m_vertexStart[v]);
         __builtin_prefetch(&m_firstVertex[v]);
@@ -526,14 +533,24 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         return;
     IdList& neighbours = m_links[u].neighbours;
     IdList& faces = m_links[v].faces;
+    // Likewise for what the evaluations at the end read, the faces and neighbour positions of each neighbour: asked
+    // for before the lists are rewired, their loads overlap that work. The lists lose entries on the way, never gain
+    // any but v and the faces of u, which are here already.
+    for (uint32_t n : neighbours) {
+        m_queue.PrefetchEntry(n);
+        for (uint32_t face : m_links[n].faces)
+            __builtin_prefetch(&m_triangles[face]);
+        for (uint32_t w : m_links[n].neighbours) {
+            __builtin_prefetch(&m_points[w]);
+            __builtin_prefetch(&m_placeOf[w]);
+        }
+    }
     for (uint32_t q : neighbours) {
         IdList& list = m_links[q].neighbours;
-        if (q == v || list.Contains(v)) {
+        if (q == v)
             list.Erase(u);
-        } else {
-            list.Replace(u, v);
+        else if (list.ReplaceOrErase(u, v))
             m_links[v].neighbours.Append(q);
-        }
     }
     for (uint32_t face : m_links[u].faces) {
         sTriangle& triangle = m_triangles[face];
@@ -550,18 +567,9 @@ void Builder::Collapse(uint32_t u, uint32_t v)
                     m_links[n].faces.Erase(face);
             }
         } else {
+            // It had no corner at v, so v's list lacks it.
             UpdateNormal(triangle);
-            faces.AddIfAbsent(face);
-        }
-    }
-    // Likewise for what the evaluations read: the faces and neighbour positions of each neighbour.
-    for (uint32_t n : neighbours) {
-        m_queue.PrefetchEntry(n);
-        for (uint32_t face : m_links[n].faces)
-            __builtin_prefetch(&m_triangles[face]);
-        for (uint32_t w : m_links[n].neighbours) {
-            __builtin_prefetch(&m_points[w]);
-            __builtin_prefetch(&m_placeOf[w]);
+            faces.Append(face);
         }
     }
     for (uint32_t n : neighbours)
@@ -637,32 +645,39 @@ int32_t MapToTarget(const sProgressiveMesh& mesh, int32_t slot, uint64_t target)
 void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, uint64_t target, sGeometryData& after)
 {
     const size_t count = before.vertices.size();
-    if (mesh.permutation.size() != count || !before.IndicesInRange()) {
+    if (mesh.permutation.size() != count || mesh.collapseMap.size() != count || !before.IndicesInRange()) {
         after = before;
         return;
     }
     after = sGeometryData();
     after.bindMatrix = before.bindMatrix;
     after.skeleton = before.skeleton;
-    after.vertices.resize(count);
-    for (size_t vertex = 0; vertex < count; ++vertex) {
-        if (mesh.HasSlot(uint32_t(vertex)))
-            after.vertices[size_t(mesh.permutation[vertex])] = before.vertices[vertex];
-    }
+    // Records of the slots the cut drops would be copied only to be thrown away.
     auto permute = [&](const auto& from, auto& to) {
-        if (from.size() != count)
-            return;
-        to.resize(count);
+        to.resize(size_t(target));
         for (size_t vertex = 0; vertex < count; ++vertex) {
-            if (mesh.HasSlot(uint32_t(vertex)))
+            if (mesh.HasSlot(uint32_t(vertex)) && uint64_t(mesh.permutation[vertex]) < target)
                 to[size_t(mesh.permutation[vertex])] = from[vertex];
         }
-        to.resize(size_t(target));
     };
-    for (size_t set = 0; set < before.uvSets.size(); ++set)
-        permute(before.uvSets[set], after.uvSets[set]);
-    permute(before.skin, after.skin);
+    permute(before.vertices, after.vertices);
+    for (size_t set = 0; set < before.uvSets.size(); ++set) {
+        if (before.uvSets[set].size() == count)
+            permute(before.uvSets[set], after.uvSets[set]);
+    }
+    if (before.skin.size() == count)
+        permute(before.skin, after.skin);
 
+    // Where each slot ends, as MapToTarget follows it: a link leads to a lower slot, so one ascending pass fills
+    // the table, and each corner reads it once instead of walking its chain.
+    const auto reached = MakeLargeArray<uint32_t>(count);
+    for (size_t slot = 0; slot < count; ++slot) {
+        const int32_t link = mesh.collapseMap[slot];
+        if (slot < target)
+            reached[slot] = uint32_t(slot);
+        else
+            reached[slot] = link >= 0 && size_t(link) < slot ? reached[size_t(link)] : 0;
+    }
     after.indices.reserve(before.indices.size());
     for (size_t corner = 0; corner + 2 < before.indices.size(); corner += 3) {
         const uint32_t* triangle = &before.indices[corner];
@@ -670,7 +685,7 @@ void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, u
             continue;
         uint32_t mapped[3];
         for (int k = 0; k < 3; ++k)
-            mapped[k] = uint32_t(MapToTarget(mesh, mesh.permutation[triangle[k]], target));
+            mapped[k] = reached[size_t(mesh.permutation[triangle[k]])];
         if (mapped[0] == mapped[1] || mapped[1] == mapped[2] || mapped[0] == mapped[2])
             continue;
         const glm::vec3& p0 = after.vertices[mapped[0]].position;
@@ -680,7 +695,6 @@ void ReduceGeometry(const sGeometryData& before, const sProgressiveMesh& mesh, u
             continue;
         after.indices.insert(after.indices.end(), mapped, mapped + 3);
     }
-    after.vertices.resize(size_t(target));
 }
 
 float EdgeCollapseCost(const std::vector<sVertex>& vertices, const std::vector<uint32_t>& indices, uint32_t from,

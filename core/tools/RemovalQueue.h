@@ -88,6 +88,12 @@ private:
                 break;
             size_t best = child;
             const size_t end = std::min(child + 4, count);
+            // The next level's groups lie far apart in a large heap: asking for all four while this one is compared
+            // overlaps their loads with each other instead of waiting for the chosen one alone.
+            for (size_t other = child; other < end && 4 * other + 1 < count; ++other) {
+                __builtin_prefetch(&m_entries[4 * other + 1]);
+                __builtin_prefetch(&m_entries[std::min(4 * other + 4, count - 1)]);
+            }
             for (size_t other = child + 1; other < end; ++other) {
                 if (m_entries[other].TakenBefore(m_entries[best]))
                     best = other;

@@ -409,6 +409,61 @@ TEST(ProgressiveMeshTest, AnEmptyTargetEmptiesTheMesh)
     EXPECT_TRUE(after.indices.empty());
 }
 
+// Below, at and past the vertex count: the records of the first target slots in slot order (zero records where no
+// vertex has the slot), every triangle's corners where MapToTarget takes their slots, less those that collapse.
+TEST(ProgressiveMeshTest, EveryTargetKeepsTheFirstSlotsAndMapsTheCornersAsMapToTargetDoes)
+{
+    sGeometryData mesh = Appended(RandomHeightField(9, 4), Shifted(SeamStrip(7), glm::vec3(20.0f, 0.0f, 0.0f)));
+    mesh.uvSets[0].resize(mesh.vertices.size(), glm::vec2(0.5f));
+    const sProgressiveMesh built = Built(mesh);
+    const size_t count = mesh.vertices.size();
+    for (const uint64_t target :
+         {uint64_t(0), uint64_t(1), uint64_t(count / 3), uint64_t(count - 1), uint64_t(count), uint64_t(count + 2)}) {
+        SCOPED_TRACE(target);
+        sGeometryData after;
+        ReduceGeometry(mesh, built, target, after);
+        ASSERT_EQ(after.vertices.size(), target);
+        ASSERT_EQ(after.uvSets[0].size(), target);
+        for (uint32_t vertex = 0; vertex < count; ++vertex) {
+            const auto slot = uint64_t(built.permutation[vertex]);
+            if (built.HasSlot(vertex) && slot < target) {
+                EXPECT_EQ(after.vertices[slot].position, mesh.vertices[vertex].position);
+                EXPECT_EQ(after.uvSets[0][slot], mesh.uvSets[0][vertex]);
+            }
+        }
+        std::vector<uint32_t> expected;
+        for (size_t corner = 0; corner < mesh.indices.size(); corner += 3) {
+            uint32_t mapped[3];
+            bool kept = true;
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t vertex = mesh.indices[corner + size_t(k)];
+                kept = kept && built.HasSlot(vertex);
+                mapped[k] = kept ? uint32_t(MapToTarget(built, built.permutation[vertex], target)) : 0;
+            }
+            kept = kept && mapped[0] != mapped[1] && mapped[1] != mapped[2] && mapped[0] != mapped[2];
+            if (kept) {
+                const glm::vec3 &p0 = after.vertices[mapped[0]].position, &p1 = after.vertices[mapped[1]].position,
+                                &p2 = after.vertices[mapped[2]].position;
+                if (p0 != p1 && p1 != p2 && p0 != p2)
+                    expected.insert(expected.end(), mapped, mapped + 3);
+            }
+        }
+        EXPECT_EQ(after.indices, expected);
+    }
+}
+
+// A collapse map of another length than the vertices does not belong to the mesh.
+TEST(ProgressiveMeshTest, AShortCollapseMapLeavesTheMeshAsItIs)
+{
+    const sGeometryData mesh = RandomHeightField(5, 3);
+    sProgressiveMesh built = Built(mesh);
+    built.collapseMap.pop_back();
+    sGeometryData after;
+    ReduceGeometry(mesh, built, 4, after);
+    EXPECT_EQ(after.indices, mesh.indices);
+    EXPECT_EQ(after.vertices.size(), mesh.vertices.size());
+}
+
 // Each vertex at a seam position keeps its own UV coordinates and moves onto a vertex across one of its own edges.
 TEST(ProgressiveMeshTest, SeamVerticesKeepTheirOwnSlotsAndSides)
 {
