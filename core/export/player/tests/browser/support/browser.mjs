@@ -71,7 +71,9 @@ export async function openPage(browser, t, { width = 800, height = 600, deviceSc
 // Each context costs the browser new renderer processes, seconds of processor time where a navigation in a page
 // it has costs a fraction, so the checks that run on the installed clock share pages: a check gets a page whose
 // last check has ended, on a blank document, without that check's listeners and init scripts, resized to its
-// viewport. The clock's state is the context's, so such pages are never shared between checks at the same time.
+// viewport. The clock's state is the context's, so such pages are never shared between checks at the same time,
+// and a new document's page time goes on from where the last check left it: checks compare page times, never read
+// one as time since the page opened.
 async function openSessionPage(session, t, { clock = false, ...options } = {}) {
   if (!clock) return openPage(session.browser, t, options);
   const { width = 800, height = 600, deviceScaleFactor = 1, expectedWarnings = [] } = options;
