@@ -77,7 +77,7 @@ test('a context lost during loading ends the load after its restore', { skip }, 
     { when: 'while uploading meshes', loseAfter: 'bufferData' },
   ];
   for (const { when, loseAfter } of cases) {
-    const { page } = await openScenePage(browser, t);
+    const { page, finish } = await openScenePage(browser, t);
     const initScript = `${GL_SPY}\nwindow.glSpy.loseAfter = ${JSON.stringify(loseAfter)};`;
     await openScene(page, addScene(server, 'lost-loading', changedScene('emissive-cube', emissiveCube)), { initScript });
     await assertWebGL(page);
@@ -90,5 +90,7 @@ test('a context lost during loading ends the load after its restore', { skip }, 
     await restoreContext(page);
     await runUntilLoaded(page);
     await assertEmissiveCube(page);
+    // The next case gets this page again.
+    await finish();
   }
 });

@@ -55,8 +55,7 @@ after(async () => {
 });
 
 async function loadScreens(t, url, expectedWarnings) {
-  const view = await browser.newPage(t, { expectedWarnings });
-  await installClock(view.page);
+  const view = await browser.newPage(t, { expectedWarnings, clock: true });
   await recordLoading(view.page);
   await view.page.goto(server.url(url));
   await assertWebGL(view.page);

@@ -20,11 +20,14 @@ const skip = fixtureScenes().includes('environment') ? false : 'the web export f
 // Sphere centre, its lit rim, the environment behind it.
 const PROBES = [[400, 300], [240, 300], [400, 140], [60, 60], [740, 540]];
 
+// Ends its page once the picture is taken, so that the test's next picture gets that page again.
 async function environmentPicture(t, name, initScript) {
-  const { page } = await openScenePage(browser, t);
-  await loadScene(page, addScene(server, name, changedScene('environment', environmentSphere)), { initScript });
-  await assertWebGL(page);
-  return decodePng(await settledScreenshot(page));
+  const view = await openScenePage(browser, t);
+  await loadScene(view.page, addScene(server, name, changedScene('environment', environmentSphere)), { initScript });
+  await assertWebGL(view.page);
+  const picture = decodePng(await settledScreenshot(view.page));
+  await view.finish();
+  return picture;
 }
 
 test('without filterable float textures the environment and the specular sphere look the same, never black', { skip }, async (t) => {

@@ -2,7 +2,7 @@
 // slowest of the hostile files do so within the time and heap bounds the unit check holds every one of them to.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { assertWebGL, installClock, useBrowser } from './support/browser.mjs';
+import { assertWebGL, useBrowser } from './support/browser.mjs';
 import { HUGE_BLOCK_SIZE, deriveVariants, readFixture } from './support/fixtures.mjs';
 import { HOSTILE_FILES, HOSTILE_SCENE } from './support/hostileFiles.mjs';
 import { playerScript } from './support/scenes.mjs';
@@ -61,9 +61,8 @@ after(async () => {
 
 for (const { name, what, skip } of VARIANTS) {
   test(`${what} ends on the data screen`, { skip }, async (t) => {
-    const view = await browser.newPage(t, { expectedWarnings: [DATA_WARNING] });
+    const view = await browser.newPage(t, { expectedWarnings: [DATA_WARNING], clock: true });
     const { page } = view;
-    await installClock(page);
     await recordLoading(page);
     await page.goto(server.url(`/${name}.html`));
     await assertWebGL(page);

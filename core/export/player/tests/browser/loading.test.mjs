@@ -2,7 +2,7 @@
 // hooks exist, every ".mivo-viewport" gets its viewer, and "update" listeners follow the event rules.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { SMALL_ELEMENT, assertWebGL, installClock, runFor, useBrowser } from './support/browser.mjs';
+import { SMALL_ELEMENT, assertWebGL, runFor, useBrowser } from './support/browser.mjs';
 import { readFixture } from './support/fixtures.mjs';
 import {
   SCRIPT_SCENE, advanceUntil, advanceUntilLoaded, assertNonDecreasing, filePageUrl, hasInlinePage, inlinePageUrl,
@@ -46,8 +46,7 @@ after(async () => {
 });
 
 async function openViewer(t, url) {
-  const view = await browser.newPage(t);
-  await installClock(view.page);
+  const view = await browser.newPage(t, { clock: true });
   await recordLoading(view.page);
   await view.page.goto(server.url(url));
   await assertWebGL(view.page);

@@ -31,10 +31,10 @@ function cubePixels(screenshot) {
 }
 
 async function openCube(t, name, options) {
-  const { page } = await openScenePage(browser, t);
-  await loadScene(page, cubeScene(name, options));
-  await assertWebGL(page);
-  return page;
+  const view = await openScenePage(browser, t);
+  await loadScene(view.page, cubeScene(name, options));
+  await assertWebGL(view.page);
+  return view;
 }
 
 async function leftDrag(page) {
@@ -51,7 +51,7 @@ const DRAGS = [
 
 for (const { name, flags, turns } of DRAGS) {
   test(`a left drag with camera flags ${flags} ${turns ? 'turns the view' : 'leaves the frame unchanged'}`, { skip }, async (t) => {
-    const page = await openCube(t, `drag-${name}`, { flags });
+    const { page } = await openCube(t, `drag-${name}`, { flags });
     const before = await settledScreenshot(page);
     await leftDrag(page);
     const after = await settledScreenshot(page);
@@ -63,12 +63,14 @@ for (const { name, flags, turns } of DRAGS) {
 test('a wheel turn zooms out, and in with invertWheel', { skip }, async (t) => {
   const counts = {};
   for (const invertWheel of [false, true]) {
-    const page = await openCube(t, `wheel-${invertWheel}`, { invertWheel });
+    const { page, finish } = await openCube(t, `wheel-${invertWheel}`, { invertWheel });
     const before = cubePixels(await settledScreenshot(page));
     await page.mouse.move(400, 300);
     await page.mouse.wheel(0, 500);
     const after = cubePixels(await settledScreenshot(page));
     counts[invertWheel] = after - before;
+    // The next turn gets this page again.
+    await finish();
   }
   assert.ok(counts.false < 0, `the cube grew by ${counts.false} pixels without invertWheel`);
   assert.ok(counts.true > 0, `the cube shrank by ${-counts.true} pixels with invertWheel`);
@@ -76,7 +78,7 @@ test('a wheel turn zooms out, and in with invertWheel', { skip }, async (t) => {
 
 test('at device scale factor 2 the canvas has twice the element\'s pixels only with hi-DPI support', { skip }, async (t) => {
   for (const hiDpi of [true, false]) {
-    const { page } = await openScenePage(browser, t, { deviceScaleFactor: 2 });
+    const { page, finish } = await openScenePage(browser, t, { deviceScaleFactor: 2 });
     const url = cubeScene(`hidpi-${hiDpi}`);
     server.set('/player.js', { bytes: Buffer.from(playerScript({ hiDpi })), type: 'text/javascript' });
     await loadScene(page, url);
@@ -87,5 +89,6 @@ test('at device scale factor 2 the canvas has twice the element\'s pixels only w
       return [canvas.width, canvas.height];
     });
     assert.deepEqual(size, hiDpi ? [1600, 1200] : [800, 600], `hi-DPI ${hiDpi}`);
+    await finish();
   }
 });

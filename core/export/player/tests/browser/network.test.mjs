@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { assertWebGL, installClock, useBrowser } from './support/browser.mjs';
+import { assertWebGL, useBrowser } from './support/browser.mjs';
 import { dataFilePath } from './support/fixtures.mjs';
 import {
   SCRIPT_SCENE, advanceUntilLoaded, assertNonDecreasing, loadOutcome, missingFixtures,
@@ -29,9 +29,8 @@ after(async () => {
 });
 
 async function openViewer(t, url, { hidden = false } = {}) {
-  const view = await browser.newPage(t);
+  const view = await browser.newPage(t, { clock: true });
   const { page } = view;
-  await installClock(page);
   await recordLoading(page);
   if (hidden) {
     await page.addInitScript(() => {

@@ -2,7 +2,7 @@
 // full-screen button, merging other data and the suppressed context menu.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { SMALL_ELEMENT, assertWebGL, installClock, runFor, useBrowser } from './support/browser.mjs';
+import { SMALL_ELEMENT, assertWebGL, runFor, useBrowser } from './support/browser.mjs';
 import { deriveVariants, readFixture } from './support/fixtures.mjs';
 import { startServer } from './support/server.mjs';
 import {
@@ -46,8 +46,7 @@ after(async () => {
 });
 
 async function openLoaded(t, url, options) {
-  const view = await browser.newPage(t, options);
-  await installClock(view.page);
+  const view = await browser.newPage(t, { ...options, clock: true });
   await recordLoading(view.page);
   await view.page.goto(server.url(url));
   await assertWebGL(view.page);

@@ -17,12 +17,15 @@ const browser = useBrowser();
 const server = useServer();
 const skip = fixtureScenes().includes('emissive-cube') ? false : 'the web export fixtures are missing';
 
+// Ends its page once the picture is taken, so that the test's next picture gets that page again.
 async function screenshotOf(t, name, change) {
-  const { page } = await openScenePage(browser, t);
+  const view = await openScenePage(browser, t);
   const url = addScene(server, name, changedScene('emissive-cube', change));
-  await loadScene(page, url);
-  await assertWebGL(page);
-  return decodePng(await settledScreenshot(page));
+  await loadScene(view.page, url);
+  await assertWebGL(view.page);
+  const picture = decodePng(await settledScreenshot(view.page));
+  await view.finish();
+  return picture;
 }
 
 test('a plain background without nodes fills the canvas with its colour', { skip }, async (t) => {
@@ -89,14 +92,16 @@ test('a transparent background shows the page behind, and edge pixels blend with
   // A blue page behind the viewport element: only what the scene leaves uncovered shows it.
   const after = '<style>div.mivo-viewport{background:#0000ff}</style>';
   const load = async (name, mode) => {
-    const { page } = await openScenePage(browser, t);
+    const view = await openScenePage(browser, t);
     const url = addScene(server, name, changedScene('emissive-cube', (description, addBlock) => {
       greyLitCube(description, addBlock);
       description.background.mode = mode;
     }), { after });
-    await loadScene(page, url);
-    await assertWebGL(page);
-    return decodePng(await settledScreenshot(page));
+    await loadScene(view.page, url);
+    await assertWebGL(view.page);
+    const picture = decodePng(await settledScreenshot(view.page));
+    await view.finish();
+    return picture;
   };
   const transparent = await load('transparent-edges', 1);
   assertColor(probe(transparent, ...CENTRE), [128, 128, 128, 255], TOLERANCE, 'centre');

@@ -17,7 +17,7 @@ const skip = scenes.includes('textured-materials') ? false : 'the web export fix
 
 test('every distinct shader text compiles once, all before "loadend", none while the still scene draws', { skip }, async (t) => {
   for (const scene of ['textured-materials', 'environment', 'background-3']) {
-    const { page } = await openScenePage(browser, t);
+    const { page, finish } = await openScenePage(browser, t);
     await loadScene(page, addScene(server, `compiles-${scene}`, changedScene(scene)), { initScript: GL_SPY });
     await assertWebGL(page);
     await settledScreenshot(page);
@@ -31,6 +31,8 @@ test('every distinct shader text compiles once, all before "loadend", none while
       programs.push(`${compiled[index].source}\u0000${compiled[index + 1].source}`);
     }
     assert.equal(new Set(programs).size, programs.length, `${scene}: a program compiled twice`);
+    // The next scene gets this page again.
+    await finish();
   }
 });
 

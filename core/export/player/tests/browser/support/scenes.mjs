@@ -26,7 +26,7 @@ const DRIVER_NOTE = /GL Driver Message \(OpenGL, Performance, .*\): GPU stall du
 
 // A page of the browser session whose check ignores the driver's notes, and only those.
 export async function openScenePage(session, t, options) {
-  const view = await session.newPage(t, options);
+  const view = await session.newPage(t, { ...options, clock: true });
   const { problems } = view;
   // Not enumerable, so the harness's comparison of the list with [] still sees only its items.
   Object.defineProperty(problems, 'push', {
