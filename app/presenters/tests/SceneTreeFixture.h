@@ -18,6 +18,7 @@
 #include "IStringParameter.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -56,37 +57,44 @@ private:
 };
 
 // Under the root a mesh node M with the geometries G1 ("Gold") and G2 ("Rubber") and the child node C, then the
-// node N, saved and loaded back as the program opens a document; the tree over it, both models watched.
+// node N, saved and loaded back as the program opens a document; the tree over it, both models watched. The file is
+// written once per suite: each case loads it into a document of its own.
 class SceneTreeTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_pSourceFolder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_pSourceFolder->isValid());
+        const std::unique_ptr<ICoreInstance> written = CreateDocument();
+        ASSERT_NE(written, nullptr);
+        IScene* scene = written->GetScene();
+        IMaterialManager* materials = scene->GetMaterialManager();
+        IMaterial* gold = materials->CreateMaterial("Gold");
+        IMaterial* rubber = materials->CreateMaterial("Rubber");
+        INode* root = scene->GetRootNode();
+        INode* meshNode = root->CreateChildNode("M", SceneElementMeshNode, true);
+        auto* mesh = qobject_cast<IMeshNode*>(meshNode);
+        ASSERT_NE(mesh, nullptr);
+        std::vector<sImportVertex> triangle(3);
+        triangle[1].position = glm::vec3(1.0f, 0.0f, 0.0f);
+        triangle[2].position = glm::vec3(0.0f, 1.0f, 0.0f);
+        mesh->AddGeometryFromVertices(gold, triangle, {0, 1, 2});
+        mesh->AddGeometryFromVertices(rubber, triangle, {0, 1, 2});
+        meshNode->CreateChildNode("C", SceneElementNode, true);
+        root->CreateChildNode("N", SceneElementNode, true);
+        written->SaveScene(SourcePath(), sSavingOptions{true, false, false});
+    }
+    static void TearDownTestSuite() { s_pSourceFolder.reset(); }
+    static QString SourcePath() { return s_pSourceFolder->filePath("tree.mivoScene"); }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        const QString path = m_folder.filePath("tree.mivoScene");
-        {
-            const std::unique_ptr<ICoreInstance> written = CreateDocument();
-            ASSERT_NE(written, nullptr);
-            IScene* scene = written->GetScene();
-            IMaterialManager* materials = scene->GetMaterialManager();
-            IMaterial* gold = materials->CreateMaterial("Gold");
-            IMaterial* rubber = materials->CreateMaterial("Rubber");
-            INode* root = scene->GetRootNode();
-            INode* meshNode = root->CreateChildNode("M", SceneElementMeshNode, true);
-            auto* mesh = qobject_cast<IMeshNode*>(meshNode);
-            ASSERT_NE(mesh, nullptr);
-            std::vector<sImportVertex> triangle(3);
-            triangle[1].position = glm::vec3(1.0f, 0.0f, 0.0f);
-            triangle[2].position = glm::vec3(0.0f, 1.0f, 0.0f);
-            mesh->AddGeometryFromVertices(gold, triangle, {0, 1, 2});
-            mesh->AddGeometryFromVertices(rubber, triangle, {0, 1, 2});
-            meshNode->CreateChildNode("C", SceneElementNode, true);
-            root->CreateChildNode("N", SceneElementNode, true);
-            written->SaveScene(path, sSavingOptions{true, false, false});
-        }
+        ASSERT_TRUE(s_pSourceFolder && QFile::exists(SourcePath())) << "the suite's file was not written";
         m_pDocument = CreateDocument();
         ASSERT_NE(m_pDocument, nullptr);
-        ASSERT_TRUE(m_pDocument->LoadScene(path, sLoadingOptions{true, true}));
+        ASSERT_TRUE(m_pDocument->LoadScene(SourcePath(), sLoadingOptions{true, true}));
         INode* root = Scene()->GetRootNode();
         ASSERT_EQ(root->GetChildCount(SceneElementNode), 2u);
         m_pM = static_cast<INode*>(root->GetChild(0, SceneElementNode));
@@ -142,4 +150,7 @@ protected:
     IGeometry* m_pG2 = nullptr;
     std::unique_ptr<SceneTree> m_pTree;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+
+private:
+    static inline std::unique_ptr<QTemporaryDir> s_pSourceFolder;
 };

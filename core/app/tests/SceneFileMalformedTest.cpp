@@ -10,6 +10,7 @@
 
 #include "IEnumParameter.h"
 #include "IIntegerParameter.h"
+#include "IStringParameter.h"
 #include "ParameterIds.h"
 
 #include <QCoreApplication>
@@ -24,12 +25,14 @@ namespace {
 
 // A small file with one of every chunk the malformed cases damage: metadata, a start-up list, a track, a skin
 // with its skeleton, an image node and a callout of each type (these before the mesh node, which stays the root's
-// last subchunk).
+// last subchunk). The callouts' text is one letter: every read paints it, and the default text's larger label made
+// most of the damaged copies' time.
 void BuildSmallScene(Scene& scene)
 {
     for (const int type : {CalloutTypeText, CalloutTypeImage}) {
         auto* callout =
             qobject_cast<CalloutNode*>(scene.GetRoot().CreateChildNode("Callout", SceneElementCalloutNode, true));
+        callout->GetTextParameter()->SetValueNoUndo(QStringLiteral("A"));
         callout->GetCalloutTypeParameter()->SetValueNoUndo(type);
         callout->GetRenderingPriorityParameter()->SetValueNoUndo(2);
         callout->OnParameterChanged(ParameterIds::CalloutType);

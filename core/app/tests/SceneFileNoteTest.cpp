@@ -388,6 +388,8 @@ TEST_F(SceneFileNoteTest, DamagedCopiesOfATwoNoteFileNeverCrashTheReader)
     for (const char* name : {"One", "Two"}) {
         auto* note = qobject_cast<NoteNode*>(source.GetRoot().CreateChildNode(name, SceneElementNoteNode, true));
         ASSERT_TRUE(note);
+        // One letter: every read paints the note, and the default text's larger label made most of the time.
+        note->GetTextParameter()->SetValueNoUndo(QString::fromLatin1(name).left(1));
         note->GetRenderingPriorityParameter()->SetValueNoUndo(1);
         note->GetActionTypeParameter()->SetValueNoUndo(TapActionLink);
         note->OnParameterChanged(154);

@@ -47,12 +47,13 @@ TEST_F(ImageDataUrlTest, PicturesAreScaledIntoTheSizeRangeAndEncodedAsPng)
         QSize file;
         QSize encoded;
     };
+    // Three times the largest side is as far past it as the rule needs; a larger picture only costs its decoding.
     // clang-format off
     const sCase cases[] = {
-        {{4000, 2000}, {400, 200}},
+        {{1200, 600}, {400, 200}},
         {{50, 20}, {100, 40}},
         {{300, 150}, {300, 150}},
-        {{4000, 2}, {400, 1}},
+        {{1200, 2}, {400, 1}},
     };
     // clang-format on
     for (const sCase& row : cases) {

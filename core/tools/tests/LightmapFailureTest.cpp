@@ -6,7 +6,10 @@
 
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <new>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -73,14 +76,15 @@ TEST_F(LightmapFailureTest, MoreTrianglesThanTheLimitFailAtOnce)
         size_t triangles;
     } meshes[] = {{"Light", 194306}, {"Heavy", 4000000}};
     for (const auto& mesh : meshes) {
-        sGeometryData data;
-        data.vertices = MakeFlatCube().vertices;
-        data.indices.reserve(mesh.triangles * 3);
-        for (size_t triangle = 0; triangle < mesh.triangles; ++triangle) {
-            for (const uint32_t corner : {0u, 1u, 2u})
-                data.indices.push_back(corner);
-        }
-        AddMesh(mesh.name, data);
+        // Every triangle on the same three corners, laid out by doubling copies: appending four million triangles one
+        // corner at a time made most of the test's time under the sanitizers. Their winding does not matter here.
+        std::vector<uint32_t> indices(mesh.triangles * 3);
+        std::iota(indices.begin(), indices.begin() + 3, 0u);
+        for (size_t filled = 3; filled < indices.size(); filled *= 2)
+            std::copy_n(indices.begin(), std::min(filled, indices.size() - filled), indices.begin() + filled);
+        auto* geometry = static_cast<Geometry*>(AddMeshNode(m_scene.GetRoot(), mesh.name)->AddGeometry(m_material));
+        geometry->SetVertices(MakeFlatCube().vertices);
+        geometry->SetIndices(indices);
     }
     auto tool = std::make_unique<Lightmap>(&m_scene);
     sBakeSpies spies(tool.get());

@@ -24,8 +24,10 @@
 #include "IMeshNode.h"
 #include "INode.h"
 #include "PoolTasks.h"
+#include "ThreadCalls.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QSemaphore>
@@ -98,10 +100,38 @@ sPacked Unpack(const QByteArray& packed)
 class WebExporterTest : public ::testing::Test
 {
 protected:
+    // The driver's cases need no ground shadow and no full-size environment: both are traced or convolved again by
+    // every export and made most of these tests' time; the scene-wide keys' own tests export them. A small
+    // environment picture still takes every texture step.
     void SetUp() override
     {
         m_pDocument.reset(App().CreateCoreInstance());
         ASSERT_TRUE(m_pDocument);
+        GetScene().GetFloorEnabledParameter()->SetValueNoUndo(false);
+        SetEnvironment(64, 32);
+    }
+
+    void SetEnvironment(int width, int height)
+    {
+        auto* environment = static_cast<TextureImpl*>(GetScene().GetEnvironmentColorParameter()->GetTexture());
+        environment->SetImage(App().GetImageManager()->CreateImage(width, height, IImage::RGB, IImage::Float));
+    }
+
+    // Runs the export on a pool thread while this thread's event loop turns, as the export window does.
+    QVariantMap ExportOnAPoolThread(const sExportOptions& options)
+    {
+        QVariantMap result;
+        std::atomic<bool> done{false};
+        QEventLoop loop;
+        StartPoolTask([&] {
+            result = Export(options);
+            done.store(true);
+            PostToThreadOf(&loop, [&loop] { loop.quit(); });
+        });
+        loop.exec();
+        // The flag, not the loop's queue, orders the result for ThreadSanitizer.
+        EXPECT_TRUE(done.load());
+        return result;
     }
 
     Scene& GetScene() { return *static_cast<Scene*>(m_pDocument->GetScene()); }
@@ -315,14 +345,7 @@ TEST_F(WebExporterTest, SnapshotsHoldTheirFlagsAfterAnExportOnAnyThread)
     EXPECT_EQ(snapshot->GetState().value("flags").toUInt(), snapshot->GetFlags()) << "at once on the scene's thread";
 
     SnapshotImpl* second = AddSnapshot(QStringLiteral("Second"));
-    QVariantMap pooled;
-    std::atomic<bool> done{false};
-    StartPoolTask([&] {
-        pooled = Export(Options("scene", true, false));
-        done.store(true);
-    });
-    while (!done.load())
-        QCoreApplication::processEvents();
+    const QVariantMap pooled = ExportOnAPoolThread(Options("scene", true, false));
     EXPECT_FALSE(pooled.isEmpty());
     while (!second->GetState().contains("flags"))
         QCoreApplication::processEvents(); // one turn of this thread's loop
@@ -332,9 +355,9 @@ TEST_F(WebExporterTest, SnapshotsHoldTheirFlagsAfterAnExportOnAnyThread)
 TEST_F(WebExporterTest, AnExportOnAPoolThreadEndsWhileEveryOtherPoolThreadWaits)
 {
     AddCubeNode("Cube");
-    IImageManager& images = *App().GetImageManager();
-    auto* environment = static_cast<TextureImpl*>(GetScene().GetEnvironmentColorParameter()->GetTexture());
-    environment->SetImage(images.CreateImage(512, 256, IImage::RGB, IImage::Float));
+    // The ground shadow's rows too go to the pool.
+    GetScene().GetFloorEnabledParameter()->SetValueNoUndo(true);
+    SetEnvironment(512, 256);
 
     // Every pool thread but one waits, so the export's parallel picture steps find no helper free.
     const int blockers = std::max(QThreadPool::globalInstance()->maxThreadCount() - 1, 0);
@@ -347,14 +370,7 @@ TEST_F(WebExporterTest, AnExportOnAPoolThreadEndsWhileEveryOtherPoolThreadWaits)
         });
     }
     started.acquire(blockers);
-    QVariantMap result;
-    std::atomic<bool> done{false};
-    StartPoolTask([&] {
-        result = Export(Options("scene", true, false));
-        done.store(true);
-    });
-    while (!done.load())
-        QCoreApplication::processEvents();
+    const QVariantMap result = ExportOnAPoolThread(Options("scene", true, false));
     release.release(blockers);
     WaitForPoolTasks();
     const sPacked packed = Unpack(result.value(":share-with-us").toByteArray());
