@@ -16,11 +16,11 @@ float SnapToZero(float angleDeg)
     return std::abs(angleDeg) < ZeroAngleDeg ? 0.0f : angleDeg;
 }
 
-// atan2 in degrees, within four units in the last place of the C library's (under 0.0001 degrees). Posing decomposes a matrix per node
-// and frame, and the library's atan2f, with its wrappers and table of intervals, was a third of that. The
-// argument goes to an eighth of a turn by swapping and reflecting, then to a sixteenth by the tangent's
-// difference formula, where a short odd polynomial (the minimax coefficients of the Cephes library) holds
-// float precision. Multiples of 45 degrees come out exact, as from the library.
+// atan2 in degrees, within four units in the last place of the C library's (under 0.0001 degrees). Posing decomposes a
+// matrix per node and frame, and the library's atan2f, with its wrappers and table of intervals, was a third of that.
+// The argument goes to an eighth of a turn by swapping and reflecting, then to a sixteenth by the tangent's difference
+// formula, where a short odd polynomial (the minimax coefficients of the Cephes library) holds float precision.
+// Multiples of 45 degrees come out exact, as from the library.
 float Atan2Deg(float y, float x)
 {
     constexpr float Pi = 3.14159265358979f;
@@ -29,15 +29,17 @@ float Atan2Deg(float y, float x)
     const float ay = std::abs(y);
     const float lesser = std::min(ax, ay);
     const float greater = std::max(ax, ay);
-    if (!(greater > 0.0f) || greater == std::numeric_limits<float>::infinity())
+    const float sum = ax + ay; // NaN when either is
+    if (!(sum > 0.0f && sum < std::numeric_limits<float>::infinity()))
         return glm::degrees(std::atan2(y, x)); // zeros, infinities and NaN as the library has them
     // tan(a - pi/4) = (t - 1) / (t + 1) with t = lesser / greater, taken without dividing twice.
     const bool upper = lesser > TanEighthPi * greater;
     const float t = upper ? (lesser - greater) / (lesser + greater) : lesser / greater;
     const float t2 = t * t;
-    float angle = (upper ? Pi / 4.0f : 0.0f) +
-                  ((((8.05374449538e-2f * t2 - 1.38776856032e-1f) * t2 + 1.99777106478e-1f) * t2 -
-                    3.33329491539e-1f) * t2 * t + t);
+    float angle =
+        (upper ? Pi / 4.0f : 0.0f) +
+        ((((8.05374449538e-2f * t2 - 1.38776856032e-1f) * t2 + 1.99777106478e-1f) * t2 - 3.33329491539e-1f) * t2 * t +
+         t);
     if (ay > ax)
         angle = Pi / 2.0f - angle;
     if (x < 0.0f)
@@ -79,7 +81,7 @@ glm::vec3 MatrixToEuler(const glm::mat4& matrix, const glm::vec3& columnLengths)
         angles.y = sineY > 0.0f ? 90.0f : -90.0f;
         angles.z = -Atan2Deg(column1.x, column1.y);
     } else {
-        angles.z = Atan2Deg(column0.y, column0.x);
+        angles.z = Atan2Deg(column0.y / length0, column0.x / length0);
         angles.y = SnapToZero(glm::degrees(std::asin(sineY)));
         angles.x = SnapToZero(Atan2Deg(-column1.z / columnLengths.y, column2.z / columnLengths.z));
     }
