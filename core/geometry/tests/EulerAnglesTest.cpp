@@ -147,3 +147,24 @@ TEST(EulerAngles, MatrixToEulerSnapsAnglesBelowAHundredThousandthOfADegree)
             EXPECT_NEAR(result, row.angles[row.axis], 1e-6f);
     }
 }
+
+TEST(EulerAngles, MatrixToEulerTurnsAgreeWithTheLibrarysArcTangent)
+{
+    // Every octant and the edges between them, for z and for x; columns 0 and 1 as posing meets them.
+    for (int step = -3600; step <= 3600; ++step) {
+        const float turnRad = glm::radians(step * 0.05f);
+        const float c = std::cos(turnRad), s = std::sin(turnRad);
+        SCOPED_TRACE(step);
+        const glm::mat4 aboutZ(glm::vec4(c, s, 0, 0), glm::vec4(-s, c, 0, 0), glm::vec4(0, 0, 1, 0),
+                               glm::vec4(0, 0, 0, 1));
+        const glm::mat4 aboutX(glm::vec4(1, 0, 0, 0), glm::vec4(0, c, -s, 0), glm::vec4(0, s, c, 0),
+                               glm::vec4(0, 0, 0, 1));
+        const float libraryDeg = glm::degrees(std::atan2(s, c));
+        EXPECT_NEAR(MatrixToEuler(aboutZ).z, std::abs(libraryDeg) < 1e-5f ? 0.0f : libraryDeg, 1e-4f);
+        EXPECT_NEAR(MatrixToEuler(aboutX).x, std::abs(libraryDeg) < 1e-5f ? 0.0f : libraryDeg, 1e-4f);
+    }
+    // Equal sides are an exact eighth of a turn, as from the library.
+    const float h = std::sqrt(0.5f);
+    const glm::mat4 eighth(glm::vec4(h, h, 0, 0), glm::vec4(-h, h, 0, 0), glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
+    EXPECT_EQ(MatrixToEuler(eighth).z, 45.0f);
+}
