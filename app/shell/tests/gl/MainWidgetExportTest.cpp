@@ -313,8 +313,7 @@ TEST_F(MainWidgetExportTest, CollectResourcesWritesTheSceneWithItsPictureAndAFai
         }
         EXPECT_EQ(State(tab), before);
         EXPECT_EQ(background->GetFileNameParameter()->GetValue(), reference);
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
@@ -374,8 +373,7 @@ TEST_F(MainWidgetExportTest, ARefusingCoreInstanceIsShownWithItsWholeText)
             EXPECT_EQ(tab->GetPendingSave(), nullptr);
             EXPECT_EQ(UndoSteps(tab), 0);
         }
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
