@@ -5,6 +5,7 @@
 #include "SceneFixtures.h"
 #include "host/DocumentTab.h"
 #include "host/MainWidget.h"
+#include "host/ViewportDrop.h"
 #include "FolderHistory.h"
 #include "McpServer.h"
 
@@ -199,6 +200,9 @@ private:
         }
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
             state << QStringLiteral("modal");
+        // A drop's menu waits for its turn of the event loop before it shows.
+        state << QString::number(m_pWidget->GetViewportDrop()->GetDragKind())
+              << QString::number(m_pWidget->GetViewportDrop()->GetDropMenu() != nullptr);
         // The file dialogs' memory of this run: a key never used gives the run's latest path, which a new window
         // does not have.
         if (const std::shared_ptr<FolderHistory> history = m_pWindow->GetFolderHistory().lock())
