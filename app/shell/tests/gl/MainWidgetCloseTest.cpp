@@ -200,8 +200,7 @@ TEST_F(MainWidgetCloseTest, YesWithoutASaveKeepsTheDocument)
             EXPECT_TRUE(answers.Shown()[1].text.startsWith("Scene saving error\n\n"))
                 << answers.Shown()[1].text.toStdString();
         }
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
     EXPECT_EQ(SceneNodeNames(path), QStringList({"house", "house mesh"}));
 }

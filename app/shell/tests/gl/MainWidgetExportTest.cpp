@@ -48,28 +48,24 @@ public:
     QByteArray SaveNodes(const std::vector<INode*>&) override { return {}; }
 };
 
-// Registrations stay for the life of the process: each comes once.
+// Registrations stay for the life of the process: they come once, both before the first case, so that every case's
+// dialogs list the same formats whatever ran before it. The second has a suffix of two parts, which a file's suffix
+// never equals: the dialog offers it, no saver takes it.
 void RegisterTestModels(IModelSaversRegistry* registry)
 {
     static const bool registered = [registry] {
         RegisterClassKey<TestModelSaver>(TestSaverKey);
         registry->RegisterSaver({TestSaverKey, QStringLiteral("Test Models"), {QStringLiteral("tsm")}},
                                 IModelSaversRegistry::GeometryExportFormats);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
-// A suffix of two parts, which a file's suffix never equals: the dialog offers it, no saver takes it.
-void RegisterPackedTestModels(IModelSaversRegistry* registry)
-{
-    static const bool registered = [registry] {
         registry->RegisterSaver({TestSaverKey, QStringLiteral("Packed Test Models"), {QStringLiteral("tsm.gz")}},
                                 IModelSaversRegistry::GeometryExportFormats);
         return true;
     }();
     Q_UNUSED(registered);
 }
+
+// What the geometry export's dialog offers.
+const QStringList TestModelFilters{"Test Models (*.tsm)", "Packed Test Models (*.tsm.gz)"};
 
 // The texts logged while it lives, passed on to the handler before it.
 class LoggedLines
@@ -188,7 +184,7 @@ TEST_F(MainWidgetExportTest, ExportProposesTheDocumentsNameAndWritesACopyThatLea
 
     ASSERT_EQ(answers.Shown().size(), 1u);
     EXPECT_EQ(answers.Shown()[0].caption, "Export");
-    EXPECT_EQ(answers.Shown()[0].nameFilters, QStringList{"Test Models (*.tsm)"});
+    EXPECT_EQ(answers.Shown()[0].nameFilters, TestModelFilters);
     EXPECT_EQ(QDir(answers.Shown()[0].folder).canonicalPath(), QDir(Path("a")).canonicalPath());
     EXPECT_EQ(answers.Shown()[0].fileName, "house");
     EXPECT_EQ(Contents(copy), QByteArray("Changed\nhouse.v2\nhouse.v2 mesh"));
@@ -203,14 +199,15 @@ TEST_F(MainWidgetExportTest, AnUnsavedDocumentIsProposedNoName)
     {
         const char* action;
         const char* caption;
-        const char* filter;
-    } rows[] = {{"Export Geometry...", "Export", "Test Models (*.tsm)"},
-                {"Collect Resources...", "Save As", "Mivo Scene Files (*.mivoScene)"}};
+        QStringList filters;
+    } rows[] = {{"Export Geometry...", "Export", TestModelFilters},
+                {"Collect Resources...", "Save As", {"Mivo Scene Files (*.mivoScene)"}}};
     ASSERT_NE(NewDocument(), nullptr);
     ASSERT_TRUE(QDir().mkpath(Path("last")));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.action);
-        m_pWindow->GetFolderHistory().lock()->SetPath(QLatin1String(row.filter), Path("last/earlier.file"));
+        // The dialog's whole filter text is its folder's key.
+        m_pWindow->GetFolderHistory().lock()->SetPath(row.filters.join(";;"), Path("last/earlier.file"));
         ModalAnswers answers({ModalAnswers::Reject()});
 
         Action(row.action)->trigger();
@@ -218,7 +215,7 @@ TEST_F(MainWidgetExportTest, AnUnsavedDocumentIsProposedNoName)
 
         ASSERT_EQ(answers.Shown().size(), 1u);
         EXPECT_EQ(answers.Shown()[0].caption, row.caption);
-        EXPECT_EQ(answers.Shown()[0].nameFilters, QStringList{row.filter});
+        EXPECT_EQ(answers.Shown()[0].nameFilters, row.filters);
         EXPECT_EQ(QDir(answers.Shown()[0].folder).canonicalPath(), QDir(Path("last")).canonicalPath());
         EXPECT_EQ(answers.Shown()[0].fileName, "");
     }
@@ -313,15 +310,12 @@ TEST_F(MainWidgetExportTest, CollectResourcesWritesTheSceneWithItsPictureAndAFai
         }
         EXPECT_EQ(State(tab), before);
         EXPECT_EQ(background->GetFileNameParameter()->GetValue(), reference);
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
-// Last in this file: it adds a format the dialogs of earlier tests would list.
 TEST_F(MainWidgetExportTest, ARefusingCoreInstanceIsShownWithItsWholeText)
 {
-    RegisterPackedTestModels(Savers());
     const struct
     {
         const char* name;
@@ -374,8 +368,7 @@ TEST_F(MainWidgetExportTest, ARefusingCoreInstanceIsShownWithItsWholeText)
             EXPECT_EQ(tab->GetPendingSave(), nullptr);
             EXPECT_EQ(UndoSteps(tab), 0);
         }
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 

@@ -5,6 +5,9 @@
 #include "SceneFixtures.h"
 #include "host/DocumentTab.h"
 #include "host/MainWidget.h"
+#include "host/ViewportDrop.h"
+#include "FolderHistory.h"
+#include "McpServer.h"
 
 #include "GuiApplication.h"
 #include "ICoreInstance.h"
@@ -18,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QQmlContext>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,10 +34,19 @@
 #endif
 
 // One main window with its main widget, shown on the display test.sh gives, over the test program's own
-// application. Boxes are answered through ModalAnswer.
+// application. Boxes are answered through ModalAnswer. Making a window costs a QML engine, a GL context, the library
+// and the material preview, so a suite keeps one: each case ends by closing its documents, and the next begins on
+// it only when it looks as a new window does (the window's and the widget's state, menus, published names, windows
+// and dialogs); else, and after a failed case, it gets a new window.
 class MainWidgetTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite()
+    {
+        DestroySuiteWidget();
+        s_iMcpPort = 0;
+    }
+
     void SetUp() override
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,44 +54,62 @@ protected:
         // thread and never frees them; the address checks still run, only leaks are not counted meanwhile.
         __lsan_disable();
 #endif
-        // The first document initialises the test program's application with its plug-ins.
-        ASSERT_NE(CreateDocument(), nullptr);
+        if (!s_pWindow) {
+            // The first document initialises the test program's application with its plug-ins.
+            ASSERT_NE(CreateDocument(), nullptr);
+        }
         m_pContext = qobject_cast<GuiApplication*>(QCoreApplication::instance());
         ASSERT_NE(m_pContext, nullptr);
         for (const char* key : {"recentFiles", "materialPreview", "showWireframe", "showNormal"})
             m_pContext->GetSettings()->SetValue(QLatin1String(key), QVariant());
-        // The widget's MCP server listens on a port of this test's own.
-        m_iMcpPort = FreeLoopbackPort();
+        // The widget's MCP server listens on a port of this suite's own.
+        if (s_iMcpPort == 0)
+            s_iMcpPort = FreeLoopbackPort();
+        m_iMcpPort = s_iMcpPort;
         m_pContext->GetSettings()->SetValue(QStringLiteral("mcpPort"), m_iMcpPort);
         // The widget's update check asks a port where nothing listens, never the maker's service.
         m_pContext->GetSettings()->SetValue(QStringLiteral("UpdateChecker/Server"),
                                             QStringLiteral("http://127.0.0.1:9/"));
-        MakeWidget();
+        StartAfresh();
     }
 
     void TearDown() override
     {
-        DestroyWidget();
+        // What a failed case left is not known; the next one starts on a new window.
+        if (HasFailure() || !s_pWindow)
+            DestroyWidget();
+        else
+            CloseDocuments();
     }
 
+    // A new window made from the settings as they are now; the next case gets a window of its own.
     void MakeWidget()
     {
-        m_pWindow = std::make_unique<MainWindow>(m_pContext);
-        m_pWidget = new MainWidget(m_pWindow.get(), m_pContext);
-        m_pWindow->setCentralWidget(m_pWidget);
-        m_pWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        MakeSuiteWidget();
+        s_freshState.clear();
     }
 
     void DestroyWidget()
     {
-        if (!m_pWindow)
-            return;
-        // Changed documents go without a question.
+        DestroySuiteWidget();
+    }
+
+    // Closes the documents; the window is made again unless it then looks as a new one does.
+    void StartAfresh()
+    {
+        if (s_pWindow)
+            CloseDocuments();
+        if (s_pWindow && Observed() != s_freshState)
+            DestroyWidget();
+        if (!s_pWindow)
+            MakeSuiteWidget();
+    }
+
+    // Closes every document, answering no to each question, as a case that changed several leaves them.
+    void CloseDocuments()
+    {
         ModalAnswer no([](QWidget* box) { Press(box, QMessageBox::No); });
         m_pWidget->CloseAllDocuments();
-        m_pWindow.reset();
-        m_pWidget = nullptr;
     }
 
     // Presses the standard button of a message box.
@@ -114,8 +146,98 @@ protected:
     }
 
     GuiApplication* m_pContext = nullptr;
-    std::unique_ptr<MainWindow> m_pWindow;
-    MainWidget* m_pWidget = nullptr;
-    // The free port this test's settings give as "mcpPort".
+    // The suite's window; a case may destroy it or make another.
+    std::unique_ptr<MainWindow>& m_pWindow = s_pWindow;
+    MainWidget*& m_pWidget = s_pWidget;
+    // The free port the suite's settings give as "mcpPort".
     quint16 m_iMcpPort = 0;
+
+private:
+    void MakeSuiteWidget()
+    {
+        m_pWindow = std::make_unique<MainWindow>(m_pContext);
+        m_pWidget = new MainWidget(m_pWindow.get(), m_pContext);
+        m_pWindow->setCentralWidget(m_pWidget);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        s_freshState = Observed();
+    }
+
+    static void DestroySuiteWidget()
+    {
+        if (!s_pWindow)
+            return;
+        // Changed documents go without a question.
+        ModalAnswer no([](QWidget* box) { Press(box, QMessageBox::No); });
+        s_pWidget->CloseAllDocuments();
+        s_pWindow.reset();
+        s_pWidget = nullptr;
+    }
+
+    // What a case can see of the window without a document: equal to what a new window shows, or the window is
+    // made again.
+    QStringList Observed() const
+    {
+        QStringList state;
+        state << m_pWindow->windowTitle() << m_pWindow->windowFilePath()
+              << QString::number(m_pWindow->isWindowModified()) << QString::number(m_pWindow->width())
+              << QString::number(m_pWindow->height()) << QString::number(m_pWidget->GetDocuments().GetTabCount());
+        // The widget's own properties: mode, selection flags, undo, material preview.
+        const QMetaObject& widgetType = MainWidget::staticMetaObject;
+        for (int i = widgetType.propertyOffset(); i < widgetType.propertyCount(); ++i)
+            state << Text(widgetType.property(i).read(m_pWidget));
+        for (QAction* action : m_pWindow->menuBar()->findChildren<QAction*>()) {
+            state << action->text() + QString::number(action->isEnabled()) + QString::number(action->isChecked()) +
+                         QString::number(action->isVisible());
+        }
+        QQmlContext* context = m_pWidget->rootContext();
+        for (const char* name : PublishedNames)
+            state << Text(context->contextProperty(QLatin1String(name)));
+        // No tool window, dialog, box or menu stays open.
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible() && window != m_pWindow->windowHandle())
+                state << window->objectName() + window->title();
+        }
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            state << QStringLiteral("modal");
+        // A drop's menu waits for its turn of the event loop before it shows.
+        state << QString::number(m_pWidget->GetViewportDrop()->GetDragKind())
+              << QString::number(m_pWidget->GetViewportDrop()->GetDropMenu() != nullptr);
+        // The file dialogs' memory of this run: a key never used gives the run's latest path, which a new window
+        // does not have.
+        if (const std::shared_ptr<FolderHistory> history = m_pWindow->GetFolderHistory().lock())
+            state << history->GetPath(QStringLiteral("a key no dialog uses"));
+        state << QString::number(m_pWidget->GetMcpServer()->GetPort())
+              << QString::number(m_pWidget->GetMcpServer()->GetListeningPort());
+        return state;
+    }
+
+    static QString Text(const QVariant& value)
+    {
+        if (value.canConvert<QObject*>())
+            return QString::number(reinterpret_cast<quintptr>(value.value<QObject*>()), 16);
+        return value.toStringList().join(QLatin1Char(',')) + value.toString();
+    }
+
+    static constexpr const char* PublishedNames[] = {"sceneTreePresenter",  "sceneTreeModel",
+                                                     "sceneModel",          "materialsList",
+                                                     "materialPresenter",   "materialModel",
+                                                     "cameraModel",         "nodeModel",
+                                                     "animationsList",      "animationPresenter",
+                                                     "currentAnimation",    "snapshotsList",
+                                                     "snapshotPresenter",   "calloutStylePresenter",
+                                                     "calloutStylesList",   "fitToViewModel",
+                                                     "editNormalsModel",    "uvMappingModel",
+                                                     "pivotParamsModel",    "polygonReductionModel",
+                                                     "lightmapModel",       "exportPresenter",
+                                                     "exportParams",        "exportTemplates",
+                                                     "exportTextures",      "metadataPresenter",
+                                                     "resManagerPresenter", "appSettingsPresenter",
+                                                     "editScriptPresenter", "startupAnimationsPresenter"};
+
+    static inline std::unique_ptr<MainWindow> s_pWindow;
+    static inline MainWidget* s_pWidget = nullptr;
+    static inline quint16 s_iMcpPort = 0;
+    // What the window showed when it was made.
+    static inline QStringList s_freshState;
 };

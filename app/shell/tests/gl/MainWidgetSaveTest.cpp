@@ -173,8 +173,7 @@ TEST_F(MainWidgetSaveTest, SavesAtOnceOrATabSwitchKeepEachDocumentsOwnFileAndUnd
         }
         EXPECT_FALSE(QFileInfo::exists(Path("one/first~tmp.mivoScene")));
         EXPECT_FALSE(QFileInfo::exists(Path("two/second~tmp.mivoScene")));
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
@@ -236,8 +235,7 @@ TEST_F(MainWidgetSaveTest, FailedSaveLeavesTheTargetAndTheModifiedMark)
         }
         EXPECT_EQ(UndoSteps(tab), 1);
         EXPECT_TRUE(m_pWindow->isWindowModified());
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
@@ -311,8 +309,7 @@ TEST_F(MainWidgetSaveTest, ChangesOnceTheWriterLetGoStayUnsaved)
         while (stack->canUndo())
             stack->undo();
         EXPECT_FALSE(stack->isClean());
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
@@ -365,8 +362,7 @@ TEST_F(MainWidgetSaveTest, ClosingWhileTheSaveRunsWaitsForItsEnd)
         EXPECT_TRUE(answers.Shown().empty());
         EXPECT_EQ(SceneNodeNames(target), QStringList({"Saved", "house", "house mesh"}));
         EXPECT_EQ(QDir(Path("a")).entryList(QDir::Files), QStringList({"house.mivoScene"}));
-        DestroyWidget();
-        MakeWidget();
+        StartAfresh();
     }
 }
 
