@@ -41,6 +41,23 @@
 class MainWidgetTest : public ::testing::Test
 {
 protected:
+    // The objects the widget publishes to its QML as null at construction, for their owners to set later.
+    static constexpr const char* PublishedNames[] = {"sceneTreePresenter",  "sceneTreeModel",
+                                                     "sceneModel",          "materialsList",
+                                                     "materialPresenter",   "materialModel",
+                                                     "cameraModel",         "nodeModel",
+                                                     "animationsList",      "animationPresenter",
+                                                     "currentAnimation",    "snapshotsList",
+                                                     "snapshotPresenter",   "calloutStylePresenter",
+                                                     "calloutStylesList",   "fitToViewModel",
+                                                     "editNormalsModel",    "uvMappingModel",
+                                                     "pivotParamsModel",    "polygonReductionModel",
+                                                     "lightmapModel",       "exportPresenter",
+                                                     "exportParams",        "exportTemplates",
+                                                     "exportTextures",      "metadataPresenter",
+                                                     "resManagerPresenter", "appSettingsPresenter",
+                                                     "editScriptPresenter", "startupAnimationsPresenter"};
+
     static void TearDownTestSuite()
     {
         DestroySuiteWidget();
@@ -218,22 +235,6 @@ private:
             return QString::number(reinterpret_cast<quintptr>(value.value<QObject*>()), 16);
         return value.toStringList().join(QLatin1Char(',')) + value.toString();
     }
-
-    static constexpr const char* PublishedNames[] = {"sceneTreePresenter",  "sceneTreeModel",
-                                                     "sceneModel",          "materialsList",
-                                                     "materialPresenter",   "materialModel",
-                                                     "cameraModel",         "nodeModel",
-                                                     "animationsList",      "animationPresenter",
-                                                     "currentAnimation",    "snapshotsList",
-                                                     "snapshotPresenter",   "calloutStylePresenter",
-                                                     "calloutStylesList",   "fitToViewModel",
-                                                     "editNormalsModel",    "uvMappingModel",
-                                                     "pivotParamsModel",    "polygonReductionModel",
-                                                     "lightmapModel",       "exportPresenter",
-                                                     "exportParams",        "exportTemplates",
-                                                     "exportTextures",      "metadataPresenter",
-                                                     "resManagerPresenter", "appSettingsPresenter",
-                                                     "editScriptPresenter", "startupAnimationsPresenter"};
 
     static inline std::unique_ptr<MainWindow> s_pWindow;
     static inline MainWidget* s_pWidget = nullptr;

@@ -11,21 +11,7 @@ TEST_F(MainWidgetTest, StartsWithNullDocumentPropertiesAndTheLibraryCollections)
     QQmlContext* context = m_pWidget->rootContext();
     EXPECT_EQ(context->contextProperty("mainWindow").value<QObject*>(), m_pWidget->quickWindow());
     EXPECT_EQ(context->contextProperty("presenter").value<QObject*>(), m_pWidget);
-    for (const char* name : {"sceneTreePresenter",  "sceneTreeModel",
-                             "sceneModel",          "materialsList",
-                             "materialPresenter",   "materialModel",
-                             "cameraModel",         "nodeModel",
-                             "animationsList",      "animationPresenter",
-                             "currentAnimation",    "snapshotsList",
-                             "snapshotPresenter",   "calloutStylePresenter",
-                             "calloutStylesList",   "fitToViewModel",
-                             "editNormalsModel",    "uvMappingModel",
-                             "pivotParamsModel",    "polygonReductionModel",
-                             "lightmapModel",       "exportPresenter",
-                             "exportParams",        "exportTemplates",
-                             "exportTextures",      "metadataPresenter",
-                             "resManagerPresenter", "appSettingsPresenter",
-                             "editScriptPresenter", "startupAnimationsPresenter"}) {
+    for (const char* name : PublishedNames) {
         const QVariant value = context->contextProperty(QLatin1String(name));
         EXPECT_TRUE(value.isValid() && value.value<QObject*>() == nullptr) << name;
     }
