@@ -6,7 +6,6 @@
 #include "Loggers.h"
 #include "ThreadCalls.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -15,9 +14,6 @@
 #include <QtEndian>
 
 #include <memory>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 static_assert(SingleApplication::MaxMessageBytes == SingleInstanceMaxMessageBytes, "one protocol, one limit");
 
@@ -28,17 +24,6 @@ const int ProbeTimeoutMs = 1000;
 const int StartLockTimeoutMs = 2000;
 // A peer that connects and sends nothing is not kept for ever.
 const int IdleConnectionTimeoutMs = 10000;
-
-// The socket's mode keeps other users out; this also refuses a socket another user made under our name.
-bool PeerIsSameUser(const QLocalSocket& socket)
-{
-    ucred credentials = {};
-    socklen_t size = sizeof(credentials);
-    const int descriptor = int(socket.socketDescriptor());
-    if (descriptor < 0 || getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == getuid();
-}
 
 void Drop(QLocalSocket* socket)
 {
@@ -88,7 +73,7 @@ bool SingleApplication::isRunning()
         return false;
 
     // Without the lock (a start that hangs holds it) this start goes on alone rather than waiting.
-    QLockFile lock(QDir(QDir::tempPath()).filePath(serverName() + QStringLiteral(".lock")));
+    QLockFile lock(SingleInstanceSocketPath(serverName()) + QStringLiteral(".lock"));
     lock.tryLock(StartLockTimeoutMs);
 
     if (SingleInstanceAnswers(serverName(), ProbeTimeoutMs))
@@ -133,7 +118,7 @@ void SingleApplication::AcceptConnections(QLocalServer* server)
 {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(*socket)) {
+        if (!SingleInstancePeerIsSameUser(int(socket->socketDescriptor()))) {
             Drop(socket);
             continue;
         }

@@ -50,7 +50,7 @@ public:
                 return false;
             ::poll(nullptr, 0, int(qMin<qint64>(BacklogRetryMs, deadline.remainingTime())));
         }
-        return PeerIsSameUser();
+        return SingleInstancePeerIsSameUser(m_iDescriptor);
     }
 
     // Every byte written before the deadline.
@@ -81,15 +81,6 @@ public:
     }
 
 private:
-    // The socket's mode keeps other users out; this also refuses a socket another user made under our name.
-    bool PeerIsSameUser() const
-    {
-        ucred credentials = {};
-        socklen_t size = sizeof(credentials);
-        return ::getsockopt(m_iDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-               credentials.uid == ::getuid();
-    }
-
     bool Wait(short events, const QDeadlineTimer& deadline) const
     {
         pollfd request = {m_iDescriptor, events, 0};
@@ -106,6 +97,14 @@ private:
 };
 
 } // namespace
+
+bool SingleInstancePeerIsSameUser(int descriptor)
+{
+    ucred credentials = {};
+    socklen_t size = sizeof(credentials);
+    return descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           credentials.uid == ::getuid();
+}
 
 QString SingleInstanceServerName(const QString& applicationId)
 {

@@ -19,6 +19,10 @@ QString SingleInstanceServerName(const QString& applicationId);
 // The socket file's path: the name in QDir::tempPath(), where QLocalServer listens.
 QString SingleInstanceSocketPath(const QString& serverName);
 
+// True when the process at the other end of the connected local socket runs as this user. The socket file's mode
+// keeps other users out; this also refuses a socket another user made under our name. False for -1.
+bool SingleInstancePeerIsSameUser(int descriptor);
+
 // True when a process of this user accepts a connection on the server name within timeoutMs.
 bool SingleInstanceAnswers(const QString& serverName, int timeoutMs);
 // Sends text on a connection of its own and waits up to timeoutMs in all for the acknowledgement. False when nobody

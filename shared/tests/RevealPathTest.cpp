@@ -117,10 +117,7 @@ TEST(RevealPath, AsksTheFileManagerThenFallsBackToTheFolder)
     QTemporaryDir temporary;
     sScenesFolder scenes;
     ASSERT_NO_FATAL_FAILURE(MakeScenesFolder(temporary, scenes));
-    const QString& folder = scenes.folder;
-    const QString& file = scenes.file;
-    const QString& folderUrl = scenes.folderUrl;
-    const QString& fileUrl = scenes.fileUrl;
+    const auto& [folder, file, folderUrl, fileUrl] = scenes;
     ASSERT_TRUE(folderUrl.startsWith("file:///") && folderUrl.endsWith("my%20scenes"));
 
     struct Row
@@ -155,10 +152,7 @@ TEST(RevealPath, TheModuleCallsTheFileManagerOnTheSessionBus)
     QTemporaryDir temporary;
     sScenesFolder scenes;
     ASSERT_NO_FATAL_FAILURE(MakeScenesFolder(temporary, scenes));
-    const QString& folder = scenes.folder;
-    const QString& file = scenes.file;
-    const QString& folderUrl = scenes.folderUrl;
-    const QString& fileUrl = scenes.fileUrl;
+    const auto& [folder, file, folderUrl, fileUrl] = scenes;
 
     PrivateSessionBus bus;
     const QString address = bus.Start(temporary.path());
