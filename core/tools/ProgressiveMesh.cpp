@@ -108,12 +108,14 @@ private:
     void GatherAround(uint32_t u);
     // The dots of every pair of gathered normals, when there are at most TableFaces of them.
     void FillDotTable();
+    // The three below run once per edge of every evaluation, tens of millions of times, and are inlined into its
+    // loop: their calls cost about as many instructions as the usual edge's arithmetic.
     // The cost of the edge to the neighbour at place `at` of the gathered vertex u.
-    float EdgeCostAt(uint32_t u, uint32_t at);
+    [[gnu::always_inline]] float EdgeCostAt(uint32_t u, uint32_t at);
     // sides: the gathered faces that have v as a corner.
-    float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
+    [[gnu::always_inline]] float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
     // The smallest over the gathered faces of each face's largest dot with a side.
-    float Flatness(const uint32_t* sides, size_t sideCount);
+    [[gnu::always_inline]] float Flatness(const uint32_t* sides, size_t sideCount);
     void EvaluateVertex(uint32_t u);
     void Push(uint32_t u);
     void UpdateCost(uint32_t u);
@@ -333,7 +335,7 @@ void Builder::GatherAround(uint32_t u)
     }
 }
 
-float Builder::EdgeCostAt(uint32_t u, uint32_t at)
+inline float Builder::EdgeCostAt(uint32_t u, uint32_t at)
 {
     const uint32_t v = m_links[u].neighbours.begin()[at];
     const sSides& sides = m_sidesOf[at];
@@ -348,7 +350,7 @@ float Builder::EdgeCostAt(uint32_t u, uint32_t at)
     return EdgeCostGathered(u, v, m_sides.data(), m_sides.size());
 }
 
-float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
+inline float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
 {
     const glm::vec3& pu = m_points[u];
     const glm::vec3& pv = m_points[v];
@@ -368,7 +370,7 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, s
 
 // Each face's largest dot with a side, never below -1: the order of the maxima changes at most a zero's sign,
 // which the cost does not see, and a normal-less face's dots are NaN and never win.
-float Builder::Flatness(const uint32_t* sides, size_t sideCount)
+inline float Builder::Flatness(const uint32_t* sides, size_t sideCount)
 {
     const size_t faces = m_normals.size();
     float flatness = 1.0f;
