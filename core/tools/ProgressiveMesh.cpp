@@ -76,6 +76,13 @@ private:
         IdList neighbours;
         IdList faces;
     };
+    // A position and the evaluations' scratch beside it: they read both for the same vertices.
+    struct sPoint
+    {
+        glm::vec3 position;
+        // Its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
+        uint32_t place;
+    };
     struct sChoice
     {
         float cost;
@@ -140,7 +147,7 @@ private:
     std::vector<uint32_t> m_triangleStart;
     std::vector<uint32_t> m_vertexTriangles;
     // By position, in ascending position order.
-    std::vector<glm::vec3> m_points;
+    std::vector<sPoint> m_points;
     std::vector<sLinks> m_links;
     std::vector<sChoice> m_choices;
 
@@ -152,9 +159,7 @@ private:
     // By face pair (row-major): the dot of their normals, at least -1; filled when m_tabled.
     std::vector<float> m_dots;
     bool m_tabled = false;
-    std::vector<float> m_most; // by face: its largest dot with a side of the edge
-    // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
-    std::vector<uint32_t> m_placeOf;
+    std::vector<float> m_most;     // by face: its largest dot with a side of the edge
     std::vector<sSides> m_sidesOf; // by neighbour place
     std::vector<uint32_t> m_sides; // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
@@ -189,7 +194,7 @@ void Builder::GroupPositions()
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
-            m_points.push_back(m_input[keyed[at].vertex].position);
+            m_points.push_back({m_input[keyed[at].vertex].position, None});
         m_positionOf[keyed[at].vertex] = uint32_t(m_points.size() - 1);
         m_vertices[at] = keyed[at].vertex;
     }
@@ -202,7 +207,6 @@ bool Builder::BuildTopology()
         return false;
     const size_t positions = m_points.size();
     m_links.resize(positions);
-    m_placeOf.assign(positions, None);
     m_choices.assign(positions, {0.0f, None});
 
     std::vector<uint32_t> usable;
@@ -297,8 +301,8 @@ void Builder::LinkNeighbours(uint32_t position)
 
 void Builder::UpdateNormal(sTriangle& triangle) const
 {
-    triangle.normal =
-        FaceNormal(m_points[triangle.corners[0]], m_points[triangle.corners[1]], m_points[triangle.corners[2]]);
+    triangle.normal = FaceNormal(m_points[triangle.corners[0]].position, m_points[triangle.corners[1]].position,
+                                 m_points[triangle.corners[2]].position);
 }
 
 void Builder::GatherAround(uint32_t u)
@@ -308,7 +312,7 @@ void Builder::GatherAround(uint32_t u)
     const uint32_t* faces = m_links[u].faces.begin();
     const size_t faceCount = m_links[u].faces.size();
     for (uint32_t at = 0; at < neighbourCount; ++at)
-        m_placeOf[neighbours[at]] = at;
+        m_points[neighbours[at]].place = at;
     m_normals.resize(faceCount);
     m_sidesOf.assign(neighbourCount, {0, {0, 0}});
     for (size_t face = 0; face < faceCount; ++face) {
@@ -316,7 +320,7 @@ void Builder::GatherAround(uint32_t u)
         m_normals[face] = triangle.normal;
         for (uint32_t corner : triangle.corners) {
             // Left over from an earlier gathering unless it names this corner.
-            const uint32_t at = m_placeOf[corner];
+            const uint32_t at = m_points[corner].place;
             if (at < neighbourCount && neighbours[at] == corner) {
                 sSides& sides = m_sidesOf[at];
                 if (sides.count < 2)
@@ -326,12 +330,12 @@ void Builder::GatherAround(uint32_t u)
         }
     }
     FillDotTable();
-    const glm::vec3& pu = m_points[u];
+    const glm::vec3& pu = m_points[u].position;
     m_border.clear();
     for (uint32_t at = 0; at < neighbourCount; ++at) {
         const uint32_t n = neighbours[at];
         if (m_sidesOf[at].count & 1u)
-            m_border.emplace_back(n, m_points[n] - pu);
+            m_border.emplace_back(n, m_points[n].position - pu);
     }
 }
 
@@ -352,8 +356,8 @@ inline float Builder::EdgeCostAt(uint32_t u, uint32_t at)
 
 inline float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
 {
-    const glm::vec3& pu = m_points[u];
-    const glm::vec3& pv = m_points[v];
+    const glm::vec3& pu = m_points[u].position;
+    const glm::vec3& pv = m_points[v].position;
     const float length = glm::length(pv - pu);
     if (length == 0.0f)
         return 0.0f;
@@ -542,10 +546,8 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         m_queue.PrefetchEntry(n);
         for (uint32_t face : m_links[n].faces)
             __builtin_prefetch(&m_triangles[face]);
-        for (uint32_t w : m_links[n].neighbours) {
+        for (uint32_t w : m_links[n].neighbours)
             __builtin_prefetch(&m_points[w]);
-            __builtin_prefetch(&m_placeOf[w]);
-        }
     }
     for (uint32_t q : neighbours) {
         IdList& list = m_links[q].neighbours;
