@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -31,6 +35,50 @@ bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
 {
     return item % CancelStride == 0 && Cancelled(cancel);
 }
+
+// Memory for the arrays a generation fills afresh, by position, vertex or triangle: from 2 MiB on it comes on huge
+// pages, whose first touch maps 2 MiB at a time. Filling fresh 4 KiB pages cost as much as the set-up's own work.
+template <typename T>
+class LargeAllocator
+{
+public:
+    using value_type = T;
+
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&)
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        const size_t bytes = count * sizeof(T);
+        // Below 2 MiB the memory is malloc's, whose alignment an over-aligned record may exceed.
+        void* memory = alignof(T) > alignof(std::max_align_t) && bytes < (size_t(2) << 20)
+                           ? std::aligned_alloc(alignof(T), (bytes + alignof(T) - 1) / alignof(T) * alignof(T))
+                           : AllocateLargeMemory(bytes);
+        if (!memory && bytes > 0)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const LargeAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
 {
@@ -106,7 +154,7 @@ private:
 
     void GroupPositions();
     // The vertices of each position that are a corner of a usable triangle, and each vertex's usable triangles.
-    void ListCorners(const std::vector<uint32_t>& usable);
+    void ListCorners(const LargeVector<uint32_t>& usable);
     void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
     // What every edge cost at u reads, gathered once per evaluation of u: its faces' normals and their dots, how many
@@ -137,21 +185,21 @@ private:
     const std::vector<uint32_t>& m_indices;
     const std::atomic<bool>* m_cancel;
 
-    std::vector<uint32_t> m_positionOf; // by input vertex
+    LargeVector<uint32_t> m_positionOf; // by input vertex
     // The corner vertices of position p, ascending: [m_vertexStart[p], m_vertexStart[p + 1]) of m_vertices.
-    std::vector<uint32_t> m_vertexStart;
-    std::vector<uint32_t> m_vertices;
-    std::vector<uint32_t> m_firstVertex; // by position: its vertex in the first usable triangle
+    LargeVector<uint32_t> m_vertexStart;
+    LargeVector<uint32_t> m_vertices;
+    LargeVector<uint32_t> m_firstVertex; // by position: its vertex in the first usable triangle
     // The usable input triangles of vertex x, ascending: [m_triangleStart[x], m_triangleStart[x + 1]). Only when a
     // position has several corner vertices; otherwise every target is the one vertex there.
-    std::vector<uint32_t> m_triangleStart;
-    std::vector<uint32_t> m_vertexTriangles;
+    LargeVector<uint32_t> m_triangleStart;
+    LargeVector<uint32_t> m_vertexTriangles;
     // By position, in ascending position order.
-    std::vector<sPoint> m_points;
-    std::vector<sLinks> m_links;
-    std::vector<sChoice> m_choices;
+    LargeVector<sPoint> m_points;
+    LargeVector<sLinks> m_links;
+    LargeVector<sChoice> m_choices;
 
-    std::vector<sTriangle> m_triangles;
+    LargeVector<sTriangle> m_triangles;
     RemovalQueue m_queue{0};
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
@@ -163,7 +211,7 @@ private:
     std::vector<sSides> m_sidesOf; // by neighbour place
     std::vector<uint32_t> m_sides; // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
-    std::vector<int32_t> m_removalTarget;
+    LargeVector<int32_t> m_removalTarget;
 };
 
 void Builder::GroupPositions()
@@ -174,7 +222,7 @@ void Builder::GroupPositions()
         uint32_t key[3];
         uint32_t vertex;
     };
-    std::vector<sKeyed> keyed(count);
+    LargeVector<sKeyed> keyed(count);
     for (size_t vertex = 0; vertex < count; ++vertex) {
         const glm::vec3& p = m_input[vertex].position;
         keyed[vertex] = {{OrderedFloatWord(p.x), OrderedFloatWord(p.y), OrderedFloatWord(p.z)}, uint32_t(vertex)};
@@ -209,7 +257,7 @@ bool Builder::BuildTopology()
     m_links.resize(positions);
     m_choices.assign(positions, {0.0f, None});
 
-    std::vector<uint32_t> usable;
+    LargeVector<uint32_t> usable;
     usable.reserve(m_indices.size() / 3);
     for (size_t triangle = 0; triangle < m_indices.size() / 3; ++triangle) {
         if (CancelledAt(triangle, m_cancel))
@@ -241,10 +289,10 @@ bool Builder::BuildTopology()
     return true;
 }
 
-void Builder::ListCorners(const std::vector<uint32_t>& usable)
+void Builder::ListCorners(const LargeVector<uint32_t>& usable)
 {
     const size_t count = m_input.size();
-    std::vector<uint8_t> used(count, 0);
+    LargeVector<uint8_t> used(count, 0);
     m_firstVertex.assign(m_points.size(), None);
     for (uint32_t triangle : usable) {
         for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner) {
@@ -279,7 +327,7 @@ void Builder::ListCorners(const std::vector<uint32_t>& usable)
     }
     std::partial_sum(m_triangleStart.begin(), m_triangleStart.end(), m_triangleStart.begin());
     m_vertexTriangles.resize(m_triangleStart.back());
-    std::vector<uint32_t> fill(m_triangleStart.begin(), m_triangleStart.end() - 1);
+    LargeVector<uint32_t> fill(m_triangleStart.begin(), m_triangleStart.end() - 1);
     for (uint32_t triangle : usable) {
         for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner)
             m_vertexTriangles[fill[m_indices[corner]]++] = triangle;
