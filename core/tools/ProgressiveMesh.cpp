@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -31,6 +35,50 @@ bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
 {
     return item % CancelStride == 0 && Cancelled(cancel);
 }
+
+// Memory for the arrays a generation fills afresh, by position, vertex or triangle: from 2 MiB on it comes on huge
+// pages, whose first touch maps 2 MiB at a time. Filling fresh 4 KiB pages cost as much as the set-up's own work.
+template <typename T>
+class LargeAllocator
+{
+public:
+    using value_type = T;
+
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&)
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        const size_t bytes = count * sizeof(T);
+        // Below 2 MiB the memory is malloc's, whose alignment an over-aligned record may exceed.
+        void* memory = alignof(T) > alignof(std::max_align_t) && bytes < (size_t(2) << 20)
+                           ? std::aligned_alloc(alignof(T), (bytes + alignof(T) - 1) / alignof(T) * alignof(T))
+                           : AllocateLargeMemory(bytes);
+        if (!memory && bytes > 0)
+            throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, size_t) { std::free(memory); }
+
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const LargeAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
 {
@@ -76,6 +124,13 @@ private:
         IdList neighbours;
         IdList faces;
     };
+    // A position and the evaluations' scratch beside it: they read both for the same vertices.
+    struct sPoint
+    {
+        glm::vec3 position;
+        // Its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
+        uint32_t place;
+    };
     struct sChoice
     {
         float cost;
@@ -99,7 +154,7 @@ private:
 
     void GroupPositions();
     // The vertices of each position that are a corner of a usable triangle, and each vertex's usable triangles.
-    void ListCorners(const std::vector<uint32_t>& usable);
+    void ListCorners(const LargeVector<uint32_t>& usable);
     void LinkNeighbours(uint32_t position);
     void UpdateNormal(sTriangle& triangle) const;
     // What every edge cost at u reads, gathered once per evaluation of u: its faces' normals and their dots, how many
@@ -108,12 +163,14 @@ private:
     void GatherAround(uint32_t u);
     // The dots of every pair of gathered normals, when there are at most TableFaces of them.
     void FillDotTable();
+    // The three below run once per edge of every evaluation, tens of millions of times, and are inlined into its
+    // loop: their calls cost about as many instructions as the usual edge's arithmetic.
     // The cost of the edge to the neighbour at place `at` of the gathered vertex u.
-    float EdgeCostAt(uint32_t u, uint32_t at);
+    [[gnu::always_inline]] float EdgeCostAt(uint32_t u, uint32_t at);
     // sides: the gathered faces that have v as a corner.
-    float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
+    [[gnu::always_inline]] float EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount);
     // The smallest over the gathered faces of each face's largest dot with a side.
-    float Flatness(const uint32_t* sides, size_t sideCount);
+    [[gnu::always_inline]] float Flatness(const uint32_t* sides, size_t sideCount);
     void EvaluateVertex(uint32_t u);
     void Push(uint32_t u);
     void UpdateCost(uint32_t u);
@@ -128,21 +185,21 @@ private:
     const std::vector<uint32_t>& m_indices;
     const std::atomic<bool>* m_cancel;
 
-    std::vector<uint32_t> m_positionOf; // by input vertex
+    LargeVector<uint32_t> m_positionOf; // by input vertex
     // The corner vertices of position p, ascending: [m_vertexStart[p], m_vertexStart[p + 1]) of m_vertices.
-    std::vector<uint32_t> m_vertexStart;
-    std::vector<uint32_t> m_vertices;
-    std::vector<uint32_t> m_firstVertex; // by position: its vertex in the first usable triangle
+    LargeVector<uint32_t> m_vertexStart;
+    LargeVector<uint32_t> m_vertices;
+    LargeVector<uint32_t> m_firstVertex; // by position: its vertex in the first usable triangle
     // The usable input triangles of vertex x, ascending: [m_triangleStart[x], m_triangleStart[x + 1]). Only when a
     // position has several corner vertices; otherwise every target is the one vertex there.
-    std::vector<uint32_t> m_triangleStart;
-    std::vector<uint32_t> m_vertexTriangles;
+    LargeVector<uint32_t> m_triangleStart;
+    LargeVector<uint32_t> m_vertexTriangles;
     // By position, in ascending position order.
-    std::vector<glm::vec3> m_points;
-    std::vector<sLinks> m_links;
-    std::vector<sChoice> m_choices;
+    LargeVector<sPoint> m_points;
+    LargeVector<sLinks> m_links;
+    LargeVector<sChoice> m_choices;
 
-    std::vector<sTriangle> m_triangles;
+    LargeVector<sTriangle> m_triangles;
     RemovalQueue m_queue{0};
     uint64_t m_nextSequence = 0;
     // Scratch of one vertex evaluation (GatherAround).
@@ -150,13 +207,11 @@ private:
     // By face pair (row-major): the dot of their normals, at least -1; filled when m_tabled.
     std::vector<float> m_dots;
     bool m_tabled = false;
-    std::vector<float> m_most; // by face: its largest dot with a side of the edge
-    // By position: its place in the neighbour list of the vertex last gathered around, when it is that neighbour.
-    std::vector<uint32_t> m_placeOf;
+    std::vector<float> m_most;     // by face: its largest dot with a side of the edge
     std::vector<sSides> m_sidesOf; // by neighbour place
     std::vector<uint32_t> m_sides; // all sides of an edge with more than two
     std::vector<std::pair<uint32_t, glm::vec3>> m_border;
-    std::vector<int32_t> m_removalTarget;
+    LargeVector<int32_t> m_removalTarget;
 };
 
 void Builder::GroupPositions()
@@ -167,7 +222,7 @@ void Builder::GroupPositions()
         uint32_t key[3];
         uint32_t vertex;
     };
-    std::vector<sKeyed> keyed(count);
+    LargeVector<sKeyed> keyed(count);
     for (size_t vertex = 0; vertex < count; ++vertex) {
         const glm::vec3& p = m_input[vertex].position;
         keyed[vertex] = {{OrderedFloatWord(p.x), OrderedFloatWord(p.y), OrderedFloatWord(p.z)}, uint32_t(vertex)};
@@ -187,7 +242,7 @@ void Builder::GroupPositions()
     for (size_t at = 0; at < count; ++at) {
         const bool fresh = at == 0 || !std::equal(keyed[at].key, keyed[at].key + 3, keyed[at - 1].key);
         if (fresh)
-            m_points.push_back(m_input[keyed[at].vertex].position);
+            m_points.push_back({m_input[keyed[at].vertex].position, None});
         m_positionOf[keyed[at].vertex] = uint32_t(m_points.size() - 1);
         m_vertices[at] = keyed[at].vertex;
     }
@@ -200,10 +255,9 @@ bool Builder::BuildTopology()
         return false;
     const size_t positions = m_points.size();
     m_links.resize(positions);
-    m_placeOf.assign(positions, None);
     m_choices.assign(positions, {0.0f, None});
 
-    std::vector<uint32_t> usable;
+    LargeVector<uint32_t> usable;
     usable.reserve(m_indices.size() / 3);
     for (size_t triangle = 0; triangle < m_indices.size() / 3; ++triangle) {
         if (CancelledAt(triangle, m_cancel))
@@ -235,10 +289,10 @@ bool Builder::BuildTopology()
     return true;
 }
 
-void Builder::ListCorners(const std::vector<uint32_t>& usable)
+void Builder::ListCorners(const LargeVector<uint32_t>& usable)
 {
     const size_t count = m_input.size();
-    std::vector<uint8_t> used(count, 0);
+    LargeVector<uint8_t> used(count, 0);
     m_firstVertex.assign(m_points.size(), None);
     for (uint32_t triangle : usable) {
         for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner) {
@@ -273,7 +327,7 @@ void Builder::ListCorners(const std::vector<uint32_t>& usable)
     }
     std::partial_sum(m_triangleStart.begin(), m_triangleStart.end(), m_triangleStart.begin());
     m_vertexTriangles.resize(m_triangleStart.back());
-    std::vector<uint32_t> fill(m_triangleStart.begin(), m_triangleStart.end() - 1);
+    LargeVector<uint32_t> fill(m_triangleStart.begin(), m_triangleStart.end() - 1);
     for (uint32_t triangle : usable) {
         for (size_t corner = 3 * size_t(triangle); corner < 3 * size_t(triangle) + 3; ++corner)
             m_vertexTriangles[fill[m_indices[corner]]++] = triangle;
@@ -295,8 +349,8 @@ void Builder::LinkNeighbours(uint32_t position)
 
 void Builder::UpdateNormal(sTriangle& triangle) const
 {
-    triangle.normal =
-        FaceNormal(m_points[triangle.corners[0]], m_points[triangle.corners[1]], m_points[triangle.corners[2]]);
+    triangle.normal = FaceNormal(m_points[triangle.corners[0]].position, m_points[triangle.corners[1]].position,
+                                 m_points[triangle.corners[2]].position);
 }
 
 void Builder::GatherAround(uint32_t u)
@@ -306,7 +360,7 @@ void Builder::GatherAround(uint32_t u)
     const uint32_t* faces = m_links[u].faces.begin();
     const size_t faceCount = m_links[u].faces.size();
     for (uint32_t at = 0; at < neighbourCount; ++at)
-        m_placeOf[neighbours[at]] = at;
+        m_points[neighbours[at]].place = at;
     m_normals.resize(faceCount);
     m_sidesOf.assign(neighbourCount, {0, {0, 0}});
     for (size_t face = 0; face < faceCount; ++face) {
@@ -314,7 +368,7 @@ void Builder::GatherAround(uint32_t u)
         m_normals[face] = triangle.normal;
         for (uint32_t corner : triangle.corners) {
             // Left over from an earlier gathering unless it names this corner.
-            const uint32_t at = m_placeOf[corner];
+            const uint32_t at = m_points[corner].place;
             if (at < neighbourCount && neighbours[at] == corner) {
                 sSides& sides = m_sidesOf[at];
                 if (sides.count < 2)
@@ -324,16 +378,16 @@ void Builder::GatherAround(uint32_t u)
         }
     }
     FillDotTable();
-    const glm::vec3& pu = m_points[u];
+    const glm::vec3& pu = m_points[u].position;
     m_border.clear();
     for (uint32_t at = 0; at < neighbourCount; ++at) {
         const uint32_t n = neighbours[at];
         if (m_sidesOf[at].count & 1u)
-            m_border.emplace_back(n, m_points[n] - pu);
+            m_border.emplace_back(n, m_points[n].position - pu);
     }
 }
 
-float Builder::EdgeCostAt(uint32_t u, uint32_t at)
+inline float Builder::EdgeCostAt(uint32_t u, uint32_t at)
 {
     const uint32_t v = m_links[u].neighbours.begin()[at];
     const sSides& sides = m_sidesOf[at];
@@ -348,10 +402,10 @@ float Builder::EdgeCostAt(uint32_t u, uint32_t at)
     return EdgeCostGathered(u, v, m_sides.data(), m_sides.size());
 }
 
-float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
+inline float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, size_t sideCount)
 {
-    const glm::vec3& pu = m_points[u];
-    const glm::vec3& pv = m_points[v];
+    const glm::vec3& pu = m_points[u].position;
+    const glm::vec3& pv = m_points[v].position;
     const float length = glm::length(pv - pu);
     if (length == 0.0f)
         return 0.0f;
@@ -368,7 +422,7 @@ float Builder::EdgeCostGathered(uint32_t u, uint32_t v, const uint32_t* sides, s
 
 // Each face's largest dot with a side, never below -1: the order of the maxima changes at most a zero's sign,
 // which the cost does not see, and a normal-less face's dots are NaN and never win.
-float Builder::Flatness(const uint32_t* sides, size_t sideCount)
+inline float Builder::Flatness(const uint32_t* sides, size_t sideCount)
 {
     const size_t faces = m_normals.size();
     float flatness = 1.0f;
@@ -540,10 +594,8 @@ void Builder::Collapse(uint32_t u, uint32_t v)
         m_queue.PrefetchEntry(n);
         for (uint32_t face : m_links[n].faces)
             __builtin_prefetch(&m_triangles[face]);
-        for (uint32_t w : m_links[n].neighbours) {
+        for (uint32_t w : m_links[n].neighbours)
             __builtin_prefetch(&m_points[w]);
-            __builtin_prefetch(&m_placeOf[w]);
-        }
     }
     for (uint32_t q : neighbours) {
         IdList& list = m_links[q].neighbours;
