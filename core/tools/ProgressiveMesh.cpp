@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <numeric>
 #include <utility>
 
@@ -35,50 +32,6 @@ bool CancelledAt(size_t item, const std::atomic<bool>* cancel)
 {
     return item % CancelStride == 0 && Cancelled(cancel);
 }
-
-// Memory for the arrays a generation fills afresh, by position, vertex or triangle: from 2 MiB on it comes on huge
-// pages, whose first touch maps 2 MiB at a time. Filling fresh 4 KiB pages cost as much as the set-up's own work.
-template <typename T>
-class LargeAllocator
-{
-public:
-    using value_type = T;
-
-    LargeAllocator() = default;
-    template <typename U>
-    LargeAllocator(const LargeAllocator<U>&)
-    {
-    }
-
-    T* allocate(size_t count)
-    {
-        if (count > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        const size_t bytes = count * sizeof(T);
-        // Below 2 MiB the memory is malloc's, whose alignment an over-aligned record may exceed.
-        void* memory = alignof(T) > alignof(std::max_align_t) && bytes < (size_t(2) << 20)
-                           ? std::aligned_alloc(alignof(T), (bytes + alignof(T) - 1) / alignof(T) * alignof(T))
-                           : AllocateLargeMemory(bytes);
-        if (!memory && bytes > 0)
-            throw std::bad_alloc();
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* memory, size_t) { std::free(memory); }
-
-    template <typename U>
-    bool operator==(const LargeAllocator<U>&) const
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const LargeAllocator<U>&) const
-    {
-        return false;
-    }
-};
-
-template <typename T>
-using LargeVector = std::vector<T, LargeAllocator<T>>;
 
 glm::vec3 FaceNormal(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2)
 {
