@@ -125,9 +125,10 @@ protected:
         if (!scene)
             return;
         ISceneProperties* properties = scene->GetProperties();
+        // First: the picture's edit asks for a shadow, which only a floor gets.
+        properties->GetFloorEnabledParameter()->SetValueNoUndo(false);
         if (ITexture* environment = properties->GetEnvironmentColorParameter()->GetTexture())
             environment->GetFileNameParameter()->SetValue(QString());
-        properties->GetFloorEnabledParameter()->SetValueNoUndo(false);
         // The picture's name has no setter without a step; a new document has no other.
         scene->GetUndoStack()->clear();
     }
@@ -155,11 +156,16 @@ protected:
             MakeSuiteWidget();
     }
 
-    // Closes every document, answering no to each question, as a case that changed several leaves them.
+    // Closes every document, answering no to each question, as a case that changed several leaves them, and ends a
+    // drag or a drop's menu that the case left, as the pointer that leaves the view and a closed menu do.
     void CloseDocuments()
     {
         ModalAnswer no([](QWidget* box) { Press(box, QMessageBox::No); });
         m_pWidget->CloseAllDocuments();
+        // Without a document nothing is accepted, and the kind goes back to none.
+        m_pWidget->onDragEntered(0.0f, 0.0f, QString(), false);
+        // A menu still waiting for its turn finds its guarded pointer null and stays closed.
+        delete m_pWidget->GetViewportDrop()->GetDropMenu();
     }
 
     // Presses the standard button of a message box.
