@@ -8,7 +8,8 @@ TestApplication::~TestApplication() = default;
 
 TestApplication* TestApplication::Instance()
 {
-    return qobject_cast<TestApplication*>(QCoreApplication::instance());
+    // Not qobject_cast: the class shares the program's meta-object.
+    return dynamic_cast<TestApplication*>(QCoreApplication::instance());
 }
 
 void TestApplication::SetDocumentStart(DocumentStart start)

@@ -7,11 +7,10 @@
 class ICoreInstance;
 
 // The test programs' application object: the program's own, whose new documents a suite may first give a start of
-// its own (a lighter scene, say) before anything sees them.
+// its own (a lighter scene, say) before anything sees them. No meta-object of its own: to Qt it is the program's
+// application, class name included.
 class TestApplication : public GuiApplication
 {
-    Q_OBJECT
-
 public:
     using DocumentStart = std::function<void(ICoreInstance&)>;
 
