@@ -15,6 +15,9 @@ namespace {
 class MainWidgetCloseTest : public DocumentsFixture
 {
 protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetCloseTest() { m_bLightDocuments = true; }
+
     // The viewport item QML shows: the one visible item with a uuid; empty when QML shows none.
     QString ShownUuid() const
     {

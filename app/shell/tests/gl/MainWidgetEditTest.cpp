@@ -24,7 +24,12 @@ bool IsVisible(INode* node)
 
 } // namespace
 
-using MainWidgetEditTest = MainWidgetSceneTest;
+class MainWidgetEditTest : public MainWidgetSceneTest
+{
+protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetEditTest() { m_bLightDocuments = true; }
+};
 
 TEST_F(MainWidgetEditTest, CopyOfGeometriesOnlyLeavesTheClipboardAndCutStillDeletes)
 {

@@ -98,11 +98,19 @@ void TurnEventLoop()
     ASSERT_TRUE(WaitUntil([&] { return turned; }));
 }
 
-using MainWidgetExportWithoutSaverTest = DocumentsFixture;
+class MainWidgetExportWithoutSaverTest : public DocumentsFixture
+{
+protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetExportWithoutSaverTest() { m_bLightDocuments = true; }
+};
 
 class MainWidgetExportTest : public DocumentsFixture
 {
 protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetExportTest() { m_bLightDocuments = true; }
+
     IModelSaversRegistry* Savers() const { return m_pContext->GetModelSaversRegistry(); }
 
     void SetUp() override

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "FreePort.h"
 #include "SceneFixtures.h"
+#include "TestApplication.h"
 #include "host/DocumentTab.h"
 #include "host/MainWidget.h"
 #include "host/ViewportDrop.h"
@@ -10,8 +11,14 @@
 #include "McpServer.h"
 
 #include "GuiApplication.h"
+#include "IBooleanParameter.h"
+#include "IColorParameter.h"
 #include "ICoreInstance.h"
+#include "IFileNameParameter.h"
+#include "IScene.h"
+#include "ISceneProperties.h"
 #include "ISettings.h"
+#include "ITexture.h"
 #include "ModalAnswer.h"
 // The main widget shows its QML in QQuickWidgets: the display's platform, chosen as for those checks.
 #include "QuickWidgetTest.h"
@@ -22,6 +29,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QQmlContext>
+#include <QUndoStack>
 #include <QWindow>
 #include <QTest>
 
@@ -37,7 +45,7 @@
 // application. Boxes are answered through ModalAnswer. Making a window costs a QML engine, a GL context, the library
 // and the material preview, so a suite keeps one: each case ends by closing its documents, and the next begins on
 // it only when it looks as a new window does (the window's and the widget's state, menus, published names, windows
-// and dialogs); else, and after a failed case, it gets a new window.
+// and dialogs); else, and after a failed case, it gets a new window. A suite may give its documents a light start.
 class MainWidgetTest : public ::testing::Test
 {
 protected:
@@ -77,6 +85,13 @@ protected:
         }
         m_pContext = qobject_cast<GuiApplication*>(QCoreApplication::instance());
         ASSERT_NE(m_pContext, nullptr);
+        // Read as each document is made, so that a case may change it before it makes its first.
+        if (TestApplication* application = TestApplication::Instance()) {
+            application->SetDocumentStart([this](ICoreInstance& document) {
+                if (m_bLightDocuments)
+                    StartLight(document);
+            });
+        }
         for (const char* key : {"recentFiles", "materialPreview", "showWireframe", "showNormal"})
             m_pContext->GetSettings()->SetValue(QLatin1String(key), QVariant());
         // The widget's MCP server listens on a port of this suite's own.
@@ -97,6 +112,25 @@ protected:
             DestroyWidget();
         else
             CloseDocuments();
+        if (TestApplication* application = TestApplication::Instance())
+            application->SetDocumentStart({});
+    }
+
+    // The document's environment without its picture and its floor off, so without a ground shadow, with no undo
+    // step: the panorama's irradiance and cube map and the shadow's rays are most of the work of a new document
+    // under the sanitizers, and only cases that look at the lighting or the view's pictures need them.
+    static void StartLight(ICoreInstance& document)
+    {
+        IScene* scene = document.GetScene();
+        if (!scene)
+            return;
+        ISceneProperties* properties = scene->GetProperties();
+        // First: the picture's edit asks for a shadow, which only a floor gets.
+        properties->GetFloorEnabledParameter()->SetValueNoUndo(false);
+        if (ITexture* environment = properties->GetEnvironmentColorParameter()->GetTexture())
+            environment->GetFileNameParameter()->SetValue(QString());
+        // The picture's name has no setter without a step; a new document has no other.
+        scene->GetUndoStack()->clear();
     }
 
     // A new window made from the settings as they are now; the next case gets a window of its own.
@@ -122,11 +156,16 @@ protected:
             MakeSuiteWidget();
     }
 
-    // Closes every document, answering no to each question, as a case that changed several leaves them.
+    // Closes every document, answering no to each question, as a case that changed several leaves them, and ends a
+    // drag or a drop's menu that the case left, as the pointer that leaves the view and a closed menu do.
     void CloseDocuments()
     {
         ModalAnswer no([](QWidget* box) { Press(box, QMessageBox::No); });
         m_pWidget->CloseAllDocuments();
+        // Without a document nothing is accepted, and the kind goes back to none.
+        m_pWidget->onDragEntered(0.0f, 0.0f, QString(), false);
+        // A menu still waiting for its turn finds its guarded pointer null and stays closed.
+        delete m_pWidget->GetViewportDrop()->GetDropMenu();
     }
 
     // Presses the standard button of a message box.
@@ -163,6 +202,10 @@ protected:
     }
 
     GuiApplication* m_pContext = nullptr;
+    // Whether the documents made from now on, the editor's and the case's own files, start light (StartLight): set
+    // by the constructor of a suite whose cases read neither the environment, the floor and its shadow nor the view's
+    // pictures, and cleared by a case of it that does, before it makes its documents.
+    bool m_bLightDocuments = false;
     // The suite's window; a case may destroy it or make another.
     std::unique_ptr<MainWindow>& m_pWindow = s_pWindow;
     MainWidget*& m_pWidget = s_pWidget;

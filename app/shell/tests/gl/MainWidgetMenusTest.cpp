@@ -181,6 +181,9 @@ const std::vector<sMenu>& MenuTables()
 class MainWidgetMenusTest : public DocumentsFixture
 {
 protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetMenusTest() { m_bLightDocuments = true; }
+
     // The QML object with that name; null without the main QML file.
     QObject* QmlObject(const char* name) const
     {

@@ -65,6 +65,9 @@ private:
 class MainWidgetSaveTest : public DocumentsFixture
 {
 protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetSaveTest() { m_bLightDocuments = true; }
+
     QStringList RecentFiles() const
     {
         return m_pContext->GetSettings()->GetValue("recentFiles", QStringList()).toStringList();

@@ -30,7 +30,12 @@ struct sSelectionCase
 
 } // namespace
 
-using MainWidgetSelectionTest = MainWidgetSceneTest;
+class MainWidgetSelectionTest : public MainWidgetSceneTest
+{
+protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetSelectionTest() { m_bLightDocuments = true; }
+};
 
 TEST_F(MainWidgetSelectionTest, SelectionDecidesFlagsActionsNodePanelAndMaterial)
 {

@@ -58,6 +58,9 @@ const sToolWindow ToolWindows[] = {
 class MainWidgetToolsTest : public MainWidgetSceneTest
 {
 protected:
+    // No case reads the lighting, the floor or the view's pictures.
+    MainWidgetToolsTest() { m_bLightDocuments = true; }
+
     void SetUp() override
     {
         MainWidgetSceneTest::SetUp();

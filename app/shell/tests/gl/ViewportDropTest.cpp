@@ -76,6 +76,9 @@ private:
 class ViewportDropTest : public MainWidgetSceneTest
 {
 protected:
+    // No case reads the floor or the view's pictures; those that set the environment make the editor's documents.
+    ViewportDropTest() { m_bLightDocuments = true; }
+
     void SetUp() override
     {
         MainWidgetSceneTest::SetUp();
@@ -471,6 +474,7 @@ TEST_F(ViewportDropTest, PictureOnADecalOffersNoDecal)
 
 TEST_F(ViewportDropTest, EnvironmentMenuSetsEnvironmentBackgroundOrBoth)
 {
+    m_bLightDocuments = false;
     const QString sky = Path("sky.hdr");
     struct sEnvironmentEntry
     {
@@ -611,6 +615,7 @@ TEST_F(ViewportDropTest, RefusedPictureShowsTheReadersErrorAndChangesNothing)
 
 TEST_F(ViewportDropTest, MenuEntryActsOnlyWhileItsDocumentIsCurrent)
 {
+    m_bLightDocuments = false;
     DocumentTab* first = NewDocument();
     ISceneProperties* firstProperties = Scene()->GetProperties();
     const QString environment = TextureFile(firstProperties->GetEnvironmentColorParameter());
