@@ -70,9 +70,6 @@ private:
 class MainWidgetDocumentsTest : public DocumentsFixture
 {
 protected:
-    // No case reads the lighting, the floor or the view's pictures.
-    MainWidgetDocumentsTest() { m_bLightDocuments = true; }
-
     void SetUp() override
     {
         DocumentsFixture::SetUp();
